@@ -1,0 +1,7 @@
+#include "platform/graphics.h"
+
+#include <cmath>
+
+namespace platform {
+long roundHalfEven(double value) { return long(std::nearbyint(value)); }
+}  // namespace platform

@@ -1,0 +1,29 @@
+#include "platform/message_dialog.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/codepage.h"
+
+namespace platform {
+namespace {
+PlainMessageSink& sink() {
+  static PlainMessageSink s;
+  return s;
+}
+}  // namespace
+
+void setPlainMessageSink(PlainMessageSink s) { sink() = std::move(s); }
+
+void showPlainMessage(const std::string& text) {
+  if (sink()) {
+    sink()(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), toQt(text), QMessageBox::Ok);
+  box.setObjectName("PlainMessage");
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+}  // namespace platform

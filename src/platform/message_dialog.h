@@ -1,0 +1,15 @@
+#pragma once
+// The plain message dialog: the application's title, the text as plain text, one OK button.
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Shows a CP1250 text modally. Outside text (server messages, record data) is never read as HTML.
+void showPlainMessage(const std::string& cp1250Text);
+
+// Tests replace the dialog with a sink that receives the text; an empty function restores it.
+using PlainMessageSink = std::function<void(const std::string&)>;
+void setPlainMessageSink(PlainMessageSink sink);
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+// The Polish message boxes: error "Błąd!", information and note "Komunikat", question "Pytanie",
+// warning "Ostrzeżenie!". They return the button codes the callers test.
+#include <QDialog>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+namespace session {
+
+constexpr int ID_OK = 1;
+constexpr int ID_CANCEL = 2;
+constexpr int ID_YES = 6;
+constexpr int ID_NO = 7;
+
+enum class MessageKind { Error, Info, Note, YesNo, YesNoDefault, YesNoCancel };
+
+void ShowError(const std::string& text);
+void ShowInfo(const std::string& text);
+void ShowNote(const std::string& text);
+int AskYesNo(const std::string& text);
+// The button whose code equals defaultCode has the focus; any other code focuses neither.
+int AskYesNoDefault(const std::string& text, int defaultCode);
+int WarnYesNoCancel(const std::string& text);
+
+// Headless runs (tests, tools) route every box to a hook that answers with a button code.
+// An empty function restores the windows.
+using MessageBoxHook = std::function<int(MessageKind, const std::string& text)>;
+void setMessageBoxHook(MessageBoxHook hook);
+
+// The message window, one for the whole run. Closing it by the title bar answers ID_CANCEL.
+class TOknoKomunikatu : public QDialog {
+  Q_OBJECT
+ public:
+  enum class Icon { Error, Information, Exclamation, Question };
+  struct Button {
+    std::string caption;  // CP1250; a leading '*' puts the button first in the tab order
+    int code;
+  };
+
+  static TOknoKomunikatu& instance();
+
+  // Lays the window out for the text and buttons and shows it modally; returns the code.
+  int ask(const std::string& caption, Icon icon, const std::string& text,
+          const std::vector<Button>& buttons);
+  // Shows a text as information.
+  void trace(const std::string& text);
+
+  // The layout of the last showing, for callers that check it.
+  const std::vector<QPushButton*>& buttons() const { return buttons_; }
+
+ protected:
+  void reject() override;
+
+ private:
+  TOknoKomunikatu();
+  QLabel* Image1;
+  QLabel* Label1;
+  std::vector<QPushButton*> buttons_;
+};
+
+}  // namespace session

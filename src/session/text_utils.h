@@ -1,0 +1,45 @@
+#pragma once
+// String helpers shared by the windows and the script language. All texts are CP1250 bytes.
+#include <string>
+#include <string_view>
+
+namespace session {
+
+// Removes leading and trailing blanks (only ' ').
+std::string TrimBlanks(std::string_view text);
+
+// Takes the piece before the first separator (blanks around it removed) off the front of text,
+// separator included. Without a separator the piece is the whole trimmed text and text becomes "".
+std::string SplitOff(std::string& text, std::string_view separator);
+
+// As SplitOff, but the piece keeps its blanks unless options hold 'L' (leading) and/or 'R'
+// (trailing).
+std::string SplitOffTrim(std::string& text, std::string_view separator, std::string_view options);
+
+// a + separator + b when both are non-empty, otherwise whichever is non-empty.
+std::string JoinNonEmpty(std::string_view a, std::string_view separator, std::string_view b);
+
+// The whole text against a pattern: '*' any run, '?' one character, '\' quotes the next pattern
+// character (a final '\' matches a '\'); case counts.
+bool WildMatch(std::string_view text, std::string_view pattern);
+
+// Mask from the left: 'A' takes the next text character, '\' skips one, others are copied; the
+// result ends where 'A' or '\' finds the text used up.
+std::string ApplyMask(std::string_view text, std::string_view mask);
+// The same from the right ends of both.
+std::string ApplyMaskRight(std::string_view text, std::string_view mask);
+
+// Today plus n days as YYYYMMDD.
+std::string DateAfterDays(int n);
+
+// Digits and ASCII letters stay; every other byte becomes '%' and two upper-case hex digits.
+std::string PercentEncode(std::string_view text);
+
+// Replaces the "~" escapes of imported texts by CP1250 characters.
+std::string DecodeTildeEscapes(std::string text);
+
+// Joins items whose numbers run on (A1, A2, A3) into ranges ("A1 - A3"); each written piece is
+// followed by the separator.
+std::string CompressRanges(std::string_view text, std::string_view separator);
+
+}  // namespace session

@@ -1,0 +1,17 @@
+#pragma once
+// Helpers shared by the test programs.
+#include <QTimer>
+#include <QWidget>
+#include <QApplication>
+#include <functional>
+#include <string>
+
+namespace zuva_test {
+
+// Path of a file in tests/fixtures.
+std::string fixture(const std::string& name);
+
+// Runs fn on the next active modal widget once the event loop shows it (for dialogs that exec()).
+void whenModalShown(std::function<void(QWidget*)> fn);
+
+}  // namespace zuva_test

@@ -1,0 +1,70 @@
+#include "session/run_program.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Waits (bounded) until a stand-in program has written its output file.
+QByteArray waitForFile(const QString& path) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 10000) {
+    QFile f(path);
+    if (f.exists() && f.open(QIODevice::ReadOnly)) {
+      QByteArray data = f.readAll();
+      if (data.endsWith("END\n")) return data;
+    }
+    QThread::msleep(10);
+  }
+  return {};
+}
+
+void writeScript(const QString& path, const QString& out) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QString("#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\" >> '" + out +
+                  ".part'; done\necho END >> '" + out + ".part'\nmv '" + out + ".part' '" + out + "'\n")
+              .toUtf8());
+  f.close();
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(RunProgram, ArgumentsReachTheProgramUnexpanded) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath("args.txt");
+  writeScript(dir.filePath("prog"), out);
+  int r = session::RunProgram("prog", "\"a b; $(x)\" c", dir.path().toStdString());
+  EXPECT_GT(r, 32);
+  EXPECT_EQ(waitForFile(out), QByteArray("[a b; $(x)]\n[c]\nEND\n"));
+}
+
+TEST(RunProgram, DocumentOpensThroughXdgOpen) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath("opened.txt");
+  QDir().mkpath(dir.filePath("bin"));
+  writeScript(dir.filePath("bin/xdg-open"), out);
+  QFile doc(dir.filePath("karta.txt"));
+  ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+  doc.close();
+
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", dir.filePath("bin").toUtf8() + ":" + oldPath);
+  int r = session::RunProgram("karta.txt", "", dir.path().toStdString());
+  qputenv("PATH", oldPath);
+  EXPECT_GT(r, 32);
+  EXPECT_EQ(waitForFile(out), "[" + dir.filePath("karta.txt").toUtf8() + "]\nEND\n");
+}
+
+TEST(RunProgram, MissingFileFails) {
+  QTemporaryDir dir;
+  EXPECT_EQ(session::RunProgram("nie_ma_takiego_programu_xyz", "", dir.path().toStdString()),
+            session::RUN_FILE_NOT_FOUND);
+  EXPECT_EQ(session::RunProgram("", "", ""), session::RUN_FILE_NOT_FOUND);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "session/text_utils.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+#include "platform/codepage.h"
+
+using namespace platform::literals;
+using namespace session;
+
+namespace {
+
+TEST(TextUtils, TrimAndSplit) {
+  EXPECT_EQ(TrimBlanks("  a b  "), "a b");
+  EXPECT_EQ(TrimBlanks("\ta\t"), "\ta\t");
+  EXPECT_EQ(TrimBlanks("   "), "");
+
+  std::string t = " a | b |c";
+  EXPECT_EQ(SplitOff(t, "|"), "a");
+  EXPECT_EQ(t, " b |c");
+  EXPECT_EQ(SplitOff(t, "|"), "b");
+  EXPECT_EQ(SplitOff(t, "|"), "c");
+  EXPECT_EQ(t, "");
+
+  std::string u = "  whole text ";
+  EXPECT_EQ(SplitOff(u, ";"), "whole text");
+  EXPECT_EQ(u, "");
+
+  std::string w = "ab||cd";
+  EXPECT_EQ(SplitOff(w, "||"), "ab");
+  EXPECT_EQ(w, "cd");
+
+  struct Row { std::string opts, piece; };
+  for (const Row& r : std::vector<Row>{{"", "  x  "}, {"L", "x  "}, {"R", "  x"}, {"LR", "x"}}) {
+    std::string v = "  x  ;rest";
+    EXPECT_EQ(SplitOffTrim(v, ";", r.opts), r.piece) << r.opts;
+    EXPECT_EQ(v, "rest");
+  }
+
+  EXPECT_EQ(JoinNonEmpty("a", ", ", "b"), "a, b");
+  EXPECT_EQ(JoinNonEmpty("", ", ", "b"), "b");
+  EXPECT_EQ(JoinNonEmpty("a", ", ", ""), "a");
+  EXPECT_EQ(JoinNonEmpty("", ", ", ""), "");
+}
+
+TEST(TextUtils, WildMatch) {
+  struct Row { std::string text, pattern; bool match; };
+  const std::vector<Row> rows = {
+      {"*", "\\*", true},     {"a", "\\*", false},   {"", "\\*", false},
+      {"", "?", false},       {"a", "?", true},      {"", "*", true},
+      {"abc", "a*c", true},   {"abc", "a*b", false}, {"ABC", "abc", false},
+      {"a\\", "a\\", true},   {"200a", "2*", true},  {"x?y", "x\\?y", true},
+      {"xay", "x\\?y", false}, {"aXbXc", "*X*X*", true}, {"aaab", "*a?b", true},
+      {"abcabd", "*abd", true}, {"245", "24?", true}, {"2451", "24?", false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(WildMatch(r.text, r.pattern), r.match) << r.text << " ~ " << r.pattern;
+}
+
+TEST(TextUtils, Masks) {
+  EXPECT_EQ(ApplyMask("123456", "AA-AA-AA"), "12-34-56");
+  EXPECT_EQ(ApplyMask("1234", "AA-AA-AA"), "12-34-");
+  EXPECT_EQ(ApplyMask("123456", "A\\A"), "13");
+  EXPECT_EQ(ApplyMask("", "(AA)"), "(");
+  EXPECT_EQ(ApplyMaskRight("123456", "AA-AA-AA"), "12-34-56");
+  EXPECT_EQ(ApplyMaskRight("1234", "AA-AA-AA"), "-12-34");
+  EXPECT_EQ(ApplyMaskRight("12345", "A\\A"), "35");
+}
+
+TEST(TextUtils, DatesAndPercentEncoding) {
+  EXPECT_EQ(DateAfterDays(0), QDate::currentDate().toString("yyyyMMdd").toStdString());
+  EXPECT_EQ(DateAfterDays(14), QDate::currentDate().addDays(14).toString("yyyyMMdd").toStdString());
+  EXPECT_EQ(PercentEncode("a b"), "a%20b");
+  EXPECT_EQ(PercentEncode("ą"_cp), "%B9");
+  EXPECT_EQ(PercentEncode("Az09&="), "Az09%26%3D");
+}
+
+TEST(TextUtils, TildeEscapes) {
+  struct Row { std::string in, out; };
+  const std::vector<Row> rows = {
+      {"~:a", "ä"_cp},   {"~0e", "é"_cp}, {"~x", "x"},       {"ab~", "ab"},
+      {"~9C", "Ç"_cp},   {"~:i", "ő"_cp}, {"~^Gx", "Ax"},   {"~^z", ""},
+      {"~5zab", "ab"},   {"a~D", "a\""},  {"~0", ""},       {"x~:", "x"},
+      {"~~", ""},        {"M~:uller", "Müller"_cp}, {"~0q", ""}, {"~:A~:O", "ÄÖ"_cp},
+  };
+  for (const auto& r : rows) EXPECT_EQ(DecodeTildeEscapes(r.in), r.out) << r.in;
+}
+
+TEST(TextUtils, CompressRanges) {
+  struct Row { std::string in, out; };
+  const std::vector<Row> rows = {
+      {"inw 1;inw 2;inw 3;inw 5", "inw 1 - inw 3;inw 5;"},
+      {"A01;A02;A03", "A1 - A3;"},
+      {"A01;A03", "A01;A03;"},
+      {"x;;y", "x;y;"},
+      {"", ""},
+      {"12/1;12/2;13/1", "12/1 - 12/2;13/1;"},
+      {"3;1;2", "1 - 3;"},
+      {"K.1 s.7;K.2 s.7", "K.1 s.7 - K.2 s.7;"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(CompressRanges(r.in, ";"), r.out) << r.in;
+}
+
+}  // namespace
