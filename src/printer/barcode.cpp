@@ -411,6 +411,7 @@ std::array<int, 4> TBarcode::ModuleWidths() const {
 }
 
 std::string TBarcode::MakePattern() const {
+  if (typ_ < 0 || typ_ >= kBarcodeTypeCount) throw BarcodeError("Barcode type unknown");
   std::string text = text_;
   if (TBCdata[typ_].digitsOnly) {
     text = session::TrimBlanks(text);
@@ -434,7 +435,7 @@ std::string TBarcode::MakePattern() const {
     case bcCodeEAN8: return ean8(text);
     case bcCodeEAN13: return ean13(text);
   }
-  throw BarcodeError("Barcode type unknown");
+  return {};
 }
 
 namespace {

@@ -184,8 +184,9 @@ TEST(Barcode, ValuesTheSymbologyCannotHold) {
            {bcCodeEAN8, "9638507x", "Barcode must be numeric"},
            {bcCode128C, "12345", "Code128C: nieparzysta liczba cyfr <12345>"},
            {bcCodeCodabar, "12a4", "Codabar: niedozwolony znak <12a4>"},
+           {TBarcodeType(kBarcodeTypeCount), "1", "Barcode type unknown"},
        })
-    EXPECT_EQ(expectError(r.typ, r.text), r.error) << TBCdata[r.typ].name << " " << r.text;
+    EXPECT_EQ(expectError(r.typ, r.text), r.error) << r.typ << " " << r.text;
 
   // Digits-only symbologies trim blanks; EAN-13 then has its 13 digits.
   EXPECT_EQ(pattern(bcCodeEAN13, " 5901234123457  "), pattern(bcCodeEAN13, "5901234123457"));
