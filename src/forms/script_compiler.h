@@ -41,6 +41,7 @@ std::unique_ptr<script_program> compile_script(script_reader& reader,
                                                const std::vector<std::string>& extra_names,
                                                const std::string& file_name,
                                                const ScriptMessageHook& hook);
+// The same over a stream of its own: line numbers count from the stream's current line.
 std::unique_ptr<script_program> compile_script(std::istream& in,
                                                const std::vector<std::string>& extra_names,
                                                const std::string& file_name,
