@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
@@ -119,6 +120,16 @@ constexpr int kMaxIncludes = 16;
 
 bool isBlank(char c) { return (unsigned char)c <= ' '; }
 
+// Only plain files are read: a device or a pipe named by a script would never end.
+std::unique_ptr<std::ifstream> openRegularFile(const std::string& cp1250Name) {
+  const std::string local = QFile::encodeName(platform::localPath(cp1250Name)).toStdString();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(local, ec)) return nullptr;
+  auto file = std::make_unique<std::ifstream>(local, std::ios::binary);
+  if (!file->is_open()) return nullptr;
+  return file;
+}
+
 std::string trimmed(const std::string& s) {
   std::size_t b = 0, e = s.size();
   while (b < e && isBlank(s[b])) ++b;
@@ -227,9 +238,8 @@ class script_parser {
       errorAt("Zbyt głębokie zagnieżdżenie plików"_cp, full);
       return;
     }
-    auto file = std::make_unique<std::ifstream>(
-        QFile::encodeName(platform::localPath(full)).toStdString(), std::ios::binary);
-    if (name.empty() || !file->is_open()) {
+    auto file = openRegularFile(full);
+    if (name.empty() || !file) {
       if (hook_) hook_("COMPILE: brak pliku \"" + full + "\"");
       return;
     }
@@ -651,10 +661,6 @@ class script_parser {
   bool tooManyReported_ = false;
 };
 
-std::string localFile(const std::string& cp1250Name) {
-  return QFile::encodeName(platform::localPath(cp1250Name)).toStdString();
-}
-
 }  // namespace
 
 std::unique_ptr<script_program> compile_script(script_reader& reader,
@@ -680,12 +686,12 @@ std::unique_ptr<script_program> compile_script_file(const std::string& file_name
     if (hook) hook("Pusta nazwa pliku skryptu");
     return nullptr;
   }
-  std::ifstream file(localFile(file_name), std::ios::binary);
-  if (!file.is_open()) {
+  auto file = openRegularFile(file_name);
+  if (!file) {
     if (hook) hook("Brak pliku \"" + file_name + "\"");
     return nullptr;
   }
-  return compile_script(file, extra_names, file_name, hook);
+  return compile_script(*file, extra_names, file_name, hook);
 }
 
 }  // namespace forms

@@ -275,7 +275,7 @@ TEST(ScriptCompiler, IncludeErrorsNameTheFileAndLine) {
                    root + "/main.scr: Spodziewany END [jest: ]", "Linia 5: \"END\""}));
 }
 
-TEST(ScriptCompiler, AnIncludeLoopStops) {
+TEST(ScriptCompiler, IncludeLoopsAndDevicesStop) {
   QTemporaryDir dir;
   const std::string root = dir.path().toStdString();
   writeFile(root + "/loop.inc", "[PLIK loop.inc]\n");
@@ -286,6 +286,14 @@ TEST(ScriptCompiler, AnIncludeLoopStops) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], root + "/loop.inc: Zbyt głębokie zagnieżdżenie plików [jest: "_cp + root +
                              "/loop.inc]");
+
+  // A device never ends: it is not read.
+  const std::string up = "../../../../../../../../../../../../../../..";
+  writeFile(root + "/dev.scr", "[PLIK " + up + "/dev/zero]\nBEGIN PRINT('ok') END\n");
+  messages.clear();
+  p = compile_script_file(root + "/dev.scr", {}, [&](const std::string& m) { messages.push_back(m); });
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(messages, Lines{"COMPILE: brak pliku \"" + root + "/" + up + "/dev/zero\""});
 }
 
 TEST(ScriptCompiler, ScriptFileNames) {
