@@ -112,10 +112,7 @@ SearchOutcome ReadSearchResponse(const DataElement& root) {
   out.error = "Błąd"_cp;
   if (BerToInt(returned->value) == 1) {
     if (const DataElement* diag = root.child(130)) {
-      // addinfo: a VisibleString from a version 2 target, an InternationalString from version 3.
-      const DataElement* info = diag->child(26);
-      if (!info) info = diag->child(27);
-      if (info) out.error += " - " + info->value;
+      if (const DataElement* info = diag->child(26)) out.error += " - " + info->value;  // addinfo
     }
   }
   return out;
