@@ -95,8 +95,8 @@ std::string EncodeOid(std::string_view dotted) {
     std::size_t dot = dotted.find('.', start);
     if (dot == std::string_view::npos) dot = dotted.size();
     uint64_t arc = 0;
-    std::string_view piece = dotted.substr(start, dot - start);
-    if (std::from_chars(piece.data(), piece.data() + piece.size(), arc).ec != std::errc{}) arc = 0;
+    std::string_view arcText = dotted.substr(start, dot - start);
+    if (std::from_chars(arcText.data(), arcText.data() + arcText.size(), arc).ec != std::errc{}) arc = 0;
     arcs.push_back(arc);
     start = dot + 1;
   }
