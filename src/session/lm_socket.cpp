@@ -147,10 +147,13 @@ void LMSocket::timerOff() {
 }
 
 void LMSocket::onTick() {
-  if (broken_) return;
   if (!tryLockIdle()) {
     // A worker holds the connection; try again after another interval.
     timerOn();
+    return;
+  }
+  if (broken_) {
+    unlock();
     return;
   }
   inKeepAlive_ = true;

@@ -11,6 +11,7 @@ stops on SIGTERM. The users file is UTF-8 text, one "name:password:rights[:profi
 The trace (--trace FILE) never holds a password or a session key.
 """
 import argparse
+import codecs
 import json
 import os
 import random
@@ -28,12 +29,28 @@ KEEP_ALIVE = "Podtrzymanie połączenia"
 MAX_CHUNK = 10000
 
 
+def _c1_error(err):
+    # The five bytes the code page leaves undefined travel as the C1 controls of the same number,
+    # so every byte of a string survives the server's decoding and encoding.
+    if isinstance(err, UnicodeDecodeError):
+        return "".join(chr(b) for b in err.object[err.start:err.end]), err.end
+    if isinstance(err, UnicodeEncodeError):
+        chunk = err.object[err.start:err.end]
+        if all(0x80 <= ord(ch) <= 0x9F for ch in chunk):
+            return bytes(ord(ch) for ch in chunk), err.end
+        return b"?" * len(chunk), err.end
+    raise err
+
+
+codecs.register_error("c1", _c1_error)
+
+
 def cp(text):
-    return text.encode(ENC, errors="replace")
+    return text.encode(ENC, errors="c1")
 
 
-def up(text):
-    return text.decode(ENC, errors="replace")
+def up(data):
+    return data.decode(ENC, errors="c1")
 
 
 # --- scrambling -------------------------------------------------------------------------------
@@ -122,7 +139,7 @@ def unbase75(text):
     return r * 75 + ord(t[-1]) - 48
 
 
-FOLD = str.maketrans("ĄĆĘŁŃÓŚŹŻ", "ACELNOSZZ")
+FOLD = str.maketrans("ĄĆĘŁŃÓŚŹŻÄÖÜ", "ACELNOSZZAOU")
 
 
 def sort_form(text):
@@ -148,7 +165,7 @@ class Catalogue:
         adir = os.path.join(folder, "attachments")
         for r in self.records:
             for name in r.get("attachments", []):
-                path = os.path.join(adir, "%s-%s" % (self.display_id(r), name))
+                path = os.path.join(adir, "%s%d-%s" % (r["kind"], r["number"], name))
                 with open(path, "rb") as f:
                     self.attachments.setdefault(self.display_id(r), {})[name] = f.read()
         self.lock = threading.Lock()
