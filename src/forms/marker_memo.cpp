@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGridLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -353,6 +354,11 @@ QMimeData* TSMemo::createMimeDataFromSelection() const {
 void TSMemo::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ReadOnlyChange) model_.setReadOnly(isReadOnly());
   TLRichEdit::changeEvent(event);
+}
+
+void TSMemo::inputMethodEvent(QInputMethodEvent* event) {
+  if (!event->commitString().isEmpty()) typeCharacters(event->commitString());
+  event->accept();
 }
 
 void TSMemo::resizeEvent(QResizeEvent* event) {

@@ -77,6 +77,8 @@ class TSMemo : public TLRichEdit {
   void pasteText(const QString& text) override;
   QMimeData* createMimeDataFromSelection() const override;
   void changeEvent(QEvent* event) override;
+  // Composed characters (dead keys, input methods) are typed like any other.
+  void inputMethodEvent(QInputMethodEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

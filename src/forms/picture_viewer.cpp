@@ -71,7 +71,7 @@ Tjpg_form& Tjpg_form::instance() {
 Tjpg_form::Tjpg_form()
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
-  setObjectName("jpg_form");
+  setObjectName("Tjpg_form");
   setWindowTitle("Wyswietlanie pliku JPG");
   QFont f("MS Sans Serif");
   f.setPixelSize(14);

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTextBlock>
@@ -216,7 +217,9 @@ TEST_F(MemoFixture, TypingTheMarkerOpensTheSubfieldMenu) {
   type(&memo, "^");
   menu->items()[1]->click();
   menu->items()[1]->click();
-  type(&memo, "ż");
+  QInputMethodEvent composed;
+  composed.setCommitString("ż");
+  QApplication::sendEvent(&memo, &composed);
   EXPECT_EQ(memo.value(), "xc^a^b^bż"_cp);
   EXPECT_EQ(memo.textCursor().position(), 9);
 }
