@@ -21,14 +21,17 @@ QString qtChar(char c) { return platform::toQt(std::string(1, c)); }
 }  // namespace
 
 TSPopupMenuItem::TSPopupMenuItem(int index, const QString& caption, QWidget* parent)
-    : QToolButton(parent), index_(index) {
+    : QPushButton(parent), index_(index) {
   setObjectName("TSPopupMenuItem");
   setText(caption);
-  setAutoRaise(true);
-  setToolButtonStyle(Qt::ToolButtonTextOnly);
+  setFlat(true);
+  setAutoDefault(false);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setStyleSheet("text-align: left; padding: 2px 8px;");
-  connect(this, &QToolButton::clicked, this, [this] {
+  setStyleSheet(
+      "QPushButton { text-align: left; padding: 2px 10px; border: none; }"
+      "QPushButton:focus, QPushButton:hover { background: palette(highlight);"
+      " color: palette(highlighted-text); }");
+  connect(this, &QPushButton::clicked, this, [this] {
     if (onClick) onClick(index_);
   });
 }

@@ -4,7 +4,7 @@
 // rule of editing live in MarkerModel; this control shows the model and turns keys, mouse actions and
 // clipboard operations into model calls.
 #include <QFrame>
-#include <QToolButton>
+#include <QPushButton>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@
 namespace forms {
 
 // An item of the subfield menu: its index in the memo's definitions and a click hook.
-class TSPopupMenuItem : public QToolButton {
+class TSPopupMenuItem : public QPushButton {
   Q_OBJECT
  public:
   TSPopupMenuItem(int index, const QString& caption, QWidget* parent);
