@@ -66,7 +66,9 @@ LMlink::LMlink(LMklatka* f, QWidget* parent, std::string a)
   setCursor(Qt::PointingHandCursor);
 }
 
-void LMlink::LMdown() { father->browser->HandOver(father->key(), action); }
+void LMlink::LMdown() {
+  if (father->browser) father->browser->HandOver(father->key(), action);
+}
 
 void LMlink::mousePressEvent(QMouseEvent* e) {
   e->accept();
@@ -80,7 +82,7 @@ LMimage::LMimage(LMklatka* f, QWidget* parent, std::string a)
 }
 
 void LMimage::LMdown() {
-  if (!action.empty()) father->browser->HandOver(father->key(), action);
+  if (!action.empty() && father->browser) father->browser->HandOver(father->key(), action);
 }
 
 void LMimage::mousePressEvent(QMouseEvent* e) {
@@ -94,7 +96,9 @@ LMcheck::LMcheck(LMklatka* f, QWidget* parent, std::string n)
   setCursor(Qt::PointingHandCursor);
 }
 
-void LMcheck::LMdown() { father->browser->HandOver(father->key(), name); }
+void LMcheck::LMdown() {
+  if (father->browser) father->browser->HandOver(father->key(), name);
+}
 
 void LMcheck::mousePressEvent(QMouseEvent* e) {
   e->accept();
@@ -193,9 +197,13 @@ void LMklatka::draw(const std::string& key) {
 
 void LMklatka::select(bool marked) { paintColour(marked ? (background_ & 0xFFFF00) : background_); }
 
-void LMklatka::LMclick() { browser->SelectKey(key_); }
+void LMklatka::LMclick() {
+  if (browser) browser->SelectKey(key_);
+}
 
-void LMklatka::LMdouble() { browser->HandOver(key_, "*"); }
+void LMklatka::LMdouble() {
+  if (browser) browser->HandOver(key_, "*");
+}
 
 void LMklatka::mousePressEvent(QMouseEvent* e) {
   e->accept();
@@ -206,7 +214,8 @@ void LMklatka::mouseReleaseEvent(QMouseEvent* e) {
   e->accept();
   if (e->button() != Qt::LeftButton || !pressed_) return;
   pressed_ = false;
-  if (!rect().contains(e->position().toPoint())) return;
+  // A click is a press and a release over the cell; mouse events reach it through its viewport.
+  if (!viewport()->rect().contains(e->position().toPoint()) || !browser) return;
   LMBrowser::HandlerScope scope(browser);
   Guarded([&] { LMclick(); });
 }
@@ -214,7 +223,7 @@ void LMklatka::mouseReleaseEvent(QMouseEvent* e) {
 void LMklatka::mouseDoubleClickEvent(QMouseEvent* e) {
   e->accept();
   pressed_ = false;  // the release that ends a double click is no click of its own
-  if (e->button() != Qt::LeftButton) return;
+  if (e->button() != Qt::LeftButton || !browser) return;
   LMBrowser::HandlerScope scope(browser);
   Guarded([&] { LMdouble(); });
 }

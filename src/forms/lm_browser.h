@@ -81,7 +81,8 @@ class LMklatka : public QScrollArea {
  public:
   LMklatka(LMBrowser* browser, QWidget* panel);
 
-  LMBrowser* browser;
+  // Null once the browser is gone (a cell waiting to be freed may still get an event).
+  QPointer<LMBrowser> browser;
   std::vector<LMcheck*> checklist;  // the cell's check marks (owned by the cell's contents)
 
   const std::string& key() const { return key_; }

@@ -21,13 +21,14 @@ QString ResolvePictureFile(const std::string& folder, const std::string& name) {
   if (slashed.empty() || slashed[0] == '/') return {};
   if (slashed.size() >= 2 && slashed[1] == ':') return {};  // a drive letter
   QString dir = folder.empty() ? QStringLiteral(".") : platform::localPath(folder);
+  while (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
   const QStringList parts = platform::toQt(slashed).split(QLatin1Char('/'), Qt::SkipEmptyParts);
   if (parts.isEmpty()) return {};
   for (int i = 0; i < parts.size(); ++i) {
     const QString& part = parts[i];
     if (part == QLatin1String(".")) continue;
     if (part == QLatin1String("..")) return {};
-    const QString exact = dir + QLatin1Char('/') + part;
+    const QString exact = (dir == QLatin1String("/") ? dir : dir + QLatin1Char('/')) + part;
     if (QFileInfo::exists(exact)) {
       dir = exact;
       continue;
@@ -42,7 +43,7 @@ QString ResolvePictureFile(const std::string& folder, const std::string& name) {
       }
     }
     if (found.isEmpty()) return {};
-    dir += QLatin1Char('/') + found;
+    dir = (dir == QLatin1String("/") ? dir : dir + QLatin1Char('/')) + found;
   }
   return dir;
 }
