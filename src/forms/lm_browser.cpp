@@ -12,7 +12,7 @@
 #include "forms/markup_layout.h"
 #include "forms/markup_pictures.h"
 #include "platform/codepage.h"
-#include "platform/deferred_call.h"
+#include "platform/window_thread.h"
 #include "platform/graphics.h"
 #include "platform/message_dialog.h"
 
@@ -403,7 +403,7 @@ void LMBrowser::ReportDrawError(const std::string& text) {
 void LMBrowser::HandOver(const std::string& key, const std::string& command) {
   LMserwer* source = source_;
   std::weak_ptr<const void> alive = source_->lifetime();
-  platform::runLater(this, [source, alive, key, command] {
+  platform::runQueued(this, [source, alive, key, command] {
     if (alive.expired()) return;
     Guarded([&] { source->action(key, command); });
   });

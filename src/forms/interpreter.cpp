@@ -1,0 +1,201 @@
+#include "forms/interpreter.h"
+
+#include "platform/codepage.h"
+#include "session/coder.h"
+
+using namespace platform::literals;
+
+namespace forms {
+
+namespace {
+[[noreturn]] void missing(const char* operation) {
+  throw ScriptError("niedostępna operacja "_cp + operation);
+}
+}  // namespace
+
+TInterpreter::TInterpreter(ScriptMessageHook message)
+    : message_(std::move(message)),
+      variables_(kScriptVariables + 1, "*** brak wartości ***"_cp) {}
+
+bool TInterpreter::SetVariable(int number, std::string value) {
+  if (number < 1 || number > kScriptVariables) return false;
+  variables_[number] = std::move(value);
+  return true;
+}
+
+const std::string& TInterpreter::Variable(int number) const {
+  static const std::string none;
+  if (number < 1 || number > kScriptVariables) return none;
+  return variables_[number];
+}
+
+void TInterpreter::Message(const std::string& text) const {
+  if (message_) message_(text);
+}
+
+std::vector<std::string> TInterpreter::INTERPRETE(const script_program& program,
+                                                  const ScriptExternalHook& external) {
+  output_.clear();
+  stack_.clear();
+  outputBytes_ = 0;
+  steps_ = 0;
+  external_ = &external;
+  try {
+    run(program.main.get(), 0);
+  } catch (const std::exception& e) {
+    Message("INTERPRETE: " + std::string(e.what()));
+  } catch (...) {
+    Message("INTERPRETE: nieznany błąd"_cp);
+  }
+  stack_.clear();
+  external_ = nullptr;
+  std::vector<std::string> lines = std::move(output_);
+  output_.clear();
+  return lines;
+}
+
+void TInterpreter::push(std::string value) {
+  if (value.size() > kMaxValueLength) throw ScriptError("zbyt długi tekst"_cp);
+  stack_.push_back(std::move(value));
+}
+
+std::string TInterpreter::pop() {
+  if (stack_.empty()) throw ScriptError("pusty stos");
+  std::string v = std::move(stack_.back());
+  stack_.pop_back();
+  return v;
+}
+
+void TInterpreter::run(const prog_elem* n, int depth) {
+  if (depth > kMaxDepth) throw ScriptError("zbyt głębokie zagnieżdżenie wywołań"_cp);
+  for (; n; n = n->next.get()) {
+    if (++steps_ > stepLimit_) throw ScriptError("przekroczony limit kroków programu"_cp);
+    execute(*n, depth);
+  }
+}
+
+namespace {
+void checkVariable(int number) {
+  if (number < 1 || number > kScriptVariables)
+    throw ScriptError("nieprawidłowy numer zmiennej "_cp + std::to_string(number));
+}
+}  // namespace
+
+void TInterpreter::execute(const prog_elem& n, int depth) {
+  switch (n.op) {
+    case OP_WHILE:
+      run(n.first.get(), depth + 1);
+      while (pop().empty()) {
+        run(n.second.get(), depth + 1);
+        run(n.first.get(), depth + 1);
+      }
+      return;
+    case OP_IF:
+      run(n.first.get(), depth + 1);
+      if (pop().empty()) {
+        run(n.second.get(), depth + 1);
+      } else {
+        run(n.third.get(), depth + 1);
+      }
+      return;
+    case OP_CALL:
+      if (n.procedure) run(n.procedure->body.get(), depth + 1);
+      return;
+    case OP_ASSIGN:
+      checkVariable(n.var);
+      variables_[n.var] = pop();
+      return;
+    case OP_LITERAL:
+      return push(n.text);
+    case OP_VARIABLE:
+      checkVariable(n.var);
+      return push(variables_[n.var]);
+    case OP_FIELD:
+      return push(FieldValue());
+    case OP_EDITABLE:
+      return push(IsProtected() ? "N" : "");
+    case OP_OPEN:
+      return OpenRecord(pop());
+    case OP_PRINT: {
+      std::string line = pop();
+      outputBytes_ += line.size();
+      if (outputBytes_ > kMaxOutputBytes || output_.size() >= kMaxOutputLines)
+        throw ScriptError("przekroczony rozmiar wydruku"_cp);
+      output_.push_back(std::move(line));
+      return;
+    }
+    case OP_TRACE:
+      return Message(pop());
+    case OP_CONCAT: {
+      std::string b = pop(), a = pop();
+      return push(a + b);
+    }
+    case OP_EQUAL: {
+      std::string b = pop(), a = pop();
+      return push(a == b ? "" : "N");
+    }
+    case OP_DIFFER: {
+      std::string b = pop(), a = pop();
+      return push(a != b ? "" : "N");
+    }
+    case OP_GREATER: {
+      std::string b = pop(), a = pop();
+      return push(session::sort_converter().Compare(b, a) < 0 ? "" : "N");
+    }
+    case OP_OK:
+      return push(PositionValid() ? "" : "N");
+    case OP_NOT:
+      return push(pop().empty() ? "N" : "");
+    case OP_OR: {
+      std::string b = pop(), a = pop();
+      return push(!a.empty() && !b.empty() ? "N" : "");
+    }
+    case OP_POSITION:
+      return push(CurrentPosition());
+    case OP_GROUP:
+      return EnterGroup(pop());
+    case OP_SKIP:
+      return NextOccurrence();
+    case OP_BACK:
+      return GroupBack();
+    case OP_SET_FIELD:
+      return SetFieldValue(pop());
+    case OP_SET_EDITABLE: {
+      std::string v = pop();
+      std::size_t end = v.find_last_not_of(' ');
+      return SetProtected(end != std::string::npos);
+    }
+    case OP_SET_POSITION:
+      return SetCurrentPosition(pop());
+    default:
+      if (n.op >= OP_HEAD && n.op <= OP_REFERENCES) return function(n.op);
+      Message("INTERPRETE: nieznana instrukcja " + std::to_string(n.op));
+      return;
+  }
+}
+
+// The host operations a host does not override end the run.
+void TInterpreter::EnterGroup(const std::string&) { missing("GRUPA"); }
+bool TInterpreter::PositionValid() { missing("OK"); }
+void TInterpreter::NextOccurrence() { missing("SKIP"); }
+void TInterpreter::GroupBack() { missing("BACK"); }
+std::string TInterpreter::FieldValue() { missing("POLE"); }
+void TInterpreter::SetFieldValue(const std::string&) { missing("POLE ="); }
+bool TInterpreter::IsProtected() { missing("EDYTOWALNE"); }
+void TInterpreter::SetProtected(bool) { missing("EDYTOWALNE ="); }
+std::string TInterpreter::CurrentPosition() { missing("POZYCJA"); }
+void TInterpreter::SetCurrentPosition(const std::string&) { missing("POZYCJA ="); }
+char TInterpreter::SubfieldMark() { missing("OMIT/SUBFIELD/MARKER"); }
+std::string TInterpreter::FirstEntry(const std::string&) { missing("FIRST"); }
+std::string TInterpreter::FindEntry(const std::string&, const std::string&) { missing("FIND"); }
+std::string TInterpreter::NextEntry(const std::string&, const std::string&) { missing("NEXT"); }
+std::string TInterpreter::LastEntry(const std::string&) { missing("LAST"); }
+std::string TInterpreter::SelectEntries(const std::string&, const std::string&,
+                                        const std::string&) {
+  missing("SELECT");
+}
+std::string TInterpreter::RecordReferences(const std::string&) { missing("REFERENCES"); }
+void TInterpreter::OpenRecord(const std::string&) { missing("OPEN"); }
+std::string TInterpreter::ConfigValue(const std::string&) { missing("CFG"); }
+
+}  // namespace forms

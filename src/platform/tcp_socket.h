@@ -1,0 +1,43 @@
+#pragma once
+// A blocking-style TCP client over a POSIX socket. Every call waits at most the time it is given,
+// so no network wait can hang a caller. The socket is used by one thread at a time.
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+class TcpSocket {
+ public:
+  TcpSocket() = default;
+  ~TcpSocket();
+  TcpSocket(const TcpSocket&) = delete;
+  TcpSocket& operator=(const TcpSocket&) = delete;
+
+  // Connects to host (a numeric address or a name to resolve) within timeoutMs.
+  // False on failure, with the reason in error.
+  bool connectTo(const std::string& host, int port, int timeoutMs, std::string* error);
+  void close();
+  // True from a successful connect until close() or a failure that ended the connection.
+  bool connected() const { return fd_ >= 0 && connected_; }
+
+  enum class Wait { Ready, TimedOut, Closed };
+  // Waits up to ms for data (or the peer's close) to read. Closed: the socket failed or hung up
+  // without data left; the socket then counts as no longer connected.
+  Wait waitReadable(int ms);
+
+  // Reads up to n bytes, waiting up to ms for some.
+  // >0 bytes read, 0 the peer closed the connection, -1 error (reason in error), -2 time-out.
+  long readSome(void* data, std::size_t n, int ms, std::string* error);
+  // Writes up to n bytes, waiting up to ms for room.
+  // >0 bytes written, 0 time-out, -1 the peer is gone, -2 other error (reason in error).
+  long writeSome(const void* data, std::size_t n, int ms, std::string* error);
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+// A short Polish description of a socket error number, for the connection's error texts.
+std::string socketErrorText(int err);
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+#include "retrieval/ala_coder.h"
+
+#include <array>
+#include <vector>
+
+namespace retrieval {
+namespace {
+
+// Code-page-852 code -> ANSEL bytes; the codes without a sequence are absent.
+struct AlaRow {
+  unsigned char code;
+  const char* ansel;
+};
+constexpr AlaRow kAla[] = {
+    {0x80, "\xF0\x43"}, {0x81, "\xE8\x75"}, {0x82, "\xE2\x65"}, {0x83, "\xE3\x61"},
+    {0x84, "\xE8\x61"}, {0x85, "\xEA\x75"}, {0x86, "\xE2\x63"}, {0x87, "\xF0\x63"},
+    {0x88, "\xB1"},     {0x89, "\xE8\x65"}, {0x8A, "\xEE\x4F"}, {0x8B, "\xEE\x6F"},
+    {0x8C, "\xE3\x69"}, {0x8D, "\xE2\x5A"}, {0x8E, "\xE8\x41"}, {0x8F, "\xE2\x43"},
+    {0x90, "\xE2\x45"}, {0x91, "\xE2\x4C"}, {0x92, "\xE2\x6C"}, {0x93, "\xE3\x6F"},
+    {0x94, "\xE8\x6F"}, {0x95, "\xE9\x4C"}, {0x96, "\xE9\x6C"}, {0x97, "\xE2\x53"},
+    {0x98, "\xE2\x73"}, {0x99, "\xE8\x4F"}, {0x9A, "\xE8\x55"}, {0x9B, "\xE9\x54"},
+    {0x9C, "\xE9\x74"}, {0x9D, "\xA1"},     {0x9F, "\xE9\x63"}, {0xA0, "\xE2\x61"},
+    {0xA1, "\xE2\x69"}, {0xA2, "\xE2\x6F"}, {0xA3, "\xE2\x75"}, {0xA4, "\xF1\x41"},
+    {0xA5, "\xF1\x61"}, {0xA6, "\xE9\x5A"}, {0xA7, "\xE9\x7A"}, {0xA8, "\xF1\x45"},
+    {0xA9, "\xF1\x65"}, {0xAB, "\xE2\x7A"}, {0xAC, "\xE9\x43"}, {0xAD, "\xF7\x73"},
+    {0xB3, "\xB3"},     {0xB5, "\xE2\x41"}, {0xB6, "\xE3\x41"}, {0xB7, "\xE9\x45"},
+    {0xB8, "\xF7\x53"}, {0xBD, "\xE7\x5A"}, {0xBE, "\xE7\x7A"}, {0xC6, "\xE6\x41"},
+    {0xC7, "\xE6\x61"}, {0xD0, "\xB3"},     {0xD1, "\xA3"},     {0xD2, "\xE9\x44"},
+    {0xD3, "\xE8\x45"}, {0xD4, "\xE9\x64"}, {0xD5, "\xE6\x4E"}, {0xD6, "\xE2\x49"},
+    {0xD7, "\xE3\x49"}, {0xD8, "\xE9\x65"}, {0xDD, "\xF7\x54"}, {0xE0, "\xE2\x4F"},
+    {0xE1, "\x1B\x67\x62"}, {0xE2, "\xE3\x4F"}, {0xE3, "\xE2\x4E"}, {0xE4, "\xE2\x6E"},
+    {0xE5, "\xE6\x6E"}, {0xE6, "\xE6\x1B\x73\x53"}, {0xE7, "\xE6\x73"}, {0xE8, "\xE2\x52"},
+    {0xE9, "\xE2\x55"}, {0xEA, "\xE2\x72"}, {0xEB, "\xEE\x55"}, {0xEC, "\xE2\x79"},
+    {0xED, "\xE2\x59"}, {0xEE, "\xF7\x74"}, {0xFA, "\xA8"},     {0xFB, "\xEE\x75"},
+    {0xFC, "\xE9\x52"}, {0xFD, "\xE9\x72"},
+};
+
+struct Tables {
+  std::array<std::string_view, 256> sequence{};  // by code-page-852 code
+  // By first ANSEL byte: the one- and two-byte entries that begin with it, in code order.
+  std::array<std::vector<const AlaRow*>, 256> byFirst;
+  Tables() {
+    for (const AlaRow& row : kAla) {
+      std::string_view s(row.ansel);
+      sequence[row.code] = s;
+      if (s.size() <= 2) byFirst[(unsigned char)s[0]].push_back(&row);
+    }
+  }
+};
+
+const Tables& tables() {
+  static const Tables t;
+  return t;
+}
+
+}  // namespace
+
+std::string_view AlaSequence(unsigned char cp852) { return tables().sequence[cp852]; }
+
+ala_win::ala_win() : inner_(5) {}
+
+std::string ala_win::Convert(std::string_view in) const {
+  const Tables& t = tables();
+  std::string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size();) {
+    const unsigned char b = (unsigned char)in[i];
+    const AlaRow* match = nullptr;
+    std::size_t len = 1;
+    if (b >= 0x80) {
+      for (const AlaRow* row : t.byFirst[b]) {
+        std::string_view s(row->ansel);
+        // A two-byte sequence cut off at the end of the text does not match.
+        if (s.size() == 1 || (i + 1 < in.size() && in[i + 1] == s[1])) {
+          match = row;
+          len = s.size();
+          break;
+        }
+      }
+    }
+    out.push_back(match ? char(match->code) : char(b));
+    i += len;
+  }
+  return inner_.Convert(out);
+}
+
+win_ala::win_ala() : inner_(8) {}
+
+std::string win_ala::Convert(std::string_view text) const {
+  const Tables& t = tables();
+  const std::string cp852 = inner_.Convert(text);
+  std::string out;
+  out.reserve(cp852.size());
+  for (char c : cp852) {
+    std::string_view s = t.sequence[(unsigned char)c];
+    if (s.empty()) out.push_back(c);
+    else out.append(s);
+  }
+  return out;
+}
+
+const ala_win& ala_to_win() {
+  static const ala_win instance;
+  return instance;
+}
+
+const win_ala& win_to_ala() {
+  static const win_ala instance;
+  return instance;
+}
+
+}  // namespace retrieval

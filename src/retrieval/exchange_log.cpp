@@ -1,0 +1,52 @@
+#include "retrieval/exchange_log.h"
+
+#include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "platform/codepage.h"
+#include "platform/paths.h"
+
+using namespace platform::literals;
+
+namespace retrieval {
+namespace {
+
+std::mutex g_mutex;
+std::string g_file;
+
+}  // namespace
+
+void SetExchangeLogFile(const std::string& cp1250Path) {
+  std::lock_guard lock(g_mutex);
+  g_file = cp1250Path;
+}
+
+std::string ExchangeLogFile() {
+  std::lock_guard lock(g_mutex);
+  return g_file;
+}
+
+bool AppendToLog(std::string_view bytes, std::string* error) {
+  std::lock_guard lock(g_mutex);
+  if (g_file.empty()) return true;
+  const QByteArray path = QFile::encodeName(platform::localPath(g_file));
+  // The log may hold search terms and user names: nobody but the owner reads it.
+  int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += std::size_t(n);
+  }
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (!ok && error) *error = "Błąd zapisu pliku protokołu Z39.50: "_cp + g_file;
+  return ok;
+}
+
+}  // namespace retrieval

@@ -1,0 +1,378 @@
+#include "session/lm_socket.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/window_thread.h"
+#include "session/bufor.h"
+
+namespace session {
+
+using namespace platform::literals;
+
+namespace {
+
+std::atomic<int> g_keepAliveMs{300000};
+
+enum class GetKind { Byte, Integer, String, Long };
+
+// The "connection closed" text and the prefix of an error's text for each kind of get.
+const std::string& closedText(GetKind kind) {
+  static const std::string texts[] = {"GETBYTE: zerwane połaczenie"_cp, "GETINTEGER: zerwane połączenie"_cp,
+                                      "GETSTRING: zerwane połączenie"_cp, "GETLONG: zerwane połączenie"_cp};
+  return texts[static_cast<int>(kind)];
+}
+
+const std::string& errorPrefix(GetKind kind) {
+  static const std::string texts[] = {"GETBYTE: "_cp, "GETINTEGER: Błąd połączenia "_cp, "GETSTRING: "_cp,
+                                      "GETLONG: "_cp};
+  return texts[static_cast<int>(kind)];
+}
+
+}  // namespace
+
+void SetKeepAliveInterval(int ms) { g_keepAliveMs = ms; }
+int KeepAliveInterval() { return g_keepAliveMs; }
+
+bool IsHostName(std::string_view host) {
+  for (char c : host)
+    if (!(c == '.' || (c >= '0' && c <= '9'))) return true;
+  return false;
+}
+
+// The timer's handler reaches the socket only through this link, which the socket cuts before it
+// goes, whichever thread destroys it.
+struct LMSocket::TimerLink {
+  std::recursive_mutex m;
+  LMSocket* owner = nullptr;
+};
+
+LMSocket::LMSocket(const std::string& host, int port, const ConnectionWaits& waits)
+    : buf_(kBufferSize), waits_(waits),
+      keepAliveMs_(waits.keepAliveMs >= 0 ? waits.keepAliveMs : KeepAliveInterval()) {
+  std::string reason;
+  if (!socket_.connectTo(host, port, waits_.connectMs, &reason)) {
+    broken_ = true;
+    errorText_ = "Brak połączenia z serwerem "_cp + host + "/" + std::to_string(port);
+    return;
+  }
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    link_ = std::make_shared<TimerLink>();
+    link_->owner = this;
+    timer_ = new QTimer;
+    timer_->setSingleShot(true);
+    if (QThread::currentThread() != app->thread()) timer_->moveToThread(app->thread());
+    auto link = link_;
+    QObject::connect(timer_, &QTimer::timeout, timer_, [link] {
+      std::lock_guard<std::recursive_mutex> g(link->m);
+      if (link->owner) link->owner->onTick();
+    });
+    timerOn();
+  }
+}
+
+LMSocket::~LMSocket() { StopKeepAlive(); }
+
+void LMSocket::StopKeepAlive() {
+  if (link_) {
+    std::lock_guard<std::recursive_mutex> g(link_->m);
+    link_->owner = nullptr;
+  }
+  if (timer_) {
+    // deleteLater also serves a timer whose own tick is running, and one on another thread.
+    if (platform::onWindowThread()) timer_->stop();
+    timer_->deleteLater();
+    timer_ = nullptr;
+  }
+}
+
+void LMSocket::SetBroken(const std::string& text) {
+  if (broken_) return;
+  broken_ = true;
+  errorText_ = text;
+}
+
+// --- the wire guard ---
+
+void LMSocket::lock() {
+  std::unique_lock<std::mutex> l(m_);
+  const auto me = std::this_thread::get_id();
+  cv_.wait(l, [&] { return depth_ == 0 || owner_ == me; });
+  owner_ = me;
+  ++depth_;
+}
+
+bool LMSocket::tryLockIdle() {
+  std::lock_guard<std::mutex> l(m_);
+  if (depth_ > 0) return false;
+  owner_ = std::this_thread::get_id();
+  depth_ = 1;
+  return true;
+}
+
+void LMSocket::unlock() {
+  std::lock_guard<std::mutex> l(m_);
+  if (depth_ > 0 && --depth_ == 0) {
+    owner_ = {};
+    requestHeld_ = false;
+    cv_.notify_all();
+  }
+}
+
+// --- the keep-alive timer ---
+
+void LMSocket::timerOn() {
+  if (!timer_ || keepAliveMs_ <= 0 || broken_) return;
+  if (platform::onWindowThread()) {
+    timer_->start(keepAliveMs_);
+  } else {
+    QTimer* t = timer_;
+    const int ms = keepAliveMs_;
+    platform::runQueued(t, [t, ms] { t->start(ms); });
+  }
+}
+
+void LMSocket::timerOff() {
+  if (!timer_) return;
+  if (platform::onWindowThread()) {
+    timer_->stop();
+  } else {
+    QTimer* t = timer_;
+    platform::runQueued(t, [t] { t->stop(); });
+  }
+}
+
+void LMSocket::onTick() {
+  if (!tryLockIdle()) {
+    // A worker holds the connection; try again after another interval.
+    timerOn();
+    return;
+  }
+  if (broken_) {
+    unlock();
+    return;
+  }
+  inKeepAlive_ = true;
+  KeepAlive();
+  inKeepAlive_ = false;
+  unlock();
+  timerOn();
+}
+
+// --- building and sending a request ---
+
+void LMSocket::ResetRequest() {
+  {
+    std::unique_lock<std::mutex> l(m_);
+    const auto me = std::this_thread::get_id();
+    cv_.wait(l, [&] { return depth_ == 0 || owner_ == me; });
+    if (!(requestHeld_ && owner_ == me)) {
+      owner_ = me;
+      ++depth_;
+      requestHeld_ = true;
+    }
+  }
+  timerOff();
+  fill_ = 0;
+  readPos_ = 0;
+}
+
+void LMSocket::EnableKeepAlive() {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    if (requestHeld_ && owner_ == std::this_thread::get_id()) {
+      requestHeld_ = false;
+      if (--depth_ == 0) {
+        owner_ = {};
+        cv_.notify_all();
+      }
+    }
+  }
+  timerOn();
+}
+
+void LMSocket::PutByte(unsigned char b) {
+  if (broken_) return;
+  if (fill_ + 1 > kBufferSize) Send();
+  buf_[fill_++] = b;
+}
+
+void LMSocket::PutInteger(std::int32_t v) {
+  if (broken_) return;
+  if (fill_ + 4 > kBufferSize) Send();
+  const auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) buf_[fill_++] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+void LMSocket::PutString(std::string_view text) {
+  if (broken_) return;
+  const std::string s = Scramble(sessionKey_, text);
+  std::string_view rest(s);
+  for (;;) {
+    if (broken_) return;
+    if (rest.size() + fill_ + 1 <= static_cast<std::size_t>(kBufferSize)) {
+      std::memcpy(&buf_[fill_], rest.data(), rest.size());
+      fill_ += static_cast<int>(rest.size());
+      buf_[fill_++] = 0;
+      return;
+    }
+    if (fill_ >= kBufferSize - 2) {
+      Send();  // no room for a piece: write out what is there first
+      continue;
+    }
+    const std::size_t piece = static_cast<std::size_t>(kBufferSize - 2 - fill_);
+    std::memcpy(&buf_[fill_], rest.data(), piece);
+    fill_ += static_cast<int>(piece);
+    rest.remove_prefix(piece);
+    Send();
+  }
+}
+
+void LMSocket::Send() {
+  if (fill_ > 0 && !broken_) {
+    // A peer that takes nothing for as long as a reply may take ends the connection.
+    const long long idleLimitMs = 10LL * waits_.waitFactor * waits_.stepMs;
+    long long idleMs = 0;
+    int written = 0;
+    while (written < fill_ && !broken_) {
+      if (!socket_.connected()) {
+        SetBroken("SEND: zerwane połączenie"_cp);
+        break;
+      }
+      std::string reason;
+      const long r = socket_.writeSome(&buf_[written], static_cast<std::size_t>(fill_ - written),
+                                       waits_.ioMs, &reason);
+      if (r > 0) {
+        written += static_cast<int>(r);
+        idleMs = 0;
+      } else if (r == 0) {
+        idleMs += waits_.ioMs > 0 ? waits_.ioMs : 1;
+        if (idleMs >= idleLimitMs) SetBroken("SEND: przekroczony czas oczekiwania"_cp);
+      } else if (r == -1) {
+        SetBroken("SEND: zerwane połączenie"_cp);
+      } else {
+        SetBroken("SEND: "_cp + reason);
+      }
+    }
+  }
+  fill_ = 0;
+  readPos_ = 0;
+}
+
+// --- reading a reply ---
+
+bool LMSocket::WaitForReply() {
+  long long failed = 0;
+  for (;;) {
+    const auto w = socket_.waitReadable(waits_.stepMs);
+    if (w == platform::TcpSocket::Wait::Ready) return true;
+    if (broken_) return false;
+    ++failed;
+    if (!socket_.connected()) {
+      SetBroken("Zerwane połączenie"_cp);
+      return false;
+    }
+    if (failed > 10LL * waits_.waitFactor) {
+      SetBroken("Przekroczony czas oczekiwania"_cp);
+      return false;
+    }
+  }
+}
+
+bool LMSocket::readMore(int kind) {
+  const auto k = static_cast<GetKind>(kind);
+  if (broken_) return false;
+  if (fill_ >= kBufferSize) {
+    SetBroken(closedText(k));  // no room to read into: as a read of nothing
+    return false;
+  }
+  if (!WaitForReply()) return false;
+  std::string reason;
+  const long r = socket_.readSome(&buf_[fill_], static_cast<std::size_t>(kBufferSize - fill_),
+                                  waits_.ioMs, &reason);
+  if (r > 0) {
+    fill_ += static_cast<int>(r);
+    return true;
+  }
+  if (r == -1) SetBroken(errorPrefix(k) + reason);
+  else SetBroken(closedText(k));
+  return false;
+}
+
+bool LMSocket::needBytes(int n, int kind) {
+  while (!broken_ && fill_ - readPos_ < n) {
+    if (readPos_ + n > kBufferSize) {
+      SetBroken(closedText(static_cast<GetKind>(kind)));
+      return false;
+    }
+    if (!readMore(kind)) return false;
+  }
+  return !broken_;
+}
+
+unsigned char LMSocket::GetByte() {
+  if (broken_ || !needBytes(1, static_cast<int>(GetKind::Byte))) return 0;
+  return buf_[readPos_++];
+}
+
+std::int32_t LMSocket::GetInteger() {
+  if (broken_ || !needBytes(4, static_cast<int>(GetKind::Integer))) return 0;
+  std::uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(buf_[readPos_ + i]) << (8 * i);
+  readPos_ += 4;
+  return static_cast<std::int32_t>(u);
+}
+
+std::string LMSocket::readString(bool anyLength) {
+  const int kind = static_cast<int>(anyLength ? GetKind::Long : GetKind::String);
+  if (broken_) return {};
+  std::string result;
+  int start = readPos_;
+  for (;;) {
+    while (readPos_ < fill_) {
+      if (buf_[readPos_] == 0) {
+        result.append(reinterpret_cast<const char*>(&buf_[start]), static_cast<std::size_t>(readPos_ - start));
+        ++readPos_;
+        return Unscramble(sessionKey_, result);
+      }
+      ++readPos_;
+    }
+    if (fill_ >= kBufferSize) {
+      if (!anyLength || result.size() + static_cast<std::size_t>(fill_ - start) > kMaxLongString) {
+        SetBroken("Przekroczenie wielkości komunikatu"_cp);
+        return {};
+      }
+      result.append(reinterpret_cast<const char*>(&buf_[start]), static_cast<std::size_t>(fill_ - start));
+      fill_ = 0;
+      readPos_ = 0;
+      start = 0;
+    }
+    if (!readMore(kind)) return {};
+  }
+}
+
+std::string LMSocket::GetString() { return readString(false); }
+std::string LMSocket::GetLong() { return readString(true); }
+
+void LMSocket::CompactBuffer() {
+  const int unread = fill_ - readPos_;
+  if (unread > 0 && readPos_ > 0) std::memmove(&buf_[0], &buf_[readPos_], static_cast<std::size_t>(unread));
+  fill_ = unread > 0 ? unread : 0;
+  readPos_ = 0;
+}
+
+unsigned char* LMSocket::BufferPointer(Side side) {
+  return buf_.data() + (side == Side::Read ? readPos_ : fill_);
+}
+
+bool LMSocket::Reserve(int n) {
+  if (broken_ || n < 0 || fill_ + n > kBufferSize) return false;
+  fill_ += n;
+  return true;
+}
+
+}  // namespace session

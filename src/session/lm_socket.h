@@ -1,0 +1,153 @@
+#pragma once
+// LMSocket: the client's connection to the catalogue server. A request is built in one buffer,
+// written out, and its reply read back into the same buffer value by value. Nothing here throws or
+// shows anything: a failure sets the broken flag and a Polish error text (the first failure's
+// text stays), and every later operation does nothing and returns 0 or the empty text.
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/tcp_socket.h"
+
+class QTimer;
+
+namespace session {
+
+constexpr int kBufferSize = 50000;
+// The longest string GetLong assembles; a longer one breaks the connection.
+constexpr std::size_t kMaxLongString = 64u * 1024u * 1024u;
+
+// The keep-alive interval of connections made from now on (ms); 300000 unless the settings say.
+void SetKeepAliveInterval(int ms);
+int KeepAliveInterval();
+
+// The waits of one connection. Tests make them short.
+struct ConnectionWaits {
+  int connectMs = 15000;  // the connect attempt
+  int ioMs = 5000;        // each read and each write call
+  int stepMs = 1000;      // one step of the reply wait
+  int waitFactor = 360;   // a reply is awaited for at most 10 x waitFactor steps
+  int keepAliveMs = -1;   // -1: the program-wide keep-alive interval
+};
+
+// True when the text holds a character other than the digits and ".".
+bool IsHostName(std::string_view host);
+
+class LMSocket {
+ public:
+  // Connects at once; a failure leaves the object broken.
+  LMSocket(const std::string& host, int port, const ConnectionWaits& waits = {});
+  // Stops the keep-alive and closes the socket; sends nothing.
+  virtual ~LMSocket();
+  LMSocket(const LMSocket&) = delete;
+  LMSocket& operator=(const LMSocket&) = delete;
+
+  // Begins a request: keep-alive off, buffer empty. Waits while a keep-alive is on the wire.
+  void ResetRequest();
+  void PutByte(unsigned char b);
+  void PutInteger(std::int32_t v);  // 4 bytes, little-endian
+  // The text (scrambled when keyed) and a zero byte; a text longer than the buffer's room is
+  // written out in pieces on the way.
+  void PutString(std::string_view text);
+  // Writes the buffered bytes in full; then the buffer is empty.
+  void Send();
+  // Waits until reply data can be read: true; false when broken or out of time.
+  bool WaitForReply();
+  unsigned char GetByte();
+  std::int32_t GetInteger();
+  // The next string, which must fit in the buffer from where it starts.
+  std::string GetString();
+  // The next string of any length (up to kMaxLongString).
+  std::string GetLong();
+  // Ends a request: keep-alive on (queued to the window thread when called from another thread).
+  void EnableKeepAlive();
+  // Moves the unread bytes to the front of the buffer.
+  void CompactBuffer();
+
+  enum class Side { Read, Write };
+  // The byte at the read position, or the first free byte behind the fill count.
+  unsigned char* BufferPointer(Side side);
+  // Makes n bytes available at the read position (reading as needed); false when broken. The bytes
+  // must fit in the buffer from the read position. A failure reads as a failed GetByte.
+  bool NeedBytes(int n) { return needBytes(n, 0); }
+  // Reserves n bytes behind the fill count (for a chunk filled in place); false when they do not fit.
+  bool Reserve(int n);
+  void Skip(int n) { readPos_ += n; }
+
+  // The sent keep-alive; empty here.
+  virtual void KeepAlive() {}
+
+  bool Broken() const { return broken_; }
+  const std::string& ErrorText() const { return errorText_; }
+  // Marks the connection broken with a text, unless it already is.
+  void SetBroken(const std::string& text);
+
+  const std::string& SessionKey() const { return sessionKey_; }
+  void SetSessionKey(const std::string& key) { sessionKey_ = key; }
+
+  int FillCount() const { return fill_; }
+  int ReadPosition() const { return readPos_ + 1; }  // from 1, as the protocol counts
+  const ConnectionWaits& Waits() const { return waits_; }
+  int KeepAliveMs() const { return keepAliveMs_; }
+
+  // Holds the connection for a worker's whole operation, so no keep-alive goes out between its
+  // requests. Nests; the requests inside take it again on the same thread.
+  class Hold {
+   public:
+    explicit Hold(LMSocket& s) : s_(s) { s_.lock(); }
+    ~Hold() { s_.unlock(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    LMSocket& s_;
+  };
+
+ protected:
+  // True while a keep-alive request is on the wire.
+  bool InKeepAlive() const { return inKeepAlive_; }
+  // Stops and drops the keep-alive timer for good; a derived destructor calls it first, so no tick
+  // reaches a half-destroyed object.
+  void StopKeepAlive();
+
+ private:
+  struct TimerLink;
+  bool needBytes(int n, int kind);
+  std::string readString(bool anyLength);
+  void lock();
+  bool tryLockIdle();
+  void unlock();
+  void timerOn();
+  void timerOff();
+  void onTick();
+  // Reads more bytes behind the fill count; false (broken) on failure.
+  bool readMore(int kind);
+
+  std::vector<unsigned char> buf_;
+  int fill_ = 0;
+  int readPos_ = 0;  // index of the next byte to read
+  platform::TcpSocket socket_;
+  ConnectionWaits waits_;
+  int keepAliveMs_;
+  bool broken_ = false;
+  std::string errorText_;
+  std::string sessionKey_;
+
+  // One user of the wire at a time: a request, an operation Hold, or a keep-alive tick.
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::thread::id owner_;
+  int depth_ = 0;
+  bool requestHeld_ = false;
+  bool inKeepAlive_ = false;
+
+  std::shared_ptr<TimerLink> link_;
+  QTimer* timer_ = nullptr;
+};
+
+}  // namespace session

@@ -1,0 +1,175 @@
+#include "session/my_record.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace session {
+
+namespace {
+
+// Whole-text match where '*' is any run (none included) and every other character matches itself.
+// The classic two-pointer walk: on a mismatch the last '*' takes one more character.
+bool starMatch(std::string_view text, std::string_view pattern) {
+  std::size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starT = t;
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      t = ++starT;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// Backtracking match for PatternNumber: a wildcard first takes nothing, then one more character at
+// a time. Positions already known to fail are remembered, so long names cannot blow up the search.
+class CaptureMatcher {
+ public:
+  CaptureMatcher(std::string_view name, std::string_view pattern)
+      : name_(name), pattern_(pattern), failed_((name.size() + 1) * (pattern.size() + 1), false) {}
+
+  bool run() { return match(0, 0, 0); }
+  std::string_view capture() const { return capture_; }
+
+ private:
+  // A wildcard at p that began at start: take nothing more first, then one more character.
+  // Failure at (n, p) does not depend on where the run began, so one memo serves both cases.
+  bool match(std::size_t n, std::size_t p, std::size_t start) {
+    const std::size_t key = n * (pattern_.size() + 1) + p;
+    if (failed_[key]) return false;
+    if (p == pattern_.size()) {
+      if (n == name_.size()) return true;
+    } else if (pattern_[p] == '*' || pattern_[p] == '?') {
+      if (match(n, p + 1, n)) {
+        // A success returns straight up, so this runs once, on the matching path.
+        if (p == pattern_.find('?')) capture_ = name_.substr(start, n - start);
+        return true;
+      }
+      if (n < name_.size() && match(n + 1, p, start)) return true;
+    } else if (n < name_.size() && name_[n] == pattern_[p] && match(n + 1, p + 1, n + 1)) {
+      return true;
+    }
+    failed_[key] = true;
+    return false;
+  }
+
+  std::string_view name_, pattern_, capture_;
+  std::vector<bool> failed_;
+};
+
+}  // namespace
+
+my_record::~my_record() = default;
+
+my_field* my_record::AddField(std::string_view name, std::string_view value,
+                              unsigned char readonly, std::int32_t number) {
+  auto f = std::make_unique<my_field>();
+  f->name = name;
+  f->number = number;
+  f->readonly = readonly;
+  f->loaded = value;
+  f->value = value;
+  fields.push_back(std::move(f));
+  return fields.back().get();
+}
+
+my_field* my_record::FindField(std::string_view name) const {
+  for (const auto& f : fields)
+    if (f->name == name) return f.get();
+  return nullptr;
+}
+
+std::string my_record::GetValue(std::string_view name) const {
+  const my_field* f = FindField(name);
+  return f ? f->value : std::string();
+}
+
+my_field* my_record::SetValue(std::string_view name, std::string_view value) {
+  if (my_field* f = FindField(name)) {
+    f->value = value;
+    return nullptr;
+  }
+  if (value.empty()) return nullptr;
+  my_field* f = AddField(name, "", 0, 0);
+  f->value = value;
+  return f;
+}
+
+unsigned char my_record::GetFlag(std::string_view name) const {
+  const my_field* f = FindField(name);
+  return f ? f->readonly : 0;
+}
+
+void my_record::SetFlag(std::string_view name, unsigned char flag) {
+  if (my_field* f = FindField(name))
+    f->readonly = flag;
+  else if (flag != 0)
+    AddField(name, "", flag, 0);
+}
+
+bool my_record::Modified() const {
+  for (const auto& f : fields)
+    if (f->name.find('#') == std::string::npos && f->value != f->loaded) return true;
+  return false;
+}
+
+int my_record::MaxIndex(std::string_view pattern) const {
+  int best = 0;
+  for (const auto& f : fields) best = std::max(best, PatternNumber(f->name, pattern));
+  return best;
+}
+
+void my_record::AddError(std::string_view message, std::string_view fieldPatterns) {
+  errors.push_back(std::make_unique<my_error>(std::string(message), std::string(fieldPatterns)));
+}
+
+void my_record::ClearErrors(std::string_view fieldName) {
+  std::erase_if(errors, [&](const std::unique_ptr<my_error>& e) {
+    return ErrorConcerns(e->fields, fieldName);
+  });
+}
+
+void my_record::ClearAllErrors() { errors.clear(); }
+
+void my_record::CopyValues(const my_record& other) {
+  // By index: copying a record into itself must not walk a vector that SetValue could grow.
+  const std::size_t n = other.fields.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const my_field& f = *other.fields[i];
+    SetValue(f.name, f.value);
+  }
+}
+
+bool ErrorConcerns(std::string_view fieldPatterns, std::string_view fieldName) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = fieldPatterns.find('|', start);
+    const std::string_view piece = fieldPatterns.substr(
+        start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+    if (starMatch(fieldName, piece)) return true;
+    if (bar == std::string_view::npos) return false;
+    start = bar + 1;
+  }
+}
+
+int PatternNumber(std::string_view name, std::string_view pattern) {
+  CaptureMatcher m(name, pattern);
+  if (!m.run()) return 0;
+  long long n = 0;
+  for (char c : m.capture()) {
+    if (c < '0' || c > '9') break;
+    n = n * 10 + (c - '0');
+    if (n > INT_MAX) return INT_MAX;
+  }
+  return int(n);
+}
+
+}  // namespace session

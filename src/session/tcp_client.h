@@ -1,0 +1,155 @@
+#pragma once
+// TZuvaClient: the catalogue-server protocol over an LMSocket. One operation per request, the
+// three reply shapes (an answer of up to 50 strings, an index entry, a chunked file), the login
+// exchange, the server's information string and the keep-alive. Connection failures reach the
+// owner through the error callback, on the thread that ran the request.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "session/lm_socket.h"
+
+class QFile;
+
+namespace session {
+
+// One index entry: the index code asked for and its items 1 to 50.
+struct TZuvaRecord {
+  std::int32_t code = 0;
+  std::vector<std::string> items;
+
+  int count() const { return static_cast<int>(items.size()); }
+  // Item i counted from 1; the empty text beyond the count.
+  const std::string& item(int i) const;
+};
+using ZuvaRecordPtr = std::unique_ptr<TZuvaRecord>;
+inline void FreeRecord(ZuvaRecordPtr& record) { record.reset(); }
+
+using ErrorCallback = std::function<void(const std::string& text)>;
+// Bytes so far and the total of a file transfer.
+using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
+
+constexpr int kMaxAnswers = 50;
+constexpr int kMaxDownloadChunk = kBufferSize - 8;
+constexpr int kUploadChunk = 10000;
+
+class TZuvaClient : public LMSocket {
+ public:
+  // Connects and, when that worked, reads the information string (Hello).
+  TZuvaClient(const std::string& host, int port, ErrorCallback onError,
+              const ConnectionWaits& waits = {});
+  // Sends the closing request when the connection is healthy, then closes it.
+  ~TZuvaClient() override;
+
+  void SetErrorCallback(ErrorCallback onError) { onError_ = std::move(onError); }
+
+  // --- reply shapes, for requests built by their own modules ---
+  // Reads an answer into AnswerCount/Answer; a failure goes to the callback and leaves count 0.
+  // Always switches the keep-alive on.
+  void ReadAnswer();
+  // Reads an index entry; none at the end of an index, for a count outside 1..50, or on failure
+  // (which goes to the callback).
+  ZuvaRecordPtr ReadRecord(std::int32_t indexCode);
+  // The chunked download into a file, written whole. False when the server failed (-1), the
+  // connection broke or the file could not be written (FileErrorText then says why).
+  bool ReceiveFile(const std::string& fileName, const ProgressCallback& progress = {});
+  // The chunked upload of a file. A file that cannot be opened goes as an empty one and gives false.
+  bool SendFile(const std::string& fileName, const ProgressCallback& progress = {});
+
+  int AnswerCount() const { return answerCount_; }
+  // Answer i counted from 1 (1..50); callers read only up to the count.
+  const std::string& Answer(int i) const;
+  const std::string& FileErrorText() const { return fileError_; }
+
+  // --- requests ---
+  void Hello();
+  ZuvaRecordPtr ReleaseCollection(std::int32_t collection);
+  ZuvaRecordPtr SendQuery(const std::string& query);
+  ZuvaRecordPtr Find(std::int32_t code, std::int32_t format, std::int32_t subType,
+                     const std::string& key);  // 50
+  ZuvaRecordPtr Seek(std::int32_t code, std::int32_t format, std::int32_t subType,
+                     const std::string& prefix, const std::string& key);  // 55; key "" = first
+  ZuvaRecordPtr Next(std::int32_t code, std::int32_t format, std::int32_t subType,
+                     const std::string& currentKey, const std::string& prefix);  // 56
+  ZuvaRecordPtr Last(std::int32_t code, std::int32_t format, std::int32_t subType,
+                     const std::string& prefix);  // 57
+  ZuvaRecordPtr Prior(std::int32_t code, std::int32_t format, std::int32_t subType,
+                      const std::string& currentKey, const std::string& prefix);  // 58
+
+  // Reports into a file; parameters, when given, select the form of the request that carries them.
+  bool ReportOfCollection(std::int32_t collection, std::int32_t report, const std::string& fileName,
+                          const std::optional<std::string>& parameters = std::nullopt);
+  bool ReportOfRecords(std::int32_t report, const std::string& recordList, const std::string& fileName,
+                       const std::optional<std::string>& parameters = std::nullopt);
+  bool ReportWithParameters(std::int32_t report, const std::string& parameters,
+                            const std::string& fileName);
+  bool FetchPicture(const std::string& pictureId, const std::string& fileName,
+                    const ProgressCallback& progress = {});
+
+  // Empty on success, else the reason. The session key of a third answer is taken even when the
+  // required right is missing.
+  std::string Login(const std::string& user, const std::string& password,
+                    const std::string& requiredRight);
+  void Logout();
+  std::string ChangePassword(const std::string& newPassword);
+
+  // A count above 2 leaves result as the caller had it.
+  void RunServerProgram(const std::string& program, const std::string& parameters,
+                        const std::string& target, std::string& result);
+  std::string ProgramParameters(const std::string& program);
+  std::string SetFilters(const std::string& states);
+  void GetFilters(std::string& errorText, std::string& states);
+
+  std::string ListBlobs(const std::string& record);
+  std::string BlobNames(const std::string& record);
+  bool GetBlob(const std::string& record, const std::string& name, const std::string& fileName,
+               const ProgressCallback& progress = {});
+  // The upload requests return answer 1 (empty = done) or a text saying what went wrong.
+  std::string AddBlob(const std::string& record, const std::string& fileName,
+                      const ProgressCallback& progress = {});
+  std::string ReplaceBlob(const std::string& record, const std::string& name,
+                          const std::string& fileName, const ProgressCallback& progress = {});
+  std::string DeleteBlob(const std::string& record, const std::string& name);
+
+  void KeepAlive() override;
+
+  // The value of "&name=" in the information string, up to the next "&"; empty when absent.
+  std::string ServerInfo(const std::string& name) const;
+  const std::string& InfoString() const { return info_; }
+  bool LoggedIn() const { return loggedIn_; }
+  const std::string& Rights() const { return rights_; }
+  const std::string& Profile() const { return profile_; }
+  const std::string& UserName() const { return userName_; }
+  std::int32_t Challenge() const { return challenge_; }
+
+  // The extension an attachment upload announces: at most three characters after the dot.
+  static std::string BlobExtension(const std::string& fileName);
+
+ private:
+  void reportError(const std::string& text);
+  ZuvaRecordPtr indexRequest(unsigned char command, std::int32_t code, std::int32_t format,
+                             std::int32_t subType, const std::string& first,
+                             const std::string* second);
+  bool download(const std::function<void()>& putRequest, const std::string& fileName,
+                const ProgressCallback& progress);
+  std::string answerResult(const std::string& badAnswer);
+  bool sendOpenFile(QFile& file, const ProgressCallback& progress);
+  std::string upload(const std::function<void()>& putRequest, const std::string& fileName,
+                     const ProgressCallback& progress);
+
+  std::int32_t challenge_ = 0;
+  ErrorCallback onError_;
+  bool loggedIn_ = false;
+  std::string rights_;
+  std::string profile_;
+  std::string info_;
+  std::string userName_;
+  int answerCount_ = 0;
+  std::string answers_[kMaxAnswers];
+  std::string fileError_;
+};
+
+}  // namespace session

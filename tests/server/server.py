@@ -1,0 +1,1012 @@
+#!/usr/bin/env python3
+"""Test catalogue server: the server side of the catalogue protocol over a fixture catalogue.
+
+Written from the protocol (framing, value encodings, scrambling, login), not from the client, so
+that a mistake on either side shows as a failing test. Standard library only.
+
+  python3 server.py --port PORT --users FILE [--kind ZUVA1|ZUVA2|ZUVA3] [--catalogue DIR]
+
+Listens on 127.0.0.1 only, prints "listening on PORT" when ready (--port 0 picks a free port) and
+stops on SIGTERM. The users file is UTF-8 text, one "name:password:rights[:profile]" per line.
+The trace (--trace FILE) never holds a password or a session key.
+"""
+import argparse
+import codecs
+import json
+import os
+import random
+import re
+import signal
+import socket
+import socketserver
+import struct
+import sys
+import threading
+import time
+
+ENC = "cp1250"
+KEEP_ALIVE = "Podtrzymanie połączenia"
+MAX_CHUNK = 10000
+
+
+def _c1_error(err):
+    # The five bytes the code page leaves undefined travel as the C1 controls of the same number,
+    # so every byte of a string survives the server's decoding and encoding.
+    if isinstance(err, UnicodeDecodeError):
+        return "".join(chr(b) for b in err.object[err.start:err.end]), err.end
+    if isinstance(err, UnicodeEncodeError):
+        chunk = err.object[err.start:err.end]
+        if all(0x80 <= ord(ch) <= 0x9F for ch in chunk):
+            return bytes(ord(ch) for ch in chunk), err.end
+        return b"?" * len(chunk), err.end
+    raise err
+
+
+codecs.register_error("c1", _c1_error)
+
+
+def cp(text):
+    return text.encode(ENC, errors="c1")
+
+
+def up(data):
+    return data.decode(ENC, errors="c1")
+
+
+# --- scrambling -------------------------------------------------------------------------------
+
+def key_bytes(key):
+    """The bytes that scramble, or None when the key scrambles nothing."""
+    if key is not None and len(key) > 2 and key[:2] == b"XX":
+        return key[2:]
+    return None
+
+
+def scramble(key, data):
+    k = key_bytes(key)
+    if k is None:
+        return bytes(data)
+    out = bytearray(len(data))
+    for i, b in enumerate(data):
+        out[i] = 0 if b == 0 else (b + k[i % len(k)]) % 255 + 1
+    return bytes(out)
+
+
+def unscramble(key, data):
+    k = key_bytes(key)
+    if k is None:
+        return bytes(data)
+    out = bytearray(len(data))
+    for i, c in enumerate(data):
+        out[i] = 0 if c == 0 else (c - k[i % len(k)] - 2) % 255 + 1
+    return bytes(out)
+
+
+# --- login encoding ---------------------------------------------------------------------------
+
+def decode_login_text(challenge, encoded):
+    """The password bytes of an encoded text, or None when it is not a valid encoding."""
+    m = len(encoded)
+    s = [0] * m
+    for j in range(m):
+        if j % 2 == 0:
+            s[m - 1 - j // 2] = encoded[j]
+        else:
+            s[(j - 1) // 2] = encoded[j]
+    out = bytearray()
+    i = 0
+    p = 1
+    while i < m:
+        length = s[i] - 48
+        i += 1
+        if length < 1 or length > 11 or i + length > m:
+            return None
+        digits = bytes(s[i:i + length])
+        i += length
+        if not digits.isdigit():
+            return None
+        c = int(digits) - challenge - p
+        if c < 0 or c > 255:
+            return None
+        out.append(c)
+        p += 1
+    return bytes(out)
+
+
+# --- identifiers ------------------------------------------------------------------------------
+
+def base75(n):
+    s = chr(n % 75 + 48)
+    q = n // 75
+    while q > 0:
+        if q < 91:
+            s = chr(q + 32) + s
+            break
+        s = chr((q - 91) % 75 + 48) + s
+        q = (q - 91) // 75 + 1
+    return s.rjust(5)
+
+
+def unbase75(text):
+    t = text.lstrip(" ")
+    if not t:
+        return None
+    if len(t) == 1:
+        return ord(t) - 48
+    r = ord(t[0]) - 32
+    for ch in t[1:-1]:
+        r = r * 75 + ord(ch) - 32
+    return r * 75 + ord(t[-1]) - 48
+
+
+FOLD = str.maketrans("ĄĆĘŁŃÓŚŹŻÄÖÜ", "ACELNOSZZAOU")
+
+
+def sort_form(text):
+    """Upper-cased and diacritics folded, for a library-like order and for typed text."""
+    return str(text).upper().translate(FOLD)
+
+
+class Catalogue:
+    def __init__(self, folder, kind, version, message):
+        self.folder = folder
+        self.kind = kind
+        with open(os.path.join(folder, "catalogue.json"), encoding="utf-8") as f:
+            self.data = json.load(f)
+        self.config = dict(self.data["config"])
+        if version:
+            self.config["wersja"] = version
+        if message:
+            self.config["message"] = message
+        self.records = self.data["records"]
+        self.letters = self.config.get("rekordy", "AB")
+        self.by_display = {self.display_id(r): r for r in self.records}
+        self.attachments = {}
+        adir = os.path.join(folder, "attachments")
+        for r in self.records:
+            for name in r.get("attachments", []):
+                path = os.path.join(adir, "%s%d-%s" % (r["kind"], r["number"], name))
+                with open(path, "rb") as f:
+                    self.attachments.setdefault(self.display_id(r), {})[name] = f.read()
+        self.lock = threading.Lock()
+        self.build_indexes()
+
+    # identifiers
+    def integer_id(self, r):
+        if self.kind == "ZUVA1":
+            return r["number"] if r["kind"] == self.letters[0] else 1000 + r["number"]
+        return r["number"]
+
+    def display_id(self, r):
+        if self.kind == "ZUVA1":
+            return str(self.integer_id(r))
+        return r["kind"] + str(r["number"])
+
+    def record_number(self, r):
+        if self.kind == "ZUVA1":
+            return str(self.integer_id(r)).rjust(10)
+        if self.kind == "ZUVA2":
+            return r["kind"] + base75(r["number"])
+        return self.display_id(r)
+
+    def find_record(self, ident):
+        """A record named by its display form or its record number (blanks trimmed)."""
+        t = ident.strip()
+        if t in self.by_display:
+            return self.by_display[t]
+        if self.kind == "ZUVA2" and len(t) > 1:
+            n = unbase75(ident.strip()[1:]) if " " in ident.strip() else None
+            for r in self.records:
+                if self.record_number(r).strip() == ident.strip() or (n is not None and r["kind"] == t[0] and r["number"] == n):
+                    return r
+        return None
+
+    # rendering
+    def render(self, r, fmt):
+        a, t, y = r["author"], r["title"], r["year"]
+        if fmt == 2:
+            lines = ["\x1bSB\x1a" + t + "\x1bS\x1a", "Autor: " + a,
+                     "Wydanie: " + ", ".join(x for x in (r["place"], r["publisher"], str(y)) if x),
+                     "Hasła: " + "; ".join(r["subjects"]), "UKD: " + r["udc"]]
+            if r.get("call"):
+                lines.append("Sygnatura: " + r["call"])
+            if r.get("picture"):
+                lines.append("\x1bLJPG " + r["picture"] + "||okładka\x1a")
+            for name in self.attachments.get(self.display_id(r), {}):
+                lines.append("\x1bLBLOB" + name + "||" + name + "\x1a")
+            return "\x1b/\x1a".join(lines)
+        if fmt == 4:
+            return "|%s|%s" % (self.display_id(r), t)
+        if fmt == 9:
+            rows = ["[DOKUMENT %s]" % self.display_id(r), "DOK_TYP=" + r["kind"], "AUTOR=" + a,
+                    "TYTUL=" + t, "ROK=" + str(y), "WYDAWCA=" + r["publisher"], "JEZ_JEZYK.1=" + r["language"]]
+            return "\r".join(rows)
+        return "%s. %s. %s" % (a, t, y)
+
+    # indexes: (code, sub-type, prefix) -> ordered entries; entry = (sort key, items builder)
+    def main_code(self):
+        return 1 if self.kind == "ZUVA1" else 21
+
+    def build_indexes(self):
+        self.tabs = {}
+        for tab in self.data["tabs"]:
+            entries = []
+            for r in self.records:
+                values = r[tab["field"]]
+                for v in values if isinstance(values, list) else [values]:
+                    key = tab["pre"] + sort_form(v) + "\x01" + self.display_id(r)
+                    entries.append((key, str(v), r))
+            entries.sort(key=lambda e: e[0])
+            self.tabs[tab["pre"]] = entries
+
+    def tab_items(self, entry, fmt):
+        key, heading, r = entry
+        if self.kind == "ZUVA1":
+            # classic tab rows: record number item 2, display item 6
+            return [key, self.record_number(r), "", "", "", self.render(r, fmt) if fmt else heading]
+        number = self.record_number(r)
+        return [key, number[0], number[1:], r["author"], "", heading,
+                self.render(r, fmt) if fmt else heading + " : " + self.render(r, 1)]
+
+    def own_entry(self, r, fmt):
+        number = self.record_number(r)
+        if self.kind == "ZUVA1":
+            return [number, number, "         0", "", "", "", self.render(r, fmt)]
+        return [number, number[0], number[1:], r["author"], "", r["title"], self.render(r, fmt)]
+
+
+# --- the session ------------------------------------------------------------------------------
+
+class Closed(Exception):
+    pass
+
+
+class Fault:
+    """A test switch: CODE, or CODE#K for the K-th request of that code only, with an argument."""
+
+    def __init__(self, spec):
+        head, _, self.arg = spec.partition(":")
+        code, _, nth = head.partition("#")
+        self.code = int(code)
+        self.nth = int(nth) if nth else None
+
+    def hits(self, code, count):
+        return code == self.code and (self.nth is None or self.nth == count)
+
+
+class Session(socketserver.BaseRequestHandler):
+    def setup(self):
+        self.srv = self.server.app
+        self.buf = b""
+        self.key = None
+        self.challenge = 0
+        self.pending_user = None
+        self.user = None
+        self.sets = {}
+        self.next_set = 1
+        self.filters = "".join(f["state"] for f in self.srv.cat.data.get("filters", []))
+        self.counts = {}
+
+    # reading
+    def fill(self, n):
+        while len(self.buf) < n:
+            data = self.request.recv(65536)
+            if not data:
+                raise Closed()
+            self.buf += data
+
+    def byte(self):
+        self.fill(1)
+        b = self.buf[0]
+        self.buf = self.buf[1:]
+        return b
+
+    def integer(self):
+        self.fill(4)
+        (v,) = struct.unpack("<i", self.buf[:4])
+        self.buf = self.buf[4:]
+        return v
+
+    def raw_string(self):
+        while b"\x00" not in self.buf:
+            data = self.request.recv(65536)
+            if not data:
+                raise Closed()
+            self.buf += data
+        i = self.buf.index(b"\x00")
+        s = self.buf[:i]
+        self.buf = self.buf[i + 1:]
+        return unscramble(self.key, s)
+
+    def string(self):
+        return up(self.raw_string())
+
+    def raw(self, n):
+        self.fill(n)
+        d = self.buf[:n]
+        self.buf = self.buf[n:]
+        return d
+
+    # writing
+    def S(self, text):
+        data = text if isinstance(text, bytes) else cp(text)
+        assert b"\x00" not in data
+        return scramble(self.key, data) + b"\x00"
+
+    @staticmethod
+    def I(v):
+        return struct.pack("<i", v)
+
+    def answer(self, *texts):
+        return self.I(len(texts)) + b"".join(self.S(t) for t in texts)
+
+    def entry(self, items):
+        if not items:
+            return self.I(0)
+        return self.I(len(items)) + b"".join(self.S(t) for t in items)
+
+    def chunks(self, data):
+        if data is None or self.srv.fail_files:
+            return self.I(-1)
+        if not data:
+            return self.I(0) + self.I(0)
+        out = b""
+        sent = 0
+        while sent < len(data):
+            remaining = len(data) - sent
+            size = min(remaining, MAX_CHUNK)
+            out += self.I(remaining) + self.I(size) + scramble(self.key, data[sent:sent + size])
+            sent += size
+        return out
+
+    def receive_upload(self):
+        data = b""
+        while True:
+            remaining = self.integer()
+            size = self.integer()
+            if remaining < 0 or size < 0 or size > remaining:
+                raise Closed()
+            if remaining > 0:
+                data += unscramble(self.key, self.raw(size))
+            if remaining == size:
+                return data
+
+    def trace(self, text):
+        self.srv.trace(text)
+
+    def handle(self):
+        try:
+            while True:
+                code = self.byte()
+                self.counts[code] = self.counts.get(code, 0) + 1
+                if code == 0:
+                    self.trace("0")
+                    return
+                reply = self.dispatch(code)
+                self.send_reply(code, reply)
+        except (Closed, ConnectionError, OSError):
+            return
+
+    def send_reply(self, code, reply):
+        n = self.counts[code]
+        for f in self.srv.delays:
+            if f.hits(code, n):
+                time.sleep(int(f.arg) / 1000.0)
+        for f in self.srv.counts:
+            if f.hits(code, n):
+                reply = self.I(int(f.arg))
+        for f in self.srv.closes:
+            if f.hits(code, n):
+                cut = int(f.arg) if f.arg else len(reply) // 2
+                self.request.sendall(reply[:cut])
+                self.trace("%d: closed after %d of %d bytes" % (code, cut, len(reply)))
+                self.request.shutdown(socket.SHUT_RDWR)
+                raise Closed()
+        self.request.sendall(reply)
+
+    def rights(self):
+        return self.user["rights"] if self.user else ""
+
+    def refuse_without(self, right):
+        if right not in self.rights():
+            return self.answer("Brak uprawnień")
+        return None
+
+    # --- requests ---
+    def dispatch(self, code):
+        cat = self.srv.cat
+        if code == 30:
+            self.trace("30")
+            return self.S(self.srv.info_string())
+        if code == 254:
+            text = self.string()
+            self.trace("254 " + text)
+            return self.answer(text)
+        if code == 128:
+            name = self.string()
+            self.trace("128 user=%s" % name)
+            if name == "":
+                self.user = None
+                self.challenge = 0
+                self.key = None
+                return self.answer()
+            reply = self.login_step1(name)
+            self.key = None  # every 128 reply ends the key in force
+            return reply
+        if code == 129:
+            encoded = self.raw_string()
+            self.trace("129 password=***")
+            return self.login_step2(encoded)
+        if code == 134:
+            encoded = self.raw_string()
+            self.trace("134 password=***")
+            return self.change_password(encoded)
+        if code == 6:
+            n = self.integer()
+            self.trace("6 %d" % n)
+            self.sets.pop(n, None)
+            return self.I(0)
+        if code == 15:
+            q = self.string()
+            self.trace("15 " + q)
+            return self.query(q)
+        if code in (50, 55, 56, 57, 58):
+            icode, fmt, sub = self.integer(), self.integer(), self.integer()
+            a = self.string()
+            b = "" if code == 50 else self.string()
+            self.trace("%d %d/%d/%d %r %r" % (code, icode, fmt, sub, a, b))
+            return self.entry(self.index(code, icode, fmt, sub, a, b))
+        if code == 100:
+            sub = self.byte()
+            params, records, cset = None, None, None
+            if sub in (1, 6):
+                cset = self.integer()
+            report = self.integer()
+            if sub in (6, 7, 3):
+                params = self.string()
+            if sub in (2, 7):
+                records = self.string()
+            self.trace("100 %d report=%d" % (sub, report))
+            return self.chunks(self.report(sub, report, cset, records, params))
+        if code == 120:
+            sub = self.byte()
+            pid = self.string()
+            self.trace("120 %d %s" % (sub, pid))
+            path = os.path.join(cat.folder, "pictures", os.path.basename(pid.strip()) + ".jpg")
+            if sub != 1 or not os.path.isfile(path):
+                return self.I(-1)
+            with open(path, "rb") as f:
+                return self.chunks(f.read())
+        if code == 201:
+            return self.program(self.byte())
+        if code == 202:
+            sub = self.byte()
+            if sub == ord("G"):
+                self.trace("202 G")
+                return self.answer("", self.filters)
+            states = self.string()
+            self.trace("202 S " + states)
+            if len(states) != len(self.filters) or any(c not in "TNtn" for c in states):
+                return self.answer("Błędny stan filtrów")
+            self.filters = states
+            return self.answer("")
+        if code == 220:
+            return self.blob(self.byte())
+        self.trace("unknown request %d: closing" % code)
+        raise Closed()
+
+    def login_step1(self, name):
+        user = self.srv.users.get(name)
+        if user is None:
+            self.pending_user = None
+            return self.answer()
+        self.pending_user = user
+        self.challenge = random.randint(1, 999999)
+        return self.answer(str(self.challenge))
+
+    def login_step2(self, encoded):
+        user = self.pending_user
+        self.pending_user = None
+        self.key = None
+        if user is None:
+            return self.answer()
+        password = decode_login_text(self.challenge, encoded)
+        if password is None or password != cp(user["password"]):
+            self.trace("129 refused")
+            return self.answer()
+        self.user = user
+        key = self.srv.new_key()
+        if key is None:
+            self.trace("129 accepted, no key")
+            return self.answer(user["rights"], user["profile"])
+        self.trace("129 accepted, key=***")
+        reply = self.answer(user["rights"], user["profile"], key)
+        self.key = key
+        return reply
+
+    def change_password(self, encoded):
+        if self.user is None:
+            return self.answer("Użytkownik nie jest zalogowany")
+        password = decode_login_text(self.challenge, encoded)
+        if not password:
+            return self.answer("Niedozwolone hasło")
+        self.user["password"] = up(password)
+        return self.answer("")
+
+    # queries and result sets
+    def query(self, text):
+        try:
+            ids = QueryParser(self, text).parse()
+        except ValueError:
+            return self.entry(["Błąd składni zapytania"])
+        n = self.next_set
+        self.next_set += 1
+        self.sets[n] = ids
+        return self.entry([str(n), str(len(ids))])
+
+    def index(self, req, code, fmt, sub, a, b):
+        cat = self.srv.cat
+        if code == 99:
+            ids = self.sets.get(sub)
+            if not ids:
+                return None
+            entries = [("%06d" % (i + 1), cat.by_display[d]) for i, d in enumerate(ids)]
+
+            def items(e):
+                return [e[0], cat.record_number(e[1]), cat.render(e[1], fmt or 1)]
+            if req == 55 and a.strip():
+                for e in entries:
+                    if cat.display_id(e[1]) == a.strip() or cat.record_number(e[1]).strip() == a.strip():
+                        return items(e)
+                return None
+            return self.walk(req, entries, a, b, items)
+        if code == cat.main_code() and sub == 1:
+            r = cat.find_record(a if req != 50 else a)
+            return cat.own_entry(r, fmt) if r and req in (50, 55, 57) else None
+        if code == cat.main_code() and sub == 4 and req == 55:
+            for pre in cat.tabs:
+                if a.endswith("X" + pre):
+                    r = cat.find_record(a[:-1 - len(pre)])
+                    for e in cat.tabs[pre]:
+                        if e[2] is r:
+                            return cat.tab_items(e, fmt)
+            return None
+        if (cat.kind != "ZUVA1" and code == 21 and sub == 5) or (cat.kind == "ZUVA1" and code in (2, 3, 13, 7) and sub == 2):
+            pre = a if req in (55, 57) else b
+            if cat.kind == "ZUVA1":
+                pre = {2: "A", 3: "T", 13: "H", 7: "W"}[code]
+            if req == 50:
+                for entries in cat.tabs.values():
+                    for e in entries:
+                        if e[0] == a:
+                            return cat.tab_items(e, fmt)
+                return None
+            entries = cat.tabs.get(pre, [])
+            return self.walk(req, [(e[0], e) for e in entries], a, b, lambda e: cat.tab_items(e[1], fmt), typed=True)
+        if code == 22 and sub == 2:
+            auth = cat.data.get("authority", {})
+            headings = sorted({s for r in cat.records for s in r["subjects"]}, key=sort_form)
+            entries = [(auth.get("pre", "H") + sort_form(h), h) for h in headings]
+
+            def items(e):
+                count = sum(1 for r in cat.records if e[1] in r["subjects"])
+                return [e[0], auth.get("id", "H"), "", e[1], "%s (%d)" % (e[1], count)]
+            return self.walk(req, entries, a, b, items, typed=True)
+        if code == 8 and sub == 1:
+            pre = a if req in (55, 57) else b
+            rows = cat.data.get("dictionary", {}).get(pre.strip(), [])
+            entries = [(pre + c, (c, name)) for c, name in rows]
+            return self.walk(req, entries, a, b, lambda e: [e[0], e[1][0], e[1][1]])
+        if code == 11 and sub == 1:
+            entries = [("%05d" % f["id"], f) for f in cat.data["formats"]]
+            return self.walk(req, entries, a, b, lambda e: [str(e[1]["id"]), e[1]["typ"], e[1]["nam"]])
+        if code == 97 and sub == 1:
+            entries = [("%05d" % r["id"], r) for r in cat.data["reports"]]
+            return self.walk(req, entries, a, b, lambda e: [str(e[1]["id"]), e[1]["nam"], e[1]["lan"], "", e[1].get("par", "")])
+        if code == 98 and sub == 1:
+            entries = [("%03d" % i, c) for i, c in enumerate(cat.data["criteria"]) if c["typ"] == "INDEX"]
+            return self.walk(req, entries, a, b, lambda e: [e[0], e[1]["nam"], e[1].get("khw", "")])
+        if code == 20 and sub == 1:
+            entries = [("%03d" % i, t) for i, t in enumerate(cat.data["tabs"])]
+            return self.walk(req, entries, a, b, lambda e: [e[0], e[1]["pre"], e[1]["nam"]])
+        return None
+
+    @staticmethod
+    def walk(req, entries, a, b, items, typed=False):
+        """55 first/at key, 56 next, 57 last, 58 prior, 50 exact; entries ordered by key."""
+        if not entries:
+            return None
+        keys = [e[0] for e in entries]
+        if req == 55:
+            if b == "":
+                return items(entries[0])
+            # A typed text is compared in the sort form within the prefix's segment; a key that
+            # came from an entry (it holds the separator) is taken as it is.
+            target = a + sort_form(b) if typed and "\x01" not in b else b
+            for e in entries:
+                if e[0] >= target:
+                    return items(e)
+            return None
+        if req == 57:
+            return items(entries[-1])
+        if req == 50:
+            return items(entries[keys.index(a)]) if a in keys else None
+        if req == 56:
+            for e in entries:
+                if e[0] > a:
+                    return items(e)
+            return None
+        if req == 58:
+            for e in reversed(entries):
+                if e[0] < a:
+                    return items(e)
+            return None
+        return None
+
+    # reports
+    def report(self, sub, report, cset, records, params):
+        cat = self.srv.cat
+        if sub in (1, 6):
+            if cset not in self.sets:
+                return None
+            recs = [cat.by_display[d] for d in self.sets[cset]]
+        elif sub in (2, 7):
+            recs = [cat.find_record(x) for x in records.split("|") if x.strip()]
+            if any(r is None for r in recs):
+                return None
+        else:
+            recs = list(cat.records)
+        values = {}
+        if params:
+            parts = params.split("|")
+            values = {parts[i]: parts[i + 1].replace("\x1b1", "|") for i in range(0, len(parts) - 1, 2)}
+        if report == 0 and sub == 1:
+            return cp("".join(cat.display_id(r) + "\r\n" for r in recs))
+        rep = next((r for r in cat.data["reports"] if r["id"] == report), None)
+        if rep is None:
+            return None
+        if report == 3:
+            lo, hi = int(values.get("od") or 0), int(values.get("do") or 9999)
+            recs = [r for r in recs if lo <= r["year"] <= hi]
+        if rep["lan"] == "KARTA":
+            out = []
+            for r in recs:
+                out += ["[KARTA]", "[SYGNATURY]", "<L>%s</X>" % r.get("call", ""), "[HASLO]",
+                        "<L>%s</X>" % r["author"], "[PARAGRAF]",
+                        "<A>%s / %s. - %s : %s, %d.</X>" % (r["title"], r["author"], r["place"], r["publisher"], r["year"]),
+                        "[UKD]", "<L>%s</X>" % r["udc"]]
+            return cp("\r\n".join(out) + "\r\n")
+        if rep["lan"] == "ETYKIETA":
+            return cp("".join("%s|%s\r\n" % (r.get("call", ""), cat.display_id(r)) for r in recs))
+        lines = [rep["nam"], ""] + ["%d. %s. %s (%d)" % (i + 1, r["author"], r["title"], r["year"]) for i, r in enumerate(recs)]
+        return cp("\r\n".join(lines) + "\r\n")
+
+    # programs
+    def program(self, sub):
+        cat = self.srv.cat
+        name = self.string()
+        progs = cat.data.get("programs", [])
+        prog = next((p for p in progs if name in (p["id"], p["nam"], p["cal"])), None)
+        if sub == ord("D"):
+            self.trace("201 D " + name)
+            if prog is None:
+                return self.answer("Nieznany program \"%s\"" % name)
+            return self.answer(prog["start"])
+        params, target = self.string(), self.string()
+        self.trace("201 X " + name)
+        if prog is None:
+            return self.answer("Nieznany program \"%s\"" % name)
+        return self.answer("")
+
+    # attachments
+    def blob(self, sub):
+        cat = self.srv.cat
+        letter = chr(sub)
+        ident = self.string()
+        name = self.string() if letter in "GSD" else ""
+        ext = self.string() if letter in "AS" else ""
+        self.trace("220 %s %s %s" % (letter, ident, name))
+        data = self.receive_upload() if letter in "AS" else None
+        r = cat.find_record(ident)
+        with cat.lock:
+            stored = cat.attachments.setdefault(cat.display_id(r), {}) if r else {}
+            if letter == "G":
+                return self.chunks(stored.get(name) if r else None)
+            if r is None:
+                return self.answer("Nie ma rekordu %s" % ident.strip())
+            if letter == "L":
+                return self.answer("|".join(stored))
+            if letter == "F":
+                group = next((g for g in cat.data.get("blobs", []) if g["id"] == cat.display_id(r)[0]), None)
+                return self.answer("|".join(group["nam"]) if group else "")
+            refused = self.refuse_without("modyfikowanie")
+            if refused:
+                return refused
+            if letter == "A":
+                n = 1
+                while "plik%d.%s" % (n, ext) in stored:
+                    n += 1
+                stored["plik%d.%s" % (n, ext)] = data
+                return self.answer("")
+            if letter == "S":
+                for old in [k for k in stored if k.rsplit(".", 1)[0] == name]:
+                    del stored[old]
+                stored[name + ("." + ext if ext else "")] = data
+                return self.answer("")
+            if letter == "D":
+                if name not in stored:
+                    return self.answer("Nie ma załącznika %s" % name)
+                del stored[name]
+                return self.answer("")
+        raise Closed()
+
+
+class QueryParser:
+    """Index conditions ("name" MODE "text"), named criteria, LUB / I / OPRÓCZ / * / + / / with
+    brackets, DOWOLNY, set numbers, REKORD "ids|" and an optional SORTUJ "key" in front."""
+
+    TOKEN = re.compile(r'\s*(?:(\()|(\))|"((?:\\.|[^"\\])*)"|(\d+)|([*+/])|([^\s()"*+/]+))')
+
+    def __init__(self, session, text):
+        self.s = session
+        self.cat = session.srv.cat
+        self.tokens = []
+        pos = 0
+        text = text.rstrip()
+        while pos < len(text):
+            m = self.TOKEN.match(text, pos)
+            if not m or m.end() == pos:
+                raise ValueError("syntax")
+            pos = m.end()
+            if m.group(1):
+                self.tokens.append(("(", None))
+            elif m.group(2):
+                self.tokens.append((")", None))
+            elif m.group(3) is not None:
+                self.tokens.append(("str", re.sub(r"\\(.)", r"\1", m.group(3))))
+            elif m.group(4):
+                self.tokens.append(("num", int(m.group(4))))
+            elif m.group(5):
+                self.tokens.append(("op", m.group(5)))
+            else:
+                self.tokens.append(("word", m.group(6)))
+        self.i = 0
+        self.index = None
+
+    def peek(self):
+        return self.tokens[self.i] if self.i < len(self.tokens) else (None, None)
+
+    def take(self):
+        t = self.peek()
+        self.i += 1
+        return t
+
+    def all_ids(self):
+        return [self.cat.display_id(r) for r in self.cat.records]
+
+    def parse(self):
+        sort = None
+        if self.peek() == ("word", "SORTUJ"):
+            self.take()
+            kind, sort = self.take()
+            if kind != "str":
+                raise ValueError("syntax")
+        if self.peek()[0] is None:
+            raise ValueError("empty")
+        ids = self.expr()
+        if self.peek()[0] is not None:
+            raise ValueError("syntax")
+        if sort:
+            s = next((x for x in self.cat.data.get("sorts", []) if x["nam"] == sort), None)
+            if s:
+                ids.sort(key=lambda d: sort_form(self.cat.by_display[d][s["field"]]))
+        return ids
+
+    OPS = {"LUB": "or", "+": "or", "I": "and", "*": "and", "OPRÓCZ": "not", "/": "not"}
+
+    def expr(self):
+        left = self.term()
+        while True:
+            kind, v = self.peek()
+            op = self.OPS.get(v) if kind in ("word", "op") else None
+            if op is None:
+                return left
+            self.take()
+            right = self.term()
+            if op == "or":
+                left = left + [d for d in right if d not in left]
+            elif op == "and":
+                left = [d for d in left if d in right]
+            else:
+                left = [d for d in left if d not in right]
+
+    MODES = ("POCZĄTEK", "SŁOWO", "LICZBA", "RÓWNY", "WZORZEC")
+
+    def term(self):
+        kind, v = self.take()
+        if kind == "(":
+            ids = self.expr()
+            if self.take()[0] != ")":
+                raise ValueError("syntax")
+            return ids
+        if kind == "num":
+            if v not in self.s.sets:
+                raise ValueError("no such set")
+            return list(self.s.sets[v])
+        if kind == "word" and v == "DOWOLNY":
+            return self.all_ids()
+        if kind == "word" and v == "REKORD":
+            k, text = self.take()
+            if k != "str":
+                raise ValueError("syntax")
+            out = []
+            for x in text.split("|"):
+                r = self.cat.find_record(x) if x.strip() else None
+                if r and self.cat.display_id(r) not in out:
+                    out.append(self.cat.display_id(r))
+            return out
+        if kind == "word" and v in self.MODES:
+            return self.condition(v)
+        if kind == "str":
+            crit = next((c for c in self.cat.data["criteria"] if c["nam"] == v), None)
+            if crit is None:
+                raise ValueError("unknown criterion")
+            nk, nv = self.peek()
+            if crit["typ"] == "INDEX":
+                self.index = crit
+                if nk == "word" and nv in self.MODES:
+                    self.take()
+                    return self.condition(nv)
+                return self.expr()
+            if nk == "str":
+                self.take()
+            since = crit.get("since", 0)
+            return [self.cat.display_id(r) for r in self.cat.records if r["year"] >= since]
+        raise ValueError("syntax")
+
+    def condition(self, mode):
+        if self.index is None:
+            raise ValueError("no index")
+        k, text = self.take()
+        if k != "str":
+            raise ValueError("syntax")
+        want = sort_form(text)
+        out = []
+        for r in self.cat.records:
+            values = r[self.index["field"]]
+            for v in values if isinstance(values, list) else [values]:
+                sv = sort_form(v)
+                if mode == "POCZĄTEK":
+                    hit = sv.startswith(want)
+                elif mode == "RÓWNY":
+                    hit = sv == want
+                elif mode == "SŁOWO":
+                    hit = any(w.startswith(want) for w in re.split(r"[\s,.:;/-]+", sv))
+                elif mode == "WZORZEC":
+                    pattern = "".join(".*" if c == "*" else "." if c == "?" else re.escape(c) for c in want)
+                    hit = re.fullmatch(pattern, sv) is not None
+                else:
+                    lo, _, hi = text.partition("-")
+                    try:
+                        hit = int(lo or 0) <= int(v) <= int(hi or lo or 0)
+                    except ValueError:
+                        hit = False
+                if hit:
+                    out.append(self.cat.display_id(r))
+                    break
+        return out
+
+
+class App:
+    def __init__(self, args):
+        self.cat = Catalogue(args.catalogue, args.kind, args.wersja, args.message)
+        self.users = {}
+        with open(args.users, encoding="utf-8") as f:
+            for line in f:
+                line = line.rstrip("\r\n")
+                if not line or line.startswith("#"):
+                    continue
+                parts = line.split(":")
+                if len(parts) < 3:
+                    continue
+                self.users[parts[0]] = {"name": parts[0], "password": parts[1], "rights": parts[2],
+                                        "profile": parts[3] if len(parts) > 3 else ""}
+        self.fixed_key = bytes.fromhex(args.key) if args.key else None
+        self.no_key = args.no_key
+        self.fail_files = args.fail_files
+        self.delays = [Fault(x) for x in args.delay]
+        self.counts = [Fault(x) for x in args.answer_count]
+        self.closes = [Fault(x) for x in args.close_mid_reply]
+        self.trace_file = open(args.trace, "a", encoding="utf-8") if args.trace else None
+        self.trace_lock = threading.Lock()
+
+    def trace(self, text):
+        if self.trace_file:
+            with self.trace_lock:
+                self.trace_file.write(text + "\n")
+                self.trace_file.flush()
+
+    def new_key(self):
+        if self.no_key:
+            return None
+        if self.fixed_key is not None:
+            return self.fixed_key
+        alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+        return ("XX" + "".join(random.choice(alphabet) for _ in range(8))).encode()
+
+    def info_string(self):
+        cat = self.cat
+        values = "".join("&%s=%s" % (k, v) for k, v in cat.config.items())
+        return cat.kind + values + "&struktura=" + self.descriptors()
+
+    def descriptors(self):
+        d = self.cat.data
+        g = lambda name, body: "{%s=%s}" % (name, body)
+        sub = lambda **kv: "".join("{%s=%s}" % (k, v) for k, v in kv.items())
+        parts = [g("blob", sub(id=b["id"]) + "".join(sub(nam=n) for n in b["nam"])) for b in d.get("blobs", [])]
+        code, ind = (21, 5) if self.cat.kind != "ZUVA1" else (None, 2)
+        classic = {"A": 2, "T": 3, "H": 13, "W": 7}
+        for t in d["tabs"]:
+            c = code if code else classic.get(t["pre"])
+            if c:
+                parts.append(g("x", sub(nam=t["nam"], tab=c, ind=ind, pre=t["pre"] if code else "")))
+        for c in d["criteria"]:
+            parts.append(g("q", sub(nam=c["nam"], typ=c["typ"]) + (sub(khw=c["khw"]) if c.get("khw") else "")))
+        parts += [g("s", sub(nam=s["nam"])) for s in d.get("sorts", [])]
+        parts += [g("sd", sub(nam=s["nam"])) for s in d.get("subsorts", [])]
+        parts += [g("f", sub(nam=f["nam"], typ=f["typ"], id=f["id"])) for f in d["formats"]]
+        for r in d["reports"]:
+            parts.append(g("r", sub(nam=r["nam"], fat=r.get("fat", ""), lan=r["lan"], par=r.get("par", ""), id=r["id"])))
+        parts += [g("p", sub(nam=p["nam"], id=p["id"], opt=p["opt"], cal=p["cal"])) for p in d.get("programs", [])]
+        parts += [g("c", sub(nam=c["nam"], id=c["id"])) for c in d.get("filters", [])]
+        a = d.get("authority")
+        if a:
+            code22 = 22 if self.cat.kind != "ZUVA1" else 9
+            parts.append(g("w", sub(id=a["id"], nam=a["nam"]) + g("x", sub(nam="Hasło", tab=code22, ind=2, pre=a["pre"]))))
+        return "".join(parts)
+
+
+class Server(socketserver.ThreadingMixIn, socketserver.TCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--port", type=int, required=True)
+    p.add_argument("--users", required=True)
+    p.add_argument("--kind", choices=("ZUVA1", "ZUVA2", "ZUVA3"), default="ZUVA3")
+    p.add_argument("--catalogue", default=os.path.join(here, "demo"))
+    p.add_argument("--wersja", help="the version date the information string announces")
+    p.add_argument("--message", help="a \"message\" value for the information string")
+    p.add_argument("--key", help="hand out this session key (hex bytes) at every login")
+    p.add_argument("--no-key", action="store_true", help="log in without a session key")
+    p.add_argument("--fail-files", action="store_true", help="answer every file request with -1")
+    p.add_argument("--delay", action="append", default=[], metavar="CODE[#K]:MS")
+    p.add_argument("--answer-count", action="append", default=[], metavar="CODE[#K]:N",
+                   help="answer with the count N alone")
+    p.add_argument("--close-mid-reply", action="append", default=[], metavar="CODE[#K][:BYTES]",
+                   help="send part of the reply (half by default) and close the connection")
+    p.add_argument("--trace", help="append one line per request to this file")
+    args = p.parse_args()
+
+    app = App(args)
+    server = Server(("127.0.0.1", args.port), Session)
+    server.app = app
+
+    def stop(*_):
+        raise SystemExit(0)
+
+    signal.signal(signal.SIGTERM, stop)
+    print("listening on %d" % server.server_address[1], flush=True)
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except (SystemExit, KeyboardInterrupt):
+        pass
+    finally:
+        server.server_close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,208 @@
+#include "session/ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "common/test_support.h"
+#include "platform/codepage.h"
+
+using namespace platform::literals;
+using namespace session;
+
+namespace {
+
+std::string readBytes(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+  const QByteArray b = f.readAll();
+  return std::string(b.constData(), std::size_t(b.size()));
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes.data(), qint64(bytes.size()));
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start));
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  std::string path(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
+  std::string copyFixture(const std::string& name) {
+    const std::string to = path(name);
+    writeBytes(to, readBytes(zuva_test::fixture("settings/" + name)));
+    return to;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(IniFileTest, ReadsTheSettingsFileAsTheSystemDoes) {
+  IniFile ini(copyFixture("ZUVA_TCP.INI"));
+  struct Row { std::string section, key, expected; };
+  const std::vector<Row> rows = {
+      {"KATALOG1", "nazwa", "Biblioteka Główna"_cp},
+      {"katalog1", "NAZWA", "Biblioteka Główna"_cp},   // names ignore case
+      {"ścieżki"_cp, "BMP", "%INI%bitmapy"},           // Polish letters too; quotes removed
+      {"KOLEKCJA", "ŚCIEŻKA"_cp, "%DANE%"},
+      {"GLOBAL", "baza", "%dane%/baza"},                // blanks around "=" trimmed
+      {"KOLEKCJA", "wartości"_cp, ""},
+      {"KOLEKCJA", "brak", "<def>"},
+      {"BRAK", "nazwa", "<def>"},
+      {"PLIK Z3950_|z3950.ini", "x", "<def>"},
+      {"Z3950_KATALOG1", "nazwa", "<def>"},             // a plain file follows no includes
+  };
+  for (const Row& r : rows) EXPECT_EQ(ini.ReadString(r.section, r.key, "<def>"), r.expected) << r.section << "/" << r.key;
+
+  EXPECT_EQ(ini.ReadInteger("LISTA", "wysokość"_cp, 0), 65);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("EDYCJA", "skala", 1.0), 1.24);
+  EXPECT_TRUE(ini.ReadBool("Z3950", "question", false));
+  EXPECT_EQ(ini.ReadSections(),
+            (std::vector<std::string>{"GLOBAL", "KATALOG1", "PLIK Z3950_|z3950.ini", "Z3950_KATALOG1",
+                                      "KOLEKCJA", "ŚCIEŻKI"_cp, "EDYCJA", "LISTA", "Z3950"}));
+  EXPECT_EQ(ini.ReadSection("kolekcja"),
+            (std::vector<std::string>{"ścieżka"_cp, "wartości"_cp, "sortowanie"}));
+  // The section reader leaves out keys whose value is empty.
+  EXPECT_EQ(ini.ReadSectionValues("KOLEKCJA"),
+            (std::vector<std::string>{"ścieżka=%DANE%"_cp, "sortowanie=2"}));
+  EXPECT_TRUE(ini.ValueExists("KOLEKCJA", "WARTOŚCI"_cp));
+  EXPECT_FALSE(ini.ValueExists("KOLEKCJA", "brak"));
+  EXPECT_TRUE(ini.SectionExists("z3950"));
+}
+
+TEST_F(IniFileTest, WritingBackKeepsEveryOtherByte) {
+  const std::string file = copyFixture("ZUVA_TCP.INI");
+  const std::string original = readBytes(file);
+  IniFile ini(file);
+  EXPECT_EQ(ini.Text(), original);
+  ASSERT_TRUE(ini.UpdateFile());
+  EXPECT_EQ(readBytes(file), original);
+  ASSERT_TRUE(ini.WriteString("LISTA", "czcionka", "Arial"));  // the same value: the same file
+  EXPECT_EQ(readBytes(file), original);
+
+  // A changed value changes that line only; the key keeps its spelling and the blanks around "=".
+  ASSERT_TRUE(ini.WriteString("ścieżki"_cp, "BMP", "D:\\obrazy"));
+  ASSERT_TRUE(ini.WriteFloat("edycja", "SKALA", 1.36));
+  const auto before = splitLines(original), after = splitLines(readBytes(file));
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i] == "bmp = \"%INI%bitmapy\"\r")
+      EXPECT_EQ(after[i], "bmp = D:\\obrazy\r");
+    else if (before[i] == "skala=1,24\r")
+      EXPECT_EQ(after[i], "skala=1,36\r");
+    else
+      EXPECT_EQ(after[i], before[i]) << "line " << i;
+  }
+  EXPECT_DOUBLE_EQ(IniFile(file).ReadFloat("EDYCJA", "skala", 0), 1.36);
+}
+
+TEST_F(IniFileTest, AddedKeysAndSectionsFollowTheFilesLineEnds) {
+  struct Case { std::string before, after; };
+  const std::vector<Case> cases = {
+      // CR LF file: the key goes after the section's last key, before the next section's comment.
+      {"[A]\r\nx=1\r\n\r\n; o B\r\n[B]\r\ny=2\r\n", "[A]\r\nx=1\r\nk=v\r\n\r\n; o B\r\n[B]\r\ny=2\r\n"},
+      // LF file without a final line end.
+      {"[A]\nx=1", "[A]\nx=1\nk=v\n"},
+      {"[A]", "[A]\r\nk=v\r\n"},
+      // A new section goes at the end after one blank line.
+      {"[B]\ny=2\n", "[B]\ny=2\n\n[A]\nk=v\n"},
+      {"", "[A]\r\nk=v\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = path("t.ini");
+    writeBytes(file, c.before);
+    IniFile ini(file);
+    ASSERT_TRUE(ini.WriteString("A", "k", "v"));
+    EXPECT_EQ(readBytes(file), c.after) << c.before;
+  }
+
+  // A missing file is made by the first write; line breaks in texts cannot add lines.
+  const std::string fresh = path("nowy.ini");
+  IniFile ini(fresh);
+  EXPECT_EQ(ini.ReadString("A", "k", "d"), "d");
+  ASSERT_TRUE(ini.WriteString("KRYTERIA", "Tytuł"_cp, "a\r\n[X]\nb=c"));
+  ASSERT_TRUE(ini.WriteBool("REZERWACJA", "drukuj", true));
+  ASSERT_TRUE(ini.WriteInteger("KOLEKCJA", "sortowanie", -3));
+  EXPECT_EQ(readBytes(fresh), "[KRYTERIA]\r\nTytuł=a  [X] b=c\r\n\r\n[REZERWACJA]\r\ndrukuj=1\r\n"
+                              "\r\n[KOLEKCJA]\r\nsortowanie=-3\r\n"_cp);
+  IniFile again(fresh);
+  EXPECT_EQ(again.ReadSections(), (std::vector<std::string>{"KRYTERIA", "REZERWACJA", "KOLEKCJA"}));
+  EXPECT_EQ(again.ReadInteger("KOLEKCJA", "sortowanie", 0), -3);
+}
+
+TEST_F(IniFileTest, ValuesAreReadAsTheSystemReadsThem) {
+  const std::string file = path("v.ini");
+  writeBytes(file,
+             "orphan=1\n"
+             "[S]\n"
+             "  ; comment=1\n"
+             "q1=\"quoted text\"\n"
+             "q2='x'\n"
+             "q3=\"unpaired\n"
+             "q4=\"\n"
+             "tab=\t a b \t\n"
+             "dup=first\n"
+             "DUP=second\n"
+             "no equals sign\n"
+             "i1= -12 \n"
+             "i2=$1F\n"
+             "i3=0x10\n"
+             "i4=12abc\n"
+             "i5=99999999999\n"
+             "i6=--5\n"
+             "i7=0xFFFFFFFF\n"
+             "f1=1.5\n"
+             "f2=x\n"
+             "b1=0\n"
+             "b2=2\n"
+             "b3=tak\n"
+             "[ s ]\n"
+             "later=1\n");
+  IniFile ini(file);
+  struct Row { std::string key, expected; };
+  for (const Row& r : std::vector<Row>{{"q1", "quoted text"}, {"q2", "x"}, {"q3", "\"unpaired"},
+                                       {"q4", "\""}, {"tab", "a b"}, {"dup", "first"},
+                                       {"; comment", "<d>"}, {"orphan", "<d>"}, {"later", "<d>"}})
+    EXPECT_EQ(ini.ReadString("S", r.key, "<d>"), r.expected) << r.key;
+
+  struct IntRow { std::string key; int expected; };
+  for (const IntRow& r : std::vector<IntRow>{{"i1", -12}, {"i2", 31}, {"i3", 16}, {"i4", 7},
+                                             {"i5", 7}, {"i6", 7}, {"i7", -1}, {"q1", 7}, {"none", 7}})
+    EXPECT_EQ(ini.ReadInteger("S", r.key, 7), r.expected) << r.key;
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "f1", 0), 1.5);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "f2", 2.5), 2.5);
+  EXPECT_FALSE(ini.ReadBool("S", "b1", true));
+  EXPECT_TRUE(ini.ReadBool("S", "b2", false));
+  EXPECT_TRUE(ini.ReadBool("S", "b3", true));
+  EXPECT_FALSE(ini.ReadBool("S", "b3", false));
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"S"}));
+}
+
+TEST_F(IniFileTest, AFailedWriteIsReportedAndLeavesNoFile) {
+  const std::string file = path("brak/ZUVA_TCP.INI");
+  IniFile ini(file);
+  EXPECT_FALSE(ini.WriteString("A", "k", "v"));
+  EXPECT_TRUE(ini.WriteFailed());
+  EXPECT_FALSE(ini.ErrorText().empty());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "v");  // kept for a later write
+
+  // Something that exists but cannot be read is never replaced.
+  ASSERT_TRUE(QDir(QString::fromStdString(path(""))).mkdir("katalog.ini"));
+  IniFile dir(path("katalog.ini"));
+  EXPECT_FALSE(dir.WriteString("A", "k", "v"));
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(path("katalog.ini"))).isDir());
+}
+
+}  // namespace

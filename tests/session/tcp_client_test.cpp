@@ -1,0 +1,532 @@
+// TZuvaClient against the test catalogue server: login, scrambling, the request catalogue, the
+// keep-alive and the faults of a server that misbehaves.
+#include "session/tcp_client.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "common/test_server.h"
+#include "platform/codepage.h"
+
+using namespace session;
+using platform::literals::operator""_cp;
+using zuva_test::TestServer;
+
+namespace {
+
+ConnectionWaits testWaits(int keepAliveMs = 0) {
+  ConnectionWaits w;
+  w.connectMs = 5000;
+  w.ioMs = 2000;
+  w.stepMs = 100;
+  w.waitFactor = 10;  // a reply may take 10 s here
+  w.keepAliveMs = keepAliveMs;
+  return w;
+}
+
+// Processes events until cond holds or the deadline passes.
+bool waitUntil(const std::function<bool()>& cond, int ms = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+int countLines(const std::string& trace, const std::string& start) {
+  int n = 0;
+  std::size_t at = 0;
+  while (at < trace.size()) {
+    std::size_t nl = trace.find('\n', at);
+    if (nl == std::string::npos) nl = trace.size();
+    if (trace.compare(at, start.size(), start) == 0) ++n;
+    at = nl + 1;
+  }
+  return n;
+}
+
+std::string readFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().toStdString();
+}
+
+void writeFile(const QString& path, const std::string& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data.data(), static_cast<qint64>(data.size()));
+}
+
+// One connection to a fresh server, collecting what reaches the error callback.
+struct Fixture {
+  explicit Fixture(const std::vector<std::string>& args = {}, int keepAliveMs = 0,
+                   ConnectionWaits waits = testWaits())
+      : server(args) {
+    waits.keepAliveMs = keepAliveMs;
+    client = std::make_unique<TZuvaClient>(
+        "127.0.0.1", server.port(), [this](const std::string& t) { errors.push_back(t); }, waits);
+  }
+  TestServer server;
+  std::vector<std::string> errors;
+  std::unique_ptr<TZuvaClient> client;
+};
+
+std::string allStringBytes() {
+  std::string s;
+  for (int b = 1; b < 256; ++b) s += static_cast<char>(b);
+  return s;
+}
+
+std::string hexOf(const std::string& s) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out += d[c >> 4];
+    out += d[c & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(TZuvaClient, ConnectReadsTheInformationString) {
+  Fixture f;
+  ASSERT_TRUE(f.server.started());
+  auto& c = *f.client;
+  ASSERT_FALSE(c.Broken()) << c.ErrorText();
+  EXPECT_EQ(c.InfoString().substr(0, 5), "ZUVA3");
+  EXPECT_EQ(c.ServerInfo("wersja"), "2010.01.01");
+  EXPECT_EQ(c.ServerInfo("formularze"), "A|Książka|B|Artykuł|"_cp);
+  EXPECT_EQ(c.ServerInfo("edycja"), "1");
+  EXPECT_EQ(c.ServerInfo("Edycja"), "");  // names compare exactly
+  EXPECT_EQ(c.ServerInfo("brak"), "");
+  EXPECT_NE(c.ServerInfo("struktura").find("{x={nam=Autor}{tab=21}{ind=5}{pre=A}}"), std::string::npos);
+  EXPECT_TRUE(f.errors.empty());
+  f.client.reset();  // the closing request goes out
+  EXPECT_TRUE(waitUntil([&] { return f.server.trace().find("\n0\n") != std::string::npos; }));
+}
+
+TEST(TZuvaClient, MessageOfTheInformationStringReachesTheCallback) {
+  Fixture f({"--message", "Serwer zostanie wyłączony o 18:00"});
+  ASSERT_EQ(f.errors.size(), 1u);
+  EXPECT_EQ(f.errors[0], "Serwer zostanie wyłączony o 18:00"_cp);
+}
+
+TEST(TZuvaClient, ServerInfoTakesTheFirstOccurrenceUpToTheNextAmpersand) {
+  // The client reads whatever the server sends; a repeated name is taken at its first place.
+  Fixture f({"--message", "pierwszy&message=drugi"});
+  EXPECT_EQ(f.client->ServerInfo("message"), "pierwszy");
+  EXPECT_EQ(f.client->ServerInfo("struktura").substr(0, 6), "{blob=");
+}
+
+TEST(TZuvaClient, LoginAcceptedRefusedAndWithoutTheRight) {
+  struct Row {
+    std::string user, password, right, result;
+    bool loggedIn, keyed;
+  } rows[] = {
+      {"anna", "Tajne-hasło1"_cp, "modyfikowanie", "", true, true},
+      {"anna", "Tajne-hasło2"_cp, "modyfikowanie", "Błędne hasło"_cp, false, false},
+      {"nikt", "x", "modyfikowanie", "Błędna nazwa użytkownika"_cp, false, false},
+      {"jan", "Zażółć gęślą jaźń"_cp, "modyfikowanie", "Brak uprawnień"_cp, false, true},
+      {"jan", "Zażółć gęślą jaźń"_cp, "", "", true, true},
+  };
+  for (const auto& r : rows) {
+    Fixture f;
+    auto& c = *f.client;
+    EXPECT_EQ(c.Login(r.user, r.password, r.right), r.result) << r.user;
+    EXPECT_EQ(c.LoggedIn(), r.loggedIn) << r.user;
+    EXPECT_EQ(!c.SessionKey().empty(), r.keyed) << r.user;
+    EXPECT_FALSE(c.Broken()) << c.ErrorText();
+    // The session goes on, scrambled when keyed, and the information string came again.
+    EXPECT_EQ(c.ListBlobs("A1"), "okladka.jpg");
+    EXPECT_EQ(c.InfoString().substr(0, 5), "ZUVA3");
+    if (r.loggedIn) {
+      EXPECT_EQ(c.UserName(), r.user);
+      EXPECT_EQ(c.Rights(), r.user == "anna" ? "modyfikowanie administrowanie" : "przeglądanie"_cp);
+      EXPECT_EQ(c.Profile(), r.user == "anna" ? "Katalogowanie" : "");
+    }
+  }
+}
+
+TEST(TZuvaClient, LogoutDropsTheKeyAndLoginWorksAgain) {
+  Fixture f;
+  auto& c = *f.client;
+  ASSERT_EQ(c.Login("ewa", "ewa-haslo", "modyfikowanie"), "");
+  c.Logout();
+  EXPECT_FALSE(c.LoggedIn());
+  EXPECT_EQ(c.SessionKey(), "");
+  EXPECT_EQ(c.Profile(), "");
+  EXPECT_EQ(c.Challenge(), 0);
+  EXPECT_EQ(c.ListBlobs("A1"), "okladka.jpg");
+  EXPECT_EQ(c.Login("ewa", "ewa-haslo", "modyfikowanie"), "");
+  EXPECT_FALSE(c.Broken()) << c.ErrorText();
+}
+
+TEST(TZuvaClient, PasswordChangeUnderTheSessionKey) {
+  Fixture f;
+  auto& c = *f.client;
+  ASSERT_EQ(c.Login("anna", "Tajne-hasło1"_cp, "modyfikowanie"), "");
+  EXPECT_EQ(c.ChangePassword("Nowe-hasło-ąę"_cp), "");
+  c.Logout();
+  EXPECT_EQ(c.Login("anna", "Tajne-hasło1"_cp, "modyfikowanie"), "Błędne hasło"_cp);
+  EXPECT_EQ(c.Login("anna", "Nowe-hasło-ąę"_cp, "modyfikowanie"), "");
+  // Logged out, the change goes with challenge 0 and the server refuses it.
+  c.Logout();
+  EXPECT_EQ(c.ChangePassword("x"), "Użytkownik nie jest zalogowany"_cp);
+}
+
+TEST(TZuvaClient, EveryByteSurvivesScrambledStringsAndChunks) {
+  std::string rising = "5858", falling = "5858";
+  for (int b = 1; b < 256; ++b) rising += hexOf(std::string(1, static_cast<char>(b)));
+  for (int b = 255; b >= 1; --b) falling += hexOf(std::string(1, static_cast<char>(b)));
+  const std::string keys[] = {rising, falling, "5858ff", "585801", "5858", "414243"};
+  std::string file;
+  for (int i = 0; i < 25000; ++i) file += static_cast<char>((i * 7 + i / 256) & 0xff);
+  for (int b = 0; b < 256; ++b) file[static_cast<std::size_t>(b)] = static_cast<char>(b);
+  QTemporaryDir dir;
+  const QString up = dir.filePath("wszystkie.bin"), down = dir.filePath("pobrany.bin");
+  writeFile(up, file);
+
+  for (const auto& key : keys) {
+    Fixture f({"--key", key});
+    auto& c = *f.client;
+    ASSERT_EQ(c.Login("anna", "Tajne-hasło1"_cp, "modyfikowanie"), "");
+    EXPECT_EQ(hexOf(c.SessionKey()), key);
+    // A string of every non-zero byte goes out and comes back in an answer.
+    const std::string all = allStringBytes();
+    EXPECT_EQ(c.ProgramParameters(all), "Nieznany program \""_cp + all + "\"");
+
+    std::vector<std::pair<std::int64_t, std::int64_t>> sent, received;
+    EXPECT_EQ(c.ReplaceBlob("A2", "wszystkie", up.toStdString(),
+                            [&](std::int64_t a, std::int64_t b) { sent.emplace_back(a, b); }),
+              "");
+    ASSERT_TRUE(c.GetBlob("A2", "wszystkie.bin", down.toStdString(),
+                          [&](std::int64_t a, std::int64_t b) { received.emplace_back(a, b); }));
+    EXPECT_EQ(readFile(down), file) << key;
+    using P = std::pair<std::int64_t, std::int64_t>;
+    EXPECT_EQ(sent, (std::vector<P>{{0, 25000}, {10000, 25000}, {20000, 25000}, {25000, 25000}}));
+    EXPECT_EQ(received, (std::vector<P>{{10000, 25000}, {20000, 25000}, {25000, 25000}}));
+    EXPECT_FALSE(c.Broken()) << c.ErrorText();
+  }
+}
+
+TEST(TZuvaClient, TheTraceHoldsNoPasswordOrKey) {
+  const std::string key = "5858713753"; // "XXq7S"
+  Fixture f({"--key", key});
+  auto& c = *f.client;
+  ASSERT_EQ(c.Login("anna", "Tajne-hasło1"_cp, "modyfikowanie"), "");
+  ASSERT_EQ(c.ChangePassword("Sekret-2"), "");
+  c.Logout();
+  const std::string trace = f.server.trace();
+  EXPECT_NE(trace.find("129"), std::string::npos);
+  for (const std::string secret : {"Tajne", "Sekret", "q7S"}) EXPECT_EQ(trace.find(secret), std::string::npos) << secret;
+}
+
+TEST(TZuvaClient, EachRequestOfTheCatalogueIsAnsweredAndParsed) {
+  Fixture f;
+  auto& c = *f.client;
+  QTemporaryDir dir;
+
+  // Queries and the result set's index.
+  auto set = c.SendQuery("\"Autor\" POCZĄTEK \"Sienkiewicz\""_cp);
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->count(), 2);
+  EXPECT_EQ(set->item(1), "1");
+  EXPECT_EQ(set->item(2), "3");
+  auto bad = c.SendQuery("\"Autor\" POCZĄTEK"_cp);
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->count(), 1);
+  EXPECT_EQ(bad->item(1), "Błąd składni zapytania"_cp);
+  auto first = c.Seek(99, 1, 1, "", "");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->code, 99);
+  EXPECT_EQ(first->item(2), "A2");
+  EXPECT_NE(first->item(3).find("Quo vadis"), std::string::npos);
+  auto second = c.Next(99, 1, 1, first->item(1), "");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->item(2), "A3");
+  EXPECT_FALSE(c.Next(99, 1, 1, c.Last(99, 1, 1, "")->item(1), ""));
+  EXPECT_EQ(c.Prior(99, 1, 1, second->item(1), "")->item(2), "A2");
+
+  // A tab listing: first, seek by typed text, find by key, last.
+  auto a = c.Seek(21, 1, 5, "A", "");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->count(), 7);
+  EXPECT_EQ(a->item(2) + a->item(3), "B1");  // Bralczyk comes first, Brückner second
+  EXPECT_EQ(c.Next(21, 0, 5, a->item(1), "A")->item(6), "Brückner, Aleksander"_cp);
+  auto lem = c.Seek(21, 1, 5, "A", "lem");
+  ASSERT_TRUE(lem);
+  EXPECT_EQ(lem->item(6), "Lem, Stanisław"_cp);
+  auto again = c.Find(21, 2, 5, lem->item(1));
+  ASSERT_TRUE(again);
+  EXPECT_NE(again->item(7).find("Solaris"), std::string::npos);
+  auto last = c.Last(21, 0, 5, "A");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->item(6), "Żurowska, Łucja"_cp);
+  EXPECT_FALSE(c.Next(21, 0, 5, last->item(1), "A"));
+  EXPECT_FALSE(c.ReleaseCollection(std::stoi(set->item(1))));
+  EXPECT_FALSE(c.Seek(99, 1, 1, "", ""));  // the set is gone
+
+  // Reports into files.
+  set = c.SendQuery("\"Autor\" POCZĄTEK \"Lem\""_cp);
+  ASSERT_TRUE(set);
+  const int n = std::stoi(set->item(1));
+  const QString list = dir.filePath("lista.txt");
+  ASSERT_TRUE(c.ReportOfCollection(n, 1, list.toStdString()));
+  EXPECT_NE(readFile(list).find("Lem, Stanisław. Solaris"_cp), std::string::npos);
+  ASSERT_TRUE(c.ReportOfCollection(n, 0, list.toStdString()));
+  EXPECT_EQ(readFile(list), "A13\r\nA14\r\n");
+  ASSERT_TRUE(c.ReportOfCollection(n, 3, list.toStdString(), "od|2001|do|2010|"));
+  EXPECT_EQ(readFile(list).find("Cyberiada"), std::string::npos);
+  EXPECT_NE(readFile(list).find("Solaris"), std::string::npos);
+  ASSERT_TRUE(c.ReportOfRecords(2, "A1|A5|", list.toStdString()));
+  EXPECT_EQ(countLines(readFile(list), "[KARTA]"), 2);
+  ASSERT_TRUE(c.ReportOfRecords(3, "A1|A5|", list.toStdString(), "od|2000|do|2010|"));
+  EXPECT_NE(readFile(list).find("Lalka"), std::string::npos);
+  EXPECT_EQ(readFile(list).find("Pan Tadeusz"), std::string::npos);
+  ASSERT_TRUE(c.ReportWithParameters(3, "od|1990|do|1990|", list.toStdString()));
+  EXPECT_NE(readFile(list).find("Nad Niemnem"), std::string::npos);
+  EXPECT_FALSE(c.ReportOfCollection(n, 77, list.toStdString()));  // the server fails: -1
+
+  // A picture.
+  const QString jpg = dir.filePath("tmp.jpg");
+  std::vector<std::int64_t> totals;
+  ASSERT_TRUE(c.FetchPicture("okladka1", jpg.toStdString(), [&](std::int64_t, std::int64_t t) { totals.push_back(t); }));
+  EXPECT_EQ(readFile(jpg), readFile(QString(ZUVA_SOURCE_DIR) + "/tests/server/demo/pictures/okladka1.jpg"));
+  EXPECT_EQ(totals, std::vector<std::int64_t>{static_cast<std::int64_t>(readFile(jpg).size())});
+
+  // Programs and filters.
+  std::string result = "niezmieniony";
+  c.RunServerProgram("PRZELICZ", "", "@1", result);
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(c.ProgramParameters("PRZELICZ"), "rok|2024|");
+  std::string err, states;
+  c.GetFilters(err, states);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(states, "NN");
+  EXPECT_EQ(c.SetFilters("TN"), "");
+  EXPECT_EQ(c.SetFilters("T"), "Błędny stan filtrów"_cp);
+  c.GetFilters(err, states);
+  EXPECT_EQ(states, "TN");
+
+  // Attachments: reading is open, changing needs the right, which the server checks.
+  EXPECT_EQ(c.ListBlobs("A1"), "okladka.jpg");
+  EXPECT_EQ(c.BlobNames("A1"), "okładka|spis treści"_cp);
+  const QString pdf = dir.filePath("spis.pdfx");
+  writeFile(pdf, "%PDF-1.4 spis");
+  EXPECT_EQ(c.AddBlob("A1", pdf.toStdString()), "Brak uprawnień"_cp);
+  ASSERT_EQ(c.Login("anna", "Tajne-hasło1"_cp, "modyfikowanie"), "");
+  EXPECT_EQ(c.AddBlob("A1", pdf.toStdString()), "");
+  EXPECT_EQ(c.ListBlobs("A1"), "okladka.jpg|plik1.pdf");
+  EXPECT_EQ(c.DeleteBlob("A1", "plik1.pdf"), "");
+  EXPECT_EQ(c.DeleteBlob("A1", "plik1.pdf"), "Nie ma załącznika plik1.pdf"_cp);
+  EXPECT_FALSE(c.Broken()) << c.ErrorText();
+  EXPECT_TRUE(f.errors.empty());
+}
+
+TEST(TZuvaClient, BlobExtensionKeepsAtMostThreeCharacters) {
+  EXPECT_EQ(TZuvaClient::BlobExtension("/tmp/okladka.jpeg"), "jpe");
+  EXPECT_EQ(TZuvaClient::BlobExtension("spis.pdf"), "pdf");
+  EXPECT_EQ(TZuvaClient::BlobExtension("C:\\dane.x\\plik"), "");
+  EXPECT_EQ(TZuvaClient::BlobExtension("plik"), "");
+}
+
+TEST(TZuvaClient, KeepAliveChoosesTheRequestByKindAndVersion) {
+  struct Row {
+    std::string kind, version;
+    bool ping;
+  } rows[] = {
+      {"ZUVA1", "2005.12.11", false}, {"ZUVA1", "2005.12.12", true},
+      {"ZUVA2", "2006.04.24", false}, {"ZUVA2", "2006.04.25", true},
+      {"ZUVA3", "2010.01.01", false},
+  };
+  for (const auto& r : rows) {
+    Fixture f({"--kind", r.kind, "--wersja", r.version}, 20);
+    ASSERT_FALSE(f.client->Broken());
+    const std::string after = r.ping ? "254 " : "30";
+    // The Hello's 30 comes first; the keep-alive adds another line.
+    const bool seen = waitUntil([&] { return countLines(f.server.trace(), after) >= (r.ping ? 1 : 2); });
+    EXPECT_TRUE(seen) << r.kind << " " << r.version;
+    EXPECT_EQ(countLines(f.server.trace(), "254"), r.ping ? countLines(f.server.trace(), "254") : 0);
+    EXPECT_FALSE(f.client->Broken()) << f.client->ErrorText();
+    EXPECT_TRUE(f.errors.empty());
+    EXPECT_EQ(f.client->InfoString().substr(0, 5), r.kind);  // the keep-alive's 30 replaces nothing
+  }
+}
+
+TEST(TZuvaClient, KeepAliveFaultsReachTheCallback) {
+  struct Row {
+    std::string count, text;
+    bool broken;
+  } rows[] = {{"51", "PING: Zła postać odpowiedzi (51)"_cp, true},
+              {"0", "PING: Zła wielkość odpowiedzi"_cp, false}};
+  for (const auto& r : rows) {
+    Fixture f({"--kind", "ZUVA1", "--answer-count", "254#1:" + r.count}, 20);
+    ASSERT_TRUE(waitUntil([&] { return !f.errors.empty(); }));
+    EXPECT_EQ(f.errors[0], r.text);
+    EXPECT_EQ(f.client->Broken(), r.broken);
+  }
+}
+
+TEST(TZuvaClient, WorkerRequestsAndKeepAliveNeverInterleave) {
+  // The keep-alive fires every few milliseconds on this (the window) thread while a worker runs
+  // operations of many requests; any interleaving would put the stream out of step.
+  // Slow "next" replies keep each operation open across many keep-alive intervals.
+  Fixture f({"--kind", "ZUVA1", "--wersja", "2010.01.01", "--delay", "56:2"}, 2);
+  auto& c = *f.client;
+  ASSERT_FALSE(c.Broken());
+  std::atomic<bool> done{false};
+  std::atomic<int> good{0};
+  std::thread worker([&] {
+    for (int op = 0; op < 20; ++op) {
+      LMSocket::Hold hold(c);
+      auto e = c.Seek(2, 0, 2, "", "");
+      for (int i = 0; e && i < 10; ++i) e = c.Next(2, 0, 2, e->item(1), "");
+      if (e) ++good;
+    }
+    for (int i = 0; i < 100; ++i)  // single requests outside a held operation
+      if (c.Find(2, 0, 2, "nie ma takiego klucza") == nullptr && !c.Broken()) ++good;
+    done = true;
+  });
+  waitUntil([&] { return done.load(); }, 60000);
+  worker.join();
+  EXPECT_FALSE(c.Broken()) << c.ErrorText();
+  EXPECT_EQ(good.load(), 120);
+  // Let at least one keep-alive run after the worker, then check that none fell inside an operation.
+  ASSERT_TRUE(waitUntil([&] { return countLines(f.server.trace(), "254") > 0; }));
+  const std::string trace = f.server.trace();
+  std::size_t at = 0;
+  int inOperation = -1;
+  while ((at = trace.find('\n', at)) != std::string::npos && at + 1 < trace.size()) {
+    ++at;
+    if (trace.compare(at, 3, "55 ") == 0) {
+      inOperation = 0;
+    } else if (trace.compare(at, 3, "56 ") == 0 && inOperation >= 0) {
+      if (++inOperation == 10) inOperation = -1;
+    } else if (trace.compare(at, 4, "254 ") == 0) {
+      EXPECT_EQ(inOperation, -1) << "a keep-alive inside an operation";
+    }
+  }
+  EXPECT_TRUE(f.errors.empty());
+}
+
+TEST(TZuvaClient, ConnectionClosedMidReplyBreaksTheSession) {
+  struct Row {
+    std::string fault;
+    std::function<void(TZuvaClient&)> request;
+    std::string text;
+  } rows[] = {
+      {"220", [](TZuvaClient& c) { EXPECT_EQ(c.ListBlobs("A13"), "GETLONG: zerwane połączenie"_cp); },
+       "GETLONG: zerwane połączenie"_cp},
+      {"55:2", [](TZuvaClient& c) { EXPECT_FALSE(c.Seek(21, 0, 5, "A", "")); },
+       "GETINTEGER: zerwane połączenie"_cp},
+      {"100:6", [](TZuvaClient& c) { EXPECT_FALSE(c.ReportWithParameters(1, "", "/tmp/nie-uzywany")); },
+       "GETINTEGER: zerwane połączenie"_cp},
+      {"128:4", [](TZuvaClient& c) { EXPECT_EQ(c.Login("anna", "x", ""), "GETLONG: zerwane połączenie"_cp); },
+       "GETLONG: zerwane połączenie"_cp},
+  };
+  for (const auto& r : rows) {
+    Fixture f({"--close-mid-reply", r.fault});
+    auto& c = *f.client;
+    r.request(c);
+    EXPECT_TRUE(c.Broken()) << r.fault;
+    EXPECT_EQ(c.ErrorText(), r.text);
+    ASSERT_FALSE(f.errors.empty()) << r.fault;
+    EXPECT_EQ(f.errors.back(), r.text);
+    // Later requests do nothing and return empty results.
+    EXPECT_FALSE(c.Seek(21, 0, 5, "A", ""));
+    EXPECT_FALSE(c.SendQuery("DOWOLNY"));
+    EXPECT_EQ(c.ListBlobs("A1"), r.text);
+    EXPECT_FALSE(c.FetchPicture("okladka1", "/tmp/nie-uzywany.jpg"));
+    std::string err, states;
+    c.GetFilters(err, states);
+    EXPECT_EQ(err, r.text);
+    EXPECT_EQ(c.AnswerCount(), 0);
+    EXPECT_EQ(c.ErrorText(), r.text);
+  }
+}
+
+TEST(TZuvaClient, HelloCutShortLeavesAnEmptyInformationString) {
+  Fixture f({"--close-mid-reply", "30#1:10"});
+  EXPECT_TRUE(f.client->Broken());
+  EXPECT_EQ(f.client->InfoString(), "");
+  ASSERT_EQ(f.errors.size(), 1u);
+  EXPECT_EQ(f.errors[0], "GETLONG: zerwane połączenie"_cp);
+}
+
+TEST(TZuvaClient, BadCountsOfAnswersAndEntries) {
+  {
+    Fixture f({"--answer-count", "220:51"});
+    EXPECT_EQ(f.client->ListBlobs("A1"), "Zła postać odpowiedzi (51)"_cp);
+    EXPECT_TRUE(f.client->Broken());
+    EXPECT_EQ(f.errors, std::vector<std::string>{"Zła postać odpowiedzi (51)"_cp});
+  }
+  {
+    Fixture f({"--answer-count", "202:-1"});
+    std::string err, states;
+    f.client->GetFilters(err, states);
+    EXPECT_EQ(err, "Zła postać odpowiedzi (-1)"_cp);
+  }
+  {
+    Fixture f({"--answer-count", "220:0"});
+    EXPECT_EQ(f.client->ListBlobs("A1"), "Bład odpowiedzi"_cp);
+    EXPECT_FALSE(f.client->Broken());
+  }
+  for (const std::string count : {"0", "51"}) {
+    Fixture f({"--answer-count", "55#1:" + count});
+    EXPECT_FALSE(f.client->Seek(21, 0, 5, "A", ""));
+    EXPECT_FALSE(f.client->Broken());
+    EXPECT_TRUE(f.client->Seek(21, 0, 5, "A", ""));  // still in step
+  }
+}
+
+TEST(TZuvaClient, ServerFailedDownloadAndSlowServer) {
+  {
+    Fixture f({"--fail-files"});
+    QTemporaryDir dir;
+    EXPECT_FALSE(f.client->FetchPicture("okladka1", dir.filePath("tmp.jpg").toStdString()));
+    EXPECT_FALSE(QFile::exists(dir.filePath("tmp.jpg")));
+    EXPECT_FALSE(f.client->Broken());
+    EXPECT_TRUE(f.errors.empty());
+    EXPECT_EQ(f.client->ListBlobs("A1"), "okladka.jpg");
+  }
+  {
+    ConnectionWaits w = testWaits();
+    w.stepMs = 20;
+    w.waitFactor = 2;  // 20 steps
+    Fixture f({"--delay", "220:3000"}, 0, w);
+    EXPECT_EQ(f.client->ListBlobs("A1"), "Przekroczony czas oczekiwania"_cp);
+    EXPECT_EQ(f.errors, std::vector<std::string>{"Przekroczony czas oczekiwania"_cp});
+  }
+}
+
+TEST(TZuvaClient, DownloadIntoAFileThatCannotBeCreatedFails) {
+  Fixture f;
+  auto& c = *f.client;
+  const std::string target = "/nie-ma-takiego-katalogu/okladka.jpg";
+  EXPECT_FALSE(c.GetBlob("A1", "okladka.jpg", target));
+  EXPECT_EQ(c.FileErrorText(), "Nie można utworzyć pliku \""_cp + target + "\"");
+  EXPECT_FALSE(c.Broken());
+  EXPECT_EQ(c.ListBlobs("A1"), "okladka.jpg");  // the chunks were read: still in step
+}
+
+TEST(TZuvaClient, UploadOfAFileThatCannotBeOpenedSendsNothing) {
+  Fixture f;
+  auto& c = *f.client;
+  ASSERT_EQ(c.Login("anna", "Tajne-hasło1"_cp, "modyfikowanie"), "");
+  const std::string missing = "/nie-ma-takiego-katalogu/spis.pdf";
+  EXPECT_EQ(c.AddBlob("A1", missing), "Nie można otworzyć pliku \""_cp + missing + "\"");
+  EXPECT_EQ(c.ReplaceBlob("A1", "okładka"_cp, missing), "Nie można otworzyć pliku \""_cp + missing + "\"");
+  EXPECT_EQ(f.server.trace().find("220 A"), std::string::npos);
+  EXPECT_EQ(f.server.trace().find("220 S"), std::string::npos);
+  EXPECT_EQ(c.ListBlobs("A1"), "okladka.jpg");
+  EXPECT_FALSE(c.Broken());
+}
