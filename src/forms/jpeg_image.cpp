@@ -139,12 +139,14 @@ JpegResult DecodeJpegFile(const QString& path) {
     return result;
   }
   if (file.size() > qint64(kMaxJpegBytes)) {
-    result.error = Failure("obraz jest za duży"_cp);
+    result.error = Failure("obraz jest za duży"_cp) + " (" + platform::fromQt(path) + ")";
     return result;
   }
   const QByteArray bytes = file.readAll();
-  return DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                    std::size_t(bytes.size()));
+  result = DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                      std::size_t(bytes.size()));
+  if (!result.ok()) result.error += " (" + platform::fromQt(path) + ")";
+  return result;
 }
 
 }  // namespace forms

@@ -25,7 +25,8 @@ inline JpegResult DecodeJpeg(const std::string& bytes) {
   return DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-// Reads and decodes a JPEG file; a missing or unreadable file is an error too.
+// Reads and decodes a JPEG file; a missing or unreadable file is an error too. Every error text
+// names the file.
 JpegResult DecodeJpegFile(const QString& path);
 
 // True when the bytes begin as a JPEG stream does (SOI marker).

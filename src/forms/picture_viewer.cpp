@@ -11,7 +11,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "forms/picture_decode.h"
+#include "forms/jpeg_image.h"
 #include "platform/codepage.h"
 #include "platform/graphics.h"
 #include "platform/paths.h"
@@ -99,12 +99,12 @@ Tjpg_form::Tjpg_form()
 }
 
 bool Tjpg_form::showFile(const std::string& fileName) {
-  QImage picture;
-  std::string error;
-  if (!decodeJpegFile(platform::localPath(fileName), picture, error)) {
-    session::ShowError(error);
+  JpegResult decoded = DecodeJpegFile(platform::localPath(fileName));
+  if (!decoded.ok()) {
+    session::ShowError(decoded.error);
     return false;
   }
+  QImage picture = std::move(decoded.image);
   const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
   move(work.topLeft());
   resize(work.size());

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/test_support.h"
-#include "forms/picture_decode.h"
+#include "forms/jpeg_image.h"
 #include "forms/picture_viewer.h"
 #include "platform/codepage.h"
 #include "session/message_boxes.h"
@@ -62,17 +62,20 @@ TEST(PictureGeometry, FitZoomAndScroll) {
 
 TEST(PictureDecode, ColourKindsAndRefusals) {
   QTemporaryDir dir;
-  QImage image;
-  std::string error;
-  ASSERT_TRUE(decodeJpegFile(writeJpeg(dir, "rgb.jpg", {30, 20}), image, error)) << error;
-  EXPECT_EQ(image.size(), QSize(30, 20));
-  EXPECT_GT(image.pixelColor(15, 10).blue(), 200);
+  JpegResult r = DecodeJpegFile(writeJpeg(dir, "rgb.jpg", {30, 20}));
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.image.size(), QSize(30, 20));
+  EXPECT_GT(r.image.pixelColor(15, 10).blue(), 200);
 
-  ASSERT_TRUE(decodeJpegFile(writeJpeg(dir, "grey.jpg", {9, 9}, QImage::Format_Grayscale8), image, error));
-  EXPECT_EQ(image.format(), QImage::Format_Grayscale8);
+  r = DecodeJpegFile(writeJpeg(dir, "grey.jpg", {9, 9}, QImage::Format_Grayscale8));
+  ASSERT_TRUE(r.ok()) << r.error;
+  const QColor grey = r.image.pixelColor(4, 4);
+  EXPECT_EQ(grey.red(), grey.green());
+  EXPECT_EQ(grey.green(), grey.blue());
 
-  ASSERT_TRUE(decodeJpegFile(QString::fromStdString(zuva_test::fixture("cmyk_red.jpg")), image, error));
-  const QColor red = image.pixelColor(4, 4);
+  r = DecodeJpegFile(QString::fromStdString(zuva_test::fixture("cmyk_red.jpg")));
+  ASSERT_TRUE(r.ok()) << r.error;
+  const QColor red = r.image.pixelColor(4, 4);
   EXPECT_GT(red.red(), 200);
   EXPECT_LT(red.green(), 60);
   EXPECT_LT(red.blue(), 60);
@@ -84,17 +87,18 @@ TEST(PictureDecode, ColourKindsAndRefusals) {
   f.close();
   const int sof = bytes.indexOf("\xFF\xC0");
   ASSERT_GT(sof, 0);
-  bytes[sof + 5] = char(0xFF);  // height 65535
-  bytes[sof + 7] = char(0xFF);  // width 65535
+  bytes[sof + 5] = char(0xFF);  // height 0xFF10
+  bytes[sof + 7] = char(0xFF);  // width 0xFF10
   const QString huge = dir.filePath("huge2.jpg");
   QFile out(huge);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   out.write(bytes);
   out.close();
-  const QImage before = image;
-  EXPECT_FALSE(decodeJpegFile(huge, image, error));
-  EXPECT_EQ(error, "Obraz w pliku "_cp + platform::fromQt(huge) + " jest zbyt duży"_cp);
-  EXPECT_EQ(image, before);
+  r = DecodeJpegFile(huge);
+  EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(r.image.isNull());
+  EXPECT_EQ(r.error, "Błąd obrazu JPEG: rozmiar 65296x65296 poza dopuszczalnym zakresem ("_cp +
+                         platform::fromQt(huge) + ")");
 }
 
 TEST(PictureViewer, ShowsZoomsAndPrintsARealJpeg) {
@@ -153,9 +157,9 @@ TEST(PictureViewer, RefusesUnreadableFilesWithAnErrorBox) {
   EXPECT_FALSE(show_jpeg_file(missing));
   EXPECT_FALSE(Tjpg_form::instance().isVisible());
   ASSERT_EQ(boxes.errors.size(), 2u);
-  EXPECT_EQ(boxes.errors[0].rfind("Błędny plik JPG "_cp + platform::fromQt(corrupt) + " (", 0), 0u)
-      << boxes.errors[0];
-  EXPECT_EQ(boxes.errors[1], "Nie można otworzyć pliku "_cp + missing);
+  EXPECT_EQ(boxes.errors[0].rfind("Błąd obrazu JPEG: "_cp, 0), 0u) << boxes.errors[0];
+  EXPECT_NE(boxes.errors[0].find(" (" + platform::fromQt(corrupt) + ")"), std::string::npos);
+  EXPECT_EQ(boxes.errors[1], "Brak pliku "_cp + missing);
 
   // The program goes on: the next good picture shows.
   zuva_test::whenModalShown([](QWidget* w) { w->close(); });
