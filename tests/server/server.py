@@ -787,12 +787,14 @@ class Session(socketserver.BaseRequestHandler):
             rows = cat.data.get("dictionary", {}).get(pre.strip(), [])
             entries = [(pre + c, (c, name)) for c, name in rows]
             return self.walk(req, entries, a, b, lambda e: [e[0], e[1][0], e[1][1]])
+        # The fallback descriptor indexes: item 1, their key, is the id in decimal (zero-padded, so
+        # that keys keep the ids' order).
         if code == 11 and sub == 1:
             entries = [("%05d" % f["id"], f) for f in cat.data["formats"]]
-            return self.walk(req, entries, a, b, lambda e: [str(e[1]["id"]), e[1]["typ"], e[1]["nam"]])
+            return self.walk(req, entries, a, b, lambda e: [e[0], e[1]["typ"], e[1]["nam"]])
         if code == 97 and sub == 1:
             entries = [("%05d" % r["id"], r) for r in cat.data["reports"]]
-            return self.walk(req, entries, a, b, lambda e: [str(e[1]["id"]), e[1]["nam"], e[1]["lan"], "", e[1].get("par", "")]
+            return self.walk(req, entries, a, b, lambda e: [e[0], e[1]["nam"], e[1]["lan"], "", e[1].get("par", "")]
                              + ([e[1]["opt"]] if e[1].get("opt") else []))
         if code == 98 and sub == 1:
             entries = [("%03d" % i, c) for i, c in enumerate(cat.data["criteria"]) if c["typ"] == "INDEX"]
