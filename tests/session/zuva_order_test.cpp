@@ -79,8 +79,9 @@ TEST_P(WholeIndex, WalkingForwardsEqualsWalkingBackwardsReversed) {
     EXPECT_TRUE(std::is_sorted(forwards.begin(), forwards.end()));
     EXPECT_EQ(index->Current(), nullptr);  // walked off the start
     ++walked;
-    if (index->Name() == "Autor" || index->Name() == "Data wydania")
+    if (index->Name() == "Autor" || index->Name() == "Data wydania") {
       EXPECT_EQ(forwards.size(), 211u);
+    }
   }
   EXPECT_GE(walked, 9);
 }
@@ -155,11 +156,15 @@ void runGoToText(Fixture& fx, const std::vector<GoRow>& rows) {
     cursor.GoToText(r.text);
     EXPECT_EQ(display(*fx.files, cursor.Current()), r.expected);
     EXPECT_EQ(cursor.LastFetchFormat(), 1);
-    if (*r.request) EXPECT_NE(fx.server.trace().find(r.request), std::string::npos) << r.request;
+    if (*r.request) {
+      EXPECT_NE(fx.server.trace().find(r.request), std::string::npos) << r.request;
+    }
     if (cursor.Current() && r.code != 99) {
       // The browser moves on from here in the cursor's own listing.
       const std::string key = cursor.CurrentKey();
-      if (cursor.Next()) EXPECT_GT(cursor.CurrentKey(), key);
+      if (cursor.Next()) {
+        EXPECT_GT(cursor.CurrentKey(), key);
+      }
     }
   }
 }
