@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -392,11 +393,12 @@ TEST(TransferProgress, APictureDownloadShowsTheNonModalGauge) {
   // A catalogue of our own with a picture of three chunks.
   QTemporaryDir cat;
   const QDir demo(QFileInfo(ZUVA_TEST_SERVER).absolutePath() + "/demo");
-  ASSERT_TRUE(QFile::copy(demo.filePath("catalogue.json"), cat.filePath("catalogue.json")));
-  for (const QString sub : {"attachments", "pictures"}) {
-    QDir().mkpath(cat.filePath(sub));
-    for (const QString& name : QDir(demo.filePath(sub)).entryList(QDir::Files))
-      ASSERT_TRUE(QFile::copy(demo.filePath(sub + "/" + name), cat.filePath(sub + "/" + name)));
+  QDirIterator it(demo.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString from = it.next();
+    const QString to = cat.filePath(demo.relativeFilePath(from));
+    QDir().mkpath(QFileInfo(to).path());
+    ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
   }
   const std::string picture = pattern(25000, 11);
   writeFile(cat.filePath("pictures/duza.jpg"), picture);
