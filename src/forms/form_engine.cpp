@@ -1,0 +1,314 @@
+#include "forms/form_engine.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+
+#include "forms/focus_events.h"
+#include "platform/codepage.h"
+#include "platform/graphics.h"
+#include "platform/message_dialog.h"
+#include "session/my_record.h"
+
+namespace forms {
+
+double form_scale = 1.0;
+int form_font_height = -11;
+std::string form_picture_folder;
+int form_max_rows = 999;
+char form_decimal_separator = '.';
+std::string form_mask_font = "Courier New/-14/B";
+
+int scaled(double v) { return int(platform::roundHalfEven(v * form_scale)); }
+
+// ---- text operations -------------------------------------------------------------------------
+
+std::string subst_pair(const std::string& from, const std::string& to) {
+  return from + "|" + to + "|";
+}
+
+std::string substitute_names(std::string name, const std::string& subst) {
+  std::size_t pos = 0;
+  while (pos < subst.size()) {
+    const std::size_t bar1 = subst.find('|', pos);
+    if (bar1 == std::string::npos) break;
+    const std::size_t bar2 = subst.find('|', bar1 + 1);
+    const std::string from = subst.substr(pos, bar1 - pos);
+    const std::string to = subst.substr(bar1 + 1, (bar2 == std::string::npos ? subst.size() : bar2) -
+                                                       bar1 - 1);
+    pos = bar2 == std::string::npos ? subst.size() : bar2 + 1;
+    if (from.empty()) continue;  // an empty text occurs everywhere: nothing to replace
+    for (std::size_t at = name.find(from); at != std::string::npos;
+         at = name.find(from, at + to.size()))
+      name.replace(at, from.size(), to);
+  }
+  return name;
+}
+
+void set_font_height(QFont& font, int height) {
+  font.setPixelSize(std::max(1, std::abs(height)));
+}
+
+void apply_font_spec(QFont& font, const std::string& spec) {
+  const std::size_t s1 = spec.find('/');
+  const std::string name = spec.substr(0, s1);
+  std::string height, style;
+  if (s1 != std::string::npos) {
+    const std::size_t s2 = spec.find('/', s1 + 1);
+    height = spec.substr(s1 + 1, s2 == std::string::npos ? std::string::npos : s2 - s1 - 1);
+    if (s2 != std::string::npos) style = spec.substr(s2 + 1);
+  }
+  if (!name.empty()) font.setFamily(platform::toQt(name));
+  if (!height.empty()) {
+    char* end = nullptr;
+    const long h = std::strtol(height.c_str(), &end, 10);
+    if (end != height.c_str() && h > -10000 && h < 10000) set_font_height(font, scaled(double(h)));
+  }
+  font.setBold(style.find('B') != std::string::npos);
+}
+
+QFont form_font(bool bold) {
+  QFont f = QApplication::font();
+  set_font_height(f, scaled(form_font_height));
+  f.setBold(bold);
+  return f;
+}
+
+void form_guarded(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    platform::showPlainMessage(e.what());
+  } catch (...) {
+    platform::showPlainMessage("?");
+  }
+}
+
+// ---- my_formular -----------------------------------------------------------------------------
+
+my_formular::my_formular(my_formular* parent, std::int32_t x, std::int32_t y) : x(x), y(y) {
+  if (parent) parent->children.emplace_back(this);
+}
+
+my_formular::~my_formular() = default;
+
+void my_formular::build(my_editor* editor, int dx, int dy, const std::string& subst) {
+  for (auto& child : children) child->build(editor, dx + x, dy + y, subst);
+}
+
+StringList my_formular::names(const std::string& subst) const {
+  StringList out;
+  for (auto& child : children)
+    for (auto& name : child->names(subst)) {
+      const QString q = platform::toQt(name);
+      const bool present = std::any_of(out.begin(), out.end(), [&](const std::string& n) {
+        return platform::toQt(n).compare(q, Qt::CaseInsensitive) == 0;
+      });
+      if (!present) out.push_back(name);
+    }
+  return out;
+}
+
+int my_formular::right() const {
+  int r = x;
+  for (auto& child : children) r = std::max(r, child->right() + scaled(x));
+  return r;
+}
+
+int my_formular::bottom() const {
+  int b = y;
+  for (auto& child : children) b = std::max(b, child->bottom() + scaled(y));
+  return b;
+}
+
+my_value::my_value(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+                   std::int32_t height, std::string variable)
+    : my_formular(parent, x, y), variable(std::move(variable)), width(width), height(height) {}
+
+StringList my_value::names(const std::string& subst) const {
+  return {substitute_names(variable, subst)};
+}
+
+int my_value::right() const { return scaled(double(x) + width); }
+int my_value::bottom() const { return scaled(double(y) + height); }
+
+// ---- my_editor -------------------------------------------------------------------------------
+
+my_editor::my_editor(QWidget* parentControl, session::my_record* record, form_callback callback,
+                     void* data)
+    : parentControl_(parentControl), record_(record), callback_(callback), data_(data) {}
+
+my_editor::my_editor(const my_editor* like)
+    : parentControl_(like->parentControl_), record_(like->record_), callback_(like->callback_),
+      data_(like->data_) {}
+
+my_editor::~my_editor() {
+  // Connections and focus watches go first: hiding a focused control must not run its handlers.
+  context_.reset();
+  children_.clear();
+  for (auto& control : owned_)
+    if (control) {
+      control->hide();
+      control->deleteLater();  // the control may be in the middle of one of its own events
+    }
+}
+
+void my_editor::refresh(const std::string& name) {
+  for (auto& child : children_) child->refresh(name);
+}
+
+bool my_editor::focus_first() {
+  for (auto& child : children_)
+    if (child->focus_first()) return true;
+  return false;
+}
+
+std::vector<QWidget*> my_editor::controls() const {
+  std::vector<QWidget*> out;
+  for (auto& child : children_) {
+    auto c = child->controls();
+    out.insert(out.end(), c.begin(), c.end());
+  }
+  return out;
+}
+
+void my_editor::commit() {
+  for (auto& child : children_) child->commit();
+}
+
+std::optional<StringList> my_editor::ask(unsigned char action, const std::string& name) {
+  if (!callback_) return std::nullopt;
+  return callback_(data_, action, record_, name);
+}
+
+void my_editor::notify(unsigned char action, const std::string& name) { (void)ask(action, name); }
+
+my_editor* my_editor::append(std::unique_ptr<my_editor> child) {
+  children_.push_back(std::move(child));
+  return children_.back().get();
+}
+
+void my_editor::clearChildren() { children_.clear(); }
+
+QObject* my_editor::context() {
+  if (!context_) context_ = std::make_unique<QObject>();
+  return context_.get();
+}
+
+void my_editor::adoptControl(QWidget* control) { owned_.emplace_back(control); }
+
+void my_editor::watchFocus(QWidget* control, std::function<void()> onEnter,
+                           std::function<void()> onLeave) {
+  FocusWatch::watch(
+      control, context(),
+      [onEnter = std::move(onEnter)] {
+        if (onEnter) form_guarded(onEnter);
+      },
+      [onLeave = std::move(onLeave)] {
+        if (onLeave) form_guarded(onLeave);
+      });
+}
+
+void my_editor::placeControl(QWidget* control, int dx, int dy, int x, int y, int w, int h) {
+  control->setGeometry(scaled(double(dx) + x), scaled(double(dy) + y), std::max(0, scaled(w)),
+                       std::max(0, scaled(h)));
+}
+
+void my_editor::setReadOnlyColours(QWidget* control, bool readOnly) {
+  QPalette p = control->palette();
+  const QColor c = platform::colorFromBGR(readOnly ? 0xE0E0E0 : 0xFFFFFF);
+  p.setColor(QPalette::Base, c);
+  p.setColor(QPalette::Window, c);
+  control->setPalette(p);
+}
+
+bool my_editor::canFocus(const QWidget* control) {
+  return control && control->isEnabled() && control->isVisible() &&
+         control->focusPolicy() != Qt::NoFocus;
+}
+
+bool my_editor::hasFocus(const QWidget* control) {
+  if (!control) return false;
+  QWidget* focused = control->window()->focusWidget();
+  return focused && (focused == control || control->isAncestorOf(focused));
+}
+
+bool my_editor::focusControl(QWidget* control) {
+  if (!canFocus(control)) return false;
+  control->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+// ---- ed_value --------------------------------------------------------------------------------
+
+ed_value::ed_value(const my_editor* parent, std::string name)
+    : my_editor(parent), name_(std::move(name)) {}
+
+void ed_value::setControl(QWidget* control) {
+  control_ = control;
+  control->setObjectName(platform::toQt(name_));
+  adoptControl(control);
+}
+
+void ed_value::finishBuild() {
+  applyFlag();
+  load();
+  connectChange();
+  watchFocus(control_, [this] { onEnter(); }, [this] { onLeave(); });
+  control_->show();
+}
+
+void ed_value::applyFlag() { setReadOnly(record()->GetFlag(name_) != 0); }
+
+void ed_value::setReadOnly(bool readOnly) {
+  readOnly_ = readOnly;
+  if (!control_) return;
+  control_->setEnabled(true);
+  setReadOnlyColours(control_, readOnly);
+}
+
+void ed_value::store() { record()->SetValue(name_, value()); }
+
+void ed_value::onChange() {
+  store();
+  notify(form_action::change, name_);
+}
+
+void ed_value::onEnter() { notify(form_action::enter, name_); }
+
+void ed_value::onLeave() {
+  if (readOnly_) return;
+  store();
+  record()->ClearErrors(name_);
+  notify(form_action::leave, name_);
+}
+
+void ed_value::refresh(const std::string& name) {
+  my_editor::refresh(name);
+  if (name != name_ || !control_) return;
+  applyFlag();
+  load();
+  if (!readOnly_) focusControl(control_);
+}
+
+bool ed_value::focus_first() {
+  if (readOnly_ || !control_) return false;
+  return focusControl(control_);
+}
+
+void ed_value::commit() {
+  my_editor::commit();
+  if (hasFocus(control_)) form_guarded([this] { onLeave(); });
+}
+
+std::vector<QWidget*> ed_value::controls() const {
+  auto out = my_editor::controls();
+  if (control_) out.push_back(control_);
+  return out;
+}
+
+}  // namespace forms
