@@ -1,0 +1,44 @@
+#pragma once
+// What record scripts need of the open catalogue database: index walks for LAST, SELECT and
+// REFERENCES, the record-number conversions and the server's configuration values (CFG). The
+// database session implements it; scripts reach it through the process-wide current session,
+// which is null while no database is open.
+#include <string>
+
+#include "session/tcp_client.h"
+
+namespace forms {
+
+class script_session {
+ public:
+  virtual ~script_session() = default;
+
+  // True on a "ZUVA1" database, where the index look-ups of scripts give the empty text.
+  virtual bool IsZuva1() const = 0;
+
+  // The index moves, always asking presentation format 0. Each returns a new entry owned by the
+  // caller, or none at the end of the index part, for an empty index or on a broken connection.
+  // The first entry of (code, sub-type) under the prefix.
+  virtual session::ZuvaRecordPtr First(int code, int subType, const std::string& prefix) = 0;
+  // The entry after the given one (its index code and key), under the prefix.
+  virtual session::ZuvaRecordPtr Next(const session::TZuvaRecord& entry, int subType,
+                                      const std::string& prefix) = 0;
+  // The last entry of (code, sub-type) under the prefix.
+  virtual session::ZuvaRecordPtr Last(int code, int subType, const std::string& prefix) = 0;
+
+  // A record number (the stored form) as users see it, and back. Never fail: a conversion error
+  // gives what the database's rules give (empty, or a default number).
+  virtual std::string RecordNumberToDisplay(const std::string& recordNumber) = 0;
+  virtual std::string DisplayToRecordNumber(const std::string& display) = 0;
+
+  // The server's configuration value of that name; empty when absent or when the connection
+  // cannot say.
+  virtual std::string ServerInfo(const std::string& name) = 0;
+};
+
+// The session scripts use now; null while no catalogue database is open. Set and read on the
+// window thread only. The caller keeps the object alive while it is current.
+script_session* current_script_session();
+void set_current_script_session(script_session* session);
+
+}  // namespace forms
