@@ -228,7 +228,11 @@ std::string ACTInterpreter::SelectEntries(const std::string& kinds, const std::s
     if ((kinds.empty() || (!kind.empty() && kinds.find(kind) != std::string::npos)) &&
         session::WildMatch(text, pattern))
       found.add(session_->RecordNumberToDisplay(kind + e->item(3)));
-    if (upper(std::string_view(text).substr(0, fixed.size())) > upperFixed) break;
+    // Compared in the catalogue's sort order, as the index is ordered: a plain byte comparison
+    // would stop at the first heading beginning with a Polish capital letter (Ł, Ś, Ż...).
+    if (session::sort_converter().Compare(upper(std::string_view(text).substr(0, fixed.size())),
+                                          upperFixed) > 0)
+      break;
     session::ZuvaRecordPtr next = session_->Next(*e, 5, prefix);
     if (next && next->item(1) == e->item(1)) break;  // an index that does not move on
     e = std::move(next);

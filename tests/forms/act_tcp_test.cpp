@@ -216,6 +216,7 @@ Lines runWith(script_session* s, const std::string& source, Lines* messages = nu
 TEST(EXECUTE, SelectWalksFromThePrefixAndStopsPastTheFixedPart) {
   MemorySession s;
   // key, kind, number, -, -, heading
+  s.add(21, 5, {"A0", "A", "9", "", "", "Ćma"_cp});  // between C and D in the catalogue's order
   s.add(21, 5, {"Aa", "A", "1", "", "", "Lalka"});
   s.add(21, 5, {"Ab", "B", "2", "", "", "Lem, Stanisław"_cp});
   s.add(21, 5, {"Ac", "A", "3", "", "", "lem, s."});
@@ -225,6 +226,7 @@ TEST(EXECUTE, SelectWalksFromThePrefixAndStopsPastTheFixedPart) {
   s.add(21, 5, {"Ta", "A", "6", "", "", "Lem"});  // another prefix
   EXPECT_EQ(runWith(&s, "BEGIN PRINT(SELECT('', 'A', 'Lem*')) END"),
             Lines{"#B2|#A3|"});
+  EXPECT_EQ(runWith(&s, "BEGIN PRINT(SELECT('', 'A', 'Le*')) END"), Lines{"#B2|#A3|#A4|#A5|"});
   EXPECT_EQ(runWith(&s, "BEGIN PRINT(SELECT('A', 'A', 'Lem*')) END"), Lines{"#A3|"});
   EXPECT_EQ(runWith(&s, "BEGIN PRINT(SELECT('AB', 'A', '*e*')) END"),
             Lines{"#B2|#A3|#A4|#A5|"});  // an empty fixed part walks to the end
