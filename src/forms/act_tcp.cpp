@@ -132,20 +132,30 @@ std::string ACTInterpreter::nextOccurrence(const std::string& path,
 
 std::string ACTInterpreter::newOccurrence(const std::string& path,
                                           const std::string& position) const {
+  // While the level above is past its last occurrence too, that level gets the new occurrence
+  // and each level below it starts at 1. Done in one pass: a position may be long.
   auto p = pieces(position);
-  std::string lead = leadingPart(position);
-  if (p.size() > 1 && isNone(p[p.size() - 2])) {
-    std::string parentPath = path.empty() ? path : path.substr(0, path.size() - 1);
-    return newOccurrence(parentPath, lead) + ".1";
+  if (p.empty()) return ".1";
+  std::size_t level = p.size() - 1, ones = 0;
+  while (level > 0 && isNone(p[level - 1])) {
+    --level;
+    ++ones;
   }
+  const std::ptrdiff_t cut = p[level].data() - position.data() - 1;
+  const std::string lead = cut > 0 ? position.substr(0, static_cast<std::size_t>(cut)) : std::string();
+  const std::string levelPath = path.substr(0, path.size() > ones ? path.size() - ones : 0);
   long long largest = 0;
-  forEachAtLevel(record_, path, numbersOf(lead), [&](long long v) {
+  forEachAtLevel(record_, levelPath, numbersOf(lead), [&](long long v) {
     if (v > largest) largest = v;
   });
-  return lead + "." + std::to_string(largest + 1);
+  std::string out = lead + "." + std::to_string(largest + 1);
+  for (std::size_t i = 0; i < ones; ++i) out += ".1";
+  return out;
 }
 
 void ACTInterpreter::EnterGroup(const std::string& path) {
+  if (path_.size() + path.size() > kMaxGroupLevels)
+    throw ScriptError("zbyt głębokie zagnieżdżenie grup"_cp);
   groups_.push_back({path_, position_, record_});
   for (char c : path) {
     path_ += c;

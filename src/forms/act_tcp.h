@@ -27,6 +27,8 @@ class ACTInterpreter : public TInterpreter {
  public:
   // Most index entries one look-up walks before it gives up on an index that never ends.
   static constexpr int kMaxWalk = 1'000'000;
+  // Deepest path a script may enter; deeper GRUPA ends the run.
+  static constexpr std::size_t kMaxGroupLevels = 255;
 
   // session: where LAST, SELECT, REFERENCES and CFG look; null means no database is open
   // (they give the empty text then).

@@ -283,3 +283,20 @@ TEST(EXECUTE, CurrentSessionIsUsedWhenNoneIsGiven) {
   EXPECT_EQ(printed, Lines{"2010.01.01"});
   EXPECT_EQ(EXECUTE(&record, program.get(), "", "", {}, {}, {}), Lines{""});
 }
+
+TEST(ACTInterpreter, RunawayGroupsAndLongPositionsEndCleanly) {
+  session::my_record record;
+  record.AddField("A.1", "x");
+  // GRUPA in a loop without BACK: the run ends at the deepest path allowed.
+  Outcome r = execute(record, "BEGIN WHILE '' = '' GRUPA('A') ENDDO END");
+  ASSERT_EQ(r.messages.size(), 2u);
+  EXPECT_EQ(r.messages[0], "INTERPRETE: zbyt głębokie zagnieżdżenie grup"_cp);
+  EXPECT_EQ(r.messages[1], "ACT_TCP: za mało BACK"_cp);
+
+  // A position of 20,000 levels all past their last occurrence: one new occurrence, at once.
+  r = execute(record,
+              "BEGIN P = '.9999' I = '1' WHILE GT('20000', I) P = P + '.9999' I = SUCC(I) ENDDO\n"
+              "POZYCJA = P POLE = 'v' PRINT(HEAD(POZYCJA, '.1.1')) END");
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(r.printed, Lines{".2"});  // the top level gets a new occurrence after A.1
+}
