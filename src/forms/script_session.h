@@ -1,11 +1,12 @@
 #pragma once
 // What record scripts need of the open catalogue database: index walks for LAST, SELECT and
-// REFERENCES, the record-number conversions and the server's configuration values (CFG). The
-// database session implements it; scripts reach it through the process-wide current session,
-// which is null while no database is open.
+// REFERENCES, the record-number conversions and the server's configuration values (CFG). Scripts
+// reach it through the current script session, normally an adapter over the program's open
+// database session; tests may put a session of their own in front.
 #include <string>
 
 #include "session/tcp_client.h"
+#include "session/zuva_files.h"
 
 namespace forms {
 
@@ -36,9 +37,29 @@ class script_session {
   virtual std::string ServerInfo(const std::string& name) = 0;
 };
 
-// The session scripts use now; null while no catalogue database is open. Set and read on the
-// window thread only. The caller keeps the object alive while it is current.
+// A script session over an open database session (not owned; it must outlive this object).
+class files_script_session : public script_session {
+ public:
+  explicit files_script_session(session::zuva_files& files) : files_(files) {}
+
+  bool IsZuva1() const override;
+  session::ZuvaRecordPtr First(int code, int subType, const std::string& prefix) override;
+  session::ZuvaRecordPtr Next(const session::TZuvaRecord& entry, int subType,
+                              const std::string& prefix) override;
+  session::ZuvaRecordPtr Last(int code, int subType, const std::string& prefix) override;
+  std::string RecordNumberToDisplay(const std::string& recordNumber) override;
+  std::string DisplayToRecordNumber(const std::string& display) override;
+  std::string ServerInfo(const std::string& name) override;
+
+ private:
+  session::zuva_files& files_;
+};
+
+// The session scripts use now: the one set here when there is one, otherwise the program's open
+// database session (session::CurrentSession), otherwise null. Window thread only.
 script_session* current_script_session();
+// Puts a session of the caller's in front of the program's database session (null takes it
+// away again). The caller keeps the object alive while it is set.
 void set_current_script_session(script_session* session);
 
 }  // namespace forms
