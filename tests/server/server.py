@@ -227,6 +227,13 @@ class Catalogue:
                     self.attachments.setdefault(self.display_id(r), {})[name] = f.read()
         self.lock = threading.Lock()
         self.build_indexes()
+        # Index data that record scripts look up (references between records), kept apart from
+        # the catalogue so that either can grow on its own.
+        lookups = os.path.join(folder, "lookups.json")
+        self.lookups = {}
+        if os.path.isfile(lookups):
+            with open(lookups, encoding="utf-8") as f:
+                self.lookups = json.load(f)
 
     # identifiers
     def integer_id(self, r):
@@ -391,6 +398,22 @@ class Catalogue:
                                         for e in self.tabs.get(pre, [])])
             add(1, 1, "record", [(rn(r), rn(r).strip(), lambda fmt, r=r: self.own_entry(r, fmt))
                                  for r in self.records])
+
+    def reference_entries(self, pre):
+        """Index 21/3: one entry per reference, keyed by "R", the referred record's number, a
+        separator and the referring record's number; the prefix is the part before the separator."""
+        out = []
+        for target, sources in self.lookups.get("references", {}).items():
+            t = self.by_display.get(target)
+            for s in sources:
+                r = self.by_display.get(s)
+                if t is None or r is None:
+                    continue
+                key = "R" + self.record_number(t) + "\x01" + self.record_number(r)
+                if key.split("\x01")[0] == pre:
+                    n = self.record_number(r)
+                    out.append((key, [key, n[0], n[1:], r["title"]]))
+        return sorted(out, key=lambda e: e[0])
 
     def tab_items(self, entry, fmt):
         key, heading, r = entry
@@ -760,6 +783,9 @@ class Session(socketserver.BaseRequestHandler):
                 return None
             entries = cat.tabs.get(pre, [])
             return self.walk(req, [(e[0], e) for e in entries], a, b, lambda e: cat.tab_items(e[1], fmt), typed=True)
+        if cat.kind != "ZUVA1" and code == 21 and sub == 3:
+            entries = cat.reference_entries(a if req in (55, 57) else b)
+            return self.walk(req, entries, a, b, lambda e: e[1])
         if code in (22, 9) and sub == 2:
             prefix = a if req in (55, 57) else b
             letter = prefix[:1]
