@@ -28,6 +28,8 @@ import sys
 import threading
 import time
 
+import editing
+
 ENC = "cp1250"
 KEEP_ALIVE = "Podtrzymanie połączenia"
 MAX_CHUNK = 10000
@@ -549,6 +551,10 @@ class Session(socketserver.BaseRequestHandler):
     def trace(self, text):
         self.srv.trace(text)
 
+    def finish(self):
+        # A connection that ends, with or without the closing request, gives up its locks.
+        self.srv.editing.release(self)
+
     def handle(self):
         try:
             while True:
@@ -601,6 +607,7 @@ class Session(socketserver.BaseRequestHandler):
             name = self.string()
             self.trace("128 user=%s" % name)
             if name == "":
+                self.srv.editing.release(self)
                 self.user = None
                 self.challenge = 0
                 self.key = None
@@ -667,6 +674,10 @@ class Session(socketserver.BaseRequestHandler):
             return self.answer("")
         if code == 220:
             return self.blob(self.byte())
+        if code == 200:
+            reply = self.srv.editing.request(self, chr(self.byte()))
+            if reply is not None:
+                return reply
         self.trace("unknown request %d: closing" % code)
         raise Closed()
 
@@ -725,7 +736,7 @@ class Session(socketserver.BaseRequestHandler):
             ids = self.sets.get(sub)
             if not ids:
                 return None
-            entries = [("%06d" % (i + 1), cat.by_display[d]) for i, d in enumerate(ids)]
+            entries = [("%06d" % (i + 1), cat.by_display[d]) for i, d in enumerate(ids) if d in cat.by_display]
 
             def items(e):
                 return [e[0], cat.record_number(e[1]), cat.render(e[1], fmt or 1)]
@@ -892,7 +903,7 @@ class Session(socketserver.BaseRequestHandler):
         if sub in (1, 6):
             if cset not in self.sets:
                 return None
-            recs = [cat.by_display[d] for d in self.sets[cset]]
+            recs = [cat.by_display[d] for d in self.sets[cset] if d in cat.by_display]
         elif sub in (2, 7):
             recs = [cat.find_record(x) for x in records.split("|") if x.strip()]
             if any(r is None for r in recs):
@@ -1042,6 +1053,7 @@ class QueryParser:
         if sort:
             s = next((x for x in self.cat.data.get("sorts", []) if x["nam"] == sort), None)
             if s:
+                ids = [d for d in ids if d in self.cat.by_display]
                 ids.sort(key=lambda d: sort_form(self.cat.by_display[d][s["field"]]))
         return ids
 
@@ -1143,6 +1155,7 @@ class QueryParser:
 class App:
     def __init__(self, args):
         self.cat = Catalogue(args.catalogue, args.kind, args.wersja, args.message)
+        self.editing = editing.Editing(self.cat, sort_form)
         self.users = {}
         with open(args.users, encoding="utf-8") as f:
             for line in f:
