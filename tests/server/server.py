@@ -8,7 +8,8 @@ that a mistake on either side shows as a failing test. Standard library only.
                     [--no-struktura]
 
 The catalogue folder holds catalogue.json (configuration values, descriptors, dictionaries),
-records.txt (the records) and authority.txt (notes of authority headings).
+records.txt (the records), authority.txt (notes of authority headings) and forms/ (the editing
+form <name>.epr and the action file <name>.act of each form of "formularze"; editing.py serves them).
 
 Listens on 127.0.0.1 only, prints "listening on PORT" when ready (--port 0 picks a free port) and
 stops on SIGTERM. The users file is UTF-8 text, one "name:password:rights[:profile]" per line.

@@ -261,7 +261,7 @@ TEST(EditForms, EveryAnnouncedFormFetchedWrittenAndCompiledAtLogin) {
   EXPECT_EQ(forms[1].caption, "Artykuł"_cp);
   EXPECT_EQ(fake.compiled, (std::vector<std::string>{folder + "EPR-A.TMP", folder + "EPR-B.TMP"}));
   EXPECT_EQ(fake.loaded, (std::vector<std::string>{folder + "ACT-A.TMP", folder + "ACT-B.TMP"}));
-  for (const std::string& name : {"A", "B"}) {
+  for (const std::string name : {"A", "B"}) {
     const int i = name == std::string("A") ? 0 : 1;
     const std::string epr = demoFormFile(name + ".epr");
     const std::string act = demoFormFile(name + ".act");
@@ -504,7 +504,7 @@ TEST(EditSave, NewRecordFromTheTemplateGetsItsIdentifier) {
   second->SetValue("E.1", "009001 C 2016");
   a->edycja.edit_request_check("A", *second);
   ASSERT_EQ(second->errors.size(), 1u);
-  EXPECT_EQ(second->errors[0]->message, "Numer inwentarzowy 009001 jest już w rekordzie " + key);
+  EXPECT_EQ(second->errors[0]->message, "Numer inwentarzowy 009001 jest już w rekordzie "_cp + key);
 
   // A form the server does not know gives an empty record of that kind text.
   auto unknown = a->edycja.edit_request_new("Q");
@@ -527,6 +527,7 @@ TEST(EditCheck, ReplacesErrorsAndIgnoresAGeneralMessage) {
   std::unique_ptr<Connection> a(anna(server));
   auto r = a->edycja.edit_request_open("A6");
   ASSERT_NE(r, nullptr);
+  const std::string original = r->GetValue("ROK");
   r->AddError("stary", "*");
   r->SetValue("ROK", "1200");
   a->edycja.edit_request_check("A6", *r);
@@ -534,7 +535,7 @@ TEST(EditCheck, ReplacesErrorsAndIgnoresAGeneralMessage) {
                               {"Rok wydania spoza zakresu 1450-2100"_cp, "ROK"}}));
   EXPECT_EQ(countLines(server.trace(), "200 T A6"), 1);
 
-  r->SetValue("ROK", "1990");
+  r->SetValue("ROK", "1451");
   a->edycja.edit_request_check("A6", *r);
   EXPECT_TRUE(r->errors.empty());
 
@@ -550,7 +551,7 @@ TEST(EditCheck, ReplacesErrorsAndIgnoresAGeneralMessage) {
   a->edycja.edit_request_close("A6");
   auto again = e->edycja.edit_request_open("A6");
   ASSERT_NE(again, nullptr);
-  EXPECT_NE(again->GetValue("ROK"), "1990");
+  EXPECT_EQ(again->GetValue("ROK"), original);
 }
 
 // --- delete, help, programs ---
