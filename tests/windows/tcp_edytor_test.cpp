@@ -669,6 +669,42 @@ TEST(EditBroken, NothingIsSentAndFailuresCarryTheConnectionsText) {
   EXPECT_EQ(countLines(server.trace(), "200 U A7") + countLines(server.trace(), "200 O A7"), requests);
 }
 
+// A healthy connection whose server answers with no strings: every failure still says why.
+TEST(EditBroken, AnAnswerWithoutStringsIsAFailureWithAText) {
+  TestServer server({"--answer-count", "200:0"});
+  ASSERT_TRUE(server.started());
+  std::unique_ptr<Connection> a(anna(server));
+  const std::string bad = "Bład odpowiedzi"_cp;
+  EXPECT_EQ(a->edycja.edit_request_open("A1"), nullptr);
+  EXPECT_EQ(a->edycja.AnswerCount(), 0);
+  EXPECT_EQ(a->edycja.Answer(1), bad);
+  EXPECT_FALSE(a->edycja.edit_request_delete("A1"));
+  EXPECT_TRUE(a->edycja.edit_request_help("A", "ROK").empty());
+  auto fresh = a->edycja.edit_request_new("A");  // an empty record of that form
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_TRUE(fresh->fields.empty());
+  EXPECT_EQ(fresh->identifier, "A");
+
+  auto r = record_from_text("ROK=1");
+  r->SetValue("ROK", "2");
+  r->AddError("stary", "ROK");
+  std::string key = "A1";
+  a->edycja.edit_request_save(key, *r);
+  EXPECT_EQ(errorsOf(*r), (std::vector<std::pair<std::string, std::string>>{{bad, "*"}}));
+  EXPECT_EQ(key, "A1");
+  a->edycja.edit_request_check(key, *r);  // no answer: the errors stay as they were
+  EXPECT_EQ(r->errors.size(), 1u);
+
+  std::string result = "x";
+  a->edycja.edit_request_sort("A1", "Chronologicznie", result);
+  EXPECT_EQ(result, bad);
+  result = "x";
+  a->edycja.edit_request_run_on_records("A1|", "begin\rend\r", result);
+  EXPECT_EQ(result, "x");
+  EXPECT_FALSE(a->client.Broken());
+  EXPECT_TRUE(a->errors.empty());
+}
+
 TEST(EditClassic, NumericIdentifiersOnAClassicServer) {
   TestServer server({"--kind", "ZUVA1"});
   ASSERT_TRUE(server.started());
