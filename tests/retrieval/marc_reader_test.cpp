@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "common/test_support.h"
+#include "fuzz/marc_fuzz_input.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "retrieval/ala_coder.h"
@@ -355,6 +357,27 @@ TEST(MarcFile, CutsAfterEveryRecordTerminator) {
     for (std::string_view r : SplitMarcFile(row.data)) got.emplace_back(r);
     EXPECT_EQ(got, row.records) << zuva_test::toHex(row.data);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Replays every saved input of the reader's fuzz target, under every compiler.
+TEST(MarcReader, FuzzCorpusReplays) {
+  const std::filesystem::path dir = std::string(ZUVA_SOURCE_DIR) + "/tests/fuzz/corpus/marc";
+  int files = 0;
+  Lines shown;
+  platform::setPlainMessageSink([&](const std::string& t) { shown.push_back(t); });
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string data = readFile(entry.path().string());
+    EXPECT_TRUE(zuva_fuzz::RunMarcInput(reinterpret_cast<const uint8_t*>(data.data()), data.size()))
+        << entry.path();
+    ++files;
+  }
+  platform::setPlainMessageSink({});
+  EXPECT_TRUE(shown.empty());  // every message went to the hook
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace
