@@ -1,11 +1,15 @@
 #include "retrieval/marc_reader.h"
 
+#include <array>
 #include <cstdint>
+#include <typeinfo>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
+#include "retrieval/ala_coder.h"
 
 using namespace platform::literals;
 
@@ -47,29 +51,77 @@ class OccurrenceCache {
   static bool covers(std::string_view tag) {
     return tag.size() == 3 && tag.find_first_of("*?") == std::string_view::npos;
   }
-  int& slot(std::string_view tag) {
+  std::int16_t& slot(std::string_view tag) {
     const std::uint32_t key = (std::uint32_t((unsigned char)tag[0]) << 16) |
                               (std::uint32_t((unsigned char)tag[1]) << 8) |
                               std::uint32_t((unsigned char)tag[2]);
-    for (auto& [k, n] : last_)
-      if (k == key) return n;
-    last_.emplace_back(key, 0);
-    return last_.back().second;
+    for (std::size_t i = 0; i < used_; ++i)
+      if (first_[i].key == key) return first_[i].n;
+    if (used_ < first_.size()) {
+      first_[used_] = {key, 0};
+      return first_[used_++].n;
+    }
+    for (Slot& s : more_)
+      if (s.key == key) return s.n;
+    more_.push_back({key, 0});
+    return more_.back().n;
   }
 
  private:
-  std::vector<std::pair<std::uint32_t, int>> last_;
+  struct Slot {
+    std::uint32_t key;
+    std::int16_t n;
+  };
+  // Records seldom have more distinct tags than this; the rest go to the vector.
+  std::array<Slot, 48> first_;
+  std::size_t used_ = 0;
+  std::vector<Slot> more_;
+};
+
+// The MARC character converter applied into a reused buffer. The converters whose conversion is
+// known (ALA, a plain byte map) run without building a new string per field.
+class FieldConverter {
+ public:
+  explicit FieldConverter(const session::converter& c)
+      : c_(c), ala_(dynamic_cast<const ala_win*>(&c)),
+        byteMap_(typeid(c) == typeid(session::converter)) {}
+  void operator()(std::string_view in, std::string& out) const {
+    out.clear();
+    if (ala_) {
+      ala_->AppendConverted(in, out);
+    } else if (byteMap_) {
+      out.resize(in.size());
+      for (std::size_t i = 0; i < in.size(); ++i) out[i] = char(c_.map((unsigned char)in[i]));
+    } else {
+      out = c_.Convert(in);
+    }
+  }
+
+ private:
+  const session::converter& c_;
+  const ala_win* ala_;
+  bool byteMap_;
 };
 
 std::string pathName(std::string_view tag, char part, int n) {
-  std::string name;
-  name.reserve(tag.size() + 16);
-  name.append(tag);
-  name.push_back(part);
-  name.append(".1.1.");
-  name.append(std::to_string(n));
-  name.append(".1");
-  return name;
+  // tag, part, ".1.1.", n (1 to 200), ".1": for a three-character tag it fits inside the string.
+  if (tag.size() > 3) {
+    std::string name(tag);
+    name.push_back(part);
+    return name + ".1.1." + std::to_string(n) + ".1";
+  }
+  char buf[32];
+  std::size_t len = tag.size();
+  std::memcpy(buf, tag.data(), len);
+  buf[len++] = part;
+  std::memcpy(buf + len, ".1.1.", 5);
+  len += 5;
+  if (n >= 100) buf[len++] = char('0' + n / 100);
+  if (n >= 10) buf[len++] = char('0' + n / 10 % 10);
+  buf[len++] = char('0' + n % 10);
+  buf[len++] = '.';
+  buf[len++] = '1';
+  return std::string(buf, len);
 }
 
 // Stores a value under a name. A fresh name is known to be absent, so the field is appended
@@ -88,31 +140,41 @@ bool put(my_record& record, std::string name, std::string value, bool fresh) {
 // becomes " ^"; otherwise each delimiter becomes " ^" (a blank already before it stays).
 void appendSubfieldForm(std::string& out, std::string_view text, char delimiter) {
   bool allAfterBlank = true;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == delimiter && (i == 0 || text[i - 1] != ' ')) {
-      allAfterBlank = false;
-      break;
-    }
-  out.reserve(out.size() + text.size() + (allAfterBlank ? 0 : 8));
-  for (char c : text) {
-    if (c != delimiter) {
-      out.push_back(c);
-    } else {
-      if (!allAfterBlank) out.push_back(' ');
-      out.push_back('^');
-    }
+  std::size_t delimiters = 0;
+  for (std::size_t i = text.find(delimiter); i != std::string_view::npos;
+       i = text.find(delimiter, i + 1)) {
+    ++delimiters;
+    if (i == 0 || text[i - 1] != ' ') allAfterBlank = false;
+  }
+  out.reserve(out.size() + text.size() + (allAfterBlank ? 0 : delimiters));
+  const std::string_view mark = allAfterBlank ? "^" : " ^";
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find(delimiter, from);
+    out.append(text.substr(from, at == std::string_view::npos ? at : at - from));
+    if (at == std::string_view::npos) break;
+    out.append(mark);
+    from = at + 1;
   }
 }
 
-void storeField(my_record& record, std::string_view tag, std::string_view raw, char delimiter,
-                const MarcReaderState& state, const MarcMessageHook& message,
-                OccurrenceCache* cache) {
-  std::string text = state.charset->Convert(raw);
+struct Reader {
+  my_record& record;
+  const MarcReaderState& state;
+  const MarcMessageHook& message;
+  FieldConverter convert;
+  OccurrenceCache* cache;
+  std::string& text;  // the converted field, reused from field to field
+
+  void store(std::string_view tag, std::string_view raw, char delimiter);
+};
+
+void Reader::store(std::string_view tag, std::string_view raw, char delimiter) {
+  convert(raw, text);
   if (text.size() <= 2) return;
 
   std::string_view storeTag = tag;
   int n = 1;
-  int* cached = nullptr;
+  std::int16_t* cached = nullptr;
   if (tag < "100" || tag >= "200") {
     if (cache && OccurrenceCache::covers(tag)) {
       cached = &cache->slot(tag);
@@ -120,7 +182,8 @@ void storeField(my_record& record, std::string_view tag, std::string_view raw, c
     } else {
       std::string pattern(tag);
       pattern += "*.*.*.?.*";
-      n = record.MaxIndex(pattern) + 1;
+      const int highest = record.MaxIndex(pattern);
+      n = highest < kMarcMaxOccurrences ? highest + 1 : kMarcMaxOccurrences + 1;
     }
   } else if (!state.keep1xx) {
     record.SetValue("100R.1.1.1.1", tag);
@@ -132,36 +195,37 @@ void storeField(my_record& record, std::string_view tag, std::string_view raw, c
   // An occurrence above every one stored for its tag cannot name an existing field.
   const bool fresh = cached != nullptr;
   bool stored = false;
+  const std::string_view t = text;
   if (tag.substr(0, 2) != "00") {
-    if (text[1] != ' ') stored |= put(record, pathName(storeTag, 'A', n), text.substr(1, 1), fresh);
-    if (text[2] != ' ') stored |= put(record, pathName(storeTag, 'B', n), text.substr(2, 1), fresh);
-    if (text.size() > 3) {
+    if (t[1] != ' ') stored |= put(record, pathName(storeTag, 'A', n), std::string(1, t[1]), fresh);
+    if (t[2] != ' ') stored |= put(record, pathName(storeTag, 'B', n), std::string(1, t[2]), fresh);
+    if (t.size() > 3) {
       std::string z;
-      if (text[3] == delimiter) {
+      if (t[3] == delimiter) {
+        z.reserve(t.size() - 3);
         z.push_back('^');
-        appendSubfieldForm(z, std::string_view(text).substr(4), delimiter);
+        appendSubfieldForm(z, t.substr(4), delimiter);
       } else {
-        std::string_view rest = std::string_view(text).substr(3);
+        std::string_view rest = t.substr(3);
         rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
         appendSubfieldForm(z, rest, delimiter);
       }
       stored |= put(record, pathName(storeTag, 'Z', n), std::move(z), fresh);
     }
   } else {
-    if (text.size() >= 4 && text[1] == ' ' && text[2] == ' ' && text[3] == delimiter)
-      text.erase(1, 2);
+    if (t.size() >= 4 && t[1] == ' ' && t[2] == ' ' && t[3] == delimiter) text.erase(1, 2);
     if (text.find(delimiter) != std::string::npos) {
-      std::string kept;
-      kept.reserve(text.size());
+      // The delimiter goes with the character after it.
+      std::size_t kept = 0;
       for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == delimiter) ++i;  // the delimiter goes with the character after it
-        else kept.push_back(text[i]);
+        if (text[i] == delimiter) ++i;
+        else text[kept++] = text[i];
       }
-      text = std::move(kept);
+      text.resize(kept);
     }
     if (text.size() > 1) stored |= put(record, pathName(storeTag, 'Z', n), text.substr(1), fresh);
   }
-  if (cached && stored) *cached = n;
+  if (cached && stored) *cached = std::int16_t(n);
 }
 
 std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& state,
@@ -170,12 +234,16 @@ std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& st
   const int length = readNumber(text, 0, 5);
   if (length <= 0) return record;
 
+  std::string scratch;  // one buffer for every field of the record
+  scratch.reserve(std::min(text.size(), std::size_t(1) << 16));
+  const FieldConverter convert(*state.charset);
   const int base = readNumber(text, 12, 5);
   std::string leader = fiveDigits(length);
   leader.append(piece(text, 5, 7));
   leader.append(fiveDigits(base));
   leader.append(piece(text, 17, 7));
-  put(*record, "L.1", state.charset->Convert(leader), true);
+  convert(leader, scratch);
+  put(*record, "L.1", scratch, true);
 
   const int entries = (base - 25) / 12;
   int used = entries;
@@ -184,6 +252,8 @@ std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& st
     used = kMarcMaxFields;
   }
   OccurrenceCache cache;
+  Reader reader{*record, state, message, convert, useCache ? &cache : nullptr, scratch};
+  if (used > 0) record->fields.reserve(1 + 2 * std::size_t(used));
   // Field texts follow the whole directory back to back, each starting at the terminator before
   // it; the starting positions of the entries are not used.
   std::size_t pos = entries > 0 ? 24 + 12 * std::size_t(entries) : 24;
@@ -193,8 +263,7 @@ std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& st
     const int fieldLength = readNumber(text, entry + 3, 4);
     // A negative length takes nothing and does not move back.
     const std::size_t take = fieldLength > 0 ? std::size_t(fieldLength) : 0;
-    storeField(*record, tag, piece(text, pos, take), kMarcSubfieldDelimiter, state, message,
-               useCache ? &cache : nullptr);
+    reader.store(tag, piece(text, pos, take), kMarcSubfieldDelimiter);
     pos += take;
   }
   record->identifier = std::string(1, RecordKindLetter(*record, state));
@@ -214,7 +283,9 @@ std::unique_ptr<my_record> ReadIso2709(std::string_view text, const MarcMessageH
 
 void StoreMarcField(my_record& record, std::string_view tag, std::string_view text,
                     char delimiter, const MarcReaderState& state, const MarcMessageHook& message) {
-  storeField(record, tag, text, delimiter, state, message, nullptr);
+  std::string converted;
+  Reader{record, state, message, FieldConverter(*state.charset), nullptr, converted}.store(
+      tag, text, delimiter);
 }
 
 char RecordKindLetter(const my_record& record, const MarcReaderState& state) {
@@ -240,6 +311,48 @@ std::vector<std::string_view> SplitMarcFile(std::string_view data) {
       records.push_back(part);
   }
   return records;
+}
+
+MarcRecordStream::MarcRecordStream(std::istream& in, std::size_t block)
+    : in_(in), block_(block ? block : 1) {}
+
+bool MarcRecordStream::fill() {
+  if (failed_ || !in_) return false;
+  buf_.erase(0, pos_);
+  pos_ = 0;
+  const std::size_t had = buf_.size();
+  buf_.resize(had + block_);
+  in_.read(buf_.data() + had, std::streamsize(block_));
+  buf_.resize(had + std::size_t(in_.gcount()));
+  if (in_.bad()) failed_ = true;
+  return buf_.size() > had;
+}
+
+bool MarcRecordStream::Next(std::string_view& record) {
+  for (;;) {
+    // CR, LF and NUL bytes before a record belong to no record.
+    for (;;) {
+      while (pos_ < buf_.size() && (buf_[pos_] == '\r' || buf_[pos_] == '\n' || buf_[pos_] == '\0'))
+        ++pos_;
+      if (pos_ < buf_.size() || !fill()) break;
+    }
+    if (pos_ >= buf_.size()) return false;
+    std::size_t scanned = 0;  // bytes after pos_ known to hold no terminator
+    std::size_t end;
+    for (;;) {
+      end = buf_.find(kMarcRecordTerminator, pos_ + scanned);
+      if (end != std::string::npos) break;
+      scanned = buf_.size() - pos_;
+      if (!fill()) break;
+    }
+    const std::size_t stop = end == std::string::npos ? buf_.size() : end + 1;
+    const std::string_view piece(buf_.data() + pos_, stop - pos_);
+    pos_ = stop;
+    if (piece != std::string_view(&kMarcRecordTerminator, 1)) {
+      record = piece;
+      return true;
+    }
+  }
 }
 
 namespace detail {

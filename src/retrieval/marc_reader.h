@@ -4,6 +4,7 @@
 // ".1" for the text with its subfields as "^a... ^b...", "L.1" for the leader, n counting the
 // occurrences of the tag from 1. Records are only read, never written.
 #include <functional>
+#include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,27 @@ char RecordKindLetter(const session::my_record& record);
 // only the terminator is no record. Bytes after the last terminator are one more record text.
 // The leader's record length is not used.
 std::vector<std::string_view> SplitMarcFile(std::string_view data);
+
+// Cuts a stream of records by the same rules as SplitMarcFile, reading it a block at a time, so
+// that a large file never has to be held whole.
+class MarcRecordStream {
+ public:
+  explicit MarcRecordStream(std::istream& in, std::size_t block = std::size_t(1) << 20);
+  // The next record text, valid until the next call. False at the end of the input, and when
+  // reading fails (failed() is then true).
+  bool Next(std::string_view& record);
+  bool failed() const { return failed_; }
+
+ private:
+  // Keeps the unread bytes and reads one more block after them; false when nothing more came.
+  bool fill();
+
+  std::istream& in_;
+  std::size_t block_;
+  std::string buf_;
+  std::size_t pos_ = 0;  // the first byte not yet handed out
+  bool failed_ = false;
+};
 
 namespace detail {
 // ReadIso2709 numbering every occurrence through my_record::MaxIndex alone; the reader must give

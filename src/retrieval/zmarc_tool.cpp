@@ -1,7 +1,7 @@
 #include "retrieval/zmarc_tool.h"
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "platform/codepage.h"
@@ -70,16 +70,11 @@ int RunZmarcTool(const std::vector<std::string>& args, std::ostream& out, std::o
     return 2;
   }
   std::ifstream in(o->file, std::ios::binary);
-  if (!in) {
+  std::error_code ec;
+  if (!in || std::filesystem::is_directory(o->file, ec)) {
     err << "Nie można odczytać pliku " << o->file << "\n";
     return 1;
   }
-  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    err << "Nie można odczytać pliku " << o->file << "\n";
-    return 1;
-  }
-
   StateGuard guard;
   MarcReaderState& state = marc_reader_state();
   state.charset = o->charset;
@@ -91,7 +86,8 @@ int RunZmarcTool(const std::vector<std::string>& args, std::ostream& out, std::o
     err << utf.Convert(text) << "\n";
   };
   bool first = true;
-  for (std::string_view text : SplitMarcFile(data)) {
+  MarcRecordStream records(in);
+  for (std::string_view text; records.Next(text);) {
     const auto record = ReadIso2709(text, message);
     if (!first) out << "\n";
     first = false;
@@ -100,6 +96,10 @@ int RunZmarcTool(const std::vector<std::string>& args, std::ostream& out, std::o
       out << utf.Convert(f->name) << "=" << utf.Convert(f->value) << "\n";
   }
   out.flush();
+  if (records.failed()) {
+    err << "Nie można odczytać pliku " << o->file << "\n";
+    return 1;
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "common/test_support.h"
 #include "fuzz/marc_fuzz_input.h"
@@ -356,6 +357,15 @@ TEST(MarcFile, CutsAfterEveryRecordTerminator) {
     Lines got;
     for (std::string_view r : SplitMarcFile(row.data)) got.emplace_back(r);
     EXPECT_EQ(got, row.records) << zuva_test::toHex(row.data);
+    // Read as a stream, in blocks small enough to cut records and runs of line ends apart.
+    for (std::size_t block : {1, 2, 3, 7, 1 << 20}) {
+      std::istringstream in(row.data);
+      MarcRecordStream stream(in, block);
+      Lines streamed;
+      for (std::string_view r; stream.Next(r);) streamed.emplace_back(r);
+      EXPECT_FALSE(stream.failed());
+      EXPECT_EQ(streamed, row.records) << zuva_test::toHex(row.data) << " block " << block;
+    }
   }
 }
 

@@ -125,6 +125,10 @@ TEST(ZmarcTool, RefusesBadUsageAndUnreadableFiles) {
   ToolRun r = run({missing});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "Nie można odczytać pliku " + missing + "\n");
+  const std::string folder = dir.path().toStdString();
+  r = run({folder});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "Nie można odczytać pliku " + folder + "\n");
   // A Polish kind letter given in UTF-8 is one character of the code page.
   r = run({"--default-kind", "Ł", fixture("polish_ala.mrc")});
   EXPECT_EQ(r.code, 0);
