@@ -1,5 +1,5 @@
 // bench_marc [--records N] [--keep FILE]: our ISO 2709 reader against `yaz-marcdump -n` (parse
-// only) on one generated file of N records (100000 by default). Each side runs three times in
+// only) on one generated file of N records (100000 by default). Each side runs five times in
 // turn and its fastest run counts; ours includes reading the file and cutting it into records, as
 // theirs does. Prints records per second for both and, last, the ratio ours/theirs.
 #include <fcntl.h>
@@ -24,6 +24,9 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Each side runs this many times, in turn; its fastest run counts.
+constexpr int kRounds = 5;
 
 // ANSEL spellings of Polish words, so the ALA converter has real work to do.
 const char* const kWords[] = {
@@ -163,7 +166,7 @@ int main(int argc, char** argv) {
   double ours = 1e30, theirs = 1e30;
   std::size_t records = 0, fields = 0;
   bool theirsOk = true;
-  for (int round = 0; round < 3 && theirsOk; ++round) {
+  for (int round = 0; round < kRounds && theirsOk; ++round) {
     Clock::time_point t0 = Clock::now();
     records = readOurs(path, fields);
     Clock::time_point t1 = Clock::now();

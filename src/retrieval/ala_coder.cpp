@@ -1,6 +1,7 @@
 #include "retrieval/ala_coder.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -101,29 +102,32 @@ ala_win::ala_win() : inner_(5) {
 }
 
 std::string ala_win::Convert(std::string_view in) const {
-  std::string out;
-  AppendConverted(in, out);
+  std::string out(in.size(), '\0');
+  out.resize(ConvertTo(in, out.data()));
   return out;
 }
 
-void ala_win::AppendConverted(std::string_view in, std::string& out) const {
-  // Every input byte gives at most one output byte.
-  const std::size_t start = out.size();
-  out.resize(start + in.size());
-  char* dest = out.data() + start;
+std::size_t ala_win::ConvertTo(std::string_view in, char* const out) const {
+  char* dest = out;
   const std::size_t n = in.size();
   for (std::size_t i = 0; i < n;) {
     if (plainBelow80_) {
-      // A run of bytes below 0x80 reads as itself: found eight bytes at a time, copied at once.
-      std::size_t j = i;
-      for (std::uint64_t word; j + 8 <= n; j += 8) {
-        std::memcpy(&word, in.data() + j, 8);
-        if (word & 0x8080808080808080ull) break;
+      // A run of bytes below 0x80 reads as itself. Eight bytes are copied at a time and the
+      // output moves on to the first high byte among them: the output never runs ahead of the
+      // input, so the eight bytes always fit.
+      if constexpr (std::endian::native == std::endian::little) {
+        while (i + 8 <= n) {
+          std::uint64_t word;
+          std::memcpy(&word, in.data() + i, 8);
+          std::memcpy(dest, &word, 8);
+          const std::uint64_t high = word & 0x8080808080808080ull;
+          const std::size_t plain = high ? std::size_t(std::countr_zero(high)) / 8 : 8;
+          i += plain;
+          dest += plain;
+          if (plain < 8) break;
+        }
       }
-      while (j < n && (unsigned char)in[j] < 0x80) ++j;
-      std::memcpy(dest, in.data() + i, j - i);
-      dest += j - i;
-      i = j;
+      while (i < n && (unsigned char)in[i] < 0x80) *dest++ = in[i++];
       if (i == n) break;
     }
     const unsigned char b = (unsigned char)in[i];
@@ -134,7 +138,7 @@ void ala_win::AppendConverted(std::string_view in, std::string& out) const {
     *dest++ = char(v & 0xFF);
     i += v >> 8;
   }
-  out.resize(std::size_t(dest - out.data()));
+  return std::size_t(dest - out);
 }
 
 win_ala::win_ala() : inner_(8) {}

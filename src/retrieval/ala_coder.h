@@ -21,8 +21,9 @@ class ala_win : public session::converter {
  public:
   ala_win();
   std::string Convert(std::string_view ansel) const override;
-  // The same conversion appended to out, for callers that reuse one buffer.
-  void AppendConverted(std::string_view ansel, std::string& out) const;
+  // The same conversion written to dest, which has room for ansel.size() bytes (the output is
+  // never longer than the input). Returns the bytes written.
+  std::size_t ConvertTo(std::string_view ansel, char* dest) const;
 
  private:
   session::converter inner_;

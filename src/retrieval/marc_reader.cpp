@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <typeinfo>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -38,98 +37,140 @@ int readNumber(std::string_view text, std::size_t pos, std::size_t width) {
   return value;
 }
 
-std::string fiveDigits(int value) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%.5d", value);
-  return buf;
+// A number as "%.5d" writes it: at least five digits, a minus sign before a negative one.
+void appendFiveDigits(std::string& out, int value) {
+  char digits[12];
+  int d = 0;
+  unsigned u = value < 0 ? 0u - unsigned(value) : unsigned(value);
+  do {
+    digits[d++] = char('0' + u % 10);
+    u /= 10;
+  } while (u);
+  while (d < 5) digits[d++] = '0';
+  if (value < 0) out.push_back('-');
+  while (d) out.push_back(digits[--d]);
+}
+
+// Whether a tag lies from "100" (included) to "200" (excluded), compared as text.
+bool in1xx(std::string_view tag) {
+  if (tag.size() == 3) {
+    const std::uint32_t key = (std::uint32_t((unsigned char)tag[0]) << 16) |
+                              (std::uint32_t((unsigned char)tag[1]) << 8) |
+                              std::uint32_t((unsigned char)tag[2]);
+    return key >= 0x313030 && key < 0x323030;
+  }
+  return !(tag < "100") && tag < "200";
 }
 
 // The highest occurrence stored so far for each tag whose names no other tag's pattern can reach
 // (three characters, no wildcard); it stands in for my_record::MaxIndex, which walks every field.
+// For a 1XX field's stored tag it tells whether its names exist yet.
 class OccurrenceCache {
  public:
   static bool covers(std::string_view tag) {
     return tag.size() == 3 && tag.find_first_of("*?") == std::string_view::npos;
   }
-  std::int16_t& slot(std::string_view tag) {
+  // Occurrences never pass kMarcMaxOccurrences, so one byte holds them.
+  std::uint8_t& slot(std::string_view tag) {
+    const unsigned a = (unsigned char)tag[0] - '0', b = (unsigned char)tag[1] - '0',
+                   c = (unsigned char)tag[2] - '0';
+    if (a < 10 && b < 10 && c < 10) return digits_[a * 100 + b * 10 + c];
     const std::uint32_t key = (std::uint32_t((unsigned char)tag[0]) << 16) |
                               (std::uint32_t((unsigned char)tag[1]) << 8) |
                               std::uint32_t((unsigned char)tag[2]);
-    for (std::size_t i = 0; i < used_; ++i)
-      if (first_[i].key == key) return first_[i].n;
-    if (used_ < first_.size()) {
-      first_[used_] = {key, 0};
-      return first_[used_++].n;
-    }
-    for (Slot& s : more_)
-      if (s.key == key) return s.n;
-    more_.push_back({key, 0});
-    return more_.back().n;
+    for (auto& [k, n] : others_)
+      if (k == key) return n;
+    others_.emplace_back(key, 0);
+    return others_.back().second;
   }
+  bool has100R = false;  // "100R.1.1.1.1" is in the record
 
  private:
-  struct Slot {
-    std::uint32_t key;
-    std::int16_t n;
-  };
-  // Records seldom have more distinct tags than this; the rest go to the vector.
-  std::array<Slot, 48> first_;
-  std::size_t used_ = 0;
-  std::vector<Slot> more_;
+  std::array<std::uint8_t, 1000> digits_{};
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> others_;
 };
 
-// The MARC character converter applied into a reused buffer. The converters whose conversion is
-// known (ALA, a plain byte map) run without building a new string per field.
+// The MARC character converter writing into one buffer that serves a whole record. ALA and the
+// plain byte maps write straight into it; any other converter's result is copied there.
 class FieldConverter {
  public:
-  explicit FieldConverter(const session::converter& c)
+  FieldConverter(const session::converter& c, std::size_t capacity)
       : c_(c), ala_(dynamic_cast<const ala_win*>(&c)),
-        byteMap_(typeid(c) == typeid(session::converter)) {}
-  void operator()(std::string_view in, std::string& out) const {
-    out.clear();
-    if (ala_) {
-      ala_->AppendConverted(in, out);
-    } else if (byteMap_) {
-      out.resize(in.size());
-      for (std::size_t i = 0; i < in.size(); ++i) out[i] = char(c_.map((unsigned char)in[i]));
-    } else {
-      out = c_.Convert(in);
-    }
+        byteMap_(typeid(c) == typeid(session::converter)) {
+    grow(capacity);
   }
+  // Converts a text; the result is data()[0 .. the returned length), until the next call.
+  std::size_t operator()(std::string_view in) {
+    if (ala_) {
+      grow(in.size());
+      return ala_->ConvertTo(in, buf_.get());
+    }
+    if (byteMap_) {
+      grow(in.size());
+      for (std::size_t i = 0; i < in.size(); ++i) buf_[i] = char(c_.map((unsigned char)in[i]));
+      return in.size();
+    }
+    const std::string out = c_.Convert(in);
+    grow(out.size());
+    std::memcpy(buf_.get(), out.data(), out.size());
+    return out.size();
+  }
+  char* data() { return buf_.get(); }
 
  private:
+  void grow(std::size_t size) {
+    if (size <= capacity_ && buf_) return;
+    capacity_ = std::max(size, std::size_t(32));
+    buf_.reset(new char[capacity_]);
+  }
+
   const session::converter& c_;
   const ala_win* ala_;
   bool byteMap_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t capacity_ = 0;
+};
+
+// ".1.1." + n + ".1" for every occurrence number that is stored (1 to 200), and its length.
+struct PathSuffixes {
+  std::array<std::array<char, 12>, kMarcMaxOccurrences + 1> text{};
+  std::array<std::uint8_t, kMarcMaxOccurrences + 1> length{};
+  PathSuffixes() {
+    for (int n = 1; n <= kMarcMaxOccurrences; ++n) {
+      const std::string s = ".1.1." + std::to_string(n) + ".1";
+      std::memcpy(text[n].data(), s.data(), s.size());
+      length[n] = std::uint8_t(s.size());
+    }
+  }
 };
 
 std::string pathName(std::string_view tag, char part, int n) {
-  // tag, part, ".1.1.", n (1 to 200), ".1": for a three-character tag it fits inside the string.
-  if (tag.size() > 3) {
+  static const PathSuffixes suffixes;
+  if (tag.size() > 3 || n < 1 || n > kMarcMaxOccurrences) {
     std::string name(tag);
     name.push_back(part);
     return name + ".1.1." + std::to_string(n) + ".1";
   }
-  char buf[32];
-  std::size_t len = tag.size();
-  std::memcpy(buf, tag.data(), len);
-  buf[len++] = part;
-  std::memcpy(buf + len, ".1.1.", 5);
-  len += 5;
-  if (n >= 100) buf[len++] = char('0' + n / 100);
-  if (n >= 10) buf[len++] = char('0' + n / 10 % 10);
-  buf[len++] = char('0' + n % 10);
-  buf[len++] = '.';
-  buf[len++] = '1';
-  return std::string(buf, len);
+  // At most 3 + 1 + 11 characters: the name stays inside the string itself.
+  char buf[16];
+  std::memcpy(buf, tag.data(), tag.size());
+  buf[tag.size()] = part;
+  std::memcpy(buf + tag.size() + 1, suffixes.text[n].data(), 12);
+  return std::string(buf, tag.size() + 1 + suffixes.length[n]);
 }
 
-// Stores a value under a name. A fresh name is known to be absent, so the field is appended
-// without a search, exactly as SetValue would append it. True when the record now has the name.
+// Stores a value under a name as SetValue does. A fresh name is known to be absent, so the field
+// is appended without a search. True when the record now has the name.
 bool put(my_record& record, std::string name, std::string value, bool fresh) {
-  if (!fresh) return record.SetValue(name, value) != nullptr || record.FindField(name) != nullptr;
+  if (!fresh) {
+    if (my_field* f = record.FindField(name)) {
+      f->value = std::move(value);
+      return true;
+    }
+  }
   if (value.empty()) return false;
-  auto f = std::make_unique<my_field>();
+  // Default-initialised: the members start as their initialisers say, without zeroing first.
+  std::unique_ptr<my_field> f(new my_field);
   f->name = std::move(name);
   f->value = std::move(value);
   record.fields.push_back(std::move(f));
@@ -137,23 +178,26 @@ bool put(my_record& record, std::string name, std::string value, bool fresh) {
 }
 
 // The subfield form of a text: when every delimiter follows a blank, each blank-and-delimiter pair
-// becomes " ^"; otherwise each delimiter becomes " ^" (a blank already before it stays).
+// becomes " ^"; otherwise each delimiter becomes " ^" (a blank already before it stays). The
+// second form is written at once, the first (rare in real records) by a second pass.
 void appendSubfieldForm(std::string& out, std::string_view text, char delimiter) {
-  bool allAfterBlank = true;
-  std::size_t delimiters = 0;
-  for (std::size_t i = text.find(delimiter); i != std::string_view::npos;
-       i = text.find(delimiter, i + 1)) {
-    ++delimiters;
-    if (i == 0 || text[i - 1] != ' ') allAfterBlank = false;
-  }
-  out.reserve(out.size() + text.size() + (allAfterBlank ? 0 : delimiters));
-  const std::string_view mark = allAfterBlank ? "^" : " ^";
+  const std::size_t mark = out.size();
+  bool allAfterBlank = true, any = false;
   for (std::size_t from = 0;;) {
     const std::size_t at = text.find(delimiter, from);
-    out.append(text.substr(from, at == std::string_view::npos ? at : at - from));
-    if (at == std::string_view::npos) break;
-    out.append(mark);
+    if (at == std::string_view::npos) {
+      out.append(text.data() + from, text.size() - from);
+      break;
+    }
+    out.append(text.data() + from, at - from);
+    out.append(" ^", 2);
+    any = true;
+    if (at == 0 || text[at - 1] != ' ') allAfterBlank = false;
     from = at + 1;
+  }
+  if (any && allAfterBlank) {
+    out.resize(mark);
+    for (char c : text) out.push_back(c == delimiter ? '^' : c);
   }
 }
 
@@ -161,48 +205,57 @@ struct Reader {
   my_record& record;
   const MarcReaderState& state;
   const MarcMessageHook& message;
-  FieldConverter convert;
+  FieldConverter& convert;
   OccurrenceCache* cache;
-  std::string& text;  // the converted field, reused from field to field
 
   void store(std::string_view tag, std::string_view raw, char delimiter);
 };
 
 void Reader::store(std::string_view tag, std::string_view raw, char delimiter) {
-  convert(raw, text);
-  if (text.size() <= 2) return;
+  std::size_t length = convert(raw);
+  char* const text = convert.data();
+  if (length <= 2) return;
 
   std::string_view storeTag = tag;
   int n = 1;
-  std::int16_t* cached = nullptr;
-  if (tag < "100" || tag >= "200") {
+  // The cache also knows whether names of a 1XX field's stored tag exist already; a name known
+  // to be absent is appended without a search.
+  std::uint8_t* cached = nullptr;
+  bool fresh = false;
+  if (!in1xx(tag)) {
     if (cache && OccurrenceCache::covers(tag)) {
       cached = &cache->slot(tag);
       n = *cached + 1;
+      fresh = true;  // above every occurrence stored for the tag
     } else {
       std::string pattern(tag);
       pattern += "*.*.*.?.*";
       const int highest = record.MaxIndex(pattern);
       n = highest < kMarcMaxOccurrences ? highest + 1 : kMarcMaxOccurrences + 1;
     }
-  } else if (!state.keep1xx) {
-    record.SetValue("100R.1.1.1.1", tag);
-    storeTag = "100";
+  } else {
+    if (!state.keep1xx) {
+      put(record, "100R.1.1.1.1", std::string(tag), cache && !cache->has100R);
+      if (cache) cache->has100R = true;
+      storeTag = "100";
+    }
+    if (cache && OccurrenceCache::covers(storeTag)) {
+      cached = &cache->slot(storeTag);
+      fresh = *cached == 0;
+    }
   }
   if (n > kMarcMaxOccurrences) return;
   if (n == kMarcMaxOccurrences) say(message, "Za duża liczba wystąpień pola "_cp + std::string(tag));
 
-  // An occurrence above every one stored for its tag cannot name an existing field.
-  const bool fresh = cached != nullptr;
   bool stored = false;
-  const std::string_view t = text;
-  if (tag.substr(0, 2) != "00") {
+  const std::string_view t(text, length);
+  if (!(tag.size() >= 2 && tag[0] == '0' && tag[1] == '0')) {
     if (t[1] != ' ') stored |= put(record, pathName(storeTag, 'A', n), std::string(1, t[1]), fresh);
     if (t[2] != ' ') stored |= put(record, pathName(storeTag, 'B', n), std::string(1, t[2]), fresh);
     if (t.size() > 3) {
       std::string z;
+      if (t.size() > 12) z.reserve(t.size() + 16);  // short texts stay inside the string
       if (t[3] == delimiter) {
-        z.reserve(t.size() - 3);
         z.push_back('^');
         appendSubfieldForm(z, t.substr(4), delimiter);
       } else {
@@ -213,19 +266,23 @@ void Reader::store(std::string_view tag, std::string_view raw, char delimiter) {
       stored |= put(record, pathName(storeTag, 'Z', n), std::move(z), fresh);
     }
   } else {
-    if (t.size() >= 4 && t[1] == ' ' && t[2] == ' ' && t[3] == delimiter) text.erase(1, 2);
-    if (text.find(delimiter) != std::string::npos) {
+    if (length >= 4 && text[1] == ' ' && text[2] == ' ' && text[3] == delimiter) {
+      std::memmove(text + 1, text + 3, length - 3);
+      length -= 2;
+    }
+    if (std::memchr(text, delimiter, length)) {
       // The delimiter goes with the character after it.
       std::size_t kept = 0;
-      for (std::size_t i = 0; i < text.size(); ++i) {
+      for (std::size_t i = 0; i < length; ++i) {
         if (text[i] == delimiter) ++i;
         else text[kept++] = text[i];
       }
-      text.resize(kept);
+      length = kept;
     }
-    if (text.size() > 1) stored |= put(record, pathName(storeTag, 'Z', n), text.substr(1), fresh);
+    if (length > 1)
+      stored |= put(record, pathName(storeTag, 'Z', n), std::string(text + 1, length - 1), fresh);
   }
-  if (cached && stored) *cached = std::int16_t(n);
+  if (cached && stored && *cached < n) *cached = std::uint8_t(n);
 }
 
 std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& state,
@@ -234,16 +291,16 @@ std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& st
   const int length = readNumber(text, 0, 5);
   if (length <= 0) return record;
 
-  std::string scratch;  // one buffer for every field of the record
-  scratch.reserve(std::min(text.size(), std::size_t(1) << 16));
-  const FieldConverter convert(*state.charset);
+  // One conversion buffer for the whole record: no field is longer than the record text.
+  FieldConverter convert(*state.charset, text.size());
   const int base = readNumber(text, 12, 5);
-  std::string leader = fiveDigits(length);
+  std::string leader;
+  appendFiveDigits(leader, length);
   leader.append(piece(text, 5, 7));
-  leader.append(fiveDigits(base));
+  appendFiveDigits(leader, base);
   leader.append(piece(text, 17, 7));
-  convert(leader, scratch);
-  put(*record, "L.1", scratch, true);
+  const std::size_t leaderLength = convert(leader);
+  put(*record, "L.1", std::string(convert.data(), leaderLength), true);
 
   const int entries = (base - 25) / 12;
   int used = entries;
@@ -252,7 +309,7 @@ std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& st
     used = kMarcMaxFields;
   }
   OccurrenceCache cache;
-  Reader reader{*record, state, message, convert, useCache ? &cache : nullptr, scratch};
+  Reader reader{*record, state, message, convert, useCache ? &cache : nullptr};
   if (used > 0) record->fields.reserve(1 + 2 * std::size_t(used));
   // Field texts follow the whole directory back to back, each starting at the terminator before
   // it; the starting positions of the entries are not used.
@@ -283,9 +340,8 @@ std::unique_ptr<my_record> ReadIso2709(std::string_view text, const MarcMessageH
 
 void StoreMarcField(my_record& record, std::string_view tag, std::string_view text,
                     char delimiter, const MarcReaderState& state, const MarcMessageHook& message) {
-  std::string converted;
-  Reader{record, state, message, FieldConverter(*state.charset), nullptr, converted}.store(
-      tag, text, delimiter);
+  FieldConverter convert(*state.charset, text.size());
+  Reader{record, state, message, convert, nullptr}.store(tag, text, delimiter);
 }
 
 char RecordKindLetter(const my_record& record, const MarcReaderState& state) {

@@ -129,6 +129,11 @@ TEST(MarcReader, NumbersOccurrencesAndAppliesThe1xxRule) {
                    "650Z.1.1.1.1=^aA", "110Z.1.1.1.1=^aPAN", "650B.1.1.2.1=4",
                    "650Z.1.1.2.1=^aB"}));
 
+  // One 1XX tag twice under its own tag: the second overwrites the first as well.
+  Read twice = read(marcRecord({{"100", "1 \x1F" "aA"}, {"100", "  \x1F" "aB"}}),
+                    stateWith(plain_converter(), true));
+  EXPECT_EQ(fieldsOf(*twice.record), (Lines{"100A.1.1.1.1=1", "100Z.1.1.1.1=^aB"}));
+
   // A tag with a wildcard counts the fields its pattern reaches, as MaxIndex does.
   Read wild = read(marcRecord({{"345", "10\x1F" "aA"}, {"3*5", "  \x1F" "aB"}, {"345", "  \x1F" "aC"}}),
                    stateWith(plain_converter()));
