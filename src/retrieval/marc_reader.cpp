@@ -37,8 +37,9 @@ int readNumber(std::string_view text, std::size_t pos, std::size_t width) {
   return value;
 }
 
-// A number as "%.5d" writes it: at least five digits, a minus sign before a negative one.
-void appendFiveDigits(std::string& out, int value) {
+// A number as "%.5d" writes it: at least five digits, a minus sign before a negative one. Writes
+// at most 11 characters and returns their count.
+std::size_t writeFiveDigits(char* out, int value) {
   char digits[12];
   int d = 0;
   unsigned u = value < 0 ? 0u - unsigned(value) : unsigned(value);
@@ -47,8 +48,10 @@ void appendFiveDigits(std::string& out, int value) {
     u /= 10;
   } while (u);
   while (d < 5) digits[d++] = '0';
-  if (value < 0) out.push_back('-');
-  while (d) out.push_back(digits[--d]);
+  std::size_t len = 0;
+  if (value < 0) out[len++] = '-';
+  while (d) out[len++] = digits[--d];
+  return len;
 }
 
 // Whether a tag lies from "100" (included) to "200" (excluded), compared as text.
@@ -99,11 +102,13 @@ class FieldConverter {
         byteMap_(typeid(c) == typeid(session::converter)) {
     grow(capacity);
   }
+  FieldConverter(const FieldConverter&) = delete;
+  FieldConverter& operator=(const FieldConverter&) = delete;
   // Converts a text; the result is data()[0 .. the returned length), until the next call.
   std::size_t operator()(std::string_view in) {
     if (ala_) {
       grow(in.size());
-      return ala_->ConvertTo(in, buf_.get());
+      return ala_->ConvertTo(in, buf_);
     }
     if (byteMap_) {
       grow(in.size());
@@ -112,22 +117,31 @@ class FieldConverter {
     }
     const std::string out = c_.Convert(in);
     grow(out.size());
-    std::memcpy(buf_.get(), out.data(), out.size());
+    std::memcpy(buf_, out.data(), out.size());
     return out.size();
   }
-  char* data() { return buf_.get(); }
+  char* data() { return buf_; }
 
  private:
+  // Records of usual size convert inside the object; a larger one gets a buffer of its own.
   void grow(std::size_t size) {
-    if (size <= capacity_ && buf_) return;
-    capacity_ = std::max(size, std::size_t(32));
-    buf_.reset(new char[capacity_]);
+    if (size <= capacity_) return;
+    if (size <= local_.size()) {
+      buf_ = local_.data();
+      capacity_ = local_.size();
+      return;
+    }
+    heap_.reset(new char[size]);
+    buf_ = heap_.get();
+    capacity_ = size;
   }
 
   const session::converter& c_;
   const ala_win* ala_;
   bool byteMap_;
-  std::unique_ptr<char[]> buf_;
+  std::array<char, 4096> local_;
+  std::unique_ptr<char[]> heap_;
+  char* buf_ = nullptr;
   std::size_t capacity_ = 0;
 };
 
@@ -153,7 +167,8 @@ std::string pathName(std::string_view tag, char part, int n) {
   }
   // At most 3 + 1 + 11 characters: the name stays inside the string itself.
   char buf[16];
-  std::memcpy(buf, tag.data(), tag.size());
+  if (tag.size() == 3) std::memcpy(buf, tag.data(), 3);  // the usual case, copied inline
+  else std::memcpy(buf, tag.data(), tag.size());
   buf[tag.size()] = part;
   std::memcpy(buf + tag.size() + 1, suffixes.text[n].data(), 12);
   return std::string(buf, tag.size() + 1 + suffixes.length[n]);
@@ -294,13 +309,18 @@ std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& st
   // One conversion buffer for the whole record: no field is longer than the record text.
   FieldConverter convert(*state.charset, text.size());
   const int base = readNumber(text, 12, 5);
-  std::string leader;
-  appendFiveDigits(leader, length);
-  leader.append(piece(text, 5, 7));
-  appendFiveDigits(leader, base);
-  leader.append(piece(text, 17, 7));
-  const std::size_t leaderLength = convert(leader);
-  put(*record, "L.1", std::string(convert.data(), leaderLength), true);
+  // The record length and base address written again, each followed by the seven characters after
+  // it in the text: at most 11 + 7 + 11 + 7 characters.
+  char leader[40];
+  std::size_t leaderLength = writeFiveDigits(leader, length);
+  const std::string_view afterLength = piece(text, 5, 7), afterBase = piece(text, 17, 7);
+  afterLength.copy(leader + leaderLength, afterLength.size());
+  leaderLength += afterLength.size();
+  leaderLength += writeFiveDigits(leader + leaderLength, base);
+  afterBase.copy(leader + leaderLength, afterBase.size());
+  leaderLength += afterBase.size();
+  const std::size_t converted = convert(std::string_view(leader, leaderLength));
+  put(*record, "L.1", std::string(convert.data(), converted), true);
 
   const int entries = (base - 25) / 12;
   int used = entries;
