@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <deque>
@@ -72,6 +73,17 @@ void FormScrollBox::resizeEvent(QResizeEvent* event) {
 
 // ---- TABS ------------------------------------------------------------------------------------
 
+FormPageControl::FormPageControl(QWidget* parent) : QTabWidget(parent) {
+  auto* bar = new QTabBar;
+  bar->setObjectName("tabs");
+  // Connected before the page control's own handling, so it runs while the old page still shows.
+  connect(bar, &QTabBar::currentChanged, this, [this] {
+    QWidget* focused = window()->focusWidget();
+    if (focused && focused != this && isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
+  });
+  setTabBar(bar);
+}
+
 my_tabs::my_tabs(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height)
     : my_formular(parent, x, y), width(width), height(height) {}
@@ -85,7 +97,7 @@ int my_tabs::right() const { return scaled(double(x) + width); }
 int my_tabs::bottom() const { return scaled(double(y) + height); }
 
 void my_tabs::build(my_editor* editor, int dx, int dy, const std::string& subst) {
-  auto* pages = new QTabWidget(editor->parentControl());
+  auto* pages = new FormPageControl(editor->parentControl());
   pages->setObjectName("TABS");
   pages->setTabPosition(QTabWidget::East);
   my_editor::placeControl(pages, dx, dy, x, y, width, height);

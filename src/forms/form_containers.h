@@ -37,6 +37,15 @@ class FormScrollBox : public QScrollArea {
 
 // ---- TABS ------------------------------------------------------------------------------------
 
+// The page control of TABS. When the page changes while a control of the old page has the focus,
+// the focus first goes to the page control (the control runs its leave handling) and the new page's
+// first editable field is then chosen by the form, never by the toolkit's own focus chain.
+class FormPageControl : public QTabWidget {
+  Q_OBJECT
+ public:
+  explicit FormPageControl(QWidget* parent);
+};
+
 // TABS ON x, y, w, h: one group per page (at 0, 0), made by AddPage.
 class my_tabs : public my_formular {
  public:
