@@ -191,12 +191,17 @@ TEST(FormForm, DestroyingTheFormWhileItsWindowIsOpenEndsTheWindow) {
   auto* sub = new my_form(&form, 0, 0, 0, 0, "d", "Okno", "");
   new my_lineedit(sub, 0, 0, 100, "x");
   h.build(form);
-  zuva_test::whenModalShown([&](QWidget*) { h.root.reset(); });
+  std::size_t before = 0;
+  zuva_test::whenModalShown([&](QWidget*) {
+    before = h.events.size();
+    h.root.reset();
+  });
   h.clearEvents();
   h.find<QToolButton>("d")->click();
   flushDeletes();
   EXPECT_EQ(h.root, nullptr);
-  EXPECT_EQ(h.events.back().action, A::enter);  // nothing after the form went
+  EXPECT_EQ(h.events.size(), before);  // nothing after the form went, not even the leave of d
+  EXPECT_EQ(h.events[0], (Event{A::command, "d"}));
 }
 
 namespace {
