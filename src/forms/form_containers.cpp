@@ -41,7 +41,7 @@ FormScrollBox::FormScrollBox(QWidget* parent) : QScrollArea(parent), content_(ne
   content_->setObjectName("content");
   setWidget(content_);
   setWidgetResizable(false);
-  setFocusPolicy(Qt::ClickFocus);
+  setFocusPolicy(Qt::NoFocus);  // the form gives it the focus; a click on its background does not
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
