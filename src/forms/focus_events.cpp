@@ -10,8 +10,13 @@ namespace forms {
 class FocusDispatcher : public QObject {
  public:
   static FocusDispatcher& instance() {
-    static FocusDispatcher* d = new FocusDispatcher(qApp);
-    return *d;
+    if (!current()) current() = new FocusDispatcher(qApp);
+    return *current();
+  }
+  // The dispatcher, or null once the application (its parent) is gone.
+  static QPointer<FocusDispatcher>& current() {
+    static QPointer<FocusDispatcher> d;
+    return d;
   }
 
   void add(FocusWatch* w) { watches_.insert(w->control(), w); }
@@ -80,10 +85,14 @@ FocusWatch* FocusWatch::watch(QWidget* control, QObject* context, std::function<
   auto* w = new FocusWatch(control, context, std::move(onEnter), std::move(onLeave));
   FocusDispatcher::instance().add(w);
   // A watch whose control goes first ends with it.
-  connect(control, &QObject::destroyed, w, [w] { FocusDispatcher::instance().remove(w); });
+  connect(control, &QObject::destroyed, w, [w] {
+    if (auto& d = FocusDispatcher::current()) d->remove(w);
+  });
   return w;
 }
 
-FocusWatch::~FocusWatch() { FocusDispatcher::instance().remove(this); }
+FocusWatch::~FocusWatch() {
+  if (auto& d = FocusDispatcher::current()) d->remove(this);
+}
 
 }  // namespace forms

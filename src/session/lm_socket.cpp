@@ -106,6 +106,20 @@ void LMSocket::lock() {
   ++depth_;
 }
 
+void LMSocket::endHold(bool unwinding) {
+  bool cutShort = false;
+  if (unwinding) {
+    std::lock_guard<std::mutex> l(m_);
+    if (requestHeld_ && owner_ == std::this_thread::get_id() && depth_ > 1) {
+      requestHeld_ = false;
+      --depth_;
+      cutShort = true;
+    }
+  }
+  if (cutShort) SetBroken("Zerwane połączenie"_cp);
+  unlock();
+}
+
 bool LMSocket::tryLockIdle() {
   std::lock_guard<std::mutex> l(m_);
   if (depth_ > 0) return false;

@@ -4,6 +4,7 @@
 // shows anything: a failure sets the broken flag and a Polish error text (the first failure's
 // text stays), and every later operation does nothing and returns 0 or the empty text.
 #include <condition_variable>
+#include <exception>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -96,16 +97,19 @@ class LMSocket {
   int KeepAliveMs() const { return keepAliveMs_; }
 
   // Holds the connection for a worker's whole operation, so no keep-alive goes out between its
-  // requests. Nests; the requests inside take it again on the same thread.
+  // requests. Nests; the requests inside take it again on the same thread. Left by an exception,
+  // it also ends a request the exception cut short, and the connection, whose reply may be half
+  // read, counts as broken ("Zerwane połączenie"), so no later request waits for it or misreads.
   class Hold {
    public:
-    explicit Hold(LMSocket& s) : s_(s) { s_.lock(); }
-    ~Hold() { s_.unlock(); }
+    explicit Hold(LMSocket& s) : s_(s), exceptions_(std::uncaught_exceptions()) { s_.lock(); }
+    ~Hold() { s_.endHold(std::uncaught_exceptions() > exceptions_); }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
 
    private:
     LMSocket& s_;
+    int exceptions_;
   };
 
  protected:
@@ -120,6 +124,7 @@ class LMSocket {
   bool needBytes(int n, int kind);
   std::string readString(bool anyLength);
   void lock();
+  void endHold(bool unwinding);
   bool tryLockIdle();
   void unlock();
   void timerOn();

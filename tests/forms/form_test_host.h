@@ -20,7 +20,7 @@ namespace form_test {
 struct Event {
   unsigned char action;
   std::string name;
-  std::string value;  // the record's value of name when the event arrived
+  std::string value = {};  // the record's value of name when the event arrived
   bool operator==(const Event& o) const { return action == o.action && name == o.name; }
 };
 

@@ -5,6 +5,10 @@ Written from the protocol (framing, value encodings, scrambling, login), not fro
 that a mistake on either side shows as a failing test. Standard library only.
 
   python3 server.py --port PORT --users FILE [--kind ZUVA1|ZUVA2|ZUVA3] [--catalogue DIR]
+                    [--no-struktura]
+
+The catalogue folder holds catalogue.json (configuration values, descriptors, dictionaries),
+records.txt (the records) and authority.txt (notes of authority headings).
 
 Listens on 127.0.0.1 only, prints "listening on PORT" when ready (--port 0 picks a free port) and
 stops on SIGTERM. The users file is UTF-8 text, one "name:password:rights[:profile]" per line.
@@ -147,6 +151,58 @@ def sort_form(text):
     return str(text).upper().translate(FOLD)
 
 
+def read_blocks(path):
+    """The blocks of a readable fixture file: "[head]" lines open a block, "name: value" lines
+    fill it (in order, names may repeat); "#" lines and blank lines are skipped."""
+    blocks = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\r\n")
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            if line.startswith("[") and line.rstrip().endswith("]"):
+                blocks.append((line.strip()[1:-1], []))
+                continue
+            name, sep, value = line.partition(":")
+            if not sep or not blocks:
+                raise ValueError("%s:%d: expected \"name: value\"" % (path, number))
+            blocks[-1][1].append((name.strip(), value.strip()))
+    return blocks
+
+
+def read_records(path):
+    records = []
+    for head, fields in read_blocks(path):
+        r = {"kind": head[0], "number": int(head[1:]), "subjects": [], "copies": [], "copy_info": [],
+             "attachments": [], "place": "", "publisher": "", "isbn": "", "udc": "", "language": ""}
+        for name, value in fields:
+            if name == "subject":
+                r["subjects"].append(value)
+            elif name == "copy":
+                inv, branch, year = value.split()
+                r["copies"].append(inv)
+                r["copy_info"].append((inv, branch, int(year)))
+            elif name == "attachment":
+                r["attachments"].append(value)
+            elif name == "year":
+                r["year"] = int(value)
+            else:
+                r[name] = value
+        records.append(r)
+    return records
+
+
+def read_authority(path):
+    """Authority headings: "[N Name, Forename]" or "[H Subject]" with optional notes."""
+    headings = {}
+    if not os.path.isfile(path):
+        return headings
+    for head, fields in read_blocks(path):
+        letter, _, heading = head.partition(" ")
+        headings[(letter, heading.strip())] = fields
+    return headings
+
+
 class Catalogue:
     def __init__(self, folder, kind, version, message):
         self.folder = folder
@@ -158,7 +214,8 @@ class Catalogue:
             self.config["wersja"] = version
         if message:
             self.config["message"] = message
-        self.records = self.data["records"]
+        self.records = read_records(os.path.join(folder, "records.txt"))
+        self.authority_notes = read_authority(os.path.join(folder, "authority.txt"))
         self.letters = self.config.get("rekordy", "AB")
         self.by_display = {self.display_id(r): r for r in self.records}
         self.attachments = {}
@@ -170,6 +227,13 @@ class Catalogue:
                     self.attachments.setdefault(self.display_id(r), {})[name] = f.read()
         self.lock = threading.Lock()
         self.build_indexes()
+        # Index data that record scripts look up (references between records), kept apart from
+        # the catalogue so that either can grow on its own.
+        lookups = os.path.join(folder, "lookups.json")
+        self.lookups = {}
+        if os.path.isfile(lookups):
+            with open(lookups, encoding="utf-8") as f:
+                self.lookups = json.load(f)
 
     # identifiers
     def integer_id(self, r):
@@ -195,26 +259,38 @@ class Catalogue:
         if t in self.by_display:
             return self.by_display[t]
         if self.kind == "ZUVA2" and len(t) > 1:
-            n = unbase75(ident.strip()[1:]) if " " in ident.strip() else None
+            n = unbase75(t[1:])
             for r in self.records:
-                if self.record_number(r).strip() == ident.strip() or (n is not None and r["kind"] == t[0] and r["number"] == n):
+                if r["kind"] == t[0] and r["number"] == n:
                     return r
         return None
+
+    def authority_files(self):
+        files = self.data.get("authority", [])
+        return files if isinstance(files, list) else [files]
 
     # rendering
     def render(self, r, fmt):
         a, t, y = r["author"], r["title"], r["year"]
         if fmt == 2:
-            lines = ["\x1bSB\x1a" + t + "\x1bS\x1a", "Autor: " + a,
+            link = lambda action, text: "\x1bL" + action + "||" + text + "\x1a"
+            lines = ["\x1bSB\x1a" + t + "\x1bS\x1a",
+                     "Autor: " + link("Autor|" + a, a),
                      "Wydanie: " + ", ".join(x for x in (r["place"], r["publisher"], str(y)) if x),
-                     "Hasła: " + "; ".join(r["subjects"]), "UKD: " + r["udc"]]
+                     "Hasła: " + "; ".join(link("Hasło przedmiotowe|" + s, s) for s in r["subjects"]),
+                     "UKD: " + r["udc"]]
+            if r.get("isbn"):
+                lines.append("ISBN: " + r["isbn"])
             if r.get("call"):
                 lines.append("Sygnatura: " + r["call"])
+            lines.append(link('zapytanie"Autor" RÓWNY "%s"' % a.replace('"', '\\"'), "Inne dzieła autora"))
             if r.get("picture"):
                 lines.append("\x1bLJPG " + r["picture"] + "||okładka\x1a")
             for name in self.attachments.get(self.display_id(r), {}):
                 lines.append("\x1bLBLOB" + name + "||" + name + "\x1a")
             return "\x1b/\x1a".join(lines)
+        if fmt == 3:
+            return "%s / %s" % (t, a)
         if fmt == 4:
             return "|%s|%s" % (self.display_id(r), t)
         if fmt == 9:
@@ -222,6 +298,10 @@ class Catalogue:
                     "TYTUL=" + t, "ROK=" + str(y), "WYDAWCA=" + r["publisher"], "JEZ_JEZYK.1=" + r["language"]]
             return "\r".join(rows)
         return "%s. %s. %s" % (a, t, y)
+
+    def copy_text(self, r, inv, branch):
+        names = {"G": "wypożyczalnia", "C": "czytelnia"}
+        return "%s  %s. %s (%s)" % (inv, r["author"], r["title"], names.get(branch, branch))
 
     # indexes: (code, sub-type, prefix) -> ordered entries; entry = (sort key, items builder)
     def main_code(self):
@@ -238,12 +318,109 @@ class Catalogue:
                     entries.append((key, str(v), r))
             entries.sort(key=lambda e: e[0])
             self.tabs[tab["pre"]] = entries
+        self.build_special_indexes()
+
+    def build_special_indexes(self):
+        """The indexes served by the generic walker: (code, sub-type) -> (mode, entries), each
+        entry (key, segment, items(fmt)). Mode "position": the prefix is where a 55 starts;
+        "filter": the prefix selects the entries whose segment equals it ("" selects all)."""
+        g = self.generic = {}
+        rn = self.record_number
+        did = self.display_id
+
+        def add(code, sub, mode, entries):
+            entries.sort(key=lambda e: e[0])
+            g[(code, sub)] = (mode, entries)
+
+        def shown(r, fmt, default):
+            return self.render(r, fmt) if fmt else default
+
+        # 40: records by year of publication ("d" + year positions).
+        add(40, 2, "position", [
+            ("%04d" % r["year"] + sort_form(r["title"]) + "\x01" + did(r), "",
+             lambda fmt, r=r: [None, rn(r), shown(r, fmt, "%d  %s. %s" % (r["year"], r["author"], r["title"]))])
+            for r in self.records])
+        # 41: copies by their ten-digit barcode; item 3 = branch, accession number, year acquired.
+        copies = [(r, inv, branch, year) for r in self.records for inv, branch, year in r["copy_info"]]
+        def copy_items(c):
+            r, inv, branch, year = c
+            return lambda fmt: [None, rn(r), branch + inv[-4:] + "%04d" % year,
+                                shown(r, fmt, self.copy_text(r, inv, branch))]
+        add(41, 1, "filter", [(c[1].zfill(10), "", copy_items(c)) for c in copies])
+        add(41, 2, "filter", [(c[1].zfill(10), c[2], copy_items(c)) for c in copies])
+        # 42: copies by branch, year acquired and accession number.
+        add(42, 5, "position", [(c[2] + "%04d" % c[3] + c[1][-4:], "", copy_items(c)) for c in copies])
+        # 50: articles by year and issue of their journal ("c" + year + issue positions).
+        def issue_key(r):
+            digits = re.match(r"\d*", r.get("issue", "")).group(0) or "0"
+            return "%04d" % r["year"] + digits.lstrip("0").rjust(5)
+        add(50, 2, "position", [
+            (issue_key(r) + sort_form(r["title"]) + "\x01" + did(r), "",
+             lambda fmt, r=r: [None, rn(r), shown(r, fmt, "%s %d nr %s: %s. %s" % (
+                 r["journal"], r["year"], r["issue"], r["author"], r["title"]))])
+            for r in self.records if r.get("journal")])
+        # 51: ISBNs, found exactly ("z" + digits).
+        add(51, 1, "filter", [
+            (re.sub(r"[^0-9X]", "", r["isbn"]), "",
+             lambda fmt, r=r: [None, rn(r), shown(r, fmt, "%s  %s. %s" % (r["isbn"], r["author"], r["title"]))])
+            for r in self.records if r.get("isbn")])
+        # 52: call numbers ("p" or "r" + a call number positions).
+        add(52, 1, "position", [
+            (r["call"] + "\x01" + did(r), "",
+             lambda fmt, r=r: [None, rn(r), shown(r, fmt, "%s  %s. %s" % (r["call"], r["author"], r["title"]))])
+            for r in self.records if r.get("call")])
+        # 80: the UDC classification; sub-type 2 by main class, sub-type 1 by record number.
+        def udc_items(r):
+            return lambda fmt: [None, rn(r), "", r["udc"], "", "", "", "", "", "", "",
+                                shown(r, fmt, "%s  %s. %s" % (r["udc"], r["author"], r["title"]))]
+        udc = [r for r in self.records if r.get("udc")]
+        add(80, 2, "filter", [(sort_form(r["udc"]) + "\x01" + did(r), r["udc"][:1], udc_items(r)) for r in udc])
+        add(80, 1, "record", [(sort_form(r["udc"]) + "\x01" + did(r), rn(r).strip(), udc_items(r)) for r in udc])
+        # 4: search keys of several types (ISBN "I", UDC "U"); item 3 = the type.
+        def key_items(r, letter, value):
+            return lambda fmt: [None, rn(r), letter, value, shown(r, fmt, "%s  %s. %s" % (value, r["author"], r["title"]))]
+        keys = [(letter, r, r[field]) for letter, field in (("I", "isbn"), ("U", "udc")) for r in self.records if r.get(field)]
+        add(4, 2, "filter", [(k[0] + sort_form(k[2]) + "\x01" + did(k[1]), k[0], key_items(k[1], k[0], k[2])) for k in keys])
+        add(4, 1, "record", [(k[0] + sort_form(k[2]) + "\x01" + did(k[1]), rn(k[1]).strip(), key_items(k[1], k[0], k[2])) for k in keys])
+        # 6: copies by inventory number (sub-type 3) and by call number (sub-type 4).
+        def copy6(r, inv, branch, default):
+            item2 = rn(r) + "/" + inv if self.kind == "ZUVA1" else rn(r)
+            return lambda fmt: [None, item2, inv, r.get("call", ""), "", "dostępny", "", "", "", "", "", "",
+                                "", shown(r, fmt, default)]
+        add(6, 3, "exact", [(c[1], c[1], copy6(c[0], c[1], c[2], self.copy_text(c[0], c[1], c[2]))) for c in copies])
+        add(6, 4, "position", [(c[0]["call"] + "\x01" + c[1], "", copy6(c[0], c[1], c[2], "%s  %s. %s" % (
+            c[0]["call"], c[0]["author"], c[0]["title"]))) for c in copies if c[0].get("call")])
+        add(6, 1, "record", [(c[1], rn(c[0]).strip(), copy6(c[0], c[1], c[2], c[1])) for c in copies])
+        # The classic tabs: the record's entries of each (sub-type 1, for positioning).
+        if self.kind == "ZUVA1":
+            for code, pre in ((2, "A"), (3, "T"), (13, "H"), (7, "W")):
+                add(code, 1, "record", [(e[0], rn(e[2]).strip(), lambda fmt, e=e: self.tab_items(e, fmt))
+                                        for e in self.tabs.get(pre, [])])
+            add(1, 1, "record", [(rn(r), rn(r).strip(), lambda fmt, r=r: self.own_entry(r, fmt))
+                                 for r in self.records])
+
+    def reference_entries(self, pre):
+        """Index 21/3: one entry per reference, keyed by "R", the referred record's number, a
+        separator and the referring record's number; the prefix is the part before the separator."""
+        out = []
+        for target, sources in self.lookups.get("references", {}).items():
+            t = self.by_display.get(target)
+            for s in sources:
+                r = self.by_display.get(s)
+                if t is None or r is None:
+                    continue
+                key = "R" + self.record_number(t) + "\x01" + self.record_number(r)
+                if key.split("\x01")[0] == pre:
+                    n = self.record_number(r)
+                    out.append((key, [key, n[0], n[1:], r["title"]]))
+        return sorted(out, key=lambda e: e[0])
 
     def tab_items(self, entry, fmt):
         key, heading, r = entry
         if self.kind == "ZUVA1":
-            # classic tab rows: record number item 2, display item 6
-            return [key, self.record_number(r), "", "", "", self.render(r, fmt) if fmt else heading]
+            # classic tab rows: record number item 2, display item 5, 6 or 7 by index code
+            shown = self.render(r, fmt) if fmt else heading
+            return [key, self.record_number(r), "", "", shown, shown, shown]
         number = self.record_number(r)
         return [key, number[0], number[1:], r["author"], "", heading,
                 self.render(r, fmt) if fmt else heading + " : " + self.render(r, 1)]
@@ -253,6 +430,27 @@ class Catalogue:
         if self.kind == "ZUVA1":
             return [number, number, "         0", "", "", "", self.render(r, fmt)]
         return [number, number[0], number[1:], r["author"], "", r["title"], self.render(r, fmt)]
+
+    def authority_entries(self, letter):
+        """(heading, content) of one authority file: names from the authors, subjects from the
+        subject headings, with the notes of authority.txt."""
+        if letter == "N":
+            headings = {r["author"] for r in self.records}
+            used = lambda r, h: r["author"] == h
+        else:
+            headings = {s for r in self.records for s in r["subjects"]}
+            used = lambda r, h: h in r["subjects"]
+        headings |= {h for (l, h) in self.authority_notes if l == letter}
+        out = []
+        for h in sorted(headings, key=sort_form):
+            notes = self.authority_notes.get((letter, h), [])
+            count = sum(1 for r in self.records if used(r, h))
+            lines = [h]
+            lines += ["%s: %s" % (name, value) for name, value in notes]
+            criterion = "Autor" if letter == "N" else "Hasło przedmiotowe"
+            lines.append("\x1bLzapytanie\"%s\" RÓWNY \"%s\"||Rekordy: %d\x1a" % (criterion, h.replace('"', '\\"'), count))
+            out.append((h, "\x1b/\x1a".join(lines)))
+        return out
 
 
 # --- the session ------------------------------------------------------------------------------
@@ -560,8 +758,10 @@ class Session(socketserver.BaseRequestHandler):
                         return items(e)
                 return None
             return self.walk(req, entries, a, b, items)
+        if (code, sub) in cat.generic:
+            return self.generic(req, code, sub, fmt, a, b)
         if code == cat.main_code() and sub == 1:
-            r = cat.find_record(a if req != 50 else a)
+            r = cat.find_record(a)
             return cat.own_entry(r, fmt) if r and req in (50, 55, 57) else None
         if code == cat.main_code() and sub == 4 and req == 55:
             for pre in cat.tabs:
@@ -583,32 +783,101 @@ class Session(socketserver.BaseRequestHandler):
                 return None
             entries = cat.tabs.get(pre, [])
             return self.walk(req, [(e[0], e) for e in entries], a, b, lambda e: cat.tab_items(e[1], fmt), typed=True)
-        if code == 22 and sub == 2:
-            auth = cat.data.get("authority", {})
-            headings = sorted({s for r in cat.records for s in r["subjects"]}, key=sort_form)
-            entries = [(auth.get("pre", "H") + sort_form(h), h) for h in headings]
+        if cat.kind != "ZUVA1" and code == 21 and sub == 3:
+            entries = cat.reference_entries(a if req in (55, 57) else b)
+            return self.walk(req, entries, a, b, lambda e: e[1])
+        if code in (22, 9) and sub == 2:
+            prefix = a if req in (55, 57) else b
+            letter = prefix[:1]
+            if req == 50:
+                letters = [f["pre"] for f in cat.authority_files()]
+            else:
+                letters = [letter] if any(f["pre"] == letter for f in cat.authority_files()) else []
+            lead = " " if code == 9 else ""
+            entries = []
+            for l in letters:
+                for i, (h, content) in enumerate(cat.authority_entries(l)):
+                    entries.append((l + lead + sort_form(h), (l, i + 1, h, content)))
+            heading = prefix[1 + len(lead):].strip() if req != 50 else ""
+            if heading:  # a look-up of one heading
+                entries = [e for e in entries if e[1][2] == heading]
 
             def items(e):
-                count = sum(1 for r in cat.records if e[1] in r["subjects"])
-                return [e[0], auth.get("id", "H"), "", e[1], "%s (%d)" % (e[1], count)]
-            return self.walk(req, entries, a, b, items, typed=True)
+                l, n, h, content = e[1]
+                if code == 9:
+                    return [e[0], "%s%06d" % (l, n), h, content]
+                return [e[0], l, "", h, content]
+            return self.walk(req, entries, (letter + lead) if req != 50 else a, b, items, typed=True)
         if code == 8 and sub == 1:
             pre = a if req in (55, 57) else b
             rows = cat.data.get("dictionary", {}).get(pre.strip(), [])
             entries = [(pre + c, (c, name)) for c, name in rows]
             return self.walk(req, entries, a, b, lambda e: [e[0], e[1][0], e[1][1]])
+        # The fallback descriptor indexes: item 1, their key, is the id in decimal (zero-padded, so
+        # that keys keep the ids' order).
         if code == 11 and sub == 1:
             entries = [("%05d" % f["id"], f) for f in cat.data["formats"]]
-            return self.walk(req, entries, a, b, lambda e: [str(e[1]["id"]), e[1]["typ"], e[1]["nam"]])
+            return self.walk(req, entries, a, b, lambda e: [e[0], e[1]["typ"], e[1]["nam"]])
         if code == 97 and sub == 1:
             entries = [("%05d" % r["id"], r) for r in cat.data["reports"]]
-            return self.walk(req, entries, a, b, lambda e: [str(e[1]["id"]), e[1]["nam"], e[1]["lan"], "", e[1].get("par", "")])
+            return self.walk(req, entries, a, b, lambda e: [e[0], e[1]["nam"], e[1]["lan"], "", e[1].get("par", "")]
+                             + ([e[1]["opt"]] if e[1].get("opt") else []))
         if code == 98 and sub == 1:
             entries = [("%03d" % i, c) for i, c in enumerate(cat.data["criteria"]) if c["typ"] == "INDEX"]
             return self.walk(req, entries, a, b, lambda e: [e[0], e[1]["nam"], e[1].get("khw", "")])
         if code == 20 and sub == 1:
             entries = [("%03d" % i, t) for i, t in enumerate(cat.data["tabs"])]
             return self.walk(req, entries, a, b, lambda e: [e[0], e[1]["pre"], e[1]["nam"]])
+        return None
+
+    def generic(self, req, code, sub, fmt, a, b):
+        """The indexes of Catalogue.build_special_indexes."""
+        cat = self.srv.cat
+        mode, entries = cat.generic[(code, sub)]
+
+        def items(e):
+            out = e[2](fmt)
+            out[0] = e[0]
+            return out
+        if req == 50:
+            for e in entries:
+                if e[0] == a:
+                    return items(e)
+            if code == 6 and sub == 4:
+                # Positioning finds a record's copy by inventory number; this tab keys it by call number.
+                for e in entries:
+                    if e[0].endswith("\x01" + a):
+                        return items(e)
+            return None
+        prefix, key = (a, b) if req in (55, 57) else (b, a)
+        start = ""
+        if mode == "position":
+            seg = entries
+            start = prefix
+        elif prefix.strip() == "":
+            seg = entries
+        elif mode == "record":
+            r = cat.find_record(prefix)
+            want = cat.record_number(r).strip() if r else prefix.strip()
+            seg = [e for e in entries if e[1] == want]
+        else:
+            seg = [e for e in entries if e[1] == prefix.strip()]
+        if not seg:
+            return None
+        if req == 55:
+            if key == "":
+                target = start
+            elif any(e[0] == key for e in seg):
+                target = key
+            else:
+                target = start + (prefix.strip() if code == 4 else "") + sort_form(key)
+            return next((items(e) for e in seg if e[0] >= target), None)
+        if req == 57:
+            return items(seg[-1])
+        if req == 56:
+            return next((items(e) for e in seg if e[0] > key), None)
+        if req == 58:
+            return next((items(e) for e in reversed(seg) if e[0] < key), None)
         return None
 
     @staticmethod
@@ -913,6 +1182,7 @@ class App:
                                         "profile": parts[3] if len(parts) > 3 else ""}
         self.fixed_key = bytes.fromhex(args.key) if args.key else None
         self.no_key = args.no_key
+        self.no_structure = args.no_struktura
         self.fail_files = args.fail_files
         self.delays = [Fault(x) for x in args.delay]
         self.counts = [Fault(x) for x in args.answer_count]
@@ -937,31 +1207,42 @@ class App:
     def info_string(self):
         cat = self.cat
         values = "".join("&%s=%s" % (k, v) for k, v in cat.config.items())
+        if self.no_structure:
+            return cat.kind + values
         return cat.kind + values + "&struktura=" + self.descriptors()
 
     def descriptors(self):
         d = self.cat.data
+        kind = self.cat.kind
         g = lambda name, body: "{%s=%s}" % (name, body)
         sub = lambda **kv: "".join("{%s=%s}" % (k, v) for k, v in kv.items())
+
+        def fields(obj, names):
+            return "".join("{%s=%s}" % (n, obj[n]) for n in names if obj.get(n) not in (None, ""))
         parts = [g("blob", sub(id=b["id"]) + "".join(sub(nam=n) for n in b["nam"])) for b in d.get("blobs", [])]
-        code, ind = (21, 5) if self.cat.kind != "ZUVA1" else (None, 2)
+        code, ind = (21, 5) if kind != "ZUVA1" else (None, 2)
         classic = {"A": 2, "T": 3, "H": 13, "W": 7}
         for t in d["tabs"]:
             c = code if code else classic.get(t["pre"])
             if c:
                 parts.append(g("x", sub(nam=t["nam"], tab=c, ind=ind, pre=t["pre"] if code else "")))
+        for t in d.get("special_tabs", []):
+            if kind in t.get("kinds", kind):
+                parts.append(g("x", sub(nam=t["nam"], tab=t["tab"], ind=t["ind"], pre=t.get("pre", ""))
+                               + fields(t, ["khw"])))
         for c in d["criteria"]:
-            parts.append(g("q", sub(nam=c["nam"], typ=c["typ"]) + (sub(khw=c["khw"]) if c.get("khw") else "")))
+            parts.append(g("q", sub(nam=c["nam"], typ=c["typ"]) + fields(c, ["par", "act", "khw", "opt"])))
         parts += [g("s", sub(nam=s["nam"])) for s in d.get("sorts", [])]
         parts += [g("sd", sub(nam=s["nam"])) for s in d.get("subsorts", [])]
         parts += [g("f", sub(nam=f["nam"], typ=f["typ"], id=f["id"])) for f in d["formats"]]
         for r in d["reports"]:
-            parts.append(g("r", sub(nam=r["nam"], fat=r.get("fat", ""), lan=r["lan"], par=r.get("par", ""), id=r["id"])))
-        parts += [g("p", sub(nam=p["nam"], id=p["id"], opt=p["opt"], cal=p["cal"])) for p in d.get("programs", [])]
+            parts.append(g("r", sub(nam=r["nam"], fat=r.get("fat", ""), lan=r["lan"], par=r.get("par", ""))
+                           + fields(r, ["ico", "win", "act", "opt"]) + sub(id=r["id"])))
+        parts += [g("p", sub(nam=p["nam"], id=p["id"], opt=p["opt"], cal=p["cal"]) + fields(p, ["par", "act"]))
+                  for p in d.get("programs", [])]
         parts += [g("c", sub(nam=c["nam"], id=c["id"])) for c in d.get("filters", [])]
-        a = d.get("authority")
-        if a:
-            code22 = 22 if self.cat.kind != "ZUVA1" else 9
+        for a in self.cat.authority_files():
+            code22 = 22 if kind != "ZUVA1" else 9
             parts.append(g("w", sub(id=a["id"], nam=a["nam"]) + g("x", sub(nam="Hasło", tab=code22, ind=2, pre=a["pre"]))))
         return "".join(parts)
 
@@ -982,6 +1263,8 @@ def main():
     p.add_argument("--message", help="a \"message\" value for the information string")
     p.add_argument("--key", help="hand out this session key (hex bytes) at every login")
     p.add_argument("--no-key", action="store_true", help="log in without a session key")
+    p.add_argument("--no-struktura", action="store_true",
+                   help="send no descriptor text, so that clients fall back on the descriptor indexes")
     p.add_argument("--fail-files", action="store_true", help="answer every file request with -1")
     p.add_argument("--delay", action="append", default=[], metavar="CODE[#K]:MS")
     p.add_argument("--answer-count", action="append", default=[], metavar="CODE[#K]:N",

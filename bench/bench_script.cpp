@@ -1,0 +1,121 @@
+// bench_script [RECORDS]: a display-style script of 50 lines, compiled once, run by EXECUTE over
+// RECORDS records (10,000 by default); prints the records per second.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "forms/act_tcp.h"
+#include "forms/script_compiler.h"
+
+namespace {
+
+// A catalogue display: heading, title, edition, subjects and notes from repeated fields with
+// subfields, in the way display formats of retrieved records are written.
+const char* const kScript =
+    "PROCEDURE NAZWA\n"                                              //  1
+    "BEGIN\n"                                                        //  2
+    "  N = TRIM(SUBFIELD(POLE, 'a'))\n"                              //  3
+    "  D = SUBFIELD(POLE, 'd')\n"                                    //  4
+    "  IF D # '' N = N + ' (' + D + ')' ENDIF\n"                     //  5
+    "END\n"                                                          //  6
+    "PROCEDURE HASLA\n"                                              //  7
+    "BEGIN\n"                                                        //  8
+    "  H = ''\n"                                                     //  9
+    "  GRUPA('S')\n"                                                 // 10
+    "  WHILE OK\n"                                                   // 11
+    "    H = SEP(H, '; ', OMIT(REPLACE(POLE, '^x', ' -- ')))\n"      // 12
+    "    SKIP\n"                                                     // 13
+    "  ENDDO\n"                                                      // 14
+    "  BACK\n"                                                       // 15
+    "END\n"                                                          // 16
+    "BEGIN\n"                                                        // 17
+    "  GRUPA('A')\n"                                                 // 18
+    "  IF OK NAZWA PRINT(UP(HEAD(N, ',')) + TAIL(N, ',')) ENDIF\n"   // 19
+    "  BACK\n"                                                       // 20
+    "  GRUPA('T')\n"                                                 // 21
+    "  T = SUBFIELD(POLE, 'a')\n"                                    // 22
+    "  B = SUBFIELD(POLE, 'b')\n"                                    // 23
+    "  C = SUBFIELD(POLE, 'c')\n"                                    // 24
+    "  BACK\n"                                                       // 25
+    "  T = SEP(T, ' : ', B)\n"                                       // 26
+    "  PRINT(SEP(T, ' / ', C))\n"                                    // 27
+    "  GRUPA('E')\n"                                                 // 28
+    "  E = SEP(SUBFIELD(POLE, 'a'), ' : ', SUBFIELD(POLE, 'b'))\n"   // 29
+    "  R = SUBFIELD(POLE, 'c')\n"                                    // 30
+    "  IF GT(R, '1990') E = E + ' [nowsze]' ENDIF\n"                 // 31
+    "  BACK\n"                                                       // 32
+    "  PRINT(SEP(E, ', ', R))\n"                                     // 33
+    "  HASLA\n"                                                      // 34
+    "  IF H # '' PRINT('Hasla: ' + H) ENDIF\n"                       // 35
+    "  GRUPA('U') U = '' WHILE OK U = SEP(U, ', ', POLE) SKIP ENDDO\n"  // 36
+    "  BACK\n"                                                       // 37
+    "  PRINT(PR('UKD: ', U))\n"                                      // 38
+    "  GRUPA('N')\n"                                                 // 39
+    "  I = '0'\n"                                                    // 40
+    "  WHILE OK\n"                                                   // 41
+    "    I = SUCC(I)\n"                                              // 42
+    "    IF MATCHES(POLE, '*Bibliogr*') PRINT('Bibliografia.')\n"    // 43
+    "    ELSE PRINT(I + '. ' + POLE) ENDIF\n"                        // 44
+    "    SKIP\n"                                                     // 45
+    "  ENDDO\n"                                                      // 46
+    "  BACK\n"                                                       // 47
+    "  PRINT('Strony: ' + FORM(REKORD, 'AAA') + ' s.')\n"            // 48
+    "  PRINT(REVERSE(N) + ' -- ' + DIV(MUL(I, '100'), '3', '1'))\n"  // 49
+    "END\n";                                                         // 50
+
+void fill(session::my_record& r, int i) {
+  const std::string n = std::to_string(i);
+  r.AddField("A.1", "^aKowalski" + n + ", Jan^d1900-1980");
+  r.AddField("T.1", "^aTytul dziela " + n + "^bpodtytul^cJan Kowalski");
+  r.AddField("E.1", "^aWarszawa^bWydawnictwo " + n + "^c" + std::to_string(1950 + i % 70));
+  for (int s = 1; s <= 1 + i % 4; ++s)
+    r.AddField("S." + std::to_string(s), "^aHaslo " + std::to_string(s) + "^xhistoria");
+  for (int u = 1; u <= 2; ++u) r.AddField("U." + std::to_string(u), "821.162.1-" + n);
+  for (int k = 1; k <= 3; ++k)
+    r.AddField("N." + std::to_string(k), k == 2 ? "Bibliogr. s. 200" : "Uwaga " + n);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+  if (count <= 0) {
+    std::fprintf(stderr, "bench_script [RECORDS]\n");
+    return 2;
+  }
+  std::vector<std::string> messages;
+  auto hook = [&](const std::string& m) { messages.push_back(m); };
+  std::istringstream in(kScript);
+  auto program = forms::compile_script(in, {}, "bench.scr", hook);
+  if (!program) {
+    for (const auto& m : messages) std::fprintf(stderr, "%s\n", m.c_str());
+    return 1;
+  }
+  std::vector<std::unique_ptr<session::my_record>> records;
+  records.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    records.push_back(std::make_unique<session::my_record>());
+    fill(*records.back(), i);
+  }
+
+  std::size_t lines = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i)
+    lines += forms::EXECUTE(records[i].get(), program.get(), std::to_string(100 + i % 900), "",
+                            {}, hook, {}, nullptr)
+                 .size();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  forms::free_script(program);
+
+  if (!messages.empty()) {
+    std::fprintf(stderr, "%s\n", messages.front().c_str());
+    return 1;
+  }
+  std::printf("%d records, %zu lines, %.3f s, %.0f records per second\n", count, lines, seconds,
+              seconds > 0 ? count / seconds : 0.0);
+  return 0;
+}

@@ -1,0 +1,278 @@
+#include "session/wait_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <climits>
+#include <exception>
+#include <memory>
+
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "platform/window_thread.h"
+
+namespace session {
+
+using namespace platform::literals;
+
+// --- workers ---
+
+TWatek::TWatek(TOknoProgresji& window, std::function<void()> operation)
+    : window_(window), operation_(std::move(operation)) {}
+
+TWatek::TWatek(TOknoProgresji& window) : window_(window) {}
+
+void TWatek::execute() {
+  if (operation_) operation_();
+}
+
+void TWatek::run() {
+  std::string failure;
+  bool failed = false;
+  try {
+    execute();
+  } catch (const std::exception& e) {
+    failed = true;
+    failure = e.what();
+  } catch (...) {
+    failed = true;
+    failure = "Nieznany błąd"_cp;
+  }
+  if (failed) platform::runOnWindowThread([&] { window_.showException(failure); });
+  // Always last: the window closes only through this, on the window thread.
+  platform::runOnWindowThread([this] { window_.workerEnded(); });
+}
+
+TProgressWatek::TProgressWatek(TOknoProgresji& window,
+                               std::function<void(const ProgressHook&)> operation)
+    : TWatek(window), operation_(std::move(operation)) {}
+
+bool TProgressWatek::Progress(std::int64_t position, std::int64_t total) {
+  position_ = position;
+  total_ = total;
+  platform::runOnWindowThread([&] { window_.setGauge(position, total); });
+  return true;
+}
+
+void TProgressWatek::execute() {
+  if (!operation_) return;
+  const ProgressHook hook = [this](std::int64_t position, std::int64_t total) {
+    return Progress(position, total);
+  };
+  operation_(hook);
+}
+
+// --- the window ---
+
+TOknoProgresji& TOknoProgresji::instance() {
+  static TOknoProgresji* w = new TOknoProgresji;  // lives for the whole run
+  return *w;
+}
+
+TOknoProgresji::TOknoProgresji(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint) {
+  setObjectName("TOknoProgresji");
+  setWindowTitle(platform::toQt("Proszę czekać..."_cp));
+  QFont f("MS Sans Serif");
+  f.setPixelSize(11);
+  f.setBold(true);
+  setFont(f);
+
+  Gauge1 = new QProgressBar(this);
+  Gauge1->setObjectName("Gauge1");
+  Gauge1->setRange(0, 1000);
+  Gauge1->setValue(0);
+  Gauge1->setTextVisible(true);
+  Gauge1->setFixedSize(300, 22);
+  QPalette p = Gauge1->palette();
+  p.setColor(QPalette::Highlight, QColor(0, 0, 128));  // navy
+  Gauge1->setPalette(p);
+
+  Panel1 = new QLabel(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setTextFormat(Qt::PlainText);
+  Panel1->setAlignment(Qt::AlignCenter);
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Panel1->setMinimumSize(300, 41);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(4);
+  layout->addWidget(Gauge1);
+  layout->addWidget(Panel1);
+  layout->setSizeConstraint(QLayout::SetFixedSize);  // the window fits its visible parts
+}
+
+void TOknoProgresji::placeOnScreen() {
+  adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect r = screen->availableGeometry();
+    move(r.center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+bool TOknoProgresji::run_with_wait_window(const std::string& message,
+                                          std::function<void()> operation) {
+  if (!platform::onWindowThread()) {
+    operation();  // already on a worker behind a wait window: its exceptions go to that one
+    return true;
+  }
+  if (Running()) {
+    // Asked again from inside a running one (a queued call): a window of its own for it.
+    TOknoProgresji extra;
+    return extra.run_with_wait_window(message, std::move(operation));
+  }
+  Panel1->setText(platform::toQt(message));
+  Panel1->show();
+  Gauge1->hide();
+  return runWorker(new TWatek(*this, std::move(operation)));
+}
+
+bool TOknoProgresji::run_with_wait_window(const std::string& message, LMSocket& connection,
+                                          std::function<void()> operation) {
+  return run_with_wait_window(message, [&connection, op = std::move(operation)] {
+    LMSocket::Hold hold(connection);
+    op();
+  });
+}
+
+bool TOknoProgresji::run_with_progress(std::function<void(const ProgressHook&)> operation) {
+  if (!platform::onWindowThread()) {
+    operation([](std::int64_t, std::int64_t) { return true; });
+    return true;
+  }
+  if (Running()) {
+    TOknoProgresji extra;
+    return extra.run_with_progress(std::move(operation));
+  }
+  Panel1->hide();
+  Gauge1->show();
+  Gauge1->setRange(0, 1000);
+  Gauge1->setValue(0);
+  return runWorker(new TProgressWatek(*this, std::move(operation)));
+}
+
+bool TOknoProgresji::run_with_progress(LMSocket& connection,
+                                       std::function<void(const ProgressHook&)> operation) {
+  return run_with_progress([&connection, op = std::move(operation)](const ProgressHook& hook) {
+    LMSocket::Hold hold(connection);
+    op(hook);
+  });
+}
+
+bool TOknoProgresji::runWorker(TWatek* worker) {
+  std::unique_ptr<TWatek> owned(worker);
+  worker_ = worker;
+  ended_ = false;
+  raised_ = false;
+  lastException_.clear();
+  hide();
+  setWindowModality(Qt::ApplicationModal);
+  placeOnScreen();
+  show();
+  // The worker starts from the loop below, once the window is up, so even an operation that ends
+  // at once closes a window that has been shown.
+  QMetaObject::invokeMethod(this, [this] { startWorker(); }, Qt::QueuedConnection);
+  // The modal loop: it ends when the worker's last hand-back has run, whatever other loops ran
+  // inside it meanwhile.
+  while (!ended_) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  owned->wait();
+  worker_ = nullptr;
+  hide();
+  setWindowModality(Qt::NonModal);
+  if (cursorSet_) {
+    QGuiApplication::restoreOverrideCursor();
+    cursorSet_ = false;
+  }
+  return !raised_;
+}
+
+void TOknoProgresji::startWorker() {
+  if (!worker_ || worker_->isRunning() || ended_) return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  cursorSet_ = true;
+  worker_->start();
+}
+
+void TOknoProgresji::workerEnded() { ended_ = true; }
+
+void TOknoProgresji::showException(const std::string& text) {
+  raised_ = true;
+  lastException_ = text;
+  platform::showPlainMessage(text);
+}
+
+void TOknoProgresji::setGauge(std::int64_t position, std::int64_t total) {
+  if (total <= 0) {
+    // An empty transfer: nothing to wait for, the gauge is full.
+    Gauge1->setRange(0, 1);
+    Gauge1->setValue(1);
+    return;
+  }
+  if (position < 0) position = 0;
+  if (position > total) position = total;
+  if (total > INT_MAX) {
+    // The gauge counts in int: scale a huge transfer down, keeping the ratio.
+    position = static_cast<std::int64_t>(static_cast<double>(position) / static_cast<double>(total) * INT_MAX);
+    total = INT_MAX;
+  }
+  Gauge1->setRange(0, static_cast<int>(total));
+  Gauge1->setValue(static_cast<int>(position));
+}
+
+void TOknoProgresji::showTransfer(std::int64_t position, std::int64_t total) {
+  if (Running()) {
+    setGauge(position, total);  // a worker owns the window: only the gauge moves
+    return;
+  }
+  if (position < total) {
+    Panel1->hide();
+    Gauge1->show();
+    setGauge(position, total);
+    if (!isVisible()) {
+      setWindowModality(Qt::NonModal);
+      placeOnScreen();
+      show();
+    }
+    // The window thread is busy with the transfer: paint the step now.
+    Gauge1->repaint();
+  } else {
+    hide();
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+  }
+}
+
+ProgressCallback TOknoProgresji::transferCallback() {
+  return [this](std::int64_t position, std::int64_t total) { transfer_progress(*this, position, total); };
+}
+
+void TOknoProgresji::closeEvent(QCloseEvent* event) {
+  if (Running()) {
+    event->ignore();  // only the worker closes the window
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TOknoProgresji::reject() {
+  if (Running()) return;
+  QDialog::reject();
+}
+
+bool transfer_progress(TOknoProgresji& window, std::int64_t position, std::int64_t total) {
+  platform::runOnWindowThread([&] { window.showTransfer(position, total); });
+  return true;
+}
+
+ErrorCallback OnWindowThread(ErrorCallback show) {
+  return [show = std::move(show)](const std::string& text) {
+    if (show) platform::runOnWindowThread([&] { show(text); });
+  };
+}
+
+}  // namespace session

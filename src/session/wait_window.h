@@ -1,0 +1,132 @@
+#pragma once
+// The wait window "Proszę czekać..." and its worker threads. A long operation runs on a worker
+// while the window thread sits in the window's modal loop, so nothing else touches the one server
+// connection. The worker touches only the connection and its operation's object; every text it
+// produces (an exception, a progress step, an error the connection reports) is shown on the
+// window thread through one blocking hand-back. The caller reads the results after the call has
+// returned, when the window is closed and the worker has ended.
+//
+// The same window, without a worker and not modal, is the gauge of transfers that run on the
+// window thread itself (picture downloads): transfer_progress.
+#include <QDialog>
+#include <QThread>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "session/tcp_client.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace session {
+
+// The progress hook of an operation: position and total so far; true = go on (always true here).
+using ProgressHook = std::function<bool(std::int64_t position, std::int64_t total)>;
+
+class TOknoProgresji;
+
+// A worker thread: runs one operation and then closes the window it belongs to. An exception
+// escaping the operation is caught here and shown on the window thread.
+class TWatek : public QThread {
+ public:
+  TWatek(TOknoProgresji& window, std::function<void()> operation);
+
+ protected:
+  explicit TWatek(TOknoProgresji& window);
+  void run() override;
+  // The operation itself; the progress worker passes its hook.
+  virtual void execute();
+
+  TOknoProgresji& window_;
+
+ private:
+  std::function<void()> operation_;
+};
+
+// A worker whose operation reports progress: each step moves the window's gauge.
+class TProgressWatek : public TWatek {
+ public:
+  TProgressWatek(TOknoProgresji& window, std::function<void(const ProgressHook&)> operation);
+
+  // The hook handed to the operation: stores the step and moves the gauge on the window thread.
+  bool Progress(std::int64_t position, std::int64_t total);
+  std::int64_t Position() const { return position_; }
+  std::int64_t Total() const { return total_; }
+
+ protected:
+  void execute() override;
+
+ private:
+  std::function<void(const ProgressHook&)> operation_;
+  std::atomic<std::int64_t> position_{0};
+  std::atomic<std::int64_t> total_{0};
+};
+
+class TOknoProgresji : public QDialog {
+  Q_OBJECT
+ public:
+  // The one wait window of the run, made on first use (on the window thread).
+  static TOknoProgresji& instance();
+
+  // Runs operation on a worker while the window shows the message; returns when it has ended and
+  // the window has closed: true, or false when the operation raised (its text has been shown).
+  // Called on the window thread; called from a worker (already behind a wait window) it runs
+  // the operation in place.
+  bool run_with_wait_window(const std::string& message, std::function<void()> operation);
+  // The same, with the connection held for the whole operation, so that no keep-alive falls
+  // between its requests.
+  bool run_with_wait_window(const std::string& message, LMSocket& connection,
+                            std::function<void()> operation);
+  // Runs operation(hook) on a worker while the window shows the gauge (0 to 1000 at first).
+  bool run_with_progress(std::function<void(const ProgressHook&)> operation);
+  bool run_with_progress(LMSocket& connection, std::function<void(const ProgressHook&)> operation);
+
+  // The non-modal gauge on the window thread (see transfer_progress).
+  void showTransfer(std::int64_t position, std::int64_t total);
+  // A progress callback for transfers on the window thread that drives this window.
+  ProgressCallback transferCallback();
+
+  // The text of the exception the last worker raised; empty when it raised none.
+  const std::string& LastException() const { return lastException_; }
+  // True while a worker runs behind the window.
+  bool Running() const { return worker_ != nullptr; }
+
+  // Escape: ignored while a worker runs (only the worker ends the showing).
+  void reject() override;
+
+  QProgressBar* Gauge1;
+  QLabel* Panel1;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  friend class TWatek;
+  friend class TProgressWatek;
+  explicit TOknoProgresji(QWidget* parent = nullptr);
+  bool runWorker(TWatek* worker);
+  void startWorker();
+  void workerEnded();
+  void showException(const std::string& text);
+  void setGauge(std::int64_t position, std::int64_t total);
+  void placeOnScreen();
+
+  TWatek* worker_ = nullptr;
+  bool ended_ = false;
+  bool raised_ = false;
+  bool cursorSet_ = false;
+  std::string lastException_;
+};
+
+// The non-modal gauge of a transfer on the window thread: while position < total the window
+// shows the gauge (message hidden); at the end it hides and the normal cursor comes back.
+// Always true (go on).
+bool transfer_progress(TOknoProgresji& window, std::int64_t position, std::int64_t total);
+
+// Wraps a session's error callback so that a text arriving on a worker is shown on the window
+// thread (the worker waits until it has been shown); on the window thread it runs at once.
+ErrorCallback OnWindowThread(ErrorCallback show);
+
+}  // namespace session

@@ -1,0 +1,302 @@
+// The record script host: the cursor over a record's repeated fields and groups, EXECUTE's
+// variables and messages, and the index look-ups over a session held in memory.
+#include "forms/act_tcp.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "platform/codepage.h"
+
+using namespace platform::literals;
+using namespace forms;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::unique_ptr<script_program> compile(const std::string& source,
+                                        const std::vector<std::string>& names = {}) {
+  std::istringstream in(source);
+  Lines errors;
+  auto p = compile_script(in, names, "t.scr", [&](const std::string& m) { errors.push_back(m); });
+  EXPECT_NE(p, nullptr) << source << "\n" << (errors.empty() ? "" : errors[0] + "\n" + errors[1]);
+  return p;
+}
+
+struct Outcome {
+  Lines printed, messages;
+};
+
+Outcome execute(session::my_record& record, const std::string& source,
+            const Lines& parameters = {}, const std::string& rekord = "R1",
+            const std::string& header = "H") {
+  auto program = compile(source);
+  Outcome r;
+  r.printed = EXECUTE(&record, program.get(), rekord, header, parameters,
+                      [&](const std::string& m) { r.messages.push_back(m); }, {}, nullptr);
+  return r;
+}
+
+// name=value pairs of the record's fields, in their order.
+Lines fieldsOf(const session::my_record& record) {
+  Lines out;
+  for (const auto& f : record.fields) out.push_back(f->name + "=" + f->value);
+  return out;
+}
+
+}  // namespace
+
+TEST(ACTInterpreter, GroupWalksOccurrencesAndWritesPastTheLastOne) {
+  session::my_record record;
+  record.AddField("A.3", "trzy");
+  record.AddField("A.5", "pięć"_cp);
+  record.AddField("B.1", "inne");
+  Outcome r = execute(record,
+                  "BEGIN GRUPA('A') PRINT(POZYCJA + '=' + POLE) SKIP PRINT(POZYCJA + '=' + POLE)\n"
+                  "SKIP PRINT(POZYCJA) IF OK PRINT('ok') ELSE PRINT('N') ENDIF\n"
+                  "POLE = 'x  ' PRINT(POZYCJA) BACK PRINT('[' + POZYCJA + ']') END");
+  EXPECT_EQ(r.printed, (Lines{".3=trzy", ".5=pięć"_cp, ".9999", "N", ".6", "[]"}));
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(fieldsOf(record), (Lines{"A.3=trzy", "A.5=pięć"_cp, "B.1=inne", "A.6=x"}));
+}
+
+TEST(ACTInterpreter, NestedGroupsFollowTheOccurrencesOfTheirParent) {
+  session::my_record record;
+  record.AddField("A.1", "a1");
+  record.AddField("AB.1.2", "b12");
+  record.AddField("AB.1.1", "b11");
+  record.AddField("AB.2.4", "b24");
+  record.AddField("ABC.2.4.1", "c");  // a deeper level keeps AB.2.4 an occurrence of its own
+  // Every occurrence of A and, inside it, of B; then a new B in a new A.
+  Outcome r = execute(record,
+                  "BEGIN GRUPA('A') WHILE OK\n"
+                  "  GRUPA('B') WHILE OK PRINT(POZYCJA + '=' + POLE) SKIP ENDDO BACK\n"
+                  "  SKIP ENDDO\n"
+                  "GRUPA('B') PRINT(POZYCJA) POLE = 'nowy' PRINT(POZYCJA)\n"
+                  "BACK BACK\n"
+                  "GRUPA('AB') PRINT(POZYCJA) BACK END");
+  EXPECT_EQ(r.printed, (Lines{".1.1=b11", ".1.2=b12", ".2.4=b24", ".9999.9999", ".3.1", ".1.1"}));
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(record.GetValue("AB.3.1"), "nowy");
+}
+
+TEST(ACTInterpreter, ProtectionMarksAndWorkingVariables) {
+  session::my_record record;
+  record.AddField("A.1", "zamknięte"_cp, 1);
+  record.AddField("A.2", "otwarte");
+  Outcome r = execute(record,
+                  "BEGIN GRUPA('A') PRINT(EDYTOWALNE) SKIP PRINT(EDYTOWALNE)\n"
+                  "EDYTOWALNE = 'T' SKIP EDYTOWALNE = 'T' PRINT(POZYCJA) BACK\n"
+                  "POZYCJA = 'X#licznik' POLE = 'roboczy' PRINT(POLE) END");
+  EXPECT_EQ(r.printed, (Lines{"N", "", ".3", "roboczy"}));
+  EXPECT_EQ(record.GetFlag("A.2"), 1);
+  EXPECT_EQ(record.GetFlag("A.3"), 1);  // marking past the last occurrence makes a new one
+  EXPECT_EQ(record.GetValue("X#licznik"), "roboczy");
+  EXPECT_FALSE(record.Modified());  // a working variable is not a change of the record
+}
+
+TEST(ACTInterpreter, BackWithoutGroupIsReportedOnceAndTheSavedStateStays) {
+  session::my_record record;
+  record.AddField("A.2", "x");
+  Outcome r = execute(record,
+                  "BEGIN POZYCJA = '.7' GRUPA('A') PRINT(POZYCJA) BACK BACK PRINT(POZYCJA) END");
+  EXPECT_EQ(r.printed, (Lines{".7.9999", ".7"}));
+  EXPECT_EQ(r.messages, Lines{"ACT: błąd skryptu: za dużo BACK"_cp});
+
+  r = execute(record, "BEGIN GRUPA('A') PRINT(POLE) END");
+  EXPECT_EQ(r.printed, Lines{"x"});
+  EXPECT_EQ(r.messages, Lines{"ACT_TCP: za mało BACK"_cp});
+}
+
+TEST(EXECUTE, SetsHeaderRekordAndParametersAndLeavesTheRest) {
+  session::my_record record;
+  auto program = compile("BEGIN PRINT(HEADER) PRINT(REKORD) PRINT(TAG) PRINT(IND) PRINT(LP) END",
+                         {"tag", "ind"});
+  Lines messages;
+  Lines printed = EXECUTE(&record, program.get(), "A12", "nagłówek"_cp, {"245", "1"},
+                          [&](const std::string& m) { messages.push_back(m); }, {}, nullptr);
+  EXPECT_EQ(printed, (Lines{"nagłówek"_cp, "A12", "245", "1", "*** brak wartości ***"_cp}));
+  EXPECT_TRUE(messages.empty());
+
+  // Without a record the script reads an empty one; without a program nothing is printed.
+  EXPECT_EQ(EXECUTE(nullptr, program.get(), "", "", {}, {}, {}, nullptr).size(), 5u);
+  EXPECT_TRUE(EXECUTE(&record, nullptr, "", "", {}, {}, {}, nullptr).empty());
+
+  // More parameters than variables from 4 on.
+  messages.clear();
+  EXPECT_TRUE(EXECUTE(&record, program.get(), "", "", Lines(198, "x"),
+                      [&](const std::string& m) { messages.push_back(m); }, {}, nullptr)
+                  .empty());
+  EXPECT_EQ(messages, Lines{"ACT_TCP.EXECUTE: zbyt wiele parametrów skryptu"_cp});
+}
+
+TEST(EXECUTE, OperationsThisHostDoesNotSupplyEndTheRun) {
+  session::my_record record;
+  for (const char* call : {"PRINT(FIRST('a', 'b'))", "PRINT(FIND('a', 'b'))",
+                           "PRINT(NEXT('a', 'b', 'c'))", "OPEN('A1')"}) {
+    Outcome r = execute(record, std::string("BEGIN PRINT('przed') ") + call + " PRINT('po') END");
+    EXPECT_EQ(r.printed, Lines{"przed"}) << call;
+    ASSERT_EQ(r.messages.size(), 1u) << call;
+    EXPECT_EQ(r.messages[0].rfind("INTERPRETE: niedostępna operacja "_cp, 0), 0u) << r.messages[0];
+  }
+}
+
+TEST(EXECUTE, ExternalHookAnswersAndSubfieldMarkIsCaret) {
+  session::my_record record;
+  auto program = compile("BEGIN PRINT(EXTERNAL('pytanie')) PRINT(SUBFIELD('^aX^bY', 'b')) END");
+  Lines printed = EXECUTE(&record, program.get(), "", "", {}, {},
+                          [](const std::string& c) { return "odp:" + c; }, nullptr);
+  EXPECT_EQ(printed, (Lines{"odp:pytanie", "Y"}));
+}
+
+namespace {
+
+// An index held in memory: (code, sub-type) -> entries ordered by key; a prefix selects the
+// entries whose key begins with it.
+class MemorySession : public script_session {
+ public:
+  bool zuva1 = false;
+  bool stuck = false;  // Next answers the same entry again, as a broken index would
+  std::map<std::pair<int, int>, std::vector<session::TZuvaRecord>> indexes;
+  std::map<std::string, std::string> info;
+  int requests = 0;
+
+  void add(int code, int sub, std::vector<std::string> items) {
+    session::TZuvaRecord r;
+    r.code = code;
+    r.items = std::move(items);
+    indexes[{code, sub}].push_back(std::move(r));
+  }
+
+  bool IsZuva1() const override { return zuva1; }
+  session::ZuvaRecordPtr First(int code, int sub, const std::string& prefix) override {
+    return from(code, sub, prefix, "", true);
+  }
+  session::ZuvaRecordPtr Next(const session::TZuvaRecord& entry, int sub,
+                              const std::string& prefix) override {
+    if (stuck) return std::make_unique<session::TZuvaRecord>(entry);
+    return from(entry.code, sub, prefix, entry.item(1), false);
+  }
+  session::ZuvaRecordPtr Last(int code, int sub, const std::string& prefix) override {
+    ++requests;
+    session::ZuvaRecordPtr last;
+    for (const auto& e : indexes[{code, sub}])
+      if (e.item(1).rfind(prefix, 0) == 0) last = std::make_unique<session::TZuvaRecord>(e);
+    return last;
+  }
+  std::string RecordNumberToDisplay(const std::string& n) override { return "#" + n; }
+  std::string DisplayToRecordNumber(const std::string& d) override { return d + "*"; }
+  std::string ServerInfo(const std::string& name) override {
+    auto it = info.find(name);
+    return it == info.end() ? std::string() : it->second;
+  }
+
+ private:
+  session::ZuvaRecordPtr from(int code, int sub, const std::string& prefix,
+                              const std::string& after, bool first) {
+    ++requests;
+    for (const auto& e : indexes[{code, sub}])
+      if (e.item(1).rfind(prefix, 0) == 0 && (first || e.item(1) > after))
+        return std::make_unique<session::TZuvaRecord>(e);
+    return nullptr;
+  }
+};
+
+Lines runWith(script_session* s, const std::string& source, Lines* messages = nullptr) {
+  session::my_record record;
+  auto program = compile(source);
+  return EXECUTE(&record, program.get(), "", "", {},
+                 [&](const std::string& m) { if (messages) messages->push_back(m); }, {}, s);
+}
+
+}  // namespace
+
+TEST(EXECUTE, SelectWalksFromThePrefixAndStopsPastTheFixedPart) {
+  MemorySession s;
+  // key, kind, number, -, -, heading
+  s.add(21, 5, {"A0", "A", "9", "", "", "Ćma"_cp});  // between C and D in the catalogue's order
+  s.add(21, 5, {"Aa", "A", "1", "", "", "Lalka"});
+  s.add(21, 5, {"Ab", "B", "2", "", "", "Lem, Stanisław"_cp});
+  s.add(21, 5, {"Ac", "A", "3", "", "", "lem, s."});
+  s.add(21, 5, {"Ad", "A", "3", "", "", "Lem"});  // the same record again: listed once
+  s.add(21, 5, {"Ae", "A", "4", "", "", "Leśmian"_cp});
+  s.add(21, 5, {"Af", "A", "5", "", "", "Lem, zbyt daleko"});  // past the stop, never read
+  s.add(21, 5, {"Ta", "A", "6", "", "", "Lem"});  // another prefix
+  EXPECT_EQ(runWith(&s, "BEGIN PRINT(SELECT('', 'A', 'Lem*')) END"),
+            Lines{"#B2|#A3|"});
+  EXPECT_EQ(runWith(&s, "BEGIN PRINT(SELECT('', 'A', 'Le*')) END"), Lines{"#B2|#A3|#A4|#A5|"});
+  EXPECT_EQ(runWith(&s, "BEGIN PRINT(SELECT('A', 'A', 'Lem*')) END"), Lines{"#A3|"});
+  EXPECT_EQ(runWith(&s, "BEGIN PRINT(SELECT('AB', 'A', '*e*')) END"),
+            Lines{"#B2|#A3|#A4|#A5|"});  // an empty fixed part walks to the end
+  EXPECT_EQ(runWith(&s, "BEGIN PRINT(SELECT('', 'X', 'L*')) END"), Lines{""});
+}
+
+TEST(EXECUTE, LastReferencesAndCfgThroughTheSession) {
+  MemorySession s;
+  s.add(22, 2, {"INW2023/0007", "", "", "0007"});
+  s.add(22, 2, {"INW2024/0001", "", "", "0001"});
+  s.add(22, 2, {"INW2024/0042", "", "", "0042"});
+  s.add(21, 3, {"RA1*\x01" "B1", "B", "1"});
+  s.add(21, 3, {"RA1*\x01" "B3", "B", "3"});
+  s.add(21, 3, {"RA2*\x01" "B4", "B", "4"});
+  s.info["zamawianie"] = "T";
+  EXPECT_EQ(runWith(&s, "BEGIN PRINT(LAST('INW', '2024/')) PRINT(LAST('INW', '2025/'))\n"
+                        "PRINT(REFERENCES('A1')) PRINT(REFERENCES('A9'))\n"
+                        "PRINT(CFG('zamawianie')) PRINT(CFG('brak')) END"),
+            (Lines{"0042", "", "#B1|#B3|", "", "T", ""}));
+
+  // A database of the first kind answers no look-up; CFG still reads the server's values.
+  s.zuva1 = true;
+  s.requests = 0;
+  EXPECT_EQ(runWith(&s, "BEGIN PRINT(LAST('INW', '')) PRINT(SELECT('', 'A', '*'))\n"
+                        "PRINT(REFERENCES('A1')) PRINT(CFG('zamawianie')) END"),
+            (Lines{"", "", "", "T"}));
+  EXPECT_EQ(s.requests, 0);
+
+  // Without a session every look-up and CFG give the empty text.
+  EXPECT_EQ(runWith(nullptr, "BEGIN PRINT(LAST('a', 'b') + SELECT('', 'A', '*') +\n"
+                             "REFERENCES('A1') + CFG('wersja') + '.') END"),
+            Lines{"."});
+}
+
+TEST(EXECUTE, AnIndexThatDoesNotMoveOnEndsTheWalk) {
+  MemorySession s;
+  s.stuck = true;
+  s.add(21, 5, {"Aa", "A", "1", "", "", "x"});
+  s.add(21, 3, {"RA1*", "B", "1"});
+  Lines messages;
+  EXPECT_EQ(runWith(&s, "BEGIN PRINT(SELECT('', 'A', '*')) PRINT(REFERENCES('A1')) END", &messages),
+            (Lines{"#A1|", "#B1|"}));
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST(EXECUTE, CurrentSessionIsUsedWhenNoneIsGiven) {
+  MemorySession s;
+  s.info["wersja"] = "2010.01.01";
+  session::my_record record;
+  auto program = compile("BEGIN PRINT(CFG('wersja')) END");
+  set_current_script_session(&s);
+  Lines printed = EXECUTE(&record, program.get(), "", "", {}, {}, {});
+  set_current_script_session(nullptr);
+  EXPECT_EQ(printed, Lines{"2010.01.01"});
+  EXPECT_EQ(EXECUTE(&record, program.get(), "", "", {}, {}, {}), Lines{""});
+}
+
+TEST(ACTInterpreter, RunawayGroupsAndLongPositionsEndCleanly) {
+  session::my_record record;
+  record.AddField("A.1", "x");
+  // GRUPA in a loop without BACK: the run ends at the deepest path allowed.
+  Outcome r = execute(record, "BEGIN WHILE '' = '' GRUPA('A') ENDDO END");
+  ASSERT_EQ(r.messages.size(), 2u);
+  EXPECT_EQ(r.messages[0], "INTERPRETE: zbyt głębokie zagnieżdżenie grup"_cp);
+  EXPECT_EQ(r.messages[1], "ACT_TCP: za mało BACK"_cp);
+
+  // A position of 20,000 levels all past their last occurrence: one new occurrence, at once.
+  r = execute(record,
+              "BEGIN P = '.9999' I = '1' WHILE GT('20000', I) P = P + '.9999' I = SUCC(I) ENDDO\n"
+              "POZYCJA = P POLE = 'v' PRINT(HEAD(POZYCJA, '.1.1')) END");
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(r.printed, Lines{".2"});  // the top level gets a new occurrence after A.1
+}

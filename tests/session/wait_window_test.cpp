@@ -1,0 +1,211 @@
+// The wait window and its workers without a server: the modal showing, the hand-backs to the
+// window thread, exceptions, the gauge and the non-modal transfer gauge.
+#include "session/wait_window.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <climits>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "platform/window_thread.h"
+
+using namespace session;
+using platform::literals::operator""_cp;
+
+namespace {
+
+// Collects what reaches the plain message dialog, and where.
+struct PlainMessages {
+  PlainMessages() {
+    platform::setPlainMessageSink([this](const std::string& text) {
+      texts.push_back(text);
+      onWindowThread.push_back(platform::onWindowThread());
+      windowUp.push_back(TOknoProgresji::instance().isVisible());
+    });
+  }
+  ~PlainMessages() { platform::setPlainMessageSink({}); }
+  std::vector<std::string> texts;
+  std::vector<bool> onWindowThread, windowUp;
+};
+
+struct GaugeState {
+  int value, maximum;
+  bool operator==(const GaugeState&) const = default;
+};
+
+}  // namespace
+
+TEST(TOknoProgresji, OperationRunsOnAWorkerBehindTheModalWindow) {
+  auto& w = TOknoProgresji::instance();
+  struct Seen {
+    bool onWorker = false, visible = false, modal = false, panel = false, gauge = true;
+    bool hourglass = false, openAfterCloseAndEscape = false;
+    QString title, text;
+  } seen;
+  int result = 0;  // the operation's object
+  const bool ended = w.run_with_wait_window("Tworzenie zestawienia"_cp, [&] {
+    seen.onWorker = !platform::onWindowThread();
+    platform::runOnWindowThread([&] {
+      seen.visible = w.isVisible();
+      seen.modal = QApplication::activeModalWidget() == &w;
+      seen.panel = w.Panel1->isVisible();
+      seen.gauge = w.Gauge1->isVisible();
+      seen.title = w.windowTitle();
+      seen.text = w.Panel1->text();
+      const QCursor* c = QGuiApplication::overrideCursor();
+      seen.hourglass = c && c->shape() == Qt::WaitCursor;
+      // Neither the user nor anything else closes it while the worker runs.
+      w.close();
+      w.reject();
+      seen.openAfterCloseAndEscape = w.isVisible();
+    });
+    result = 42;
+  });
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(result, 42);  // read after the window has closed
+  EXPECT_TRUE(seen.onWorker);
+  EXPECT_TRUE(seen.visible);
+  EXPECT_TRUE(seen.modal);
+  EXPECT_TRUE(seen.panel);
+  EXPECT_FALSE(seen.gauge);
+  EXPECT_TRUE(seen.hourglass);
+  EXPECT_TRUE(seen.openAfterCloseAndEscape);
+  EXPECT_EQ(seen.title, platform::toQt("Proszę czekać..."_cp));
+  EXPECT_EQ(seen.text, platform::toQt("Tworzenie zestawienia"_cp));
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(w.Running());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(TOknoProgresji, OperationsThatEndAtOnceNeitherLoseTheCloseNorHang) {
+  auto& w = TOknoProgresji::instance();
+  for (int i = 0; i < 50; ++i) {
+    int calls = 0;
+    ASSERT_TRUE(w.run_with_wait_window("x", [&] { ++calls; }));
+    ASSERT_EQ(calls, 1);
+    ASSERT_FALSE(w.isVisible());
+    ASSERT_TRUE(w.run_with_progress([&](const ProgressHook&) { ++calls; }));
+    ASSERT_EQ(calls, 2);
+    ASSERT_FALSE(w.isVisible());
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(TOknoProgresji, AnExceptionIsShownOnceAndTheWindowStillCloses) {
+  struct Row {
+    std::function<void()> raise;
+    std::string shown;
+  } rows[] = {
+      {[] { throw std::runtime_error("Brak pamięci na wynik"_cp); }, "Brak pamięci na wynik"_cp},
+      {[] { throw 7; }, "Nieznany błąd"_cp},
+  };
+  auto& w = TOknoProgresji::instance();
+  for (const auto& r : rows) {
+    PlainMessages messages;
+    bool result = false;  // the operation's object keeps what it had
+    const bool ended = w.run_with_wait_window("Trwa realizacja operacji"_cp, [&] {
+      r.raise();
+      result = true;
+    });
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(result);
+    ASSERT_EQ(messages.texts, std::vector<std::string>{r.shown});
+    EXPECT_TRUE(messages.onWindowThread[0]);
+    EXPECT_TRUE(messages.windowUp[0]);  // shown before the window closes
+    EXPECT_EQ(w.LastException(), r.shown);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  }
+  // A progress operation that raises is handled the same way; the next run starts clean.
+  PlainMessages messages;
+  EXPECT_FALSE(w.run_with_progress([](const ProgressHook& hook) {
+    hook(5, 10);
+    throw std::runtime_error("przerwane");
+  }));
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"przerwane"});
+  EXPECT_TRUE(w.run_with_wait_window("x", [] {}));
+  EXPECT_EQ(w.LastException(), "");
+  EXPECT_EQ(messages.texts.size(), 1u);
+}
+
+TEST(TOknoProgresji, ProgressMovesTheGaugeOnTheWindowThread) {
+  struct Step {
+    std::int64_t position, total;
+    GaugeState shown;
+  };
+  const Step steps[] = {
+      {0, 25000, {0, 25000}},
+      {10000, 25000, {10000, 25000}},
+      {25000, 25000, {25000, 25000}},
+      {0, 0, {1, 1}},                        // an empty file: full at once
+      {5000000000LL, 10000000000LL, {INT_MAX / 2, INT_MAX}},  // too big for int: scaled
+      {30, 20, {20, 20}},                    // never past the end
+  };
+  auto& w = TOknoProgresji::instance();
+  GaugeState first{-5, -5};
+  bool panelHidden = false;
+  std::vector<GaugeState> shown;
+  std::vector<bool> hookResults;
+  std::vector<std::pair<std::int64_t, std::int64_t>> stored;
+  ASSERT_TRUE(w.run_with_progress([&](const ProgressHook& hook) {
+    platform::runOnWindowThread([&] {
+      first = {w.Gauge1->value(), w.Gauge1->maximum()};
+      panelHidden = !w.Panel1->isVisible() && w.Gauge1->isVisible();
+    });
+    for (const auto& s : steps) {
+      hookResults.push_back(hook(s.position, s.total));
+      platform::runOnWindowThread([&] { shown.push_back({w.Gauge1->value(), w.Gauge1->maximum()}); });
+    }
+  }));
+  EXPECT_EQ(first, (GaugeState{0, 1000}));
+  EXPECT_TRUE(panelHidden);
+  ASSERT_EQ(shown.size(), std::size(steps));
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_NEAR(shown[i].value, steps[i].shown.value, 1) << i;
+    EXPECT_EQ(shown[i].maximum, steps[i].shown.maximum) << i;
+  }
+  EXPECT_EQ(hookResults, std::vector<bool>(std::size(steps), true));
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST(TOknoProgresji, TransferGaugeShowsWithoutModalityAndHidesAtTheEnd) {
+  auto& w = TOknoProgresji::instance();
+  // A transfer that ends in one step never shows the window.
+  EXPECT_TRUE(transfer_progress(w, 441, 441));
+  EXPECT_FALSE(w.isVisible());
+
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);  // the caller's hourglass
+  EXPECT_TRUE(transfer_progress(w, 10000, 25000));
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.windowModality(), Qt::NonModal);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(w.Panel1->isVisible());
+  EXPECT_TRUE(w.Gauge1->isVisible());
+  EXPECT_EQ((GaugeState{w.Gauge1->value(), w.Gauge1->maximum()}), (GaugeState{10000, 25000}));
+  w.transferCallback()(20000, 25000);
+  EXPECT_EQ(w.Gauge1->value(), 20000);
+  EXPECT_TRUE(transfer_progress(w, 25000, 25000));
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the normal cursor is back
+
+  // The modal wait window still works after the gauge.
+  EXPECT_TRUE(w.run_with_wait_window("x", [] {}));
+  EXPECT_EQ(w.windowModality(), Qt::NonModal);
+}
+
+TEST(TOknoProgresji, ErrorTextsFromAWorkerAreShownOnTheWindowThread) {
+  auto& w = TOknoProgresji::instance();
+  std::vector<std::pair<std::string, bool>> shown;
+  const ErrorCallback callback = OnWindowThread([&](const std::string& text) {
+    shown.emplace_back(text, platform::onWindowThread() && w.isVisible());
+  });
+  ASSERT_TRUE(w.run_with_wait_window("x", [&] { callback("Zerwane połączenie"_cp); }));
+  callback("na wątku okna"_cp);
+  EXPECT_EQ(shown, (std::vector<std::pair<std::string, bool>>{{"Zerwane połączenie"_cp, true},
+                                                               {"na wątku okna"_cp, false}}));
+}
