@@ -377,7 +377,6 @@ TEST(FormCompiler, FaultyDescriptionsGiveTheirMessagesAndKeepWhatWasRead) {
   }
 }
 
-}  // namespace
 
 // ---- reading files -----------------------------------------------------------------------------
 
@@ -535,3 +534,166 @@ TEST(FormCompiler, WithoutASinkEveryMessageGoesToThePlainMessageDialog) {
   EXPECT_EQ(shown, (std::vector<std::string>{"po"}));
   platform::setPlainMessageSink({});
 }
+
+// ---- real forms built into live forms ------------------------------------------------------------
+
+// When ZUVA_FORM_SHOT names a PNG file, the built catalogue form is saved there (to look at it).
+void saveShot(QWidget& window, const char* suffix) {
+  const QByteArray target = qgetenv("ZUVA_FORM_SHOT");
+  if (target.isEmpty()) return;
+  QApplication::processEvents();
+  window.grab().save(QString::fromLocal8Bit(target) + suffix + ".png");
+}
+
+// A record as the editing requests fill it, from a UTF-8 name=value list; a name written with a
+// leading "*" is read-only.
+void fill(session::my_record& record, const std::vector<std::pair<std::string, std::string>>& fields) {
+  for (const auto& [name, value] : fields) {
+    const bool readOnly = name[0] == '*';
+    record.AddField(cp(name.substr(readOnly ? 1 : 0)), cp(value), readOnly ? 1 : 0);
+  }
+}
+
+std::string shownText(QWidget* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return utf(platform::fromQt(e->text()));
+  if (auto* e = qobject_cast<QTextEdit*>(w)) return utf(platform::fromQt(e->toPlainText()));
+  if (auto* e = qobject_cast<QComboBox*>(w)) return utf(platform::fromQt(e->currentText()));
+  if (auto* e = qobject_cast<QSpinBox*>(w)) return std::to_string(e->value());
+  if (auto* e = qobject_cast<QCheckBox*>(w)) return e->isChecked() ? "[x]" : "[ ]";
+  return "?";
+}
+
+// The form file as the client stores it, compiled without a message.
+std::unique_ptr<my_formular> compileFixture(const QTemporaryDir& dir, const std::string& name) {
+  std::vector<std::string> messages;
+  auto form = compile_form(writeForm(dir, "EPR-" + name + ".TMP", readFile(zuva_test_fixture("forms/" + name))),
+                           [&](const std::string& m) { messages.push_back(utf(m)); });
+  EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+  return form;
+}
+
+TEST(FormCompilerForms, BookFormBuildsIntoAnEditingFormBoundToTheRecord) {
+  PictureFolder folder;
+  QTemporaryDir dir;
+  auto form = compileFixture(dir, "A.epr");
+  ASSERT_TRUE(form);
+  StringList names;
+  for (const auto& n : form->names("")) names.push_back(utf(n));
+  EXPECT_EQ(names, (StringList{"DOK_ID", "DATA_WPR", "NOWOSC", "SERIA", "SERIA_NR", "CENA", "AUTOR",
+                               "TYTUL", "MIEJSCE", "WYDAWCA", "ROK", "JEZYK", "STRONY", "ISBN",
+                               "UKD", "SYGNATURA", "H.*", "E.*", "UWAGI", "OPIS"}));
+  EXPECT_EQ(form->right(), 548);
+  EXPECT_EQ(form->bottom(), 472);
+
+  Host h;
+  fill(h.record, {{"*DOK_ID", "A2"},
+                  {"DATA_WPR", "20240115"},
+                  {"NOWOSC", "T"},
+                  {"AUTOR", "Sienkiewicz, Henryk"},
+                  {"TYTUL", "Quo vadis : powieść z czasów Nerona"},
+                  {"MIEJSCE", "Kraków"},
+                  {"WYDAWCA", "Wydawnictwo Literackie"},
+                  {"ROK", "2001"},
+                  {"JEZYK", "pol"},
+                  {"STRONY", "472"},
+                  {"ISBN", "83-08-03114-4"},
+                  {"UKD", "821.162.1-3"},
+                  {"SYGNATURA", "II-1007"},
+                  {"H.1", "Powieść historyczna"},
+                  {"H.2", "Rzym (starożytny)"},
+                  {"E.1", "000103 G 2001"},
+                  {"E.2", "000104 C 2002"},
+                  {"UWAGI", "Wyd. 5.\x1b/Oprawa twarda."}});
+  h.lines[cp("OPIS")] = {cp("Rekord A2:"), cp("\x1bSB\x1aQuo vadis")};
+  h.window.resize(form->right() + 8, form->bottom() + 8);
+  h.build(*form);
+
+  const std::vector<std::pair<const char*, std::string>> shown = {
+      {"DOK_ID", "A2"},
+      {"DATA_WPR", "15.01.2024"},
+      {"NOWOSC", "[x]"},
+      {"AUTOR", "Sienkiewicz, Henryk"},
+      {"TYTUL", "Quo vadis : powieść z czasów Nerona"},
+      {"MIEJSCE", "Kraków"},
+      {"ROK", "2001"},
+      {"JEZYK", "polski"},
+      {"STRONY", "472"},
+      {"SYGNATURA", "II-1007"},
+      {"H.1", "Powieść historyczna"},
+      {"H.2", "Rzym (starożytny)"},
+      {"H.3", ""},
+      {"E.2", "000104 C 2002"},
+      {"UWAGI", "Wyd. 5.\nOprawa twarda."},
+      {"OPIS", "Rekord A2: Quo vadis"},
+  };
+  for (const auto& [name, text] : shown) {
+    auto* w = h.window.findChild<QWidget*>(QString::fromUtf8(name));
+    ASSERT_TRUE(w) << name;
+    EXPECT_EQ(shownText(w), text) << name;
+  }
+  // The spin field keeps its number right-aligned in five places.
+  EXPECT_EQ(h.record.GetValue("STRONY"), "  472");
+  // Three tab pages, the detail window's button, the command button and the menu caption.
+  auto* tabs = h.find<QTabWidget>("TABS");
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->count(), 3);
+  EXPECT_EQ(tabs->tabText(1), "Egzemplarze");
+  EXPECT_TRUE(h.find<QPushButton>("SPRAWDZ"));
+  EXPECT_EQ(h.find<QLabel>("MENU")->text(), QString::fromUtf8("Czynności"));
+
+  // The live form is bound to the record: typing stores the value.
+  h.find<QLineEdit>("MIEJSCE")->setText(QString::fromUtf8("Warszawa"));
+  EXPECT_EQ(h.record.GetValue("MIEJSCE"), "Warszawa");
+  saveShot(h.window, "-A");
+}
+
+TEST(FormCompilerForms, ArticleFormBuildsIntoAnEditingForm) {
+  QTemporaryDir dir;
+  auto form = compileFixture(dir, "B.epr");
+  ASSERT_TRUE(form);
+  Host h;
+  fill(h.record, {{"*DOK_ID", "B3"},
+                  {"AUTOR", "Nowak, Jan"},
+                  {"TYTUL", "Biblioteki szkolne w liczbach"},
+                  {"CZASOPISMO", "Poradnik Bibliotekarza"},
+                  {"NUMER", "4"},
+                  {"ROK", "2006"},
+                  {"JEZYK", "xx"},
+                  {"H.1", "Biblioteki szkolne"},
+                  {"H.5", "Statystyka"}});
+  h.window.resize(form->right() + 8, form->bottom() + 8);
+  h.build(*form);
+  EXPECT_EQ(shownText(h.find<QWidget>("CZASOPISMO")), "Poradnik Bibliotekarza");
+  EXPECT_EQ(shownText(h.find<QWidget>("H.1")), "Biblioteki szkolne");
+  // A language outside the list shows the first entry and stores its value.
+  EXPECT_EQ(shownText(h.find<QWidget>("JEZYK")), "polski");
+  EXPECT_EQ(h.record.GetValue("JEZYK"), "pol");
+  // H.5 lies below the four visible rows: the lower marker shows it.
+  ed_list* list = nullptr;
+  for (const auto& child : h.root->children())
+    if (!list) list = dynamic_cast<ed_list*>(child.get());
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->lowerMarker()->isVisible());
+  saveShot(h.window, "-B");
+}
+
+TEST(FormCompilerForms, ReportParameterFormBuildsOverTheGivenValues) {
+  QTemporaryDir dir;
+  auto form = compileFixture(dir, "lata.epr");
+  ASSERT_TRUE(form);
+  Host h;
+  fill(h.record, {{"od", "1990"}, {"do", "abc"}});
+  h.build(*form);
+  EXPECT_EQ(shownText(h.find<QWidget>("od")), "1990");
+  EXPECT_EQ(shownText(h.find<QWidget>("do")), "1450");  // not a number: the minimum
+  EXPECT_EQ(shownText(h.find<QWidget>("filia")), "wszystkie");
+  EXPECT_EQ(shownText(h.find<QWidget>("nowosci")), "[ ]");
+  // Building normalises what the dialog will hand back.
+  EXPECT_EQ(h.record.GetValue("do"), "1450");
+  EXPECT_EQ(h.record.GetValue("filia"), "*");
+  h.find<QCheckBox>("nowosci")->click();
+  EXPECT_EQ(h.record.GetValue("nowosci"), "T");
+  saveShot(h.window, "-param");
+}
+
+}  // namespace
