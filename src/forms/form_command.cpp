@@ -80,12 +80,12 @@ std::vector<QWidget*> ed_command::controls() const {
 
 // ---- MENU ------------------------------------------------------------------------------------
 
-my_menu* my_menu::CreateWithPicture(my_formular* parent, std::string spec,
+my_menu* my_menu::CreateWithPicture(my_formular* parent, std::string definition,
                                     const std::string& pictureFile, std::int32_t x,
                                     std::int32_t y, std::int32_t width, std::int32_t height) {
   QImage picture = load_form_picture(pictureFile);  // throws before anything is made
   auto* menu = new my_menu(x, y);
-  menu->spec = std::move(spec);
+  menu->definition = std::move(definition);
   menu->picture = std::move(picture);
   menu->width = width;
   menu->height = height;
@@ -93,10 +93,10 @@ my_menu* my_menu::CreateWithPicture(my_formular* parent, std::string spec,
   return menu;
 }
 
-my_menu* my_menu::CreateWithCaption(my_formular* parent, std::string spec, std::string caption,
+my_menu* my_menu::CreateWithCaption(my_formular* parent, std::string definition, std::string caption,
                                     std::int32_t x, std::int32_t y) {
   auto* menu = new my_menu(x, y);
-  menu->spec = std::move(spec);
+  menu->definition = std::move(definition);
   menu->caption = std::move(caption);
   if (parent) parent->children.emplace_back(menu);
   return menu;
@@ -123,24 +123,24 @@ void my_menu::build(my_editor* editor, int dx, int dy, const std::string& subst)
     my_editor::placeControl(holder, dx, dy, x, y, width, height);
   }
   auto node = std::make_unique<ed_menu>(editor, holder);
-  fill_form_menu(holder->popup(), node.get(), spec, subst);
+  fill_form_menu(holder->popup(), node.get(), definition, subst);
   holder->show();
   editor->append(std::move(node));
 }
 
-void fill_form_menu(QMenu* menu, ed_menu* node, const std::string& spec, const std::string& subst) {
+void fill_form_menu(QMenu* menu, ed_menu* node, const std::string& definition, const std::string& subst) {
   std::vector<QMenu*> levels{menu};
   std::size_t pos = 0;
-  while (pos < spec.size() && !levels.empty()) {
-    const std::size_t bar1 = spec.find('|', pos);
-    const std::string action = spec.substr(pos, bar1 == std::string::npos ? std::string::npos : bar1 - pos);
+  while (pos < definition.size() && !levels.empty()) {
+    const std::size_t bar1 = definition.find('|', pos);
+    const std::string action = definition.substr(pos, bar1 == std::string::npos ? std::string::npos : bar1 - pos);
     std::string caption;
     if (bar1 != std::string::npos) {
-      const std::size_t bar2 = spec.find('|', bar1 + 1);
-      caption = spec.substr(bar1 + 1, bar2 == std::string::npos ? std::string::npos : bar2 - bar1 - 1);
-      pos = bar2 == std::string::npos ? spec.size() : bar2 + 1;
+      const std::size_t bar2 = definition.find('|', bar1 + 1);
+      caption = definition.substr(bar1 + 1, bar2 == std::string::npos ? std::string::npos : bar2 - bar1 - 1);
+      pos = bar2 == std::string::npos ? definition.size() : bar2 + 1;
     } else {
-      pos = spec.size();
+      pos = definition.size();
     }
     if (caption.empty()) {  // closes the current level
       levels.pop_back();

@@ -65,15 +65,15 @@ class ed_speed : public ed_command {
   using ed_command::ed_command;
 };
 
-// MENU: the menu specification ("action|caption|" pairs; an empty action opens a submenu that the
+// MENU: the menu definition ("action|caption|" pairs; an empty action opens a submenu that the
 // following pairs fill up to an empty caption, which closes a level), shown as a caption or as a
 // picture (loaded at construction; a file that cannot be loaded throws form_picture_error).
 class my_menu : public my_formular {
  public:
-  static my_menu* CreateWithPicture(my_formular* parent, std::string spec,
+  static my_menu* CreateWithPicture(my_formular* parent, std::string definition,
                                     const std::string& pictureFile, std::int32_t x,
                                     std::int32_t y, std::int32_t width, std::int32_t height);
-  static my_menu* CreateWithCaption(my_formular* parent, std::string spec, std::string caption,
+  static my_menu* CreateWithCaption(my_formular* parent, std::string definition, std::string caption,
                                     std::int32_t x, std::int32_t y);
 
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
@@ -81,7 +81,7 @@ class my_menu : public my_formular {
   int right() const override;
   int bottom() const override;
 
-  std::string spec;
+  std::string definition;
   std::string caption;  // shown when there is no picture
   QImage picture;
   std::int32_t width = 0;
@@ -107,8 +107,8 @@ class ed_item : public QAction {
   std::string action_;
 };
 
-// Fills a popup menu from a menu specification; actions are substituted with subst.
-void fill_form_menu(QMenu* menu, ed_menu* node, const std::string& spec, const std::string& subst);
+// Fills a popup menu from a menu definition; actions are substituted with subst.
+void fill_form_menu(QMenu* menu, ed_menu* node, const std::string& definition, const std::string& subst);
 
 // The caption or picture of a MENU; a mouse press on the caption, a click on the picture, and the
 // context-menu request of either open the popup at the mouse after giving the focus to the parent.

@@ -558,19 +558,19 @@ class form_compiler {
 
   // MENU string LABEL string ON x, y  /  MENU string MASK string ON x, y, w, h
   void parse_menu(my_formular* parent) {
-    std::string spec, shown;
-    if (!expect_string("Spodziewany identyfikator pola", spec)) return;
+    std::string definition, shown;
+    if (!expect_string("Spodziewany identyfikator pola", definition)) return;
     std::int32_t c[4];
     if (kind_ == K_LABEL) {
       next_token();
       if (!expect_string("Spodziewany napis", shown)) return;
       coordinates(2, c);
-      my_menu::CreateWithCaption(parent, spec, shown, c[0], c[1]);
+      my_menu::CreateWithCaption(parent, definition, shown, c[0], c[1]);
     } else if (kind_ == K_MASK) {
       next_token();
       if (!expect_string("Spodziewana nazwa pliku graficznego", shown)) return;
       coordinates(4, c);
-      my_menu::CreateWithPicture(parent, spec, shown, c[0], c[1], c[2], c[3]);
+      my_menu::CreateWithPicture(parent, definition, shown, c[0], c[1], c[2], c[3]);
     } else {
       form_error("Spodziewane słowo MASK lub LABEL"_cp);
     }

@@ -53,14 +53,14 @@ void set_font_height(QFont& font, int height) {
   font.setPixelSize(std::max(1, std::abs(height)));
 }
 
-void apply_font_spec(QFont& font, const std::string& spec) {
-  const std::size_t s1 = spec.find('/');
-  const std::string name = spec.substr(0, s1);
+void apply_font_definition(QFont& font, const std::string& definition) {
+  const std::size_t s1 = definition.find('/');
+  const std::string name = definition.substr(0, s1);
   std::string height, style;
   if (s1 != std::string::npos) {
-    const std::size_t s2 = spec.find('/', s1 + 1);
-    height = spec.substr(s1 + 1, s2 == std::string::npos ? std::string::npos : s2 - s1 - 1);
-    if (s2 != std::string::npos) style = spec.substr(s2 + 1);
+    const std::size_t s2 = definition.find('/', s1 + 1);
+    height = definition.substr(s1 + 1, s2 == std::string::npos ? std::string::npos : s2 - s1 - 1);
+    if (s2 != std::string::npos) style = definition.substr(s2 + 1);
   }
   if (!name.empty()) font.setFamily(platform::toQt(name));
   if (!height.empty()) {

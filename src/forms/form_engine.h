@@ -42,7 +42,7 @@ extern int form_font_height;             // negative = character height in pixel
 extern std::string form_picture_folder;  // put in front of every picture file name of an element
 extern int form_max_rows;                // highest row a LIST scrolls to
 extern char form_decimal_separator;      // the separator NUMBER stores
-extern std::string form_mask_font;       // font specification of masked fields; "" = field font
+extern std::string form_mask_font;       // font definition of masked fields; "" = field font
 
 // v design units in pixels: v * form_scale to the nearest whole number, halves to even.
 int scaled(double v);
@@ -73,7 +73,7 @@ std::string substitute_names(std::string name, const std::string& subst);
 // Applies "name/height/style": a non-empty name sets the family, a non-empty height sets the
 // height to scaled(height) (negative heights are character pixel heights), the style is bold when
 // it holds 'B', otherwise regular.
-void apply_font_spec(QFont& font, const std::string& spec);
+void apply_font_definition(QFont& font, const std::string& definition);
 // The font of form controls: height scaled(form_font_height), bold or regular.
 QFont form_font(bool bold);
 // Sets a control's font height as the toolkit's heights read (the magnitude in pixels).

@@ -59,7 +59,7 @@ void my_mask::build(my_editor* editor, int dx, int dy, const std::string& subst)
   node->setControl(edit);
   my_editor::placeControl(edit, dx, dy, x, y, width, kLineHeight);
   QFont font = form_font(true);
-  if (!form_mask_font.empty()) apply_font_spec(font, form_mask_font);
+  if (!form_mask_font.empty()) apply_font_definition(font, form_mask_font);
   edit->setFont(font);
   node->finishBuild();
   editor->append(std::move(node));

@@ -97,12 +97,12 @@ int my_markedit::bottom() const {
   return height > 0 ? my_value::bottom() : scaled(double(y) + kLineHeight) + 1;
 }
 
-void apply_marker_spec(TSMemo* memo, const std::string& spec) {
+void apply_marker_spec(TSMemo* memo, const std::string& definition) {
   std::vector<std::string> pieces;
   std::size_t pos = 0;
   while (true) {
-    const std::size_t bar = spec.find('|', pos);
-    pieces.push_back(spec.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
+    const std::size_t bar = definition.find('|', pos);
+    pieces.push_back(definition.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
     if (bar == std::string::npos) break;
     pos = bar + 1;
   }

@@ -45,7 +45,7 @@ class ed_memo_editor : public ed_value {
   bool connected_ = false;
 };
 
-// MARKERS: variable, width, height (0 = one line without word wrap) and the marker specification:
+// MARKERS: variable, width, height (0 = one line without word wrap) and the marker definition:
 // the marker character, then pairs of a marker text (its first character is the code, a longer text
 // makes the subfield repeatable) and a description, all separated by "|".
 class my_markedit : public my_value {
@@ -58,8 +58,8 @@ class my_markedit : public my_value {
   std::string markers;
 };
 
-// Gives the memo its marker character and subfield definitions from a marker specification.
-void apply_marker_spec(TSMemo* memo, const std::string& spec);
+// Gives the memo its marker character and subfield definitions from a marker definition.
+void apply_marker_spec(TSMemo* memo, const std::string& definition);
 
 class ed_mark_editor : public ed_value {
  public:

@@ -1,5 +1,5 @@
 // BUTTON, SPEED and MENU elements: pictures loaded at construction, the leave of the field being
-// edited before a command, and the menu built from its specification.
+// edited before a command, and the menu built from its definition.
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -110,7 +110,7 @@ TEST(FormCommand, CommandThatDestroysTheFormSendsNoLeave) {
   EXPECT_EQ(h.events.back(), (Event{A::command, "close"}));
 }
 
-TEST(FormMenu, SpecificationMakesItemsAndSubmenusWithRowActions) {
+TEST(FormMenu, DefinitionMakesItemsAndSubmenusWithRowActions) {
   Host h;
   my_formular form(nullptr, 0, 0);
   auto* desc = my_menu::CreateWithCaption(

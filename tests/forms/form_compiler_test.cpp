@@ -131,7 +131,7 @@ std::string dump(const my_formular& n) {
     return "SPEED " + utf(e->variable) + (e->glyph.isNull() ? " -" : " glyph") +
            coords({x, y, e->width, e->height});
   if (auto* e = dynamic_cast<const my_menu*>(&n))
-    return "MENU " + utf(e->spec) + (e->picture.isNull() ? " LABEL " + utf(e->caption) : " picture") +
+    return "MENU " + utf(e->definition) + (e->picture.isNull() ? " LABEL " + utf(e->caption) : " picture") +
            coords({x, y, e->width, e->height});
   return "ON" + coords({x, y}) + "[" + dumpChildren(n) + "]";
 }
@@ -347,7 +347,7 @@ std::vector<Case> cases() {
         "Spodziewany END [jest: 5]", "Linia: \"MENU 'd' LABEL 5\"",
         "Pominięty fragment opisu [jest: 5]", "Linia: \"MENU 'd' LABEL 5\""},
        ""},
-      {"MENU without a picture name, MENU without a specification",
+      {"MENU without a picture name, MENU without a definition",
        "BEGIN\nMENU 'e' MASK ON 0, 0 BEGIN END\nMENU ON 1, 1 BEGIN END\nEND",
        {"Spodziewana nazwa pliku graficznego [jest: ON]", "Linia: \"MENU 'e' MASK ON 0, 0 BEGIN END\"",
         "Spodziewany identyfikator pola [jest: ON]", "Linia: \"MENU ON 1, 1 BEGIN END\""},

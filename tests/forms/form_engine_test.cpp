@@ -52,12 +52,12 @@ TEST(FormEngine, SubstitutesPairsInOrderWithCaseSignificant) {
     EXPECT_EQ(substitute_names(r.name, r.subst), r.expected) << r.name << " " << r.subst;
 }
 
-TEST(FormEngine, FontSpecificationSetsNameScaledHeightAndStyle) {
+TEST(FormEngine, FontDefinitionSetsNameScaledHeightAndStyle) {
   ScaleGuard g(1.5);
   QFont f("Arial");
   f.setPixelSize(7);
   f.setItalic(true);
-  apply_font_spec(f, "Courier New/-14/B");
+  apply_font_definition(f, "Courier New/-14/B");
   EXPECT_EQ(f.family(), "Courier New");
   EXPECT_EQ(f.pixelSize(), 21);
   EXPECT_TRUE(f.bold());
@@ -65,11 +65,11 @@ TEST(FormEngine, FontSpecificationSetsNameScaledHeightAndStyle) {
   QFont g2("Arial");
   g2.setPixelSize(7);
   g2.setBold(true);
-  apply_font_spec(g2, "//");  // empty name and height leave them; no B gives regular
+  apply_font_definition(g2, "//");  // empty name and height leave them; no B gives regular
   EXPECT_EQ(g2.family(), "Arial");
   EXPECT_EQ(g2.pixelSize(), 7);
   EXPECT_FALSE(g2.bold());
-  apply_font_spec(g2, "Times");
+  apply_font_definition(g2, "Times");
   EXPECT_EQ(g2.family(), "Times");
   EXPECT_FALSE(g2.bold());
 }

@@ -117,7 +117,7 @@ TEST(FormMemo, ReadOnlyMemoIsGreyStoresNothingAndTakesNoFirstFocus) {
   EXPECT_TRUE(m->hasFocus());
 }
 
-TEST(FormMarkers, SpecificationGivesMarkerAndDefinitions) {
+TEST(FormMarkers, DefinitionGivesMarkerAndDefinitions) {
   TSMemo memo;
   apply_marker_spec(&memo, "$|a|Tytul|bb|Dodatek|c|||x|ignored");
   EXPECT_EQ(memo.marker(), '$');

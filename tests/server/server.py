@@ -465,8 +465,8 @@ class Closed(Exception):
 class Fault:
     """A test switch: CODE, or CODE#K for the K-th request of that code only, with an argument."""
 
-    def __init__(self, spec):
-        head, _, self.arg = spec.partition(":")
+    def __init__(self, switch_text):
+        head, _, self.arg = switch_text.partition(":")
         code, _, nth = head.partition("#")
         self.code = int(code)
         self.nth = int(nth) if nth else None
