@@ -55,9 +55,9 @@ bool YazZtest::startOn(int port) {
   stop();
   log_.clear();
   process_.setWorkingDirectory(dir_.path());
-  process_.setProcessChannelMode(QProcess::SeparateChannels);
+  process_.setProcessChannelMode(QProcess::MergedChannels);
   // -T: sessions in threads of this one process, so stopping it ends them all. The log goes to
-  // standard error, read here.
+  // standard error, read here through the merged channel.
   process_.start(QStandardPaths::findExecutable("yaz-ztest"),
                  {"-T", QString("tcp:127.0.0.1:%1").arg(port)});
   if (!process_.waitForStarted(10000)) return false;
@@ -88,7 +88,7 @@ void YazZtest::stop() {
 }
 
 std::string YazZtest::log() {
-  log_ += process_.readAllStandardError().toStdString();
+  log_ += process_.readAllStandardOutput().toStdString();
   return log_;
 }
 
