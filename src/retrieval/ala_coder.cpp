@@ -1,6 +1,9 @@
 #include "retrieval/ala_coder.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace retrieval {
@@ -35,15 +38,22 @@ constexpr AlaRow kAla[] = {
     {0xFC, "\xE9\x52"}, {0xFD, "\xE9\x72"},
 };
 
+// One way of reading a byte: the code it gives, with the byte that must follow it (-1: none).
+struct Match {
+  int second;
+  unsigned char code;
+};
+
 struct Tables {
   std::array<std::string_view, 256> sequence{};  // by code-page-852 code
   // By first ANSEL byte: the one- and two-byte entries that begin with it, in code order.
-  std::array<std::vector<const AlaRow*>, 256> byFirst;
+  std::array<std::vector<Match>, 256> byFirst;
   Tables() {
     for (const AlaRow& row : kAla) {
       std::string_view s(row.ansel);
       sequence[row.code] = s;
-      if (s.size() <= 2) byFirst[(unsigned char)s[0]].push_back(&row);
+      if (s.size() <= 2)
+        byFirst[(unsigned char)s[0]].push_back({s.size() == 2 ? (unsigned char)s[1] : -1, row.code});
     }
   }
 };
@@ -57,31 +67,78 @@ const Tables& tables() {
 
 std::string_view AlaSequence(unsigned char cp852) { return tables().sequence[cp852]; }
 
-ala_win::ala_win() : inner_(5) {}
-
-std::string ala_win::Convert(std::string_view in) const {
+ala_win::ala_win() : inner_(5) {
+  // For each first byte, and for each byte after it, the first entry in code order that matches,
+  // already through the inner map: a one-byte entry always, a two-byte one on its second byte.
   const Tables& t = tables();
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size();) {
-    const unsigned char b = (unsigned char)in[i];
-    const AlaRow* match = nullptr;
-    std::size_t len = 1;
-    if (b >= 0x80) {
-      for (const AlaRow* row : t.byFirst[b]) {
-        std::string_view s(row->ansel);
-        // A two-byte sequence cut off at the end of the text does not match.
-        if (s.size() == 1 || (i + 1 < in.size() && in[i + 1] == s[1])) {
-          match = row;
-          len = s.size();
+  rowOf_.fill(-1);
+  for (int b = 0; b < 256; ++b) {
+    const std::vector<Match>& ways = t.byFirst[b];
+    std::uint16_t alone = std::uint16_t(0x100 | inner_.map((unsigned char)b));
+    for (const Match& m : ways)
+      if (m.second < 0) {
+        alone = std::uint16_t(0x100 | inner_.map(m.code));
+        break;
+      }
+    alone_[b] = alone;
+    bool twoByte = false;
+    for (const Match& m : ways) twoByte |= m.second >= 0;
+    if (!twoByte) continue;
+    rowOf_[b] = std::int16_t(rows_.size());
+    std::array<std::uint16_t, 256> row;
+    for (int next = 0; next < 256; ++next) {
+      row[next] = std::uint16_t(0x100 | inner_.map((unsigned char)b));
+      for (const Match& m : ways)
+        if (m.second < 0 || m.second == next) {
+          row[next] = std::uint16_t((m.second < 0 ? 0x100 : 0x200) | inner_.map(m.code));
           break;
         }
-      }
     }
-    out.push_back(match ? char(match->code) : char(b));
-    i += len;
+    rows_.push_back(row);
   }
-  return inner_.Convert(out);
+  plainBelow80_ = true;
+  for (int b = 0; b < 0x80; ++b)
+    if (rowOf_[b] >= 0 || alone_[b] != (0x100 | b)) plainBelow80_ = false;
+}
+
+std::string ala_win::Convert(std::string_view in) const {
+  std::string out(in.size(), '\0');
+  out.resize(ConvertTo(in, out.data()));
+  return out;
+}
+
+std::size_t ala_win::ConvertTo(std::string_view in, char* const out) const {
+  char* dest = out;
+  const std::size_t n = in.size();
+  for (std::size_t i = 0; i < n;) {
+    if (plainBelow80_) {
+      // A run of bytes below 0x80 reads as itself. Eight bytes are copied at a time and the
+      // output moves on to the first high byte among them: the output never runs ahead of the
+      // input, so the eight bytes always fit.
+      if constexpr (std::endian::native == std::endian::little) {
+        while (i + 8 <= n) {
+          std::uint64_t word;
+          std::memcpy(&word, in.data() + i, 8);
+          std::memcpy(dest, &word, 8);
+          const std::uint64_t high = word & 0x8080808080808080ull;
+          const std::size_t plain = high ? std::size_t(std::countr_zero(high)) / 8 : 8;
+          i += plain;
+          dest += plain;
+          if (plain < 8) break;
+        }
+      }
+      while (i < n && (unsigned char)in[i] < 0x80) *dest++ = in[i++];
+      if (i == n) break;
+    }
+    const unsigned char b = (unsigned char)in[i];
+    const int row = rowOf_[b];
+    // A two-byte sequence cut off at the end of the text does not match.
+    const std::uint16_t v =
+        row >= 0 && i + 1 < n ? rows_[std::size_t(row)][(unsigned char)in[i + 1]] : alone_[b];
+    *dest++ = char(v & 0xFF);
+    i += v >> 8;
+  }
+  return std::size_t(dest - out);
 }
 
 win_ala::win_ala() : inner_(8) {}

@@ -1,8 +1,11 @@
 #pragma once
 // ALA (ANSEL) characters of MARC records and the Windows code page: the converters between them
 // go through code page 852, whose codes the ALA table is written in.
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "session/coder.h"
 
@@ -18,9 +21,19 @@ class ala_win : public session::converter {
  public:
   ala_win();
   std::string Convert(std::string_view ansel) const override;
+  // The same conversion written to dest, which has room for ansel.size() bytes (the output is
+  // never longer than the input). Returns the bytes written.
+  std::size_t ConvertTo(std::string_view ansel, char* dest) const;
 
  private:
   session::converter inner_;
+  // The reading of a byte, the inner map already applied: the output byte in the low 8 bits and
+  // the bytes it takes (1 or 2) above. rows_[rowOf_[b]][next] for a first byte that begins a
+  // two-byte entry and has a byte after it, alone_[b] otherwise.
+  std::vector<std::array<std::uint16_t, 256>> rows_;
+  std::array<std::int16_t, 256> rowOf_{};
+  std::array<std::uint16_t, 256> alone_{};
+  bool plainBelow80_ = false;  // every byte below 0x80 reads as itself
 };
 
 // Program text to ANSEL: the Windows to code-page-852 map, then every code with a table entry

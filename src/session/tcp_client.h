@@ -45,6 +45,8 @@ class TZuvaClient : public LMSocket {
   ~TZuvaClient() override;
 
   void SetErrorCallback(ErrorCallback onError) { onError_ = std::move(onError); }
+  // The owner's error callback, for modules that report through it too (empty when none).
+  const ErrorCallback& GetErrorCallback() const { return onError_; }
 
   // --- reply shapes, for requests built by their own modules ---
   // Reads an answer into AnswerCount/Answer; a failure goes to the callback and leaves count 0.

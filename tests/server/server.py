@@ -8,7 +8,8 @@ that a mistake on either side shows as a failing test. Standard library only.
                     [--no-struktura]
 
 The catalogue folder holds catalogue.json (configuration values, descriptors, dictionaries),
-records.txt (the records) and authority.txt (notes of authority headings).
+records.txt (the records), authority.txt (notes of authority headings) and forms/ (the editing
+form <name>.epr and the action file <name>.act of each form of "formularze"; editing.py serves them).
 
 Listens on 127.0.0.1 only, prints "listening on PORT" when ready (--port 0 picks a free port) and
 stops on SIGTERM. The users file is UTF-8 text, one "name:password:rights[:profile]" per line.
@@ -27,6 +28,8 @@ import struct
 import sys
 import threading
 import time
+
+import editing
 
 ENC = "cp1250"
 KEEP_ALIVE = "Podtrzymanie połączenia"
@@ -572,6 +575,10 @@ class Session(socketserver.BaseRequestHandler):
     def trace(self, text):
         self.srv.trace(text)
 
+    def finish(self):
+        # A connection that ends, with or without the closing request, gives up its locks.
+        self.srv.editing.release(self)
+
     def handle(self):
         try:
             while True:
@@ -624,6 +631,7 @@ class Session(socketserver.BaseRequestHandler):
             name = self.string()
             self.trace("128 user=%s" % name)
             if name == "":
+                self.srv.editing.release(self)
                 self.user = None
                 self.challenge = 0
                 self.key = None
@@ -690,6 +698,10 @@ class Session(socketserver.BaseRequestHandler):
             return self.answer("")
         if code == 220:
             return self.blob(self.byte())
+        if code == 200:
+            reply = self.srv.editing.request(self, chr(self.byte()))
+            if reply is not None:
+                return reply
         self.trace("unknown request %d: closing" % code)
         raise Closed()
 
@@ -748,7 +760,7 @@ class Session(socketserver.BaseRequestHandler):
             ids = self.sets.get(sub)
             if not ids:
                 return None
-            entries = [("%06d" % (i + 1), cat.by_display[d]) for i, d in enumerate(ids)]
+            entries = [("%06d" % (i + 1), cat.by_display[d]) for i, d in enumerate(ids) if d in cat.by_display]
 
             def items(e):
                 return [e[0], cat.record_number(e[1]), cat.render(e[1], fmt or 1)]
@@ -918,7 +930,7 @@ class Session(socketserver.BaseRequestHandler):
         if sub in (1, 6):
             if cset not in self.sets:
                 return None
-            recs = [cat.by_display[d] for d in self.sets[cset]]
+            recs = [cat.by_display[d] for d in self.sets[cset] if d in cat.by_display]
         elif sub in (2, 7):
             recs = [cat.find_record(x) for x in records.split("|") if x.strip()]
             if any(r is None for r in recs):
@@ -1068,6 +1080,7 @@ class QueryParser:
         if sort:
             s = next((x for x in self.cat.data.get("sorts", []) if x["nam"] == sort), None)
             if s:
+                ids = [d for d in ids if d in self.cat.by_display]
                 ids.sort(key=lambda d: sort_form(self.cat.by_display[d][s["field"]]))
         return ids
 
@@ -1169,6 +1182,7 @@ class QueryParser:
 class App:
     def __init__(self, args):
         self.cat = Catalogue(args.catalogue, args.kind, args.wersja, args.message)
+        self.editing = editing.Editing(self.cat, sort_form)
         self.users = {}
         with open(args.users, encoding="utf-8") as f:
             for line in f:

@@ -1,0 +1,442 @@
+#include "retrieval/marc_reader.h"
+
+#include <array>
+#include <cstdint>
+#include <typeinfo>
+#include <cstring>
+#include <utility>
+
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "retrieval/ala_coder.h"
+
+using namespace platform::literals;
+
+namespace retrieval {
+namespace {
+
+using session::my_field;
+using session::my_record;
+
+void say(const MarcMessageHook& message, const std::string& text) {
+  if (message) message(text);
+  else platform::showPlainMessage(text);
+}
+
+// The characters of the text from 0-based position pos, at most count of them; none past its end.
+std::string_view piece(std::string_view text, std::size_t pos, std::size_t count) {
+  if (pos >= text.size()) return {};
+  return text.substr(pos, count);
+}
+
+// A number read digit by digit as value * 10 + (character - '0'), with no check that the
+// characters are digits; characters past the end of the text are not read.
+int readNumber(std::string_view text, std::size_t pos, std::size_t width) {
+  int value = 0;
+  for (unsigned char c : piece(text, pos, width)) value = value * 10 + (int(c) - '0');
+  return value;
+}
+
+// A number as "%.5d" writes it: at least five digits, a minus sign before a negative one. Writes
+// at most 11 characters and returns their count.
+std::size_t writeFiveDigits(char* out, int value) {
+  char digits[12];
+  int d = 0;
+  unsigned u = value < 0 ? 0u - unsigned(value) : unsigned(value);
+  do {
+    digits[d++] = char('0' + u % 10);
+    u /= 10;
+  } while (u);
+  while (d < 5) digits[d++] = '0';
+  std::size_t len = 0;
+  if (value < 0) out[len++] = '-';
+  while (d) out[len++] = digits[--d];
+  return len;
+}
+
+// Whether a tag lies from "100" (included) to "200" (excluded), compared as text.
+bool in1xx(std::string_view tag) {
+  if (tag.size() == 3) {
+    const std::uint32_t key = (std::uint32_t((unsigned char)tag[0]) << 16) |
+                              (std::uint32_t((unsigned char)tag[1]) << 8) |
+                              std::uint32_t((unsigned char)tag[2]);
+    return key >= 0x313030 && key < 0x323030;
+  }
+  return !(tag < "100") && tag < "200";
+}
+
+// The highest occurrence stored so far for each tag whose names no other tag's pattern can reach
+// (three characters, no wildcard); it stands in for my_record::MaxIndex, which walks every field.
+// For a 1XX field's stored tag it tells whether its names exist yet.
+class OccurrenceCache {
+ public:
+  static bool covers(std::string_view tag) {
+    return tag.size() == 3 && tag.find_first_of("*?") == std::string_view::npos;
+  }
+  // Occurrences never pass kMarcMaxOccurrences, so one byte holds them.
+  std::uint8_t& slot(std::string_view tag) {
+    const unsigned a = (unsigned char)tag[0] - '0', b = (unsigned char)tag[1] - '0',
+                   c = (unsigned char)tag[2] - '0';
+    if (a < 10 && b < 10 && c < 10) return digits_[a * 100 + b * 10 + c];
+    const std::uint32_t key = (std::uint32_t((unsigned char)tag[0]) << 16) |
+                              (std::uint32_t((unsigned char)tag[1]) << 8) |
+                              std::uint32_t((unsigned char)tag[2]);
+    for (auto& [k, n] : others_)
+      if (k == key) return n;
+    others_.emplace_back(key, 0);
+    return others_.back().second;
+  }
+  bool has100R = false;  // "100R.1.1.1.1" is in the record
+
+ private:
+  std::array<std::uint8_t, 1000> digits_{};
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> others_;
+};
+
+// The MARC character converter writing into one buffer that serves a whole record. ALA and the
+// plain byte maps write straight into it; any other converter's result is copied there.
+class FieldConverter {
+ public:
+  FieldConverter(const session::converter& c, std::size_t capacity)
+      : c_(c), ala_(dynamic_cast<const ala_win*>(&c)),
+        byteMap_(typeid(c) == typeid(session::converter)) {
+    grow(capacity);
+  }
+  FieldConverter(const FieldConverter&) = delete;
+  FieldConverter& operator=(const FieldConverter&) = delete;
+  // Converts a text; the result is data()[0 .. the returned length), until the next call.
+  std::size_t operator()(std::string_view in) {
+    if (ala_) {
+      grow(in.size());
+      return ala_->ConvertTo(in, buf_);
+    }
+    if (byteMap_) {
+      grow(in.size());
+      for (std::size_t i = 0; i < in.size(); ++i) buf_[i] = char(c_.map((unsigned char)in[i]));
+      return in.size();
+    }
+    const std::string out = c_.Convert(in);
+    grow(out.size());
+    std::memcpy(buf_, out.data(), out.size());
+    return out.size();
+  }
+  char* data() { return buf_; }
+
+ private:
+  // Records of usual size convert inside the object; a larger one gets a buffer of its own.
+  void grow(std::size_t size) {
+    if (size <= capacity_) return;
+    if (size <= local_.size()) {
+      buf_ = local_.data();
+      capacity_ = local_.size();
+      return;
+    }
+    heap_.reset(new char[size]);
+    buf_ = heap_.get();
+    capacity_ = size;
+  }
+
+  const session::converter& c_;
+  const ala_win* ala_;
+  bool byteMap_;
+  std::array<char, 4096> local_;
+  std::unique_ptr<char[]> heap_;
+  char* buf_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+// ".1.1." + n + ".1" for every occurrence number that is stored (1 to 200), and its length.
+struct PathSuffixes {
+  std::array<std::array<char, 12>, kMarcMaxOccurrences + 1> text{};
+  std::array<std::uint8_t, kMarcMaxOccurrences + 1> length{};
+  PathSuffixes() {
+    for (int n = 1; n <= kMarcMaxOccurrences; ++n) {
+      const std::string s = ".1.1." + std::to_string(n) + ".1";
+      std::memcpy(text[n].data(), s.data(), s.size());
+      length[n] = std::uint8_t(s.size());
+    }
+  }
+};
+
+std::string pathName(std::string_view tag, char part, int n) {
+  static const PathSuffixes suffixes;
+  if (tag.size() > 3 || n < 1 || n > kMarcMaxOccurrences) {
+    std::string name(tag);
+    name.push_back(part);
+    return name + ".1.1." + std::to_string(n) + ".1";
+  }
+  // At most 3 + 1 + 11 characters: the name stays inside the string itself.
+  char buf[16];
+  if (tag.size() == 3) std::memcpy(buf, tag.data(), 3);  // the usual case, copied inline
+  else std::memcpy(buf, tag.data(), tag.size());
+  buf[tag.size()] = part;
+  std::memcpy(buf + tag.size() + 1, suffixes.text[n].data(), 12);
+  return std::string(buf, tag.size() + 1 + suffixes.length[n]);
+}
+
+// Stores a value under a name as SetValue does. A fresh name is known to be absent, so the field
+// is appended without a search. True when the record now has the name.
+bool put(my_record& record, std::string name, std::string value, bool fresh) {
+  if (!fresh) {
+    if (my_field* f = record.FindField(name)) {
+      f->value = std::move(value);
+      return true;
+    }
+  }
+  if (value.empty()) return false;
+  // Default-initialised: the members start as their initialisers say, without zeroing first.
+  std::unique_ptr<my_field> f(new my_field);
+  f->name = std::move(name);
+  f->value = std::move(value);
+  record.fields.push_back(std::move(f));
+  return true;
+}
+
+// The subfield form of a text: when every delimiter follows a blank, each blank-and-delimiter pair
+// becomes " ^"; otherwise each delimiter becomes " ^" (a blank already before it stays). The
+// second form is written at once, the first (rare in real records) by a second pass.
+void appendSubfieldForm(std::string& out, std::string_view text, char delimiter) {
+  const std::size_t mark = out.size();
+  bool allAfterBlank = true, any = false;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find(delimiter, from);
+    if (at == std::string_view::npos) {
+      out.append(text.data() + from, text.size() - from);
+      break;
+    }
+    out.append(text.data() + from, at - from);
+    out.append(" ^", 2);
+    any = true;
+    if (at == 0 || text[at - 1] != ' ') allAfterBlank = false;
+    from = at + 1;
+  }
+  if (any && allAfterBlank) {
+    out.resize(mark);
+    for (char c : text) out.push_back(c == delimiter ? '^' : c);
+  }
+}
+
+struct Reader {
+  my_record& record;
+  const MarcReaderState& state;
+  const MarcMessageHook& message;
+  FieldConverter& convert;
+  OccurrenceCache* cache;
+
+  void store(std::string_view tag, std::string_view raw, char delimiter);
+};
+
+void Reader::store(std::string_view tag, std::string_view raw, char delimiter) {
+  std::size_t length = convert(raw);
+  char* const text = convert.data();
+  if (length <= 2) return;
+
+  std::string_view storeTag = tag;
+  int n = 1;
+  // The cache also knows whether names of a 1XX field's stored tag exist already; a name known
+  // to be absent is appended without a search.
+  std::uint8_t* cached = nullptr;
+  bool fresh = false;
+  if (!in1xx(tag)) {
+    if (cache && OccurrenceCache::covers(tag)) {
+      cached = &cache->slot(tag);
+      n = *cached + 1;
+      fresh = true;  // above every occurrence stored for the tag
+    } else {
+      std::string pattern(tag);
+      pattern += "*.*.*.?.*";
+      const int highest = record.MaxIndex(pattern);
+      n = highest < kMarcMaxOccurrences ? highest + 1 : kMarcMaxOccurrences + 1;
+    }
+  } else {
+    if (!state.keep1xx) {
+      put(record, "100R.1.1.1.1", std::string(tag), cache && !cache->has100R);
+      if (cache) cache->has100R = true;
+      storeTag = "100";
+    }
+    if (cache && OccurrenceCache::covers(storeTag)) {
+      cached = &cache->slot(storeTag);
+      fresh = *cached == 0;
+    }
+  }
+  if (n > kMarcMaxOccurrences) return;
+  if (n == kMarcMaxOccurrences) say(message, "Za duża liczba wystąpień pola "_cp + std::string(tag));
+
+  bool stored = false;
+  const std::string_view t(text, length);
+  if (!(tag.size() >= 2 && tag[0] == '0' && tag[1] == '0')) {
+    if (t[1] != ' ') stored |= put(record, pathName(storeTag, 'A', n), std::string(1, t[1]), fresh);
+    if (t[2] != ' ') stored |= put(record, pathName(storeTag, 'B', n), std::string(1, t[2]), fresh);
+    if (t.size() > 3) {
+      std::string z;
+      if (t.size() > 12) z.reserve(t.size() + 16);  // short texts stay inside the string
+      if (t[3] == delimiter) {
+        z.push_back('^');
+        appendSubfieldForm(z, t.substr(4), delimiter);
+      } else {
+        std::string_view rest = t.substr(3);
+        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+        appendSubfieldForm(z, rest, delimiter);
+      }
+      stored |= put(record, pathName(storeTag, 'Z', n), std::move(z), fresh);
+    }
+  } else {
+    if (length >= 4 && text[1] == ' ' && text[2] == ' ' && text[3] == delimiter) {
+      std::memmove(text + 1, text + 3, length - 3);
+      length -= 2;
+    }
+    if (std::memchr(text, delimiter, length)) {
+      // The delimiter goes with the character after it.
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] == delimiter) ++i;
+        else text[kept++] = text[i];
+      }
+      length = kept;
+    }
+    if (length > 1)
+      stored |= put(record, pathName(storeTag, 'Z', n), std::string(text + 1, length - 1), fresh);
+  }
+  if (cached && stored && *cached < n) *cached = std::uint8_t(n);
+}
+
+std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& state,
+                                const MarcMessageHook& message, bool useCache) {
+  auto record = std::make_unique<my_record>();
+  const int length = readNumber(text, 0, 5);
+  if (length <= 0) return record;
+
+  // One conversion buffer for the whole record: no field is longer than the record text.
+  FieldConverter convert(*state.charset, text.size());
+  const int base = readNumber(text, 12, 5);
+  // The record length and base address written again, each followed by the seven characters after
+  // it in the text: at most 11 + 7 + 11 + 7 characters.
+  char leader[40];
+  std::size_t leaderLength = writeFiveDigits(leader, length);
+  const std::string_view afterLength = piece(text, 5, 7), afterBase = piece(text, 17, 7);
+  afterLength.copy(leader + leaderLength, afterLength.size());
+  leaderLength += afterLength.size();
+  leaderLength += writeFiveDigits(leader + leaderLength, base);
+  afterBase.copy(leader + leaderLength, afterBase.size());
+  leaderLength += afterBase.size();
+  const std::size_t converted = convert(std::string_view(leader, leaderLength));
+  put(*record, "L.1", std::string(convert.data(), converted), true);
+
+  const int entries = (base - 25) / 12;
+  int used = entries;
+  if (entries > kMarcMaxFields) {
+    say(message, "Za dużo pól - błąd struktury pliku!"_cp);
+    used = kMarcMaxFields;
+  }
+  OccurrenceCache cache;
+  Reader reader{*record, state, message, convert, useCache ? &cache : nullptr};
+  if (used > 0) record->fields.reserve(1 + 2 * std::size_t(used));
+  // Field texts follow the whole directory back to back, each starting at the terminator before
+  // it; the starting positions of the entries are not used.
+  std::size_t pos = entries > 0 ? 24 + 12 * std::size_t(entries) : 24;
+  for (int i = 0; i < used; ++i) {
+    const std::size_t entry = 24 + 12 * std::size_t(i);
+    const std::string_view tag = piece(text, entry, 3);
+    const int fieldLength = readNumber(text, entry + 3, 4);
+    // A negative length takes nothing and does not move back.
+    const std::size_t take = fieldLength > 0 ? std::size_t(fieldLength) : 0;
+    reader.store(tag, piece(text, pos, take), kMarcSubfieldDelimiter);
+    pos += take;
+  }
+  record->identifier = std::string(1, RecordKindLetter(*record, state));
+  return record;
+}
+
+}  // namespace
+
+std::unique_ptr<my_record> ReadIso2709(std::string_view text, const MarcReaderState& state,
+                                       const MarcMessageHook& message) {
+  return read(text, state, message, true);
+}
+
+std::unique_ptr<my_record> ReadIso2709(std::string_view text, const MarcMessageHook& message) {
+  return read(text, marc_reader_state(), message, true);
+}
+
+void StoreMarcField(my_record& record, std::string_view tag, std::string_view text,
+                    char delimiter, const MarcReaderState& state, const MarcMessageHook& message) {
+  FieldConverter convert(*state.charset, text.size());
+  Reader{record, state, message, convert, nullptr}.store(tag, text, delimiter);
+}
+
+char RecordKindLetter(const my_record& record, const MarcReaderState& state) {
+  const my_field* leader = record.FindField("L.1");
+  if (!leader || leader->value.size() < 8) return state.defaultKind;
+  if (leader->value[6] == 'z') return leader->value[7] == 'u' || leader->value[7] == 'x' ? 'C' : 'A';
+  return state.defaultKind;
+}
+
+char RecordKindLetter(const my_record& record) {
+  return RecordKindLetter(record, marc_reader_state());
+}
+
+std::vector<std::string_view> SplitMarcFile(std::string_view data) {
+  std::vector<std::string_view> records;
+  while (!data.empty()) {
+    const std::size_t end = data.find(kMarcRecordTerminator);
+    std::string_view part = data.substr(0, end == std::string_view::npos ? end : end + 1);
+    data.remove_prefix(part.size());
+    while (!part.empty() && (part[0] == '\r' || part[0] == '\n' || part[0] == '\0'))
+      part.remove_prefix(1);
+    if (!part.empty() && part != std::string_view(&kMarcRecordTerminator, 1))
+      records.push_back(part);
+  }
+  return records;
+}
+
+MarcRecordStream::MarcRecordStream(std::istream& in, std::size_t block)
+    : in_(in), block_(block ? block : 1) {}
+
+bool MarcRecordStream::fill() {
+  if (failed_ || !in_) return false;
+  buf_.erase(0, pos_);
+  pos_ = 0;
+  const std::size_t had = buf_.size();
+  buf_.resize(had + block_);
+  in_.read(buf_.data() + had, std::streamsize(block_));
+  buf_.resize(had + std::size_t(in_.gcount()));
+  if (in_.bad()) failed_ = true;
+  return buf_.size() > had;
+}
+
+bool MarcRecordStream::Next(std::string_view& record) {
+  for (;;) {
+    // CR, LF and NUL bytes before a record belong to no record.
+    for (;;) {
+      while (pos_ < buf_.size() && (buf_[pos_] == '\r' || buf_[pos_] == '\n' || buf_[pos_] == '\0'))
+        ++pos_;
+      if (pos_ < buf_.size() || !fill()) break;
+    }
+    if (pos_ >= buf_.size()) return false;
+    std::size_t scanned = 0;  // bytes after pos_ known to hold no terminator
+    std::size_t end;
+    for (;;) {
+      end = buf_.find(kMarcRecordTerminator, pos_ + scanned);
+      if (end != std::string::npos) break;
+      scanned = buf_.size() - pos_;
+      if (!fill()) break;
+    }
+    const std::size_t stop = end == std::string::npos ? buf_.size() : end + 1;
+    const std::string_view piece(buf_.data() + pos_, stop - pos_);
+    pos_ = stop;
+    if (piece != std::string_view(&kMarcRecordTerminator, 1)) {
+      record = piece;
+      return true;
+    }
+  }
+}
+
+namespace detail {
+std::unique_ptr<my_record> ReadIso2709Reference(std::string_view text,
+                                                const MarcReaderState& state,
+                                                const MarcMessageHook& message) {
+  return read(text, state, message, false);
+}
+}  // namespace detail
+
+}  // namespace retrieval
