@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "forms/act_tcp.h"
+#include "retrieval/marc_reader.h"
+#include "retrieval/marc_state.h"
 
 namespace retrieval {
 namespace {
@@ -88,6 +90,23 @@ std::vector<std::string> PlainFieldListing(const session::my_record& record) {
     else lines.push_back(tag + " " + f.text);
   }
   return lines;
+}
+
+MarcDisplaySetup ProgramMarcDisplay() {
+  MarcDisplaySetup setup;
+  setup.read = [](std::string_view text, const forms::ScriptMessageHook&) {
+    return ReadIso2709(text, marc_reader_state());
+  };
+  setup.kindLetter = [](const session::my_record& record) {
+    return RecordKindLetter(record, marc_reader_state());
+  };
+  setup.program = [](char kind) { return marc_reader_state().displayProgram(kind); };
+  return setup;
+}
+
+std::vector<std::string> MarcToDisplay(std::string_view text,
+                                       const forms::ScriptMessageHook& message) {
+  return MarcToDisplay(text, ProgramMarcDisplay(), message);
 }
 
 std::vector<std::string> MarcToDisplay(std::string_view text, const MarcDisplaySetup& setup,

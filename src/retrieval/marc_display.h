@@ -14,8 +14,8 @@
 
 namespace retrieval {
 
-// Where a record's display comes from. The program wires these to the ISO 2709 reader and its
-// program-wide state (character converter, 1XX rule, default kind, display-program slots).
+// Where a record's display comes from: the ISO 2709 reader and its program-wide state in the
+// program (ProgramMarcDisplay), stand-ins in tests.
 struct MarcDisplaySetup {
   // The record bytes read into a new my_record; the reader's messages go to the hook. Never
   // null on success; an empty function reads every text as an empty record.
@@ -28,10 +28,17 @@ struct MarcDisplaySetup {
   std::function<const forms::script_program*(char kind)> program;
 };
 
+// The reader's program-wide state: ReadIso2709 through it (its own messages in the plain message
+// dialog), RecordKindLetter, and the display program in the slot of the kind letter.
+MarcDisplaySetup ProgramMarcDisplay();
+
 // The lines of one record: EXECUTE of its kind's display program with REKORD the kind letter,
 // no HEADER, no parameters and no external-command hook, the message hook given; the plain
 // field listing when the kind has no program.
 std::vector<std::string> MarcToDisplay(std::string_view text, const MarcDisplaySetup& setup,
+                                       const forms::ScriptMessageHook& message);
+// The same through the reader's program-wide state.
+std::vector<std::string> MarcToDisplay(std::string_view text,
                                        const forms::ScriptMessageHook& message);
 
 // One line per field of the record in its order, shown literally: "LDR" and the leader, then

@@ -14,8 +14,9 @@ namespace retrieval {
 
 class Z3950ListSource : public forms::LMserwer {
  public:
-  // The client (not owned) must outlive the source.
-  Z3950ListSource(Z3950Client& client, MarcDisplaySetup display);
+  // The client (not owned) must outlive the source. Records are displayed through the reader's
+  // program-wide state unless another setup is given.
+  explicit Z3950ListSource(Z3950Client& client, MarcDisplaySetup display = ProgramMarcDisplay());
 
   std::string first() override { return client_.FirstKey(); }
   std::string last() override { return client_.LastKey(); }

@@ -12,6 +12,8 @@
 #include "forms/script_compiler.h"
 #include "platform/codepage.h"
 #include "retrieval/exchange_log.h"
+#include "retrieval/marc_reader.h"
+#include "retrieval/marc_state.h"
 #include "retrieval/z3950_pdu.h"
 #include "retrieval/z3950_query.h"
 #include "retrieval/z3950_socket.h"
@@ -53,27 +55,6 @@ class ZtestTarget : public ::testing::Test {
 };
 
 Bib1Attributes prefix(char c) { return PrefixAttributes(c).value(); }
-
-// Just enough of an ISO 2709 reader for these tests: the leader and each field's data by tag.
-std::unique_ptr<session::my_record> readForTest(std::string_view text,
-                                                const forms::ScriptMessageHook&) {
-  auto record = std::make_unique<session::my_record>();
-  if (text.size() < 24) return record;
-  record->AddField("L.1", text.substr(0, 24));
-  const std::size_t base = std::size_t(std::stoi(std::string(text.substr(12, 5))));
-  for (std::size_t at = 24; at + 12 <= text.size() && text[at] != '\x1E'; at += 12) {
-    const std::string tag(text.substr(at, 3));
-    const std::size_t len = std::size_t(std::stoi(std::string(text.substr(at + 3, 4))));
-    const std::size_t start = std::size_t(std::stoi(std::string(text.substr(at + 7, 5))));
-    if (base + start + len > text.size() || len == 0) continue;
-    std::string data(text.substr(base + start, len - 1));
-    for (char& c : data)
-      if (c == '\x1F') c = '^';
-    const int n = record->MaxIndex(tag + "Z.1.1.?.1") + 1;
-    record->AddField(tag + "Z.1.1." + std::to_string(n) + ".1", data);
-  }
-  return record;
-}
 
 std::unique_ptr<forms::script_program> compileDisplay(const std::string& source) {
   std::istringstream in(source);
@@ -140,14 +121,17 @@ TEST_F(ZtestTarget, TheBrowserPresentsRecordsInWindowsAndShowsThemThroughTheDisp
   ASSERT_EQ(client.Search("Default", EncodeTerm("30", prefix('!')), 7, 7), "");
   ASSERT_EQ(client.count(), 30);
   auto program = compileDisplay(
-      "BEGIN PRINT('Rodzaj ' + REKORD) GRUPA('245Z') PRINT('Tytuł: ' + POLE) BACK END"_cp);
-  Lines kinds;
-  MarcDisplaySetup setup{readForTest, [](const session::my_record&) { return 'U'; },
-                         [&](char kind) {
-                           kinds.push_back(std::string(1, kind));
-                           return kind == 'U' ? program.get() : nullptr;
-                         }};
-  Z3950ListSource source(client, setup);
+      "BEGIN PRINT('Rodzaj ' + REKORD) GRUPA('003Z') PRINT('Źródło: ' + POLE) BACK END"_cp);
+  // The display program of kind U, chosen as a display format would.
+  MarcReaderState& state = marc_reader_state();
+  const MarcReaderState saved = state;
+  struct Restore {
+    MarcReaderState& state;
+    const MarcReaderState& saved;
+    ~Restore() { state = saved; }
+  } restore{state, saved};
+  state.displayPrograms['U'] = program.get();
+  Z3950ListSource source(client);
   source.setMessageSink([this](const std::string& m) { messages.push_back(m); });
   EXPECT_EQ(source.first(), "1");
   EXPECT_EQ(source.last(), "30");
@@ -157,8 +141,7 @@ TEST_F(ZtestTarget, TheBrowserPresentsRecordsInWindowsAndShowsThemThroughTheDisp
   ASSERT_TRUE(lines);
   ASSERT_EQ(lines->size(), 2u);
   EXPECT_EQ((*lines)[0], "Rodzaj U");
-  EXPECT_EQ((*lines)[1].rfind("Tytuł: "_cp, 0), 0u) << (*lines)[1];
-  EXPECT_GT((*lines)[1].size(), 10u);
+  EXPECT_EQ((*lines)[1], "Źródło: DLC"_cp);
   ASSERT_TRUE(source.rows("10"));
   // Held records and the empty key send nothing; the last record the window 23 to 30.
   EXPECT_TRUE(source.rows("2"));
@@ -180,14 +163,14 @@ TEST_F(ZtestTarget, TheBrowserPresentsRecordsInWindowsAndShowsThemThroughTheDisp
   EXPECT_FALSE(client.fetched(18));
   EXPECT_FALSE(client.fetched(22));
   // The target repeats its records every 24 positions: each is stored where it belongs.
-  auto number = [&](int k) { return readForTest(client.record(k), {})->GetValue("001Z.1.1.1.1"); };
+  auto number = [&](int k) { return ReadIso2709(client.record(k))->GetValue("001Z.1.1.1.1"); };
   EXPECT_FALSE(number(1).empty());
   EXPECT_EQ(number(25), number(1));
   EXPECT_NE(number(2), number(1));
   EXPECT_TRUE(messages.empty());
 
   // Without a display program the record's fields are listed plainly.
-  program.reset();
+  state.displayPrograms['U'] = nullptr;
   lines = source.rows("1");
   ASSERT_TRUE(lines);
   ASSERT_FALSE(lines->empty());
