@@ -30,6 +30,8 @@ BerTransport::BerTransport(std::unique_ptr<ByteStream> stream, BerLimits limits)
 void BerTransport::breakWith(const std::string& text) {
   if (!broken_) error_ = text;
   broken_ = true;
+  // A broken connection is closed at once: the peer sees the end and nothing more is read.
+  stream_.reset();
 }
 
 bool BerTransport::SendPdu(std::string_view pdu, std::string_view log_copy) {

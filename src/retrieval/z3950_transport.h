@@ -35,7 +35,8 @@ class ByteStream : public ByteSource {
 
 // Z39.50 over a byte connection in BER, with the exchange log: a request is logged before it is
 // written, a response after it is read (also the part of one that failed). A response that
-// breaks the encoding rules or the size and depth limits breaks the connection.
+// breaks the encoding rules or the size and depth limits breaks the connection, and a broken
+// connection's stream is closed at once.
 class BerTransport : public Z3950Transport {
  public:
   explicit BerTransport(std::unique_ptr<ByteStream> stream, BerLimits limits = {});

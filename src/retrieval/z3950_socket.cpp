@@ -1,0 +1,83 @@
+#include "retrieval/z3950_socket.h"
+
+#include "platform/codepage.h"
+
+using namespace platform::literals;
+
+namespace retrieval {
+
+std::string TextWriteTimedOut() { return "Serwer nie przyjmuje danych w zadanym czasie"_cp; }
+
+SocketByteStream::SocketByteStream(std::unique_ptr<platform::TcpSocket> socket, SocketWaits waits)
+    : socket_(std::move(socket)), waits_(waits), chunk_(new char[kZ3950BufferSize]) {}
+
+SocketByteStream::~SocketByteStream() = default;
+
+bool SocketByteStream::fail(const std::string& text) {
+  if (error_.empty()) error_ = text;
+  // Nothing more is read from or written to a peer once its stream failed.
+  if (socket_) socket_->close();
+  return false;
+}
+
+bool SocketByteStream::ReadExactly(std::size_t n, std::string& out) {
+  while (buffer_.size() - pos_ < n) {
+    if (!error_.empty() || !socket_) return false;
+    if (pos_ > 0) {
+      buffer_.erase(0, pos_);
+      pos_ = 0;
+    }
+    switch (socket_->waitReadable(waits_.answer)) {
+      case platform::TcpSocket::Wait::TimedOut: return fail(TextNoAnswer());
+      case platform::TcpSocket::Wait::Closed: return fail(TextConnectionClosed());
+      case platform::TcpSocket::Wait::Ready: break;
+    }
+    std::string reason;
+    const long got = socket_->readSome(chunk_.get(), kZ3950BufferSize, waits_.read, &reason);
+    if (got == -1) return fail("READBYTE: " + reason);
+    // The peer closed, or the data announced did not come within the read wait.
+    if (got <= 0) return fail(TextConnectionClosed());
+    buffer_.append(chunk_.get(), std::size_t(got));
+  }
+  out.append(buffer_, pos_, n);
+  pos_ += n;
+  return true;
+}
+
+bool SocketByteStream::WriteAll(std::string_view bytes) {
+  if (!error_.empty() || !socket_) return false;
+  while (!bytes.empty()) {
+    std::string reason;
+    const long put = socket_->writeSome(bytes.data(), bytes.size(), waits_.write, &reason);
+    if (put > 0) {
+      bytes.remove_prefix(std::size_t(put));
+      continue;
+    }
+    // A write that makes no progress ends the exchange instead of being repeated without end.
+    if (put == 0) return fail(TextWriteTimedOut());
+    if (put == -1) return fail(TextConnectionClosed());
+    return fail(reason);
+  }
+  return true;
+}
+
+std::unique_ptr<Z3950Transport> OpenZ3950Connection(const std::string& host, int port,
+                                                    std::string& error, SocketWaits waits) {
+  auto socket = std::make_unique<platform::TcpSocket>();
+  if (port <= 0) port = kZ3950DefaultPort;
+  std::string reason;
+  if (!socket->connectTo(host, port, waits.connect, &reason)) {
+    error = reason;
+    return nullptr;
+  }
+  return std::make_unique<BerTransport>(
+      std::make_unique<SocketByteStream>(std::move(socket), waits));
+}
+
+Z3950TransportFactory SocketTransportFactory(SocketWaits waits) {
+  return [waits](const std::string& host, int port, std::string& error) {
+    return OpenZ3950Connection(host, port, error, waits);
+  };
+}
+
+}  // namespace retrieval

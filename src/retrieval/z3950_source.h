@@ -1,0 +1,40 @@
+#pragma once
+// The records of a Z39.50 result set as a list-browser data source: entries are keyed by their
+// position, and a record is presented from the target only when the browser first shows it.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "forms/lm_serwer.h"
+#include "retrieval/marc_display.h"
+#include "retrieval/z3950_client.h"
+
+namespace retrieval {
+
+class Z3950ListSource : public forms::LMserwer {
+ public:
+  // The client (not owned) must outlive the source. Records are displayed through the reader's
+  // program-wide state unless another setup is given.
+  explicit Z3950ListSource(Z3950Client& client, MarcDisplaySetup display = ProgramMarcDisplay());
+
+  std::string first() override { return client_.FirstKey(); }
+  std::string last() override { return client_.LastKey(); }
+  std::string next(const std::string& key) override { return client_.NextKey(key); }
+  std::string prior(const std::string& key) override { return client_.PriorKey(key); }
+  // The display lines of the record at that position, presenting the window around it first
+  // (under the hourglass cursor) when it is not held yet. No list for the empty key or a key
+  // outside the result set: those send nothing to the target.
+  std::optional<std::vector<std::string>> rows(const std::string& key) override;
+  void action(const std::string& key, const std::string& command) override {}
+
+  // Where the display program's and the reader's messages go; ShowZ3950Message unless replaced.
+  void setMessageSink(forms::ScriptMessageHook sink) { message_ = std::move(sink); }
+
+ private:
+  Z3950Client& client_;
+  MarcDisplaySetup display_;
+  forms::ScriptMessageHook message_;
+};
+
+}  // namespace retrieval

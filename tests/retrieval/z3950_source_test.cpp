@@ -1,0 +1,157 @@
+// The result set as a list-browser source over a canned target: what is fetched when, the
+// hourglass around Present, and how records become display lines.
+#include "retrieval/z3950_source.h"
+
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <sstream>
+
+#include "platform/codepage.h"
+#include "retrieval/ber_test_support.h"
+#include "retrieval/z3950_query.h"
+
+using namespace platform::literals;
+using namespace retrieval;
+using zuva_test::hex;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string ctx(int tag, std::string_view v) { return Encode(kContext, false, tag, v); }
+std::string cons(int tag, std::string_view v) { return Encode(kContext, true, tag, v); }
+
+std::string initResponse() { return cons(21, ctx(3, hex("00 E0")) + ctx(4, hex("00 E9 A2"))); }
+std::string searchResponse(int32_t count) {
+  return cons(23, ctx(23, IntToBer(count)) + ctx(24, hex("00")) + ctx(22, hex("01")));
+}
+// A presentResponse; an empty text stands for a surrogate diagnostic.
+std::string presentResponse(const Lines& records) {
+  std::string list;
+  for (const std::string& r : records) {
+    const std::string rec = r.empty()
+        ? cons(2, Encode(kUniversal, true, 16, Encode(kUniversal, false, 6, hex("2A"))))
+        : cons(1, Encode(kUniversal, true, 8,
+                         Encode(kUniversal, false, 6, EncodeOid("1.2.840.10003.5.10")) + ctx(1, r)));
+    list += Encode(kUniversal, true, 16, ctx(0, "Default") + cons(1, rec));
+  }
+  return cons(25, ctx(24, IntToBer(int32_t(records.size()))) + ctx(27, hex("00")) + cons(28, list));
+}
+
+// Notes the cursor shape at every request the client writes.
+class CursorStream : public zuva_test::CannedStream {
+ public:
+  CursorStream(std::string input, std::vector<int>& shapes)
+      : CannedStream(std::move(input)), shapes_(shapes) {}
+  bool WriteAll(std::string_view bytes) override {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    shapes_.push_back(c ? int(c->shape()) : -1);
+    return CannedStream::WriteAll(bytes);
+  }
+
+ private:
+  std::vector<int>& shapes_;
+};
+
+// A stand-in reader: the record text is the value of field "001Z.1.1.1.1"; "00000" and the
+// empty text read as an empty record.
+std::unique_ptr<session::my_record> readText(std::string_view text, const forms::ScriptMessageHook&) {
+  auto r = std::make_unique<session::my_record>();
+  if (!text.empty() && text != "00000") r->AddField("001Z.1.1.1.1", text);
+  return r;
+}
+
+std::unique_ptr<forms::script_program> compile(const std::string& source) {
+  std::istringstream in(source);
+  return forms::compile_script(in, {}, "U.scr", {});
+}
+
+class SourceTest : public ::testing::Test {
+ protected:
+  // A result set of 20 records; the target answers one Present with records 1 to 3 (the second
+  // as a diagnostic) and then nothing more.
+  void search() {
+    ASSERT_TRUE(client.Connect("host", 210, "", ""));
+    ASSERT_EQ(client.Search("Default", EncodeTerm("kot", {4}), 7, 7), "");
+    shapes.clear();
+  }
+  std::vector<int> shapes;
+  Z3950Client client{[this](const std::string&, int, std::string&) {
+    return std::make_unique<BerTransport>(std::make_unique<CursorStream>(
+        initResponse() + searchResponse(20) + presentResponse({"jeden", "", "trzy"}), shapes));
+  }};
+  std::unique_ptr<forms::script_program> program =
+      compile("BEGIN PRINT('[' + REKORD + ']') GRUPA('001Z') PRINT(POLE) BACK END");
+  Lines messages;
+  MarcDisplaySetup setup{readText, [](const session::my_record&) { return 'U'; },
+                         [this](char kind) { return kind == 'U' ? program.get() : nullptr; }};
+};
+
+}  // namespace
+
+TEST_F(SourceTest, RecordsArePresentedOnDemandUnderTheHourglass) {
+  search();
+  Z3950ListSource source(client, setup);
+  source.setMessageSink([this](const std::string& m) { messages.push_back(m); });
+  // Keys outside the result set, the empty key included, send nothing.
+  EXPECT_FALSE(source.rows(""));
+  EXPECT_FALSE(source.rows("0"));
+  EXPECT_FALSE(source.rows("21"));
+  EXPECT_FALSE(source.rows("x"));
+  EXPECT_EQ(source.next(""), "");
+  EXPECT_EQ(source.prior(""), "");
+  EXPECT_TRUE(shapes.empty());
+
+  EXPECT_EQ(source.rows("1"), (Lines{"[U]", "jeden"}));
+  EXPECT_EQ(shapes, std::vector<int>{int(Qt::WaitCursor)});
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  // A record delivered as a diagnostic shows as an empty record and is not asked for again.
+  EXPECT_EQ(source.rows("2"), (Lines{"[U]", ""}));
+  EXPECT_EQ(source.rows("3"), (Lines{"[U]", "trzy"}));
+  EXPECT_EQ(shapes.size(), 1u);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(source.first(), "1");
+  EXPECT_EQ(source.last(), "20");
+  EXPECT_EQ(source.next("20"), "");
+  EXPECT_EQ(source.prior("2"), "1");
+
+  // The target has nothing more to say: record 4 stays empty and the cursor is restored.
+  EXPECT_EQ(source.rows("4"), (Lines{"[U]", ""}));
+  EXPECT_EQ(shapes.size(), 2u);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SourceTest, DisplayMessagesGoToTheSinkAndAKindWithoutProgramIsListedPlainly) {
+  search();
+  Z3950ListSource source(client, setup);
+  source.setMessageSink([this](const std::string& m) { messages.push_back(m); });
+  program = compile("BEGIN PRINT(REKORD) BACK END");
+  EXPECT_EQ(source.rows("1"), (Lines{"U"}));
+  EXPECT_EQ(messages, Lines{"ACT: błąd skryptu: za dużo BACK"_cp});
+
+  program.reset();
+  EXPECT_EQ(source.rows("1"), (Lines{"001 jeden"}));
+  EXPECT_EQ(source.rows("2"), Lines{});
+}
+
+TEST(PlainFieldListing, OneLinePerFieldShownLiterally) {
+  session::my_record r;
+  r.AddField("L.1", "00100nam  2200049   4500");
+  r.AddField("001Z.1.1.1.1", "abc\x1B" "B123");
+  r.AddField("100R.1.1.1.1", "110");
+  r.AddField("100A.1.1.1.1", "2");
+  r.AddField("100Z.1.1.1.1", "^aZwiązek"_cp);
+  r.AddField("245A.1.1.1.1", "1");
+  r.AddField("245B.1.1.1.1", "0");
+  r.AddField("245Z.1.1.1.1", "^aKot ^cAla");
+  r.AddField("650B.1.1.1.1", "4");
+  r.AddField("650Z.1.1.1.1", "^aKoty");
+  r.AddField("650Z.1.1.2.1", "^aPsy\x1A");
+  r.AddField("X#licznik", "3");
+  EXPECT_EQ(PlainFieldListing(r), (Lines{"LDR 00100nam  2200049   4500", "001 abc B123",
+                                         "110 2  ^aZwiązek"_cp, "245 10 ^aKot ^cAla",
+                                         "650  4 ^aKoty", "650    ^aPsy ", "X#licznik=3"}));
+  EXPECT_TRUE(PlainFieldListing(session::my_record()).empty());
+}
