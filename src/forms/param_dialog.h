@@ -110,7 +110,7 @@ class TOknoParametrow : public QDialog {
                                                            session::my_record* record,
                                                            const std::string& name);
 
-  // The running form's live root (nullptr between runs) and the host callback of this run.
+  // The running form's live root (nullptr between runs); whether a run is open.
   my_editor* live_root() const { return root_.get(); }
   bool running() const { return running_; }
 
