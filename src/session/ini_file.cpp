@@ -314,6 +314,18 @@ bool IniFile::WriteFloat(std::string_view section, std::string_view key, double 
   return WriteString(section, key, text);
 }
 
+bool IniFile::EraseSection(std::string_view section) {
+  const std::size_t header = findSection(section);
+  if (header == std::string::npos) return true;
+  // Blank lines and comments after the last key stay: they usually introduce the next section.
+  std::size_t last = header;
+  const std::size_t end = sectionEnd(header);
+  for (std::size_t i = header + 1; i < end; ++i)
+    if (parse(lines_[i].text).kind == Kind::Key) last = i;
+  lines_.erase(lines_.begin() + std::ptrdiff_t(header), lines_.begin() + std::ptrdiff_t(last + 1));
+  return save();
+}
+
 bool IniFile::UpdateFile() { return save(); }
 
 std::string IniFile::Text() const {

@@ -57,6 +57,10 @@ class IniFile {
   bool WriteBool(std::string_view section, std::string_view key, bool value);
   // Written with a decimal comma, as the Polish system writes real numbers.
   bool WriteFloat(std::string_view section, std::string_view key, double value);
+  // Removes the section (its header through its last key, the lines between included; what follows
+  // the last key stays) and writes the file. A missing section changes nothing and writes nothing. false, with
+  // ErrorText(), when the file could not be written.
+  bool EraseSection(std::string_view section);
   // Writes the whole file as it stands now. false, with ErrorText(), on failure.
   bool UpdateFile();
 

@@ -141,6 +141,19 @@ TEST_F(IniFileTest, AddedKeysAndSectionsFollowTheFilesLineEnds) {
   EXPECT_EQ(again.ReadInteger("KOLEKCJA", "sortowanie", 0), -3);
 }
 
+TEST_F(IniFileTest, ErasingASectionLeavesTheOthersAsTheyWere) {
+  const std::string file = path("e.ini");
+  writeBytes(file, "[A]\r\nx=1\r\n[PLIKI]\r\n*.pdf=/bin/a\r\n; stary\r\n*.txt=/bin/b\r\n\r\n; o B\r\n"
+                   "[B]\r\ny=2\r\n");
+  IniFile ini(file);
+  ASSERT_TRUE(ini.EraseSection("pliki"));
+  EXPECT_EQ(readBytes(file), "[A]\r\nx=1\r\n\r\n; o B\r\n[B]\r\ny=2\r\n");
+  EXPECT_FALSE(ini.SectionExists("PLIKI"));
+  ASSERT_TRUE(ini.EraseSection("BRAK"));
+  ASSERT_TRUE(ini.WriteString("PLIKI", "*.pdf", "/bin/c"));
+  EXPECT_EQ(IniFile(file).ReadSection("PLIKI"), std::vector<std::string>{"*.pdf"});
+}
+
 TEST_F(IniFileTest, ValuesAreReadAsTheSystemReadsThem) {
   const std::string file = path("v.ini");
   writeBytes(file,

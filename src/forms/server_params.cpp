@@ -1,0 +1,130 @@
+#include "forms/server_params.h"
+
+#include <QSaveFile>
+
+#include "forms/param_dialog.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "session/message_boxes.h"
+#include "session/my_record.h"
+
+using namespace platform::literals;
+
+namespace forms {
+
+namespace {
+
+ScriptExternalHook& externalHook() {
+  static ScriptExternalHook hook;
+  return hook;
+}
+
+void showInfo(const std::string& text) { session::ShowInfo(text); }
+
+// Writes one of the temporary files; a failure is shown and stops the run.
+bool writeTemp(const std::string& fileName, const std::string& text) {
+  if (write_text_pieces(fileName, text)) return true;
+  session::ShowError("Błąd zapisu pliku \""_cp + fileName + "\"");
+  return false;
+}
+
+// Replaces the current action list with the script's actions.
+bool loadScript(const std::string& folder, const std::string& script) {
+  const std::string file = folder + "act.tmp";
+  if (!writeTemp(file, script)) return false;
+  action_list actions = load_action_file(file, &showInfo);
+  free_actions(server_form_actions());
+  server_form_actions() = std::move(actions);
+  return true;
+}
+
+}  // namespace
+
+void set_external_command_hook(ScriptExternalHook hook) { externalHook() = std::move(hook); }
+
+ScriptExternalHook external_command_hook() {
+  if (externalHook()) return externalHook();
+  return [](const std::string&) { return std::string(); };
+}
+
+action_list& server_form_actions() {
+  static action_list actions;
+  return actions;
+}
+
+bool write_text_pieces(const std::string& fileName, const std::string& text) {
+  QSaveFile file(platform::localPath(fileName));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t cr = text.find('\r', at);
+    if (cr == std::string::npos) {
+      out.append(text, at, std::string::npos);
+      break;
+    }
+    out.append(text, at, cr - at);
+    out.append("\r\n");
+    at = cr + 1;
+    if (at < text.size() && text[at] == '\n') ++at;  // a CR LF pair is one line end
+  }
+  if (file.write(out.data(), qint64(out.size())) != qint64(out.size())) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+bool run_server_form(const std::string& caption, const std::string& folder,
+                     const std::string& formText, std::string& parameters,
+                     const std::string& actionScript) {
+  TOknoParametrow& dialog = TOknoParametrow::instance();
+  const std::string formFile = folder + "epr.tmp";
+  std::string result;
+  if (!actionScript.empty()) {
+    if (!loadScript(folder, actionScript) || !writeTemp(formFile, formText)) return false;
+    dialog.run_file_cb(caption, formFile, result, parameters, &param_form_callback);
+  } else {
+    if (!writeTemp(formFile, formText)) return false;
+    dialog.run_file(caption, formFile, result, parameters);
+  }
+  if (result.empty()) return false;
+  parameters = result;
+  return true;
+}
+
+void run_server_form_filtered(const std::string& caption, const std::string& folder,
+                              const std::string& formText, std::string& result,
+                              std::string& parameters, const std::string& actionScript) {
+  TOknoParametrow& dialog = TOknoParametrow::instance();
+  const std::string formFile = folder + "epr.tmp";
+  result.clear();
+  if (!actionScript.empty()) {
+    if (!loadScript(folder, actionScript) || !writeTemp(formFile, formText)) return;
+    dialog.run_file_filtered(caption, formFile, result, parameters, &param_form_callback);
+  } else {
+    if (!writeTemp(formFile, formText)) return;
+    dialog.run_file_filtered_nocb(caption, formFile, result, parameters);
+  }
+}
+
+std::optional<StringList> param_form_callback(void* data, unsigned char action,
+                                              session::my_record* record,
+                                              const std::string& name) {
+  if (action == form_action::enter || action > form_action::command || !record) return std::nullopt;
+  StringList lines = run_actions(server_form_actions(), "", record, external_command_hook(),
+                                 &showInfo, action, name);
+  if (action == form_action::created) return lines;
+  auto* root = static_cast<my_editor*>(data);
+  for (const std::string& line : lines) {
+    const std::size_t bar = line.find('|');
+    if (bar != std::string::npos)
+      record->AddError(line.substr(0, bar), line.substr(bar + 1));
+    else if (root)
+      root->refresh(line);
+  }
+  return std::nullopt;
+}
+
+}  // namespace forms

@@ -1,0 +1,46 @@
+#pragma once
+// Server parameter forms: a form text (and an optional action script) that the catalogue server
+// sends with a report, a criterion or a program. The texts are written to "epr.tmp" and "act.tmp"
+// in the folder the caller names and run in the parameter dialog, the script hung on the form's
+// events.
+#include <optional>
+#include <string>
+
+#include "forms/actions.h"
+#include "forms/form_engine.h"
+#include "forms/interpreter.h"
+
+namespace forms {
+
+// The external-command hook that action scripts of parameter forms reach through EXTERNAL: the
+// record editor's host commands once the windows set it; until then every command answers "".
+void set_external_command_hook(ScriptExternalHook hook);
+// The hook as set, or one that answers "" to every command.
+ScriptExternalHook external_command_hook();
+
+// The action list of server forms: replaced by every run that brings a script, kept otherwise.
+action_list& server_form_actions();
+
+// Writes text to a file, split at CR: every piece but the last as a line (CR LF), the last without
+// a line end. The file is replaced whole. false (nothing replaced) when it cannot be written.
+bool write_text_pieces(const std::string& fileName, const std::string& text);
+
+// Runs the form text in the parameter dialog over parameters. true when confirmed: parameters then
+// hold the result. The folder is put in front of "epr.tmp" and "act.tmp" as it is.
+bool run_server_form(const std::string& caption, const std::string& folder,
+                     const std::string& formText, std::string& parameters,
+                     const std::string& actionScript);
+// The same with the filtering of TOknoParametrow::run_file_filtered: result holds the pairs the form
+// uses, parameters the whole result (unchanged when cancelled).
+void run_server_form_filtered(const std::string& caption, const std::string& folder,
+                              const std::string& formText, std::string& result,
+                              std::string& parameters, const std::string& actionScript);
+
+// The form callback of server forms with a script (data = the live root): created answers the
+// script's lines; change, leave and command apply them (a line with "|" files an error on the
+// record, any other line names a variable to refresh).
+std::optional<StringList> param_form_callback(void* data, unsigned char action,
+                                              session::my_record* record,
+                                              const std::string& name);
+
+}  // namespace forms

@@ -1,0 +1,158 @@
+// Server parameter forms: the temporary files, the action script hung on the form's events (its
+// lines shown, refreshed or filed as errors), the external-command hook, and runs without a script.
+#include "forms/server_params.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "common/test_support.h"
+#include "forms/form_fields.h"
+#include "forms/param_dialog.h"
+#include "platform/codepage.h"
+#include "session/message_boxes.h"
+#include "session/my_record.h"
+
+using namespace platform::literals;
+using namespace forms;
+
+namespace {
+
+std::string readBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return "<brak>";
+  const QByteArray b = f.readAll();
+  return std::string(b.constData(), std::size_t(b.size()));
+}
+
+QLineEdit* edit(QWidget* dialog, const char* name) { return dialog->findChild<QLineEdit*>(name); }
+
+void clickExecute(QWidget* dialog) {
+  static_cast<TOknoParametrow*>(dialog)->executeButton()->click();
+}
+
+class ServerForms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    folder = dir.path().toStdString() + "/";
+    // The compiler stand-in notes the text it was given and builds fields B, C.1 and TEXT T.
+    set_form_compiler([this](const std::string& file, const ScriptMessageHook&) {
+      compiled.push_back(readBytes(QString::fromStdString(file)));
+      auto root = std::make_unique<my_formular>(nullptr, 0, 0);
+      new my_lineedit(root.get(), 0, 0, 100, "B");
+      new my_lineedit(root.get(), 0, 25, 100, "C.1");
+      new my_text(root.get(), 0, 50, 200, 40, "T");
+      return root;
+    });
+    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
+      boxes.push_back(text);
+      return session::ID_OK;
+    });
+  }
+  void TearDown() override {
+    set_form_compiler({});
+    set_external_command_hook({});
+    session::setMessageBoxHook({});
+    free_actions(server_form_actions());
+  }
+  QTemporaryDir dir;
+  std::string folder;
+  std::vector<std::string> compiled, boxes;
+};
+
+const std::string kScript =
+    "[SHOW T]\rBEGIN PRINT('linia z akcji') END\r"
+    "[CHANGE B]\rBEGIN GRUPA('C') POLE = EXTERNAL('kod ' + POLE) BACK\r"
+    "PRINT('C.1') PRINT('Zła wartość|B') END\r"_cp;
+
+}  // namespace
+
+TEST_F(ServerForms, ScriptRunsOnTheFormsEventsAndTheResultReplacesTheParameters) {
+  std::vector<std::string> commands;
+  set_external_command_hook([&](const std::string& command) {
+    commands.push_back(command);
+    return std::string("z hooka|1");
+  });
+  struct During {
+    std::string text, c1;
+    std::vector<std::pair<std::string, std::string>> errors;
+  } during;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    auto* d = static_cast<TOknoParametrow*>(w);
+    during.text = platform::fromQt(w->findChild<QWidget*>("T")->property("plainText").toString());
+    edit(w, "B")->setText("nowa");
+    during.c1 = platform::fromQt(edit(w, "C.1")->text());
+    for (const auto& e : d->live_root()->record()->errors)
+      during.errors.emplace_back(e->message, e->fields);
+    clickExecute(w);
+  });
+  std::string params = "A|1|";
+  ASSERT_TRUE(run_server_form("Parametry", folder, "BEGIN\rFIELD 'B'\rEND", params, kScript));
+
+  // Both texts went to their files, CR pieces as lines and the last piece without a line end.
+  EXPECT_EQ(compiled, std::vector<std::string>{"BEGIN\r\nFIELD 'B'\r\nEND"});
+  EXPECT_EQ(readBytes(dir.filePath("act.tmp")).substr(0, 38), "[SHOW T]\r\nBEGIN PRINT('linia z akcji')");
+  EXPECT_EQ(server_form_actions().size(), 2u);
+
+  EXPECT_EQ(during.text, "linia z akcji");
+  EXPECT_EQ(commands, std::vector<std::string>{"kod "});
+  EXPECT_EQ(during.c1, "z hooka|1");
+  EXPECT_EQ(during.errors, (std::vector<std::pair<std::string, std::string>>{{"Zła wartość"_cp, "B"}}));
+  EXPECT_TRUE(boxes.empty());  // record errors are never shown
+  const std::string ESC1 = std::string(1, kParamEscape) + "1";
+  EXPECT_EQ(params, "A|1|B|nowa|C.1|z hooka" + ESC1 + "1|");
+}
+
+TEST_F(ServerForms, WithoutAScriptTheFormRunsWithoutCallbackAndKeepsTheActions) {
+  zuva_test::whenModalShown([](QWidget* w) { clickExecute(w); });
+  std::string params;
+  ASSERT_TRUE(run_server_form("P", folder, "F", params, kScript));
+  ASSERT_EQ(server_form_actions().size(), 2u);
+  const auto* first = server_form_actions().front().get();
+
+  std::string text = "?", c1 = "?";
+  zuva_test::whenModalShown([&](QWidget* w) {
+    text = platform::fromQt(w->findChild<QWidget*>("T")->property("plainText").toString());
+    edit(w, "B")->setText("nowa");
+    c1 = platform::fromQt(edit(w, "C.1")->text());
+    clickExecute(w);
+  });
+  params = "X|9|";
+  ASSERT_TRUE(run_server_form("P", folder, "G", params, ""));
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(c1, "");
+  EXPECT_EQ(params, "X|9|B|nowa|");
+  EXPECT_EQ(server_form_actions().front().get(), first);
+  EXPECT_EQ(readBytes(dir.filePath("epr.tmp")), "G");
+
+  // Cancelled: false and the parameters stay.
+  zuva_test::whenModalShown([](QWidget* w) { w->close(); });
+  EXPECT_FALSE(run_server_form("P", folder, "G", params, ""));
+  EXPECT_EQ(params, "X|9|B|nowa|");
+
+  // Without a hook the editor's commands answer nothing.
+  EXPECT_EQ(external_command_hook()("Ktekst"), "");
+}
+
+TEST_F(ServerForms, FilteredRunGivesTheFormsPairsAndKeepsTheWholeResult) {
+  zuva_test::whenModalShown([](QWidget* w) {
+    edit(w, "B")->setText("b");
+    clickExecute(w);
+  });
+  std::string result, params = "A|1|B|0|";
+  run_server_form_filtered("P", folder, "F", result, params, "");
+  EXPECT_EQ(result, "B|b|");
+  EXPECT_EQ(params, "A|1|B|b|");
+}
+
+TEST_F(ServerForms, AFolderThatCannotBeWrittenStopsTheRunWithAMessage) {
+  const std::string missing = folder + "brak/";
+  std::string params = "A|1|";
+  EXPECT_FALSE(run_server_form("P", missing, "F", params, ""));
+  EXPECT_EQ(params, "A|1|");
+  EXPECT_EQ(boxes, std::vector<std::string>{"Błąd zapisu pliku \""_cp + missing + "epr.tmp\""});
+  EXPECT_TRUE(compiled.empty());
+}
