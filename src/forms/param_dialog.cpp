@@ -1,5 +1,7 @@
 #include "forms/param_dialog.h"
 
+#include "forms/form_compiler.h"
+
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -96,17 +98,24 @@ std::string filter_param_string(std::string_view text, const StringList& pattern
 // ---- compiler hook ---------------------------------------------------------------------------
 
 namespace {
+FormCompileHook builtInCompiler() {
+  return [](const std::string& file, const ScriptMessageHook& message) {
+    return compile_form(file, message);
+  };
+}
+
 FormCompileHook& compilerHook() {
-  static FormCompileHook hook;
+  static FormCompileHook hook = builtInCompiler();
   return hook;
 }
 }  // namespace
 
-void set_form_compiler(FormCompileHook compiler) { compilerHook() = std::move(compiler); }
+void set_form_compiler(FormCompileHook compiler) {
+  compilerHook() = compiler ? std::move(compiler) : builtInCompiler();
+}
 
 std::unique_ptr<my_formular> compile_form_file(const std::string& file) {
   const FormCompileHook& compile = compilerHook();
-  if (!compile) return nullptr;
   try {
     return compile(file, [](const std::string& text) { platform::showPlainMessage(text); });
   } catch (const std::exception& e) {

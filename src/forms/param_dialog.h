@@ -58,10 +58,11 @@ std::string filter_param_string(std::string_view text, const StringList& pattern
 // cannot be loaded.
 using FormCompileHook = std::function<std::unique_ptr<my_formular>(
     const std::string& file, const ScriptMessageHook& message)>;
-// Set once at start-up; without a compiler every form file runs as one that cannot be read.
+// The form-description compiler is used unless a test puts a stand-in here; an empty function
+// restores the compiler.
 void set_form_compiler(FormCompileHook compiler);
-// Compiles through the hook: nullptr without a hook, for a missing file, or when the compiler
-// failed (its failure text is shown in the error box).
+// Compiles through the hook: nullptr for a missing file or when the compiler failed (its failure
+// text is shown in the error box).
 std::unique_ptr<my_formular> compile_form_file(const std::string& file);
 
 // ---- the dialog ------------------------------------------------------------------------------

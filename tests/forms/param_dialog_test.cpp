@@ -289,10 +289,14 @@ TEST_F(ParamFileRuns, AFileThatDoesNotCompileGivesTheEmptyResult) {
   EXPECT_EQ(result, "");
   EXPECT_EQ(boxes, std::vector<std::string>{"Nie można otworzyć pliku obrazka"});
 
-  // Without a compiler every file is one that cannot be read.
+  // With the real compiler back, a file that cannot be read is said so and runs nothing.
   set_form_compiler({});
-  dialog.run_file("P", "formularz.epr", result, params);
+  std::vector<std::string> plain;
+  platform::setPlainMessageSink([&](const std::string& t) { plain.push_back(t); });
+  dialog.run_file("P", "nie-ma-takiego.epr", result, params);
+  platform::setPlainMessageSink({});
   EXPECT_EQ(result, "");
+  EXPECT_EQ(plain, std::vector<std::string>{"Brak pliku \"nie-ma-takiego.epr\""});
 }
 
 TEST_F(ParamFileRuns, HostCallbackGetsTheLiveRootAndCanRefreshFields) {
