@@ -15,6 +15,8 @@ PlainMessageSink& sink() {
 
 void setPlainMessageSink(PlainMessageSink s) { sink() = std::move(s); }
 
+PlainMessageSink plainMessageSink() { return sink(); }
+
 void showPlainMessage(const std::string& text) {
   if (sink()) {
     sink()(text);

@@ -11,5 +11,7 @@ void showPlainMessage(const std::string& cp1250Text);
 // Tests replace the dialog with a sink that receives the text; an empty function restores it.
 using PlainMessageSink = std::function<void(const std::string&)>;
 void setPlainMessageSink(PlainMessageSink sink);
+// The sink in place (empty when the dialog shows the texts), so a caller can put it back.
+PlainMessageSink plainMessageSink();
 
 }  // namespace platform
