@@ -1,5 +1,7 @@
 #include "windows/edit_forms_setup.h"
 
+#include "forms/form_compiler.h"
+
 namespace windows {
 
 CompiledForm MakeCompiledForm(std::unique_ptr<forms::my_formular> form) {
@@ -24,6 +26,8 @@ const forms::action_list* ActionsOf(const ActionList& handle) {
 }
 
 void InstallEditCompilers() {
+  SetFormCompiler(
+      [](const std::string& fileName) { return MakeCompiledForm(forms::compile_form(fileName)); });
   SetActionLoader([](const std::string& fileName, const session::ErrorCallback& hook) {
     return MakeActionList(forms::load_action_file(fileName, hook));
   });

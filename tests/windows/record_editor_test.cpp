@@ -16,8 +16,7 @@
 #include <sstream>
 
 #include "common/test_server.h"
-#include "forms/form_fields.h"
-#include "forms/form_memo.h"
+#include "forms/actions.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
@@ -42,38 +41,16 @@ session::ConnectionWaits testWaits() {
   return w;
 }
 
-// The demo forms' fields, laid out in code.
-CompiledForm buildForm(const std::string& kind) {
-  auto root = std::make_unique<forms::my_formular>(nullptr, 0, 0);
-  auto field = [&](int y, const char* caption, const char* name, int width) {
-    new forms::my_label(root.get(), 8, y + 2, caption);
-    new forms::my_lineedit(root.get(), 100, y, width, name);
-  };
-  field(8, "Rekord", "DOK_ID", 90);
-  field(32, "Autor", "AUTOR", 380);
-  field(56, "Tytuł", "TYTUL", 380);
-  field(80, "Rok wydania", "ROK", 50);
-  field(104, "Język", "JEZYK", 60);
-  if (kind == "B") field(128, "Czasopismo", "CZASOPISMO", 380);
-  else field(128, "ISBN", "ISBN", 140);
-  auto* notes = new forms::my_memo(root.get(), 100, 152, 380, 60, "UWAGI");
-  notes->multiline = true;
-  new forms::my_text(root.get(), 100, 220, 380, 40, "OPIS");
-  return MakeCompiledForm(std::move(root));
-}
-
 // Extra actions a test hangs on the forms after the server's own.
 std::string& extraActions() {
   static std::string text;
   return text;
 }
 
+// The real compiler and loader; the loader appends the extra actions to every action file.
 void installCompilers() {
   InstallEditCompilers();
-  SetFormCompiler([](const std::string& file) -> CompiledForm {
-    const std::string tail = file.substr(file.size() - 5, 1);
-    return buildForm(tail);
-  });
+  if (extraActions().empty()) return;
   SetActionLoader([](const std::string& file, const session::ErrorCallback& hook) {
     forms::action_list actions = forms::load_action_file(file, hook);
     std::istringstream extra(extraActions());
@@ -183,7 +160,7 @@ TEST_F(Editor, OpenChangeAndSaveAnExistingRecord) {
   EXPECT_TRUE(window().isVisible());
   EXPECT_EQ(window().pages()->tabText(0), "Rekord \"A1\"");
   EXPECT_EQ(edit("DOK_ID")->text(), "A1");
-  edit("ROK")->setText("2001");
+  edit("SYGNATURA")->setText("II-2001");
 
   click("ZapiszButton");
   EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Info, "Rekord został zapisany.\n\rA1"_cp}}));
@@ -194,7 +171,7 @@ TEST_F(Editor, OpenChangeAndSaveAnExistingRecord) {
   EXPECT_EQ(window().recentlySaved(), std::vector<std::string>{"A1"});
   auto stored = serverCopy("A1");  // the save released the lock, so another user may open it
   ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(stored->GetValue("ROK"), "2001");
+  EXPECT_EQ(stored->GetValue("SYGNATURA"), "II-2001");
 }
 
 TEST_F(Editor, NewRecordFromATemplateGetsItsIdentifierFromTheServer) {
@@ -207,7 +184,8 @@ TEST_F(Editor, NewRecordFromATemplateGetsItsIdentifierFromTheServer) {
   ASSERT_EQ(window().count(), 1);
   EXPECT_EQ(window().pages()->tabText(0), "Nowy \"A\"");
   EXPECT_EQ(sheet()->key(), "A");
-  EXPECT_EQ(edit("TYTUL")->text(), "Lalka");
+  EXPECT_EQ(platform::fromQt(edit("AUTOR")->text()), "Prus, Bolesław"_cp);
+  EXPECT_EQ(sheet()->record().GetValue("TYTUL"), "Lalka");
   EXPECT_EQ(sheet()->record().GetValue("JEZYK"), "pol");  // from the template
   EXPECT_EQ(sheet()->record().GetFlag("DOK_TYP"), 1);
   ASSERT_EQ(given.fields.size(), 4u);  // the caller's record is left alone
@@ -227,8 +205,8 @@ TEST_F(Editor, NewRecordFromATemplateGetsItsIdentifierFromTheServer) {
 
 TEST_F(Editor, RefusedSaveKeepsTheTabTheEditsAndShowsEachErrorOnItsLine) {
   open_record_of_form("A", "A1");
-  edit("TYTUL")->setText("");
-  edit("ROK")->setText("12");
+  edit("ISBN")->setText("123");
+  edit("E.1")->setText("zle");
   window().save_record();
   ASSERT_EQ(window().count(), 1);
   EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error,
@@ -236,18 +214,19 @@ TEST_F(Editor, RefusedSaveKeepsTheTabTheEditsAndShowsEachErrorOnItsLine) {
   EXPECT_TRUE(changes.empty());
   EXPECT_FALSE(sheet()->errorsMemo()->isHidden());
   EXPECT_EQ(memoLines(sheet()->errorsMemo()),
-            (std::vector<std::string>{"Tytuł jest wymagany"_cp,
-                                      "Rok wydania musi mieć cztery cyfry"_cp}));
-  EXPECT_EQ(edit("ROK")->text(), "12");
-  EXPECT_EQ(sheet()->record().GetValue("ROK"), "12");
-  EXPECT_EQ(sheet()->record().GetValue("TYTUL"), "");
+            (std::vector<std::string>{
+                "Błędny numer ISBN"_cp,
+                "Egzemplarz: numer inwentarzowy (6 cyfr), filia (G lub C) i rok wpływu"_cp}));
+  EXPECT_EQ(edit("ISBN")->text(), "123");
+  EXPECT_EQ(sheet()->record().GetValue("ISBN"), "123");
+  EXPECT_EQ(sheet()->record().GetValue("E.1"), "zle");
 
   // Mended and saved again, the errors go with the tab.
-  edit("TYTUL")->setText("Pan Tadeusz");
-  edit("ROK")->setText("1999");
+  edit("ISBN")->setText("8304049752");
+  edit("E.1")->setText("000100 G 1999");
   window().save_record();
   EXPECT_EQ(window().count(), 0);
-  EXPECT_EQ(serverCopy("A1")->GetValue("TYTUL"), "Pan Tadeusz");
+  EXPECT_EQ(serverCopy("A1")->GetValue("ISBN"), "8304049752");
 }
 
 TEST_F(Editor, AnErrorMessageIsCutAtItsFirstEscape) {
@@ -276,7 +255,7 @@ TEST_F(Editor, AnErrorMessageIsCutAtItsFirstEscape) {
 TEST_F(Editor, ClosingWithoutSavingReleasesTheLock) {
   open_record_of_form("A", "A2");
   EXPECT_EQ(serverCopy("A2"), nullptr);  // locked while the tab is open
-  edit("ROK")->setText("1950");
+  edit("MIEJSCE")->setText(platform::toQt("Tarnów"_cp));
 
   answers = {session::ID_CANCEL};  // "Zrezygnuj": nothing happens
   window().close_record();
@@ -290,13 +269,13 @@ TEST_F(Editor, ClosingWithoutSavingReleasesTheLock) {
   EXPECT_NE(server.trace().find("200 X A2"), std::string::npos);
   auto stored = serverCopy("A2");
   ASSERT_NE(stored, nullptr);
-  EXPECT_NE(stored->GetValue("ROK"), "1950");
+  EXPECT_NE(stored->GetValue("MIEJSCE"), "Tarnów"_cp);
   EXPECT_TRUE(changes.empty());
 }
 
 TEST_F(Editor, ASaveOnABrokenConnectionLosesNoEditAndSaysSo) {
   open_record_of_form("A", "A3");
-  edit("ROK")->setText("1977");
+  edit("SYGNATURA")->setText("III-77");
   server.stop();
   window().save_record();
   ASSERT_EQ(window().count(), 1);
@@ -306,8 +285,8 @@ TEST_F(Editor, ASaveOnABrokenConnectionLosesNoEditAndSaysSo) {
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back(), (Box{MessageKind::Error, broken}));
   EXPECT_EQ(memoLines(sheet()->errorsMemo()), std::vector<std::string>{broken});
-  EXPECT_EQ(sheet()->record().GetValue("ROK"), "1977");
-  EXPECT_EQ(edit("ROK")->text(), "1977");
+  EXPECT_EQ(sheet()->record().GetValue("SYGNATURA"), "III-77");
+  EXPECT_EQ(edit("SYGNATURA")->text(), "III-77");
   EXPECT_TRUE(changes.empty());
   EXPECT_EQ(sheet()->key(), "A3");
 }
