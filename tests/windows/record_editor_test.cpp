@@ -1,0 +1,634 @@
+// The record editor against the test catalogue server, driven through its entry calls and its
+// window's commands: opening, changing and saving records, new records from templates, refused
+// saves and checks, releasing locks, broken connections and the end of an editing session.
+#include "windows/record_editor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <sstream>
+
+#include "common/test_server.h"
+#include "forms/actions.h"
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "session/message_boxes.h"
+#include "session/zuva_files.h"
+#include "windows/edit_forms_setup.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using session::my_record;
+using session::MessageKind;
+using zuva_test::TestServer;
+
+namespace {
+
+session::ConnectionWaits testWaits() {
+  session::ConnectionWaits w;
+  w.connectMs = 5000;
+  w.ioMs = 2000;
+  w.stepMs = 100;
+  w.waitFactor = 10;
+  w.keepAliveMs = 0;
+  return w;
+}
+
+// Extra actions a test hangs on the forms after the server's own.
+std::string& extraActions() {
+  static std::string text;
+  return text;
+}
+
+// The real compiler and loader; the loader appends the extra actions to every action file.
+void installCompilers() {
+  InstallEditCompilers();
+  if (extraActions().empty()) return;
+  SetActionLoader([](const std::string& file, const session::ErrorCallback& hook) {
+    forms::action_list actions = forms::load_action_file(file, hook);
+    std::istringstream extra(extraActions());
+    for (auto& a : forms::load_actions(extra, "extra", hook)) actions.push_back(std::move(a));
+    return MakeActionList(std::move(actions));
+  });
+}
+
+struct Box {
+  MessageKind kind;
+  std::string text;
+  bool operator==(const Box& o) const { return kind == o.kind && text == o.text; }
+};
+void PrintTo(const Box& b, std::ostream* os) {
+  *os << int(b.kind) << ":" << platform::cp1250ToUtf8(b.text);
+}
+
+// A logged-in editing session over a fresh server, the editor loaded with its forms; boxes are
+// recorded and answered from a queue (OK, or Tak for questions, when it is empty).
+class Editor : public ::testing::Test {
+ protected:
+  explicit Editor(std::vector<std::string> serverArgs = {}) : server(std::move(serverArgs)) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(server.started());
+    session::setMessageBoxHook([this](MessageKind kind, const std::string& text) {
+      boxes.push_back({kind, text});
+      if (!answers.empty()) {
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+      }
+      return kind == MessageKind::Error || kind == MessageKind::Info || kind == MessageKind::Note
+                 ? session::ID_OK
+                 : session::ID_YES;
+    });
+    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
+    db = std::make_unique<session::zuva_files>(
+        "127.0.0.1", server.port(), [this](const std::string& t) { connectionErrors.push_back(t); },
+        true, testWaits());
+    ASSERT_TRUE(db->Opened());
+    session::SetCurrentSession(db.get());
+    ASSERT_EQ(LoginForEditing(db->Client(), "anna", "Tajne-hasło1"_cp), "");
+    installCompilers();
+    load_forms(QDir(work.path()).absolutePath().toStdString() + "/",
+               [this](const std::string& o, const std::string& n) { changes.emplace_back(o, n); });
+  }
+
+  void TearDown() override {
+    TOknoEdycji& w = TOknoEdycji::instance();
+    answers.assign(64, session::ID_NO);
+    while (w.count() > 0) {
+      const int before = w.count();
+      w.close_record();
+      if (w.count() == before) break;
+    }
+    end_edit_session();
+    session::SetCurrentSession(nullptr);
+    db.reset();
+    session::setMessageBoxHook({});
+    platform::setPlainMessageSink({});
+    SetFormCompiler({});
+    SetActionLoader({});
+    extraActions().clear();
+  }
+
+  TOknoEdycji& window() { return TOknoEdycji::instance(); }
+  edit_sheet* sheet() { return window().active(); }
+  QLineEdit* edit(const char* name) { return sheet()->findChild<QLineEdit*>(name); }
+  void click(const char* button) {
+    auto* b = window().findChild<QToolButton*>(button);
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+  }
+  // A record as another connection of the server sees it now (opened and released again).
+  std::unique_ptr<my_record> serverCopy(const std::string& id) {
+    session::TZuvaClient other("127.0.0.1", server.port(), {}, testWaits());
+    TEdycja edycja(other);
+    std::string result;
+    edycja.login_with_right("ewa", "ewa-haslo", result);
+    auto r = edycja.edit_request_open(id);
+    if (r) edycja.edit_request_close(id);
+    return r;
+  }
+  std::vector<std::string> memoLines(QPlainTextEdit* memo) {
+    std::vector<std::string> out;
+    for (const QString& l : memo->toPlainText().split('\n')) out.push_back(platform::fromQt(l));
+    return out;
+  }
+
+  TestServer server;
+  QTemporaryDir work;
+  std::unique_ptr<session::zuva_files> db;
+  std::vector<Box> boxes;
+  std::deque<int> answers;
+  std::vector<std::string> plain, connectionErrors;
+  std::vector<std::pair<std::string, std::string>> changes;
+};
+
+}  // namespace
+
+TEST_F(Editor, OpenChangeAndSaveAnExistingRecord) {
+  EXPECT_TRUE(has_form("a"));
+  EXPECT_FALSE(has_form("C"));
+  open_record_of_form("A", "A1");
+  ASSERT_EQ(window().count(), 1);
+  EXPECT_TRUE(window().isVisible());
+  EXPECT_EQ(window().pages()->tabText(0), "Rekord \"A1\"");
+  EXPECT_EQ(edit("DOK_ID")->text(), "A1");
+  edit("SYGNATURA")->setText("II-2001");
+
+  click("ZapiszButton");
+  EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Info, "Rekord został zapisany.\n\rA1"_cp}}));
+  EXPECT_EQ(window().count(), 0);
+  EXPECT_FALSE(window().isVisible());
+  EXPECT_EQ(changes, (std::vector<std::pair<std::string, std::string>>{{"A1", "A1"}}));
+  EXPECT_EQ(window().recentlyOpened(), std::vector<std::string>{"A1"});
+  EXPECT_EQ(window().recentlySaved(), std::vector<std::string>{"A1"});
+  auto stored = serverCopy("A1");  // the save released the lock, so another user may open it
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->GetValue("SYGNATURA"), "II-2001");
+}
+
+TEST_F(Editor, NewRecordFromATemplateGetsItsIdentifierFromTheServer) {
+  my_record given;
+  given.AddField("AUTOR", "Prus, Bolesław"_cp);
+  given.AddField("TYTUL", "Lalka");
+  given.AddField("ROK", "1890");
+  given.AddField("DOK_TYP", "X");  // read-only in the template: the value comes, the flag stays
+  new_record_of_form("A", &given);
+  ASSERT_EQ(window().count(), 1);
+  EXPECT_EQ(window().pages()->tabText(0), "Nowy \"A\"");
+  EXPECT_EQ(sheet()->key(), "A");
+  EXPECT_EQ(platform::fromQt(edit("AUTOR")->text()), "Prus, Bolesław"_cp);
+  EXPECT_EQ(sheet()->record().GetValue("TYTUL"), "Lalka");
+  EXPECT_EQ(sheet()->record().GetValue("JEZYK"), "pol");  // from the template
+  EXPECT_EQ(sheet()->record().GetFlag("DOK_TYP"), 1);
+  ASSERT_EQ(given.fields.size(), 4u);  // the caller's record is left alone
+
+  window().save_record();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].first, "");
+  const std::string id = changes[0].second;
+  EXPECT_EQ(id.substr(0, 1), "A");
+  EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Info, "Rekord został zapisany.\n\r"_cp + id}}));
+  EXPECT_EQ(window().count(), 0);
+  auto stored = serverCopy(id);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->GetValue("TYTUL"), "Lalka");
+  EXPECT_EQ(stored->GetValue("AUTOR"), "Prus, Bolesław"_cp);
+}
+
+TEST_F(Editor, RefusedSaveKeepsTheTabTheEditsAndShowsEachErrorOnItsLine) {
+  open_record_of_form("A", "A1");
+  edit("ISBN")->setText("123");
+  edit("E.1")->setText("zle");
+  window().save_record();
+  ASSERT_EQ(window().count(), 1);
+  EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error,
+                                      "Rekord zawiera błędy i nie został zapisany"_cp}}));
+  EXPECT_TRUE(changes.empty());
+  EXPECT_FALSE(sheet()->errorsMemo()->isHidden());
+  EXPECT_EQ(memoLines(sheet()->errorsMemo()),
+            (std::vector<std::string>{
+                "Błędny numer ISBN"_cp,
+                "Egzemplarz: numer inwentarzowy (6 cyfr), filia (G lub C) i rok wpływu"_cp}));
+  EXPECT_EQ(edit("ISBN")->text(), "123");
+  EXPECT_EQ(sheet()->record().GetValue("ISBN"), "123");
+  EXPECT_EQ(sheet()->record().GetValue("E.1"), "zle");
+
+  // Mended and saved again, the errors go with the tab.
+  edit("ISBN")->setText("8304049752");
+  edit("E.1")->setText("000100 G 1999");
+  window().save_record();
+  EXPECT_EQ(window().count(), 0);
+  EXPECT_EQ(serverCopy("A1")->GetValue("ISBN"), "8304049752");
+}
+
+TEST_F(Editor, AnErrorMessageIsCutAtItsFirstEscape) {
+  // A copy of A1 as a new record: the server names the duplicate after an ESC.
+  auto a1 = serverCopy("A1");
+  ASSERT_NE(a1, nullptr);
+  my_record given;
+  for (const char* name : {"AUTOR", "TYTUL", "ROK"}) given.AddField(name, a1->GetValue(name));
+  new_record_of_form("A", &given);
+  window().save_record();
+  ASSERT_EQ(window().count(), 1);
+  ASSERT_EQ(sheet()->record().errors.size(), 1u);
+  EXPECT_NE(sheet()->record().errors[0]->message.find('\x1b'), std::string::npos);
+  EXPECT_EQ(memoLines(sheet()->errorsMemo()),
+            std::vector<std::string>{"Taki rekord już jest w katalogu"_cp});
+
+  // "Usuń" on a new record's tab closes it without a question or a request.
+  boxes.clear();
+  const std::string before = server.trace();
+  window().delete_record();
+  EXPECT_EQ(window().count(), 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(server.trace(), before);
+}
+
+TEST_F(Editor, ClosingWithoutSavingReleasesTheLock) {
+  open_record_of_form("A", "A2");
+  EXPECT_EQ(serverCopy("A2"), nullptr);  // locked while the tab is open
+  edit("MIEJSCE")->setText(platform::toQt("Tarnów"_cp));
+
+  answers = {session::ID_CANCEL};  // "Zrezygnuj": nothing happens
+  window().close_record();
+  ASSERT_EQ(window().count(), 1);
+  EXPECT_EQ(boxes.back().kind, MessageKind::YesNoCancel);
+  EXPECT_EQ(boxes.back().text, "Rekord \"A2\" był poprawiany.\r\rCzy zapisać zmiany?"_cp);
+
+  answers = {session::ID_NO};  // "Nie": released unsaved
+  window().close_record();
+  EXPECT_EQ(window().count(), 0);
+  EXPECT_NE(server.trace().find("200 X A2"), std::string::npos);
+  auto stored = serverCopy("A2");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_NE(stored->GetValue("MIEJSCE"), "Tarnów"_cp);
+  EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(Editor, ASaveOnABrokenConnectionLosesNoEditAndSaysSo) {
+  open_record_of_form("A", "A3");
+  edit("SYGNATURA")->setText("III-77");
+  server.stop();
+  window().save_record();
+  ASSERT_EQ(window().count(), 1);
+  ASSERT_TRUE(db->Client().Broken());
+  const std::string broken = db->Client().ErrorText();
+  ASSERT_FALSE(broken.empty());
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), (Box{MessageKind::Error, broken}));
+  EXPECT_EQ(memoLines(sheet()->errorsMemo()), std::vector<std::string>{broken});
+  EXPECT_EQ(sheet()->record().GetValue("SYGNATURA"), "III-77");
+  EXPECT_EQ(edit("SYGNATURA")->text(), "III-77");
+  EXPECT_TRUE(changes.empty());
+  EXPECT_EQ(sheet()->key(), "A3");
+}
+
+TEST_F(Editor, TheSessionCannotEndWhileRecordsAreOpen) {
+  open_record_of_form("A", "A1");
+  EXPECT_FALSE(end_edit_session());
+  EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error,
+                                      "Najpierw należy zamknąć otwarte rekordy!"_cp}}));
+  EXPECT_NE(CurrentEditClient(), nullptr);
+  EXPECT_TRUE(has_form("A"));
+
+  window().close_record();
+  EXPECT_TRUE(end_edit_session());
+  EXPECT_EQ(CurrentEditClient(), nullptr);
+  EXPECT_FALSE(has_form("A"));
+  EXPECT_TRUE(window().newRecordMenu()->actions().isEmpty());
+  open_record_of_form("A", "A1");  // logged out: nothing happens
+  EXPECT_EQ(window().count(), 0);
+}
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > 5000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Actions of the tests: a command that sends itself back forever, and the function keys.
+const char* kTestActions =
+    "[HELP PETLA]\n"
+    "BEGIN\n"
+    "  PRINT('krok|*')\n"
+    "  PRINT('|PETLA')\n"
+    "END\n"
+    "[HELP #F7_<P>]\n"
+    "BEGIN\n"
+    "  PRINT('F7 w ' + P + '|' + P)\n"
+    "END\n"
+    "[HELP #CTRLF7_<P>]\n"
+    "BEGIN\n"
+    "  PRINT('Ctrl+F7 w ' + P + '|' + P)\n"
+    "END\n";
+
+class EditorWithActions : public Editor {
+ protected:
+  EditorWithActions() { extraActions() = kTestActions; }
+};
+
+// The fifth editing request of the session (after F, A, F, A at login) is answered without strings.
+class EditorEmptyAnswer : public Editor {
+ protected:
+  EditorEmptyAnswer() : Editor({"--answer-count", "200#5:0"}) {}
+};
+
+}  // namespace
+
+TEST_F(EditorWithActions, CommandsSentBackByOutputStopAtTheDepthBound) {
+  open_record_of_form("A", "A1");
+  sheet()->command("PETLA");
+  EXPECT_EQ(int(sheet()->record().errors.size()), edit_sheet::kMaxCommandDepth);
+  EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error,
+                                      "Zbyt głęboko zagnieżdżone polecenia formularza: PETLA"_cp}}));
+  EXPECT_FALSE(sheet()->errorsMemo()->isHidden());
+  // The next command chain is bounded and reported again.
+  sheet()->command("PETLA");
+  EXPECT_EQ(int(sheet()->record().errors.size()), 2 * edit_sheet::kMaxCommandDepth);
+  EXPECT_EQ(boxes.size(), 2u);
+}
+
+TEST_F(EditorWithActions, FunctionKeysSendTheirCommandsForTheCurrentField) {
+  open_record_of_form("A", "A1");
+  window().activateWindow();
+  ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &window(); }));
+  edit("ISBN")->setFocus();
+  ASSERT_TRUE(waitFor([&] { return sheet()->currentField() == "ISBN"; }));
+
+  QKeyEvent f7(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
+  QApplication::sendEvent(edit("ISBN"), &f7);
+  QKeyEvent ctrlF7(QEvent::KeyPress, Qt::Key_F7, Qt::ControlModifier);
+  QApplication::sendEvent(edit("ISBN"), &ctrlF7);
+  EXPECT_EQ(error_lines(sheet()->record()),
+            (std::vector<std::string>{"F7 w ISBN", "Ctrl+F7 w ISBN"}));
+  EXPECT_EQ(memoLines(sheet()->errorsMemo()),
+            (std::vector<std::string>{"F7 w ISBN", "Ctrl+F7 w ISBN"}));
+
+  // Alt+T lists the changed fields; F1 asks the server's help for the field.
+  edit("ISBN")->setText("123");
+  QKeyEvent altT(QEvent::KeyPress, Qt::Key_T, Qt::AltModifier);
+  QApplication::sendEvent(edit("ISBN"), &altT);
+  EXPECT_EQ(plain, std::vector<std::string>{"Zmieniono pola: ISBN"});
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(edit("ISBN"), &f1);
+  EXPECT_FALSE(sheet()->helpMemo()->isHidden());
+  EXPECT_EQ(memoLines(sheet()->helpMemo()).front().substr(0, 5), "ISBN:");
+}
+
+TEST_F(Editor, ACheckRefusedWithoutFieldErrorsShowsTheServersMessage) {
+  // A tab over A1 that holds no lock (an import whose caption is its key), while ewa locks A1.
+  session::TZuvaClient other("127.0.0.1", server.port(), {}, testWaits());
+  TEdycja ewa(other);
+  std::string result;
+  ewa.login_with_right("ewa", "ewa-haslo", result);
+  ASSERT_NE(ewa.edit_request_open("A1"), nullptr);
+  my_record given;
+  given.AddField("ISBN", "123");
+  import_record("A1", "A1", given);
+  ASSERT_EQ(window().count(), 1);
+  EXPECT_FALSE(sheet()->isNew());
+  EXPECT_EQ(window().pages()->tabText(0), "Rekord \"A1\"");
+
+  click("ZweryfikujButton");
+  EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error,
+                                      "Rekord jest zablokowany przez innego użytkownika"_cp}}));
+  EXPECT_TRUE(sheet()->errorsMemo()->isHidden());
+  ewa.edit_request_close("A1");
+
+  // A check with field errors shows them only; a passing check hides the memo.
+  boxes.clear();
+  window().check_record();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(memoLines(sheet()->errorsMemo()), std::vector<std::string>{"Błędny numer ISBN"_cp});
+  sheet()->record().SetValue("ISBN", "");
+  window().check_record();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(sheet()->errorsMemo()->isHidden());
+}
+
+TEST_F(EditorEmptyAnswer, ARefusedTemplateOpensNoTab) {
+  new_record_of_form("A", nullptr);
+  EXPECT_EQ(window().count(), 0);
+  EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error, "Bład odpowiedzi"_cp}}));
+  new_record_of_form("Z", nullptr);  // no such form: nothing at all
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(Editor, ImportedRecordsTakeLinkedIdentifiersAndReportTheirCaptionOnSave) {
+  my_record given;
+  given.AddField("TYTUL", "Nowa książka"_cp);
+  given.AddField("ROK", "2020");
+  given.AddField("DOK_IDO", "ZUVA #1");
+  given.AddError("z importu", "ROK");
+  import_record("ZUVA #2", "A", given);
+  ASSERT_EQ(window().count(), 1);
+  EXPECT_EQ(window().pages()->tabText(0), "Import \"ZUVA #2\"");
+  EXPECT_EQ(sheet()->key(), "A");
+  EXPECT_TRUE(sheet()->isNew());
+  EXPECT_EQ(memoLines(sheet()->errorsMemo()), std::vector<std::string>{"z importu"});
+  import_record("ZUVA #3", "Q", given);  // no such form
+  EXPECT_EQ(window().count(), 1);
+
+  replace_field_value("DOK_IDO", "ZUVA #*", "A9");
+  EXPECT_EQ(sheet()->record().GetValue("DOK_IDO"), "A9");
+  replace_field_value("DOK_IDO", "ZUVA #*", "A10");  // no longer matches
+  EXPECT_EQ(sheet()->record().GetValue("DOK_IDO"), "A9");
+
+  sheet()->record().SetValue("DOK_IDO", "");  // a field the server does not know
+  window().save_record();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].first, "ZUVA #2");
+  EXPECT_EQ(window().count(), 0);
+}
+
+TEST_F(Editor, DeletingAnExistingRecordAsksFirst) {
+  open_record_of_form("B", "B1");
+  ASSERT_EQ(window().count(), 1);
+  answers = {session::ID_NO};
+  window().delete_record();
+  EXPECT_EQ(window().count(), 1);
+  EXPECT_EQ(boxes.back(), (Box{MessageKind::YesNoDefault,
+                               "Nastąpi bezpowrotne usunięcie rekordu.\r\rCzy jesteś pewien?"_cp}));
+  boxes.clear();
+  window().delete_record();  // "Tak"
+  EXPECT_EQ(window().count(), 0);
+  EXPECT_EQ(changes, (std::vector<std::pair<std::string, std::string>>{{"B1", ""}}));
+  EXPECT_EQ(boxes.back(), (Box{MessageKind::Info, "Rekord został usunięty"_cp}));
+  EXPECT_EQ(serverCopy("B1"), nullptr);
+
+  // A refusal keeps the tab.
+  open_record_of_form("A", "A1");  // it has copies
+  boxes.clear();
+  window().delete_record();
+  EXPECT_EQ(window().count(), 1);
+  EXPECT_EQ(boxes.back(), (Box{MessageKind::Error,
+                               "Nie można usunąć rekordu, do którego należą egzemplarze"_cp}));
+}
+
+TEST_F(Editor, ClosingTheWindowHandlesEveryTab) {
+  open_record_of_form("A", "A1");
+  open_record_of_form("A", "A2");
+  ASSERT_EQ(window().count(), 2);
+  window().sheet(0)->record().SetValue("SYGNATURA", "X-1");
+
+  answers = {session::ID_CANCEL};  // "Zrezygnuj" on the changed first tab
+  EXPECT_FALSE(window().close());
+  EXPECT_EQ(window().count(), 2);
+  EXPECT_TRUE(window().isVisible());
+
+  // "Tak" on a record that carries errors: not saved, the window maximised and told so.
+  window().sheet(0)->record().AddError("błąd"_cp, "SYGNATURA");
+  answers = {session::ID_YES};
+  boxes.clear();
+  EXPECT_FALSE(window().close());
+  EXPECT_EQ(window().count(), 2);
+  EXPECT_TRUE(window().isMaximized());
+  EXPECT_EQ(boxes.back(), (Box{MessageKind::Error, "Przed zapisaniem należy poprawić błędy"_cp}));
+
+  // "Nie": released; the unchanged second tab closes without a question.
+  answers = {session::ID_NO};
+  boxes.clear();
+  EXPECT_TRUE(window().close());
+  EXPECT_EQ(window().count(), 0);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_NE(server.trace().find("200 X A1"), std::string::npos);
+  EXPECT_NE(server.trace().find("200 X A2"), std::string::npos);
+}
+
+TEST_F(Editor, TheScaleMenuRebuildsOpenFormsAndKeepsTheirValues) {
+  open_record_of_form("A", "A1");
+  edit("SYGNATURA")->setText("II-5");
+  const int width = edit("SYGNATURA")->width();
+  QList<QAction*> entries = window().scaleMenu()->actions();
+  ASSERT_EQ(entries.size(), 4);
+  EXPECT_EQ(entries[1]->text(), "125%");
+  entries[1]->trigger();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old controls go
+  EXPECT_DOUBLE_EQ(forms::form_scale, 1.24);
+  EXPECT_EQ(edit("SYGNATURA")->text(), "II-5");
+  EXPECT_GT(edit("SYGNATURA")->width(), width);
+  entries[0]->trigger();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_DOUBLE_EQ(forms::form_scale, 1.0);
+  EXPECT_EQ(edit("SYGNATURA")->width(), width);
+}
+
+TEST_F(Editor, LoginFillsTheNewRecordMenusAndTheEngineSettings) {
+  QList<QAction*> items = window().newRecordMenu()->actions();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(platform::fromQt(items[0]->text()), "Książka"_cp);
+  EXPECT_EQ(platform::fromQt(items[1]->text()), "Artykuł"_cp);
+  EXPECT_EQ(window().addMenu()->actions().size(), 2);
+  EXPECT_EQ(forms::form_max_rows, 999);  // the test server is a ZUVA3 one
+  EXPECT_EQ(forms::form_decimal_separator, ',');
+  EXPECT_EQ(forms::form_mask_font, "Courier New/-14/B");
+  items[1]->trigger();
+  ASSERT_EQ(window().count(), 1);
+  EXPECT_EQ(window().pages()->tabText(0), "Nowy \"B\"");
+}
+
+// Saves a picture of a record open in the editor when ZUVA_EDITOR_SHOT names a file.
+TEST_F(Editor, Screenshot) {
+  const QByteArray path = qgetenv("ZUVA_EDITOR_SHOT");
+  if (path.isEmpty()) GTEST_SKIP() << "ZUVA_EDITOR_SHOT not set";
+  open_record_of_form("A", "A1");
+  edit("ISBN")->setText("12");
+  window().save_record();
+  ASSERT_EQ(window().count(), 1);
+  window().resize(1000, 560);
+  QApplication::processEvents();
+  ASSERT_TRUE(window().grab().save(QString::fromLocal8Bit(path)));
+}
+
+// --- rules without a window ---
+
+TEST(EditorRules, KeysCaptionsAndScales) {
+  EXPECT_EQ(function_key_command(7, false, "245"), "#F7_245");
+  EXPECT_EQ(function_key_command(7, true, "245"), "#CTRLF7_245");
+  EXPECT_EQ(sheet_caption("A1", "A1"), "Rekord \"A1\"");
+  EXPECT_EQ(sheet_caption("A", ""), "Nowy \"A\"");
+  EXPECT_EQ(sheet_caption("A", "ZUVA #1"), "Import \"ZUVA #1\"");
+  EXPECT_FALSE(is_new_record("A1", "A1"));
+  EXPECT_TRUE(is_new_record("A", ""));
+  EXPECT_TRUE(is_new_record("A", "ZUVA #1"));
+  std::vector<double> scales;
+  for (const ScaleEntry& e : scale_entries()) scales.push_back(e.scale);
+  EXPECT_EQ(scales, (std::vector<double>{1.0, 1.24, 1.36, 1.75}));
+  std::vector<std::string> recent{"A1", "A2", "A3"};
+  move_to_end(recent, "A1");
+  move_to_end(recent, "A4");
+  EXPECT_EQ(recent, (std::vector<std::string>{"A2", "A3", "A1", "A4"}));
+}
+
+TEST(EditorRules, OutputLinesRefreshCommandOrAddErrors) {
+  my_record r;
+  std::vector<std::string> refreshed, commands;
+  apply_output_lines({"ROK", "|#F2_ROK", "Zły rok|ROK|ISBN", "x|"}, r,
+                     [&](const std::string& n) { refreshed.push_back(n); },
+                     [&](const std::string& c) { commands.push_back(c); });
+  EXPECT_EQ(refreshed, std::vector<std::string>{"ROK"});
+  EXPECT_EQ(commands, std::vector<std::string>{"#F2_ROK"});
+  ASSERT_EQ(r.errors.size(), 2u);
+  EXPECT_EQ(r.errors[0]->message, "Zły rok");
+  EXPECT_EQ(r.errors[0]->fields, "ROK|ISBN");
+  EXPECT_EQ(r.errors[1]->fields, "");
+  r.AddError("Taki rekord\x1b" "DA7", "*");
+  EXPECT_EQ(error_lines(r), (std::vector<std::string>{"Zły rok", "x", "Taki rekord"}));
+}
+
+TEST(EditorRules, MergingKeepsTheTemplatesReadOnlyFieldsAndTakesTheGivenErrors) {
+  my_record target, given;
+  target.AddField("DOK_TYP", "A", 1);
+  target.AddField("JEZYK", "pol");
+  target.AddError("stary", "*");
+  given.AddField("DOK_TYP", "B", 0);
+  given.AddField("AUTOR", "X", 1);
+  given.AddError("nowy", "AUTOR");
+  merge_record(target, given);
+  EXPECT_EQ(target.GetValue("DOK_TYP"), "B");
+  EXPECT_EQ(target.GetFlag("DOK_TYP"), 1);
+  EXPECT_EQ(target.GetValue("AUTOR"), "X");
+  EXPECT_EQ(target.GetFlag("AUTOR"), 1);
+  EXPECT_EQ(target.GetValue("JEZYK"), "pol");
+  ASSERT_EQ(target.errors.size(), 1u);
+  EXPECT_EQ(target.errors[0]->message, "nowy");
+  EXPECT_EQ(changed_fields_note(target), "Zmieniono pola: DOK_TYP, AUTOR");
+  my_record plain;
+  EXPECT_EQ(changed_fields_note(plain), "Rekord nie został zmodyfikowany"_cp);
+}
+
+TEST(EditorRules, EngineSettingsFollowTheDatabaseKind) {
+  struct Row {
+    session::DatabaseKind kind;
+    const char* wersja;
+    int rows;
+    char separator;
+    const char* maskFont;
+  };
+  for (const Row& r : {Row{session::DatabaseKind::Zuva1, "2003.10.14", 999, '.', ""},
+                       Row{session::DatabaseKind::Zuva1, "2003.10.15", 999, '.', "Courier New/-14/B"},
+                       Row{session::DatabaseKind::Zuva2, "", 200, ',', "Courier New/-14/B"},
+                       Row{session::DatabaseKind::Zuva3, "", 999, ',', "Courier New/-14/B"}}) {
+    apply_form_settings(r.kind, r.wersja);
+    EXPECT_EQ(forms::form_max_rows, r.rows) << r.wersja;
+    EXPECT_EQ(forms::form_decimal_separator, r.separator);
+    EXPECT_EQ(forms::form_mask_font, r.maskFont);
+  }
+}
