@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -94,7 +95,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   LogoutButton = editButton(EditButtons, "LogoutButton", "Wylogowanie");
   row->addWidget(LoginButton);
   row->addWidget(LogoutButton);
-  tools->addWidget(EditButtons);
+  editButtonsAction_ = tools->addWidget(EditButtons);
   connect(LoginButton, &QToolButton::clicked, this, &TForm1::LoginButtonClick);
   connect(LogoutButton, &QToolButton::clicked, this, &TForm1::LogoutButtonClick);
 
@@ -172,11 +173,14 @@ void TForm1::RozlaczKatalog() {
 void TForm1::UstawDostep(int state) {
   state_ = state;
   const bool loggedIn = state == kLoggedInTyped || state == kLoggedInClassic;
-  EditButtons->setVisible(state != kSearchOnly);
+  // A tool bar decides its widgets' visibility through their actions.
+  editButtonsAction_->setVisible(state != kSearchOnly);
   LogowanieMenu->menuAction()->setVisible(state != kSearchOnly);
   LogoutButton->setEnabled(loggedIn);
   Wyloguj1->setEnabled(loggedIn);
 }
+
+bool TForm1::EditButtonsShown() const { return editButtonsAction_->isVisible(); }
 
 void TForm1::LoginButtonClick() {
   if (!session_ || !session_->Opened()) return;
@@ -235,6 +239,8 @@ std::unique_ptr<TForm1> StartZuvaTcp(const std::vector<std::string>& args,
   auto window = std::make_unique<TForm1>();
   const std::string settingsFile = NazwaPlikuUstawien(args, folder);
   window->SetCatalogueEntries(WczytajKonfiguracje(settingsFile, folder));
+  // Without a window manager "maximised" means nothing, so the window takes the screen itself.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
   window->showMaximized();
   window->UruchomKatalog();
   return window;

@@ -70,6 +70,8 @@ class TForm1 : public QMainWindow {
 
   void UstawDostep(int state);
   int AccessState() const { return state_; }
+  // Whether the tool bar shows EditButtons (the login and record buttons).
+  bool EditButtonsShown() const;
   // Whether the connected catalogue offers the reader-account menu "Kon&to".
   bool AccountOffered() const { return accountOffered_; }
 
@@ -100,6 +102,7 @@ class TForm1 : public QMainWindow {
  private:
   void connectTo(const CatalogueEntry& entry);
 
+  QAction* editButtonsAction_ = nullptr;
   std::vector<CatalogueEntry> catalogues_;
   std::unique_ptr<session::zuva_files> session_;
   std::unique_ptr<session::LMcollection> collection_;

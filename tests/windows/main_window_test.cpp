@@ -97,7 +97,7 @@ TEST_F(MainWindowTest, StartsOnTheFirstCatalogueAndWritesItsSettingsAtExit) {
   EXPECT_EQ(window->AccessState(), kLoggedOut);
   EXPECT_TRUE(window->AccountOffered());
   EXPECT_EQ(TOknoLogowania::instance().presetName, "anna");
-  EXPECT_FALSE(window->EditButtons->isHidden());
+  EXPECT_TRUE(window->EditButtonsShown());
   EXPECT_FALSE(window->LogoutButton->isEnabled());
   EXPECT_TRUE(window->LogowanieMenu->menuAction()->isVisible());
   EXPECT_FALSE(window->Wyloguj1->isEnabled());
@@ -143,7 +143,7 @@ TEST_F(MainWindowTest, TheUserValueDecidesLoginAndAccountMenu) {
     start(catalogue(1, server.port(), row.user));
     EXPECT_EQ(window->AccessState(), row.state) << row.user;
     EXPECT_EQ(window->AccountOffered(), row.account) << row.user;
-    EXPECT_EQ(window->EditButtons->isHidden(), row.state == kSearchOnly) << row.user;
+    EXPECT_EQ(window->EditButtonsShown(), row.state != kSearchOnly) << row.user;
     if (row.state == kLoggedOut) {
       EXPECT_EQ(TOknoLogowania::instance().presetName, row.user);
     }
@@ -160,7 +160,7 @@ TEST_F(MainWindowTest, UnconnectedStarts) {
     start(text);
     EXPECT_EQ(window->Session(), nullptr);
     EXPECT_EQ(window->AccessState(), kSearchOnly);
-    EXPECT_TRUE(window->EditButtons->isHidden());
+    EXPECT_FALSE(window->EditButtonsShown());
     EXPECT_FALSE(window->LogowanieMenu->menuAction()->isVisible());
     EXPECT_EQ(window->windowTitle(), "Wyszukiwanie i katalogowanie");
     EXPECT_TRUE(list().empty());
