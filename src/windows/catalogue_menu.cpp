@@ -1,0 +1,143 @@
+#include "windows/catalogue_menu.h"
+
+#include <QMenu>
+#include <charconv>
+#include <climits>
+
+#include "platform/codepage.h"
+#include "session/ini_file.h"
+#include "session/multi_ini.h"
+
+namespace windows {
+namespace {
+
+using platform::literals::operator""_cp;
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The walk of the section list. index is shared by every level: a level returns, leaving index at
+// the section that does not belong to it, so that the level above looks at that section again.
+void BudujMenuKatalogow(const session::TMultiIniFile& ini, const std::vector<std::string>& sections,
+                        const std::string& prefix, std::vector<CatalogueEntry>& parent,
+                        std::size_t& index) {
+  static const std::string kKatalog = "KATALOG";
+  static const std::string kGrupa = "GRUPA";
+  while (index < sections.size()) {
+    const std::string& name = sections[index];
+    if (startsWith(name, kKatalog)) {
+      if (!startsWith(name, kKatalog + prefix)) return;
+      const std::vector<std::string> lines = ini.ReadSectionValues(name);
+      CatalogueEntry entry;
+      entry.section = name;
+      entry.caption = WartoscKlucza(lines, "nazwa", "Bez nazwy");
+      entry.ip = WartoscKlucza(lines, "ip", "127.0.0.1");
+      entry.port = WartoscKluczaInt(lines, "port", 8000);
+      entry.user = WartoscKlucza(lines, "user", "");
+      parent.push_back(std::move(entry));
+      ++index;
+    } else if (startsWith(name, kGrupa)) {
+      if (!startsWith(name, kGrupa + prefix)) return;
+      CatalogueEntry group;
+      group.group = true;
+      group.section = name;
+      group.caption = ini.ReadString(name, "nazwa", "Bez nazwy");
+      // An empty name would give an entry nobody can see.
+      if (group.caption.empty()) group.caption = "Bez nazwy";
+      ++index;
+      BudujMenuKatalogow(ini, sections, name.substr(kGrupa.size()), group.children, index);
+      parent.push_back(std::move(group));
+    } else {
+      ++index;
+    }
+  }
+}
+
+void fill(QMenu* menu, const std::vector<CatalogueEntry>& entries,
+          const std::function<void(const CatalogueEntry&)>& onChosen) {
+  for (const CatalogueEntry& entry : entries) {
+    if (entry.group) {
+      QMenu* sub = menu->addMenu(platform::toQt(entry.caption));
+      sub->setObjectName(platform::toQt(entry.section));
+      fill(sub, entry.children, onChosen);
+    } else {
+      auto* item = new KatalogItem(entry, menu);
+      QObject::connect(item, &QAction::triggered, menu, [item, onChosen] {
+        if (onChosen) onChosen(item->Entry());
+      });
+      menu->addAction(item);
+    }
+  }
+}
+
+}  // namespace
+
+std::string WartoscKlucza(const std::vector<std::string>& lines, std::string_view key,
+                          std::string_view def) {
+  for (const std::string& line : lines) {
+    if (line.size() <= key.size() || line[key.size()] != '=') continue;
+    if (session::SameIniName(std::string_view(line).substr(0, key.size()), key))
+      return line.substr(key.size() + 1);
+  }
+  return std::string(def);
+}
+
+int WartoscKluczaInt(const std::vector<std::string>& lines, std::string_view key, int def) {
+  const std::string text = WartoscKlucza(lines, key, "");
+  std::string_view s = text;
+  bool negative = false;
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  int base = 10;
+  if (!s.empty() && s.front() == '$') {
+    base = 16;
+    s.remove_prefix(1);
+  } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  if (s.empty() || s.front() == '-' || s.front() == '+') return def;
+  long long value = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, base);
+  if (ec != std::errc() || end != s.data() + s.size()) return def;
+  if (negative) value = -value;
+  if (value < INT_MIN || value > INT_MAX) return def;
+  return static_cast<int>(value);
+}
+
+std::string UsunAmpersand(std::string caption) {
+  if (auto at = caption.find('&'); at != std::string::npos) caption.erase(at, 1);
+  return caption;
+}
+
+std::vector<CatalogueEntry> WczytajMenuKatalogow(const session::TMultiIniFile& ini) {
+  std::vector<CatalogueEntry> entries;
+  const std::vector<std::string> sections = ini.ReadSections();
+  std::size_t index = 0;
+  // The top level has the empty prefix, so every section belongs to it and the walk ends there.
+  BudujMenuKatalogow(ini, sections, "", entries, index);
+  return entries;
+}
+
+const CatalogueEntry* FirstCatalogue(const std::vector<CatalogueEntry>& entries) {
+  if (entries.empty() || entries.front().group) return nullptr;
+  return &entries.front();
+}
+
+KatalogItem::KatalogItem(const CatalogueEntry& entry, QObject* parent)
+    : QAction(platform::toQt(entry.caption), parent), entry_(entry) {
+  setObjectName(platform::toQt(entry.section));
+}
+
+void FillCatalogueMenu(QMenu* menu, const std::vector<CatalogueEntry>& entries,
+                       const std::function<void(const CatalogueEntry&)>& onChosen) {
+  menu->clear();
+  // clear() leaves the submenus of earlier groups behind as children.
+  for (QMenu* sub : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete sub;
+  fill(menu, entries, onChosen);
+}
+
+}  // namespace windows

@@ -1,0 +1,68 @@
+#pragma once
+// The "&Katalog" menu: the catalogue servers of the main settings file. KATALOG sections become
+// catalogue entries and GRUPA sections submenus, taken in file order (included files' sections in
+// their place); a group holds the KATALOG and GRUPA sections after it whose names continue its
+// own name. The tree is built headless; KatalogItem puts one catalogue entry into a menu.
+#include <QAction>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QMenu;
+
+namespace session {
+class TMultiIniFile;
+}
+
+namespace windows {
+
+// One entry of the menu: a catalogue server or a group of entries.
+struct CatalogueEntry {
+  bool group = false;
+  std::string section;  // the settings section it was made from
+  std::string caption;  // CP1250, as the menu shows it (an "&" marks the accelerator)
+  // A catalogue's server and the user value: the preset login name; a first character "-" means
+  // no login is offered, a second character "-" means no reader-account menu.
+  std::string ip;
+  int port = 0;
+  std::string user;
+  std::vector<CatalogueEntry> children;  // a group's entries
+
+  bool OffersLogin() const { return user.empty() || user[0] != '-'; }
+  bool OffersAccount() const { return user.size() < 2 || user[1] != '-'; }
+};
+
+// The value of a key among a section's "key=value" lines: the rest of the first line that begins
+// with the key and "=" (letter case ignored); def when no line does.
+std::string WartoscKlucza(const std::vector<std::string>& lines, std::string_view key,
+                          std::string_view def);
+// The same as a whole number (decimal, or hexadecimal after "$" or "0x"); def when it is not one.
+int WartoscKluczaInt(const std::vector<std::string>& lines, std::string_view key, int def);
+// The caption without its first "&".
+std::string UsunAmpersand(std::string caption);
+
+// The menu's entries in the settings file's order. Catalogues: nazwa (default "Bez nazwy"), ip
+// (default "127.0.0.1"), port (default 8000), user (default ""); groups: nazwa ("Bez nazwy").
+std::vector<CatalogueEntry> WczytajMenuKatalogow(const session::TMultiIniFile& ini);
+
+// The first catalogue entry, or nullptr when the menu is empty or its first entry is a group.
+const CatalogueEntry* FirstCatalogue(const std::vector<CatalogueEntry>& entries);
+
+// A catalogue entry in the menu; triggering it asks to switch to that catalogue.
+class KatalogItem : public QAction {
+  Q_OBJECT
+ public:
+  KatalogItem(const CatalogueEntry& entry, QObject* parent);
+  const CatalogueEntry& Entry() const { return entry_; }
+
+ private:
+  CatalogueEntry entry_;
+};
+
+// Fills the menu (emptied first) with the entries: KatalogItems and submenus for the groups.
+// onChosen runs with the entry whose item the user triggered.
+void FillCatalogueMenu(QMenu* menu, const std::vector<CatalogueEntry>& entries,
+                       const std::function<void(const CatalogueEntry&)>& onChosen);
+
+}  // namespace windows

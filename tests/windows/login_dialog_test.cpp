@@ -1,0 +1,164 @@
+// The login dialog against the test catalogue server: its keys, an accepted login, refusals that
+// keep it open, a login without the editing right (no logout is sent), and a dialog that opens its
+// own session.
+#include "windows/login_dialog.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "common/test_server.h"
+#include "common/test_support.h"
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "session/zuva_files.h"
+#include "windows/tcp_edytor.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using zuva_test::TestServer;
+
+namespace {
+
+session::ConnectionWaits testWaits() {
+  session::ConnectionWaits w;
+  w.connectMs = 5000;
+  w.ioMs = 2000;
+  w.stepMs = 100;
+  w.waitFactor = 10;
+  w.keepAliveMs = 0;
+  return w;
+}
+
+void pressEnter(QWidget* w) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+}
+
+int countLines(const std::string& trace, const std::string& line) {
+  int n = 0;
+  std::size_t at = 0;
+  while (at < trace.size()) {
+    std::size_t nl = trace.find('\n', at);
+    if (nl == std::string::npos) nl = trace.size();
+    if (trace.compare(at, nl - at, line) == 0) ++n;
+    at = nl + 1;
+  }
+  return n;
+}
+
+class LoginDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.started());
+    platform::setPlainMessageSink([this](const std::string& t) { messages.push_back(t); });
+    files = std::make_unique<session::zuva_files>(
+        "127.0.0.1", server.port(), [this](const std::string& t) { errors.push_back(t); }, true,
+        testWaits());
+    ASSERT_TRUE(files->Opened());
+    session::SetCurrentSession(files.get());
+  }
+  void TearDown() override {
+    SetCurrentEditClient(nullptr);
+    files.reset();
+    platform::setPlainMessageSink({});
+  }
+  // Runs the dialog; while it shows, types the name and the password and presses Enter in both
+  // edits. then runs while the dialog is still there after that.
+  bool login(TOknoLogowania& dialog, session::TZuvaClient* client, const std::string& user,
+             const std::string& password, std::function<void(TOknoLogowania&)> then = {}) {
+    zuva_test::whenModalShown([&](QWidget*) {
+      EXPECT_EQ(dialog.Edit1->text(), platform::toQt(dialog.presetName));
+      EXPECT_EQ(dialog.Edit2->text(), "");
+      dialog.Edit1->setText(platform::toQt(user));
+      pressEnter(dialog.Edit1);
+      moved = dialog.focusWidget() == dialog.Edit2;
+      dialog.Edit2->setText(platform::toQt(password));
+      pressEnter(dialog.Edit2);
+      if (dialog.isVisible()) {
+        if (then) then(dialog);
+        dialog.reject();
+      }
+    });
+    return dialog.PokazLogowanie(client);
+  }
+  TestServer server;
+  std::unique_ptr<session::zuva_files> files;
+  std::vector<std::string> messages, errors;
+  bool moved = false;
+};
+
+TEST_F(LoginDialogTest, AcceptedLoginKeepsAnEditingClientAndReloadsDescriptors) {
+  TOknoLogowania dialog;
+  dialog.presetName = "anna";
+  ASSERT_TRUE(login(dialog, &files->Client(), "anna", "Tajne-hasło1"_cp));
+  EXPECT_TRUE(moved);  // Enter in the name moves to the password
+  EXPECT_TRUE(messages.empty());
+  ASSERT_NE(CurrentEditClient(), nullptr);
+  EXPECT_EQ(&CurrentEditClient()->Client(), &files->Client());
+  EXPECT_TRUE(files->Client().LoggedIn());
+  EXPECT_EQ(files->Client().Profile(), "Katalogowanie");
+  EXPECT_EQ(dialog.Edit2->text(), "");  // the password is not kept
+  EXPECT_EQ(dialog.OwnSession(), nullptr);
+}
+
+TEST_F(LoginDialogTest, RefusalsAreShownAndTheDialogStaysOpen) {
+  struct Row {
+    std::string user, password, message;
+  };
+  const std::vector<Row> rows = {
+      {"anna", "zle", "Błędne hasło"_cp},
+      {"nikt", "x", "Błędna nazwa użytkownika"_cp},
+  };
+  for (const Row& row : rows) {
+    messages.clear();
+    TOknoLogowania dialog;
+    bool stayed = false;
+    EXPECT_FALSE(login(dialog, &files->Client(), row.user, row.password,
+                       [&](TOknoLogowania& d) { stayed = d.isVisible(); }));
+    EXPECT_TRUE(stayed) << row.user;
+    EXPECT_EQ(messages, std::vector<std::string>{row.message});
+    EXPECT_EQ(CurrentEditClient(), nullptr);
+    EXPECT_FALSE(files->Client().LoggedIn());
+  }
+}
+
+TEST_F(LoginDialogTest, WithoutTheEditingRightNoLogoutIsSent) {
+  TOknoLogowania dialog;
+  EXPECT_FALSE(login(dialog, &files->Client(), "jan", "Zażółć gęślą jaźń"_cp));
+  EXPECT_EQ(messages, std::vector<std::string>{"Brak uprawnień"_cp});
+  EXPECT_EQ(CurrentEditClient(), nullptr);
+  EXPECT_FALSE(files->Client().LoggedIn());
+  EXPECT_FALSE(files->Client().Broken());
+  const std::string trace = server.trace();
+  EXPECT_EQ(countLines(trace, "128 user=jan"), 1);
+  EXPECT_EQ(countLines(trace, "128 user="), 0);  // the logout request
+}
+
+TEST_F(LoginDialogTest, WithoutAClientTheDialogOpensItsOwnSession) {
+  TOknoLogowania dialog;
+  dialog.host = "127.0.0.1";
+  dialog.port = std::to_string(server.port());
+  session::SetCurrentSession(nullptr);
+  ASSERT_TRUE(login(dialog, nullptr, "ewa", "ewa-haslo"));
+  ASSERT_NE(dialog.OwnSession(), nullptr);
+  EXPECT_EQ(session::CurrentSession(), dialog.OwnSession());
+  EXPECT_TRUE(dialog.OwnSession()->Client().LoggedIn());
+  ASSERT_NE(CurrentEditClient(), nullptr);
+  EXPECT_EQ(&CurrentEditClient()->Client(), &dialog.OwnSession()->Client());
+  SetCurrentEditClient(nullptr);
+
+  // A server that is not there: its error text, and the dialog stays open.
+  TOknoLogowania nowhere;
+  server.stop();
+  nowhere.host = "127.0.0.1";
+  nowhere.port = std::to_string(server.port());
+  messages.clear();
+  EXPECT_FALSE(login(nowhere, nullptr, "ewa", "ewa-haslo"));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(nowhere.OwnSession(), nullptr);
+}
+
+}  // namespace
