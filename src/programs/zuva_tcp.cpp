@@ -3,13 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "forms/actions.h"
+#include "forms/external_programs.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "retrieval/ala_coder.h"
 #include "session/coder.h"
+#include "session/multi_ini.h"
+#include "windows/edit_forms_setup.h"
 #include "windows/main_window.h"
-#include "windows/tcp_edytor.h"
+#include "windows/record_editor.h"
+#include "windows/settings_sections.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -21,11 +24,17 @@ int main(int argc, char** argv) {
   session::win_to_utf();
   retrieval::ala_to_win();
   retrieval::win_to_ala();
-  // The editing client loads the action files of the forms it fetches at login.
-  windows::SetActionLoader([](const std::string& fileName, const session::ErrorCallback& hook) {
-    auto actions = std::make_shared<forms::action_list>(forms::load_action_file(fileName, hook));
-    return std::static_pointer_cast<void>(actions);
-  });
+  // The editing client compiles the forms and loads the action files it fetches at login; the
+  // record editor decides whether an editing session may end.
+  windows::InstallEditCompilers();
+  windows::SetEditSessionEnd([] { return windows::end_edit_session(); });
+  // The external-program table keeps its own settings section.
+  windows::settings_sections::Register(
+      windows::settings_sections::Owner::FilePrograms,
+      [](const session::TMultiIniFile& ini, const session::ErrorCallback&) {
+        forms::load_file_programs(ini);
+      },
+      [](session::IniFile& ini) { forms::save_file_programs(ini); });
 
   std::vector<std::string> args;
   const QStringList arguments = QApplication::arguments();

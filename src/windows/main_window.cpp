@@ -1,5 +1,7 @@
 #include "windows/main_window.h"
 
+#include "windows/record_editor.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -189,6 +191,8 @@ void TForm1::LoginButtonClick() {
   if (PokazLogowanie(&s.Client())) {
     // A profile of its own has its own descriptors (reloaded by the login dialog).
     if (s.Client().Profile() != s.Profile()) s.SetProfile(s.Client().Profile());
+    // The editing forms of every form the server names, fetched and compiled once per login.
+    load_forms(Settings().workingFolder, recordChanged_);
     UstawDostep(s.Kind() == session::DatabaseKind::Zuva1 ? kLoggedInClassic : kLoggedInTyped);
   } else {
     if (!s.Profile().empty()) {

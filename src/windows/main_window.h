@@ -94,6 +94,12 @@ class TForm1 : public QMainWindow {
   QToolButton* LogoutButton;
   QTabWidget* PageControl1;
 
+ public:
+  // The record editor reports saved, deleted and re-linked records here (old identifier, new
+  // identifier); the tab layer refreshes its tabs from it.
+  using RecordChanged = std::function<void(const std::string& oldId, const std::string& newId)>;
+  void SetRecordChanged(RecordChanged changed) { recordChanged_ = std::move(changed); }
+
  protected:
   // FormCloseQuery: refused while the editor refuses to shut down; otherwise the settings are
   // written back and the catalogue disconnected.
@@ -109,6 +115,7 @@ class TForm1 : public QMainWindow {
   int state_ = kSearchOnly;
   bool accountOffered_ = false;
   bool closed_ = false;
+  RecordChanged recordChanged_;
 };
 
 }  // namespace windows

@@ -2,6 +2,8 @@
 // access state its user value gives, unconnected starts, catalogue switching, login and logout,
 // and closing with the settings write-back.
 #include "windows/main_window.h"
+#include "windows/edit_forms_setup.h"
+#include "windows/record_editor.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -204,6 +206,9 @@ TEST_F(MainWindowTest, ChoosingAnotherCatalogueReconnects) {
 
 TEST_F(MainWindowTest, LoginAndLogout) {
   ASSERT_TRUE(server.started());
+  // As the program does: the real form compiler, and the editor deciding when editing ends.
+  InstallEditCompilers();
+  SetEditSessionEnd([] { return end_edit_session(); });
   start(catalogue(1, server.port(), "anna"));
   zuva_test::whenModalShown([](QWidget* w) {
     auto* d = qobject_cast<TOknoLogowania*>(w);
@@ -218,10 +223,14 @@ TEST_F(MainWindowTest, LoginAndLogout) {
   EXPECT_TRUE(window->Wyloguj1->isEnabled());
   EXPECT_EQ(window->Session()->Profile(), "Katalogowanie");
   ASSERT_NE(CurrentEditClient(), nullptr);
+  // The login fetched and compiled the editing forms of the catalogue's record kinds.
+  EXPECT_TRUE(has_form("A"));
+  EXPECT_TRUE(has_form("B"));
 
   window->Wyloguj1->trigger();
   EXPECT_EQ(window->AccessState(), kLoggedOut);
   EXPECT_EQ(CurrentEditClient(), nullptr);
+  EXPECT_FALSE(has_form("A"));
   EXPECT_EQ(window->Session()->Profile(), "");
   EXPECT_EQ(countLines(server.trace(), "128 user="), 1);
 
@@ -229,6 +238,7 @@ TEST_F(MainWindowTest, LoginAndLogout) {
   zuva_test::whenModalShown([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
   window->Zaloguj1->trigger();
   EXPECT_EQ(window->AccessState(), kLoggedOut);
+  SetEditSessionEnd({});
 }
 
 TEST_F(MainWindowTest, ClosingIsRefusedWhileTheEditorRefuses) {
