@@ -37,6 +37,29 @@ int readNumber(std::string_view text, std::size_t pos, std::size_t width) {
   return value;
 }
 
+// Whether the text holds width characters from pos and all of them are digits.
+bool isDigits(std::string_view text, std::size_t pos, std::size_t width) {
+  if (pos > text.size() || text.size() - pos < width) return false;
+  for (std::size_t i = pos; i < pos + width; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+// Whether the fields can be read at their starting positions: the base address is written in
+// digits and follows the directory's terminator, and every entry used gives its length and
+// starting position in digits, its data (own terminator included) lying inside the text.
+bool directoryIsSound(std::string_view text, int base, int entries, int used) {
+  if (!isDigits(text, 12, 5) || base != 25 + 12 * entries) return false;
+  for (int i = 0; i < used; ++i) {
+    const std::size_t entry = 24 + 12 * std::size_t(i);
+    if (!isDigits(text, entry + 3, 9)) return false;
+    const std::size_t end = std::size_t(base) + std::size_t(readNumber(text, entry + 7, 5)) +
+                            std::size_t(readNumber(text, entry + 3, 4));
+    if (end > text.size()) return false;
+  }
+  return true;
+}
+
 // A number as "%.5d" writes it: at least five digits, a minus sign before a negative one. Writes
 // at most 11 characters and returns their count.
 std::size_t writeFiveDigits(char* out, int value) {
@@ -331,8 +354,11 @@ std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& st
   OccurrenceCache cache;
   Reader reader{*record, state, message, convert, useCache ? &cache : nullptr};
   if (used > 0) record->fields.reserve(1 + 2 * std::size_t(used));
-  // Field texts follow the whole directory back to back, each starting at the terminator before
-  // it; the starting positions of the entries are not used.
+  // Each field text starts at the terminator before the field's data and ends before its own
+  // terminator. A sound directory places every field by its starting position, so records whose
+  // data is not stored in directory order read right; otherwise the fields are taken back to back
+  // after the directory.
+  const bool placed = used > 0 && directoryIsSound(text, base, entries, used);
   std::size_t pos = entries > 0 ? 24 + 12 * std::size_t(entries) : 24;
   for (int i = 0; i < used; ++i) {
     const std::size_t entry = 24 + 12 * std::size_t(i);
@@ -340,6 +366,7 @@ std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& st
     const int fieldLength = readNumber(text, entry + 3, 4);
     // A negative length takes nothing and does not move back.
     const std::size_t take = fieldLength > 0 ? std::size_t(fieldLength) : 0;
+    if (placed) pos = std::size_t(base) - 1 + std::size_t(readNumber(text, entry + 7, 5));
     reader.store(tag, piece(text, pos, take), kMarcSubfieldDelimiter);
     pos += take;
   }

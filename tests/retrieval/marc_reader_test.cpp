@@ -252,6 +252,64 @@ TEST(MarcReader, WrongLengthsGiveTheTextsTheRulesGive) {
   }
 }
 
+// A record whose directory lists the fields in their order while their data is stored in the
+// order given (indexes into fields).
+std::string marcRecordStoredAs(const std::vector<zuva_test::MarcField>& fields,
+                               const std::vector<std::size_t>& stored) {
+  std::vector<std::size_t> start(fields.size());
+  std::string data;
+  for (std::size_t i : stored) {
+    start[i] = data.size();
+    data += fields[i].second + "\x1E";
+  }
+  std::string directory;
+  char buf[32];
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%04zu%05zu", fields[i].second.size() + 1, start[i]);
+    directory += fields[i].first + buf;
+  }
+  const std::size_t base = 24 + directory.size() + 1;
+  std::snprintf(buf, sizeof buf, "%05zunam a22%05zu i 4500", base + data.size() + 1, base);
+  return buf + directory + "\x1E" + data + "\x1D";
+}
+
+TEST(MarcReader, ReadsFieldsAtTheirStartingPositions) {
+  const std::vector<zuva_test::MarcField> fields = {{"001", "abc123"},
+                                                    {"245", "10\x1F" "aKot\x1F" "cAla"},
+                                                    {"650", " 4\x1F" "aKoty"},
+                                                    {"650", " 4\x1F" "aPsy"}};
+  const MarcReaderState state = stateWith(plain_converter());
+  const Lines inOrder = fieldLines(*read(marcRecord(fields), state).record);
+  for (const std::vector<std::size_t>& stored :
+       {std::vector<std::size_t>{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}}) {
+    const std::string text = marcRecordStoredAs(fields, stored);
+    EXPECT_EQ(fieldLines(*read(text, state).record), inOrder) << hex(text);
+  }
+  EXPECT_EQ(read(marcRecordStoredAs(fields, {3, 2, 1, 0}), state).record->GetValue("245Z.1.1.1.1"),
+            "^aKot ^cAla");
+}
+
+TEST(MarcReader, AnUnsoundDirectoryReadsTheFieldsBackToBack) {
+  const MarcReaderState state = stateWith(plain_converter());
+  // The 245 data first, then the 001 data: read back to back, each field takes the other's bytes.
+  const std::string text = marcRecordStoredAs({{"001", "abc123"}, {"245", "10\x1F" "aKot"}}, {1, 0});
+  ASSERT_EQ(text.substr(24, 24), "001000700008245000800000");
+  const Lines backToBack = {"001Z.1.1.1.1=10Ko", "245A.1.1.1.1=\x1E", "245B.1.1.1.1=a",
+                            "245Z.1.1.1.1=bc123"};
+  struct Row {
+    const char* what;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"starting position past the data", patched(text, 43, "99999")},
+      {"starting position not in digits", patched(text, 43, "0000x")},
+      {"length not in digits", patched(text, 27, "001-")},
+      {"base address not after the directory", patched(text, 12, "00050")},
+      {"last field cut short", text.substr(0, text.size() - 2)},
+  };
+  for (const Row& row : rows) EXPECT_EQ(fieldsOf(*read(row.text, state).record), backToBack) << row.what;
+}
+
 TEST(MarcReader, StaysInsideEveryPrefixOfARecord) {
   const std::string text = readFile(zuva_test::fixture("marc/polish_ala.mrc"));
   for (const session::converter* charset :

@@ -167,6 +167,10 @@ TEST_F(ZtestTarget, TheBrowserPresentsRecordsInWindowsAndShowsThemThroughTheDisp
   EXPECT_FALSE(number(1).empty());
   EXPECT_EQ(number(25), number(1));
   EXPECT_NE(number(2), number(1));
+  // The target stores field 010's data after all the others: every field is read at its place.
+  const auto first = ReadIso2709(client.record(1));
+  EXPECT_EQ(first->GetValue("010Z.1.1.1.1"), "^a" + first->GetValue("001Z.1.1.1.1"));
+  EXPECT_EQ(first->GetValue("245Z.1.1.1.1"), "^aHow to program a computer");
   EXPECT_TRUE(messages.empty());
 
   // Without a display program the record's fields are listed plainly.
