@@ -168,8 +168,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
   return iniValue(parse(lines_[line].text).value);
 }
 
-int IniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
-  const std::string text = ReadString(section, key, "");
+int ParseIniInteger(std::string_view text, int def) {
   std::string_view s = trim(text);
   bool negative = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
@@ -194,6 +193,10 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int def
     return int(std::uint32_t(value));
   if (value < INT_MIN || value > INT_MAX) return def;
   return int(value);
+}
+
+int IniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
+  return ParseIniInteger(ReadString(section, key, ""), def);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {

@@ -100,4 +100,8 @@ class IniFile {
   std::string errorText_;
 };
 
+// An integer as settings hold it: blanks around it, an optional sign, decimal or hexadecimal ("$"
+// or "0x"; up to FFFFFFFF as the 32-bit pattern); def for anything else or out of range.
+int ParseIniInteger(std::string_view text, int def);
+
 }  // namespace session

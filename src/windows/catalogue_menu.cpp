@@ -84,28 +84,7 @@ std::string WartoscKlucza(const std::vector<std::string>& lines, std::string_vie
 }
 
 int WartoscKluczaInt(const std::vector<std::string>& lines, std::string_view key, int def) {
-  const std::string text = WartoscKlucza(lines, key, "");
-  std::string_view s = text;
-  bool negative = false;
-  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  int base = 10;
-  if (!s.empty() && s.front() == '$') {
-    base = 16;
-    s.remove_prefix(1);
-  } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    base = 16;
-    s.remove_prefix(2);
-  }
-  if (s.empty() || s.front() == '-' || s.front() == '+') return def;
-  long long value = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, base);
-  if (ec != std::errc() || end != s.data() + s.size()) return def;
-  if (negative) value = -value;
-  if (value < INT_MIN || value > INT_MAX) return def;
-  return static_cast<int>(value);
+  return session::ParseIniInteger(WartoscKlucza(lines, key, ""), def);
 }
 
 std::string UsunAmpersand(std::string caption) {
