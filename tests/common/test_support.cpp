@@ -1,8 +1,24 @@
 #include "common/test_support.h"
 
+#include <QFile>
+#include <gtest/gtest.h>
+
 namespace zuva_test {
 
 std::string fixture(const std::string& name) { return std::string(ZUVA_FIXTURES) + "/" + name; }
+
+std::string readBytes(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+  const QByteArray b = f.readAll();
+  return std::string(b.constData(), std::size_t(b.size()));
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path;
+  f.write(bytes.data(), qint64(bytes.size()));
+}
 
 void whenModalShown(std::function<void(QWidget*)> fn) {
   auto* timer = new QTimer;

@@ -11,6 +11,10 @@ namespace zuva_test {
 // Path of a file in tests/fixtures.
 std::string fixture(const std::string& name);
 
+// The bytes of a file ("<missing>" when it cannot be read), and a file written with given bytes.
+std::string readBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::string& bytes);
+
 // Runs fn on the next active modal widget once the event loop shows it (for dialogs that exec()).
 void whenModalShown(std::function<void(QWidget*)> fn);
 

@@ -2,6 +2,7 @@
 // database session: LAST, SELECT, REFERENCES and CFG over each kind of database.
 #include <gtest/gtest.h>
 
+#include "common/server_waits.h"
 #include "common/test_server.h"
 #include "forms/act_tcp.h"
 #include "session/zuva_files.h"
@@ -15,15 +16,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-session::ConnectionWaits testWaits() {
-  session::ConnectionWaits w;
-  w.connectMs = 5000;
-  w.ioMs = 2000;
-  w.stepMs = 100;
-  w.waitFactor = 10;
-  w.keepAliveMs = 0;
-  return w;
-}
+session::ConnectionWaits testWaits() { return zuva_test::serverWaits(2000, 10); }
 
 struct Connected {
   explicit Connected(const std::string& kind)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "common/test_support.h"
+
+#include "common/test_support.h"
 #include "platform/codepage.h"
 
 using namespace platform::literals;
@@ -14,18 +16,8 @@ using namespace session;
 
 namespace {
 
-std::string readBytes(const std::string& path) {
-  QFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-  const QByteArray b = f.readAll();
-  return std::string(b.constData(), std::size_t(b.size()));
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-  QFile f(QString::fromStdString(path));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes.data(), qint64(bytes.size()));
-}
+using zuva_test::readBytes;
+using zuva_test::writeBytes;
 
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;

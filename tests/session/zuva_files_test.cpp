@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/server_waits.h"
 #include "common/test_server.h"
 #include "platform/codepage.h"
 
@@ -19,15 +20,7 @@ using zuva_test::TestServer;
 
 namespace {
 
-ConnectionWaits testWaits() {
-  ConnectionWaits w;
-  w.connectMs = 5000;
-  w.ioMs = 5000;
-  w.stepMs = 100;
-  w.waitFactor = 30;
-  w.keepAliveMs = 0;
-  return w;
-}
+ConnectionWaits testWaits() { return zuva_test::serverWaits(); }
 
 struct Session {
   explicit Session(const std::vector<std::string>& args, bool load = true) : server(args) {

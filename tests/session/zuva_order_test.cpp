@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "common/server_waits.h"
 #include "common/test_server.h"
 #include "platform/codepage.h"
 #include "session/zuva_files.h"
@@ -16,15 +17,7 @@ using zuva_test::TestServer;
 
 namespace {
 
-ConnectionWaits testWaits() {
-  ConnectionWaits w;
-  w.connectMs = 5000;
-  w.ioMs = 5000;
-  w.stepMs = 100;
-  w.waitFactor = 30;
-  w.keepAliveMs = 0;
-  return w;
-}
+ConnectionWaits testWaits() { return zuva_test::serverWaits(); }
 
 struct Fixture {
   explicit Fixture(const std::string& kind) : server({"--kind", kind}) {

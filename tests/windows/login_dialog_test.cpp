@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
 #include "platform/codepage.h"
@@ -22,15 +23,7 @@ using zuva_test::TestServer;
 
 namespace {
 
-session::ConnectionWaits testWaits() {
-  session::ConnectionWaits w;
-  w.connectMs = 5000;
-  w.ioMs = 2000;
-  w.stepMs = 100;
-  w.waitFactor = 10;
-  w.keepAliveMs = 0;
-  return w;
-}
+session::ConnectionWaits testWaits() { return zuva_test::serverWaits(2000, 10); }
 
 void pressEnter(QWidget* w) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);

@@ -18,6 +18,7 @@
 #include <deque>
 #include <sstream>
 
+#include "common/server_waits.h"
 #include "common/test_server.h"
 #include "forms/actions.h"
 #include "platform/codepage.h"
@@ -34,15 +35,7 @@ using zuva_test::TestServer;
 
 namespace {
 
-session::ConnectionWaits testWaits() {
-  session::ConnectionWaits w;
-  w.connectMs = 5000;
-  w.ioMs = 2000;
-  w.stepMs = 100;
-  w.waitFactor = 10;
-  w.keepAliveMs = 0;
-  return w;
-}
+session::ConnectionWaits testWaits() { return zuva_test::serverWaits(2000, 10); }
 
 // Extra actions a test hangs on the forms after the server's own.
 std::string& extraActions() {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <utility>
 
+#include "common/server_waits.h"
 #include "common/test_server.h"
 #include "forms/script_compiler.h"
 #include "platform/codepage.h"
@@ -25,15 +26,7 @@ namespace {
 
 const std::string kLocked = "Rekord jest zablokowany przez innego użytkownika"_cp;
 
-session::ConnectionWaits testWaits() {
-  session::ConnectionWaits w;
-  w.connectMs = 5000;
-  w.ioMs = 2000;
-  w.stepMs = 100;
-  w.waitFactor = 10;
-  w.keepAliveMs = 0;
-  return w;
-}
+session::ConnectionWaits testWaits() { return zuva_test::serverWaits(2000, 10); }
 
 // One logged-in connection to a server, with what reaches its error callback.
 struct Connection {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <tuple>
 
+#include "common/server_waits.h"
 #include "common/test_server.h"
 #include "forms/lm_browser.h"
 #include "platform/codepage.h"
@@ -24,15 +25,7 @@ using zuva_test::TestServer;
 
 namespace {
 
-ConnectionWaits testWaits() {
-  ConnectionWaits w;
-  w.connectMs = 5000;
-  w.ioMs = 5000;
-  w.stepMs = 100;
-  w.waitFactor = 30;
-  w.keepAliveMs = 0;
-  return w;
-}
+ConnectionWaits testWaits() { return zuva_test::serverWaits(); }
 
 using Call = std::tuple<char, std::string, std::string>;  // code, text, key
 
