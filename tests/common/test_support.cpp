@@ -20,6 +20,18 @@ void writeBytes(const std::string& path, const std::string& bytes) {
   f.write(bytes.data(), qint64(bytes.size()));
 }
 
+int countLines(const std::string& text, const std::string& line) {
+  int n = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    if (text.compare(at, nl - at, line) == 0) ++n;
+    at = nl + 1;
+  }
+  return n;
+}
+
 void whenModalShown(std::function<void(QWidget*)> fn) {
   auto* timer = new QTimer;
   timer->setInterval(5);

@@ -15,6 +15,9 @@ std::string fixture(const std::string& name);
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
 
+// How many lines of a text (a server's trace) are exactly line.
+int countLines(const std::string& text, const std::string& line);
+
 // Runs fn on the next active modal widget once the event loop shows it (for dialogs that exec()).
 void whenModalShown(std::function<void(QWidget*)> fn);
 

@@ -30,17 +30,7 @@ void pressEnter(QWidget* w) {
   QApplication::sendEvent(w, &press);
 }
 
-int countLines(const std::string& trace, const std::string& line) {
-  int n = 0;
-  std::size_t at = 0;
-  while (at < trace.size()) {
-    std::size_t nl = trace.find('\n', at);
-    if (nl == std::string::npos) nl = trace.size();
-    if (trace.compare(at, nl - at, line) == 0) ++n;
-    at = nl + 1;
-  }
-  return n;
-}
+using zuva_test::countLines;
 
 class LoginDialogTest : public ::testing::Test {
  protected:

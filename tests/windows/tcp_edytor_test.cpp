@@ -12,6 +12,7 @@
 
 #include "common/server_waits.h"
 #include "common/test_server.h"
+#include "common/test_support.h"
 #include "forms/script_compiler.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
@@ -51,17 +52,7 @@ std::vector<std::pair<std::string, std::string>> errorsOf(const my_record& r) {
   return out;
 }
 
-int countLines(const std::string& trace, const std::string& line) {
-  int n = 0;
-  std::size_t at = 0;
-  while (at < trace.size()) {
-    std::size_t nl = trace.find('\n', at);
-    if (nl == std::string::npos) nl = trace.size();
-    if (trace.compare(at, nl - at, line) == 0) ++n;
-    at = nl + 1;
-  }
-  return n;
-}
+using zuva_test::countLines;
 
 std::string readFile(const QString& path) {
   QFile f(path);
