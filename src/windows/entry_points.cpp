@@ -1,0 +1,86 @@
+#include "windows/entry_points.h"
+
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+
+namespace windows {
+
+using platform::literals::operator""_cp;
+
+void NotAvailableYet(const std::string& name) {
+  platform::showPlainMessage("Funkcja \""_cp + name + "\" nie jest jeszcze dostępna."_cp);
+}
+
+void show_links(session::zuva_files&, const std::string&, const std::string&) {
+  NotAvailableYet("Powiązania rekordu"_cp);
+}
+void refresh_links(const std::string&) {}
+
+bool reader_action_dialog(session::zuva_files&, const std::string&) {
+  NotAvailableYet("Obsługa czytelnika"_cp);
+  return false;
+}
+void change_password_dialog(session::TZuvaClient&) { NotAvailableYet("Zmień hasło"_cp); }
+
+void add_to_history(const std::string&, std::int32_t) {}
+void clear_history() {}
+std::string BudujZapytanie(session::zuva_files&) {
+  NotAvailableYet("Zapytanie podstawowe"_cp);
+  return {};
+}
+std::int32_t run_query(session::zuva_files&, const std::string&) { return 0; }
+void set_last_query(const std::string&) {}
+bool choose_filters(session::zuva_files&) {
+  NotAvailableYet("Ustaw filtr"_cp);
+  return false;
+}
+void rerun_last_query() {}
+void show_composite_query() { NotAvailableYet("Zapytanie złożone"_cp); }
+void elementary_question(session::zuva_files&, const session::zuva_criterium&) {
+  NotAvailableYet("Zapytanie elementarne"_cp);
+}
+void elementary_special_question(session::zuva_files&, const session::zuva_criterium&) {
+  NotAvailableYet("Zapytanie elementarne"_cp);
+}
+
+std::string khw_file_dialog(session::zuva_files&, const session::zuva_KHW&, char, const std::string&) {
+  NotAvailableYet("Kartoteka wzorcowa"_cp);
+  return {};
+}
+std::string khw_search_dialog(session::zuva_files&, const std::string&, const std::string&) {
+  NotAvailableYet("Kartoteka wzorcowa"_cp);
+  return {};
+}
+
+void ZestawienieKolekcjiLokalnej(session::zuva_files&, const session::zuva_report&) {
+  NotAvailableYet("Zestawienie"_cp);
+}
+void ZestawienieBezRekordow(session::zuva_files&, const session::zuva_report&) {
+  NotAvailableYet("Zestawienie"_cp);
+}
+void ZestawienieKolekcjiZdalnej(session::zuva_files&, const session::zuva_report&) {
+  NotAvailableYet("Zestawienie"_cp);
+}
+void ZestawienieRekorduWyroznionego(session::zuva_files&, const session::zuva_report&, const std::string&) {
+  NotAvailableYet("Zestawienie"_cp);
+}
+std::string PlikWynikowy(const session::zuva_report&) {
+  NotAvailableYet("Zestawienie"_cp);
+  return {};
+}
+void PokazWynikZestawienia(const session::zuva_report&, const std::string&) {
+  NotAvailableYet("Zestawienie"_cp);
+}
+void AddLabel(const std::string&, const std::string&) { NotAvailableYet("Naklejki"_cp); }
+
+void collection_command(const std::string& caption) { NotAvailableYet(caption); }
+
+void delete_record(const std::string&) { NotAvailableYet("Usuń rekord"_cp); }
+
+void PokazOknoZ3950() { NotAvailableYet("Protokół Z39.50"_cp); }
+void PokazOknoKDZ() { NotAvailableYet("Systemy ZUVA"_cp); }
+void PodmienDokIdo(const std::string&, const std::string&) {}
+
+void choose_slip_printer() { NotAvailableYet("Drukarka rewersów"_cp); }
+
+}  // namespace windows

@@ -1,0 +1,85 @@
+#pragma once
+// Entry points of the windows that this program does not have yet: the links window, the reader
+// services, the basic, composite and elementary queries with their filters, the authority-file
+// windows, the collection and attachment entries, the report runner and the label program, the
+// Z39.50 and import windows, the printer choice and the deletion of records that are not open.
+// Each entry that a user reaches says plainly that the function is not available yet and does
+// nothing else; notifications to windows that cannot be open do nothing. The window that comes
+// takes its entry point over from here.
+#include <cstdint>
+#include <string>
+
+namespace session {
+class TZuvaClient;
+class zuva_files;
+struct zuva_report;
+struct zuva_criterium;
+struct zuva_KHW;
+}  // namespace session
+
+namespace windows {
+
+// The plain message "Funkcja "<name>" nie jest jeszcze dostępna.".
+void NotAvailableYet(const std::string& name);
+
+// The links window.
+void show_links(session::zuva_files& files, const std::string& recordNumber, const std::string& kind);
+// A record changed: the links window rebuilds its tree (nothing while it is not open).
+void refresh_links(const std::string& displayId);
+
+// Reader services: the reader-service dialog for a "&name=value..." command; true when the
+// request succeeded.
+bool reader_action_dialog(session::zuva_files& files, const std::string& command);
+// The new-password dialog on a connection.
+void change_password_dialog(session::TZuvaClient& client);
+
+// Queries. The composite-query window keeps the history of result sets; until it exists there is
+// no history to add to or to release.
+void add_to_history(const std::string& description, std::int32_t resultNumber);
+void clear_history();
+// The basic-query dialog: the query text, empty when cancelled.
+std::string BudujZapytanie(session::zuva_files& files);
+// Runs a query; the result number, 0 when nothing was found or it failed.
+std::int32_t run_query(session::zuva_files& files, const std::string& query);
+void set_last_query(const std::string& query);
+// The filters window; true when the chosen filters changed.
+bool choose_filters(session::zuva_files& files);
+void rerun_last_query();
+void show_composite_query();
+void elementary_question(session::zuva_files& files, const session::zuva_criterium& criterion);
+void elementary_special_question(session::zuva_files& files, const session::zuva_criterium& criterion);
+
+// Authority files: the chosen heading, empty when cancelled.
+std::string khw_file_dialog(session::zuva_files& files, const session::zuva_KHW& file, char mode,
+                            const std::string& text);
+std::string khw_search_dialog(session::zuva_files& files, const std::string& text, const std::string& letter);
+
+// Reports in their four scopes (local collection, parameters only, remote collection, the
+// highlighted record) with the report parameter memory.
+void ZestawienieKolekcjiLokalnej(session::zuva_files& files, const session::zuva_report& report);
+void ZestawienieBezRekordow(session::zuva_files& files, const session::zuva_report& report);
+void ZestawienieKolekcjiZdalnej(session::zuva_files& files, const session::zuva_report& report);
+void ZestawienieRekorduWyroznionego(session::zuva_files& files, const session::zuva_report& report,
+                                    const std::string& displayId);
+// The result file of a report; empty when the user cancelled (or the runner is missing).
+std::string PlikWynikowy(const session::zuva_report& report);
+void PokazWynikZestawienia(const session::zuva_report& report, const std::string& resultFile);
+// Adds a label line and starts the label program.
+void AddLabel(const std::string& code, const std::string& text);
+
+// Collections, attachments and global modification of the main window.
+void collection_command(const std::string& caption);
+
+// Deletes a record that is not open in the editor, after its confirmation.
+void delete_record(const std::string& displayId);
+
+// The Z39.50 and import windows.
+void PokazOknoZ3950();
+void PokazOknoKDZ();
+// A record's identifier changed: the Z39.50 window's open records follow (nothing while it is not open).
+void PodmienDokIdo(const std::string& oldId, const std::string& newId);
+
+// The loan-slip printer.
+void choose_slip_printer();
+
+}  // namespace windows
