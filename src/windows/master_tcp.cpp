@@ -2,22 +2,129 @@
 
 #include <cstdlib>
 
+#include <QApplication>
+#include <QSaveFile>
+#include <algorithm>
+
+#include "forms/external_programs.h"
+#include "forms/param_dialog.h"
+#include "forms/picture_viewer.h"
+#include "forms/server_params.h"
+#include "platform/codepage.h"
 #include "platform/message_dialog.h"
+#include "platform/paths.h"
+#include "session/blob.h"
 #include "session/collection.h"
+#include "session/long_operation.h"
+#include "session/message_boxes.h"
 #include "session/record_id.h"
+#include "session/run_program.h"
+#include "session/text_utils.h"
+#include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "session/zuva_order.h"
+#include "windows/entry_points.h"
+#include "windows/link_commands.h"
+#include "windows/settings_loader.h"
 
 namespace windows {
 
 namespace {
 
+using platform::literals::operator""_cp;
+
 constexpr char kEsc = '\x1b';
+// The show mode programs of "@" commands are started with.
+constexpr int kShowMode = 5;
 
 // A collection key as an id: 0 for anything but a positive decimal number.
 int keyId(const std::string& key) {
   const auto id = session::DecodeDecimal(key);
   return id && *id > 0 ? *id : 0;
+}
+
+std::string idKey(int id) { return id ? std::to_string(id) : std::string(); }
+
+std::string trimLeft(const std::string& text) {
+  const std::size_t b = text.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : text.substr(b);
+}
+
+// The folder of temporary files: the working folder, else the collection folder (which is the
+// program's folder until the settings name another); never the process's current folder.
+std::string temporaryFolder() {
+  const std::string& working = Settings().workingFolder;
+  std::string folder = working.empty() ? session::collectionFolder() : working;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+bool isJpegType(const std::string& type, bool indexTab) {
+  if (!indexTab) return type == "jpg";
+  std::string upper = type;
+  for (char& ch : upper)
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+  return upper == "JPG";
+}
+
+// The commands whose effect is the same on both tabs; n is the row's record number (empty when
+// the row is gone, and then the row is not selected).
+void runRowCommand(session::zuva_files& files, TabsHost& host, const LinkCommand& c,
+                   const std::string& command, const std::string& key, const std::string& n, bool indexTab) {
+  auto selectRow = [&] {
+    if (!n.empty()) host.UstawBiezacyRekord(key, n);
+  };
+  switch (c.kind) {
+    case LinkKind::Picture: {
+      selectRow();
+      const std::string file = temporaryFolder() + "tmp.jpg";
+      if (files.Client().FetchPicture(c.arg1, file, session::TOknoProgresji::instance().transferCallback()))
+        forms::show_jpeg_file(file);
+      return;
+    }
+    case LinkKind::Attachment: {
+      if (n.empty()) return;
+      selectRow();
+      const std::string file = temporaryFolder() + TemporaryFileName(c.arg2);
+      if (!session::TBlobChange::instance().FetchBlob(files.Client(), n, c.arg1, file)) return;
+      if (isJpegType(c.arg2, indexTab))
+        forms::show_jpeg_file(file);
+      else
+        forms::open_with_program(file);
+      return;
+    }
+    case LinkKind::Labels:
+      selectRow();
+      for (const auto& [code, text] : c.labels) AddLabel(code, text);
+      return;
+    case LinkKind::Program: {
+      selectRow();
+      // The program folder arrives as one argument, blanks and all.
+      session::RunProgram(c.arg1, forms::quote_argument(Settings().programFolder),
+                          c.hasFolder ? c.arg2 : std::string(), kShowMode);
+      return;
+    }
+    case LinkKind::Report:
+      selectRow();
+      WykonajRaport(files, c.arg1, c.arg2);
+      return;
+    case LinkKind::Structure:
+      selectRow();
+      show_links(files, files.DisplayToRecordNumber(c.arg1), c.arg2);
+      return;
+    case LinkKind::Links:
+      if (n.empty()) return;
+      selectRow();
+      show_links(files, n, c.arg2);
+      return;
+    case LinkKind::ReaderService:
+      selectRow();
+      if (reader_action_dialog(files, command))
+        host.OdswiezZakladki("", n.empty() ? std::string() : files.RecordNumberToDisplay(n));
+      return;
+    default:
+      platform::showPlainMessage(command);
+  }
 }
 
 }  // namespace
@@ -44,11 +151,98 @@ bool master_serwer::checked(const std::string&, const std::string& name) {
   return id >= 1 && c && c->Contains(id);
 }
 
-void master_serwer::action(const std::string&, const std::string& command) {
-  platform::showPlainMessage(command);
+void master_serwer::selectRow(const std::string& key, const std::string& recordNumber) {
+  if (!recordNumber.empty()) host_.UstawBiezacyRekord(key, recordNumber);
 }
 
-std::string master_serwer::authority_letter() { return {}; }
+void master_serwer::action(const std::string& key, const std::string& command) {
+  const LinkCommand c = ParseLinkCommand(command, LinkHost::IndexTab);
+  const std::string n = record_number(key);
+  switch (c.kind) {
+    case LinkKind::Select:
+      if (!n.empty()) host_.PushIdentifier(files_.RecordNumberToDisplay(n));
+      return;
+    case LinkKind::Toggle: {
+      const int id = n.empty() ? 0 : files_.RecordNumberToId(n);
+      session::LMcollection* collection = host_.LocalCollection();
+      if (id < 1 || !collection) return;
+      if (collection->Contains(id)) {
+        collection->Remove(id);
+        host_.ShowLocalAt(idKey(collection->First()), false);
+      } else {
+        collection->Add(id);
+        host_.ShowLocalAt(std::to_string(id), false);
+      }
+      host_.OdswiezPrzegladarki();
+      return;
+    }
+    case LinkKind::ShowInLocal: {
+      const int id = files_.RecordNumberToId(c.arg1);
+      session::LMcollection* collection = host_.LocalCollection();
+      host_.ActivateLocalTab();
+      if (id >= 1 && collection && collection->Contains(id)) host_.ShowLocalAt(std::to_string(id), true);
+      return;
+    }
+    case LinkKind::Query: {
+      queryText = c.arg1;
+      queryReply.reset();
+      session::TOknoProgresji::instance().run_with_wait_window("Trwa wyszukiwanie", files_.Client(),
+                                                               [this] { run_query(); });
+      std::unique_ptr<session::TZuvaRecord> reply = std::move(queryReply);
+      if (!reply) return;
+      if (reply->count() == 1) {
+        session::ShowError(reply->item(1));
+      } else if (reply->count() == 2) {
+        const auto number = session::DecodeDecimal(session::TrimBlanks(reply->item(1)));
+        if (!number) return;
+        add_to_history("\"" + queryText + "\"", *number);
+        host_.PokazKolekcjeZdalna(*number);
+      }
+      return;
+    }
+    case LinkKind::TabSwitch: {
+      std::string tab = c.arg1;
+      if (files_.Kind() != session::DatabaseKind::Zuva1) {
+        // A tab named by its index prefix is shown by that index's name (the last such index).
+        const std::string prefix = tab;
+        for (const auto& index : files_.Indexes())
+          if (index->Prefix() == prefix) tab = index->Name();
+      }
+      host_.PokazWZakladce(tab, c.arg2);
+      return;
+    }
+    case LinkKind::Operation: {
+      selectRow(key, n);
+      if (!WykonajOperacje(files_, c.arg1, c.arg2)) return;
+      session::zuva_order* cursor = Cursor();
+      if (cursor) cursor->Clear();
+      if (cursor && cursor->Find(key))
+        host_.ShowCurrentAt(key);
+      else
+        host_.OdswiezZakladki("", n.empty() ? std::string() : files_.RecordNumberToDisplay(n));
+      return;
+    }
+    default:
+      runRowCommand(files_, host_, c, command, key, n, /*indexTab=*/true);
+  }
+}
+
+std::string master_serwer::authority_letter() {
+  session::zuva_order* cursor = Cursor();
+  if (!cursor) return {};
+  auto firstOf = [](const std::string& text) { return text.empty() ? std::string() : text.substr(0, 1); };
+  switch (cursor->IndexCode()) {
+    case 2: return firstOf(files_.Client().ServerInfo("CFG_HELP_N"));
+    case 7: return firstOf(files_.Client().ServerInfo("CFG_HELP_W"));
+    case 4: {
+      const std::string letter = firstOf(cursor->Prefix());
+      if (letter.empty()) return {};
+      return files_.First(8, 1, "TZK" + letter, 0) ? letter : std::string();
+    }
+    case 21: return cursor->Prefix();
+    default: return {};
+  }
+}
 
 void master_serwer::run_query() { queryReply = files_.Client().SendQuery(queryText); }
 
@@ -98,13 +292,164 @@ std::optional<std::vector<std::string>> coll_serwer::rows(const std::string& key
   return lines;
 }
 
-void coll_serwer::action(const std::string&, const std::string& command) {
-  platform::showPlainMessage(command);
+std::string coll_serwer::recordNumber(const std::string& key) const {
+  const int id = keyId(key);
+  return id ? files_.IdToRecordNumber(id) : std::string();
+}
+
+void coll_serwer::action(const std::string& key, const std::string& command) {
+  const LinkCommand c = ParseLinkCommand(command, LinkHost::LocalTab);
+  const std::string n = recordNumber(key);
+  switch (c.kind) {
+    case LinkKind::Select:
+      if (!n.empty()) host_.PushIdentifier(trimLeft(files_.RecordNumberToDisplay(n)));
+      return;
+    case LinkKind::CollectionInfo:
+      platform::showPlainMessage("Kolekcja zawiera "_cp + std::to_string(collection_->Count()) + " rekordów"_cp);
+      return;
+    case LinkKind::Toggle: {
+      const int id = keyId(key);
+      if (!id) return;
+      std::string neighbour = next(key);
+      if (neighbour.empty()) neighbour = prior(key);
+      collection_->Remove(id);
+      host_.ShowLocalAt(neighbour, false);
+      host_.OdswiezPrzegladarki();
+      return;
+    }
+    case LinkKind::TabSwitch:
+      host_.PokazWZakladce(c.arg1, c.arg2);
+      return;
+    case LinkKind::Operation: {
+      if (!n.empty()) host_.UstawBiezacyRekord(key, n);
+      if (!WykonajOperacje(files_, c.arg1, c.arg2)) return;
+      const int id = keyId(key);
+      if (id && collection_->Contains(id))
+        host_.ShowCurrentAt(key);
+      else
+        host_.OdswiezZakladki("", n.empty() ? std::string() : files_.RecordNumberToDisplay(n));
+      return;
+    }
+    default:
+      runRowCommand(files_, host_, c, command, key, n, /*indexTab=*/false);
+  }
 }
 
 std::string coll_serwer::locate(const std::string& displayId) {
   const int id = files_.RecordNumberToId(files_.DisplayToRecordNumber(displayId));
   return id >= 1 && collection_->Contains(id) ? std::to_string(id) : std::string();
+}
+
+// ---- parameters, reports and server programs ----
+
+std::string ZapiszParametry(const std::string& text) {
+  const std::string path = temporaryFolder() + "params.tmp";
+  std::string content;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t cr = text.find('\r', at);
+    if (cr == std::string::npos) cr = text.size();
+    const std::string piece = session::TrimBlanks(std::string_view(text).substr(at, cr - at));
+    if (cr == text.size() && piece.empty()) break;  // a trailing empty piece writes no line
+    content += piece + "\r\n";
+    at = cr + 1;
+  }
+  QSaveFile file(platform::localPath(path));
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(content.data(), qint64(content.size()));
+    file.commit();
+  }
+  return path;
+}
+
+std::string PolaczParametry(const std::string& base, const std::string& changes) {
+  std::string result = base;
+  std::size_t at = 0;
+  while (at < changes.size()) {
+    // One pair of changes: name "|" value "|" (a missing "|" ends the piece at the text's end).
+    std::size_t bar = changes.find('|', at);
+    if (bar == std::string::npos) bar = changes.size();
+    const std::string name = session::TrimBlanks(std::string_view(changes).substr(at, bar - at));
+    at = std::min(bar + 1, changes.size());
+    bar = changes.find('|', at);
+    if (bar == std::string::npos) bar = changes.size();
+    const std::string value = session::TrimBlanks(std::string_view(changes).substr(at, bar - at));
+    at = bar + 1;
+    if (name.empty()) continue;
+
+    // The first pair of the result with that name gets the value; the rest stays as it was.
+    bool replaced = false;
+    std::size_t p = 0;
+    while (p < result.size()) {
+      const std::size_t nameEnd = result.find('|', p);
+      if (nameEnd == std::string::npos) break;
+      std::size_t valueEnd = result.find('|', nameEnd + 1);
+      if (valueEnd == std::string::npos) valueEnd = result.size();
+      if (session::TrimBlanks(std::string_view(result).substr(p, nameEnd - p)) == name) {
+        result.replace(nameEnd + 1, valueEnd - nameEnd - 1, value);
+        replaced = true;
+        break;
+      }
+      p = valueEnd + 1;
+    }
+    if (!replaced) {
+      if (!result.empty() && result.back() != '|') result += '|';
+      result += name + "|" + value + "|";
+    }
+  }
+  return result;
+}
+
+void WykonajRaport(session::zuva_files& files, const std::string& name, const std::string& values) {
+  const session::zuva_report* report = nullptr;
+  for (const auto& r : files.Reports()) {
+    if (!r.noParameterForm && r.nam == name) {
+      report = &r;
+      break;
+    }
+  }
+  if (!report) return;
+  std::string& memory = Settings().reportParameters;
+  memory = PolaczParametry(memory, values);
+  const std::string formFile = ZapiszParametry(report->par);
+  std::string result;
+  forms::TOknoParametrow::instance().run_file(report->nam, formFile, result, memory);
+  if (result.empty()) return;
+  memory = result;
+  const std::string resultFile = PlikWynikowy(*report);
+  if (resultFile.empty()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool ok = session::LongReportWithParameters(files.Client(), report->id, result, resultFile);
+  QApplication::restoreOverrideCursor();
+  if (ok) PokazWynikZestawienia(*report, resultFile);
+}
+
+bool WykonajOperacje(session::zuva_files& files, const std::string& name, const std::string& values) {
+  const session::zuva_programm* program = nullptr;
+  for (const auto& p : files.Programs()) {
+    if (p.opt.empty() && (p.nam == name || p.cal == name)) {
+      program = &p;
+      break;
+    }
+  }
+  if (!program) {
+    session::ShowError("Operacja nie jest dostępna"_cp);
+    return false;
+  }
+  const std::string start = files.Client().ProgramParameters(program->id);
+  if (!start.empty() && start.find('|') == std::string::npos) {
+    // Not starting values but the server's (or the connection's) reason why not.
+    session::ShowError(start);
+    return false;
+  }
+  std::string parameters = start + values;
+  for (;;) {
+    if (!forms::run_server_form(program->nam, temporaryFolder(), program->par, parameters, program->act))
+      return false;
+    const std::string error = session::LongRunServerProgram(files.Client(), program->id, parameters, "");
+    if (error.empty()) return true;
+    session::ShowError(error);
+  }
 }
 
 }  // namespace windows

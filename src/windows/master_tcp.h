@@ -69,6 +69,9 @@ class master_serwer : public zuva_serwer {
   std::unique_ptr<session::TZuvaRecord> queryReply;
 
  private:
+  // The row's display identifier made the current record (nothing when the key is gone).
+  void selectRow(const std::string& key, const std::string& recordNumber);
+
   session::zuva_files& files_;
   TabsHost& host_;
 };
@@ -95,6 +98,9 @@ class coll_serwer : public forms::LMserwer {
   session::LMcollection& Collection() { return *collection_; }
 
  private:
+  // The record number of a key; empty for a key that is not an id.
+  std::string recordNumber(const std::string& key) const;
+
   session::zuva_files& files_;
   TabsHost& host_;
   std::unique_ptr<session::LMcollection> collection_;

@@ -1,0 +1,184 @@
+#include "windows/link_commands.h"
+
+#include <initializer_list>
+#include <tuple>
+
+#include "session/text_utils.h"
+
+namespace windows {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+// The forms a host may test, in the names the orders below use.
+enum class Form {
+  Select, Info, Toggle, Collection, Query, Jpg, Blob, Bar, At, Raport, Operacja, Struktura,
+  TabSwitch, Powiazania, Amp,
+};
+
+bool startsWith(const std::string& text, const char* prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// The text from position `from` (counted from 0); empty past the end.
+std::string from(const std::string& text, std::size_t pos) {
+  return pos < text.size() ? text.substr(pos) : std::string();
+}
+
+std::string trimLeft(const std::string& text) {
+  const std::size_t b = text.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : text.substr(b);
+}
+
+// Splits at the first "|": (before, after); no "|" leaves after empty.
+std::pair<std::string, std::string> splitBar(const std::string& text) {
+  const std::size_t bar = text.find('|');
+  if (bar == std::string::npos) return {text, {}};
+  return {text.substr(0, bar), text.substr(bar + 1)};
+}
+
+// The piece up to the next ESC, taken off the front of rest (all of rest without an ESC).
+std::string takeToEsc(std::string& rest) {
+  const std::size_t e = rest.find(kEsc);
+  std::string piece = rest.substr(0, e);
+  rest = e == std::string::npos ? std::string() : rest.substr(e + 1);
+  return piece;
+}
+
+bool matches(Form f, const std::string& c) {
+  switch (f) {
+    case Form::Select: return c == "!";
+    case Form::Info: return c == "?";
+    case Form::Toggle: return c == "*";
+    case Form::Collection: return startsWith(c, "kolekcja");
+    case Form::Query: return startsWith(c, "zapytanie");
+    case Form::Jpg: return startsWith(c, "JPG");
+    case Form::Blob: return startsWith(c, "BLOB");
+    case Form::Bar: return startsWith(c, "BAR");
+    case Form::At: return startsWith(c, "@");
+    case Form::Raport: return startsWith(c, "RAPORT");
+    case Form::Operacja: return startsWith(c, "OPERACJA");
+    case Form::Struktura: return startsWith(c, "STRUKTURA");
+    case Form::TabSwitch: return c.find('|') != std::string::npos;
+    case Form::Powiazania: return startsWith(c, "powiazania");
+    case Form::Amp: return startsWith(c, "&");
+  }
+  return false;
+}
+
+LinkCommand build(Form f, const std::string& c) {
+  LinkCommand r;
+  switch (f) {
+    case Form::Select: r.kind = LinkKind::Select; break;
+    case Form::Info: r.kind = LinkKind::CollectionInfo; break;
+    case Form::Toggle: r.kind = LinkKind::Toggle; break;
+    case Form::Collection:
+      r.kind = LinkKind::ShowInLocal;
+      r.arg1 = from(c, 9);
+      break;
+    case Form::Query:
+      r.kind = LinkKind::Query;
+      r.arg1 = from(c, 9);
+      break;
+    case Form::Jpg:
+      r.kind = LinkKind::Picture;
+      r.arg1 = from(c, 4);
+      break;
+    case Form::Blob:
+      r.kind = LinkKind::Attachment;
+      r.arg1 = from(c, 4);
+      r.arg2 = c.size() >= 3 ? c.substr(c.size() - 3) : c;
+      break;
+    case Form::Bar: {
+      r.kind = LinkKind::Labels;
+      std::string rest = session::TrimBlanks(from(c, 3));
+      while (!rest.empty()) {
+        std::string code = takeToEsc(rest);
+        std::string text = takeToEsc(rest);
+        if (code.empty()) break;
+        r.labels.emplace_back(std::move(code), std::move(text));
+      }
+      break;
+    }
+    case Form::At: {
+      r.kind = LinkKind::Program;
+      const std::string rest = from(c, 1);
+      r.hasFolder = rest.find('|') != std::string::npos;
+      std::tie(r.arg1, r.arg2) = splitBar(rest);
+      break;
+    }
+    case Form::Raport:
+    case Form::Operacja: {
+      const bool report = f == Form::Raport;
+      r.kind = report ? LinkKind::Report : LinkKind::Operation;
+      auto [name, values] = splitBar(trimLeft(from(c, report ? 6 : 8)));
+      r.arg1 = session::TrimBlanks(name);
+      r.arg2 = report ? values : values + "|";
+      break;
+    }
+    case Form::Struktura: {
+      r.kind = LinkKind::Structure;
+      auto [id, kind] = splitBar(trimLeft(from(c, 9)));
+      r.arg1 = session::TrimBlanks(id);
+      r.arg2 = kind.empty() ? "struktura" : kind;
+      break;
+    }
+    case Form::TabSwitch:
+      r.kind = LinkKind::TabSwitch;
+      std::tie(r.arg1, r.arg2) = splitBar(c);
+      break;
+    case Form::Powiazania: {
+      r.kind = LinkKind::Links;
+      const std::string kind = session::TrimBlanks(from(c, 10));
+      r.arg2 = kind.empty() ? "struktura" : kind;
+      break;
+    }
+    case Form::Amp: r.kind = LinkKind::ReaderService; break;
+  }
+  return r;
+}
+
+LinkCommand firstMatch(const std::string& c, std::initializer_list<Form> order, LinkKind otherwise) {
+  for (Form f : order)
+    if (matches(f, c)) return build(f, c);
+  LinkCommand r;
+  r.kind = otherwise;
+  return r;
+}
+
+}  // namespace
+
+LinkCommand ParseLinkCommand(const std::string& c, LinkHost host) {
+  using F = Form;
+  switch (host) {
+    case LinkHost::IndexTab:
+      return firstMatch(c, {F::Select, F::Toggle, F::Collection, F::Query, F::Jpg, F::Blob, F::Bar, F::At,
+                            F::Raport, F::Operacja, F::Struktura, F::TabSwitch, F::Powiazania, F::Amp},
+                        LinkKind::Other);
+    case LinkHost::LocalTab:
+      return firstMatch(c, {F::Select, F::Info, F::Toggle, F::Jpg, F::Blob, F::Bar, F::At, F::Raport,
+                            F::Operacja, F::Struktura, F::TabSwitch, F::Powiazania, F::Amp},
+                        LinkKind::Other);
+    case LinkHost::LinksRecordView:
+      if (startsWith(c, "&")) return firstMatch(c, {F::Jpg, F::Blob, F::Bar, F::At, F::Amp}, LinkKind::Ignored);
+      return firstMatch(c, {F::Jpg, F::Blob, F::Bar, F::At, F::Raport, F::Operacja, F::TabSwitch},
+                        LinkKind::Ignored);
+    case LinkHost::LinksMenu:
+      return firstMatch(c, {F::Raport, F::Operacja}, LinkKind::Ignored);
+    case LinkHost::Picker:
+      return firstMatch(c, {F::Jpg, F::At, F::TabSwitch, F::Powiazania}, LinkKind::Ignored);
+    case LinkHost::ImportWindow:
+      return firstMatch(c, {F::Powiazania, F::Blob}, LinkKind::Ignored);
+  }
+  return {};
+}
+
+std::string TemporaryFileName(const std::string& ext) {
+  std::string kept;
+  for (unsigned char ch : ext)
+    if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) kept += char(ch);
+  return kept.empty() ? "tmp.dat" : "tmp." + kept;
+}
+
+}  // namespace windows

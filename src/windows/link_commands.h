@@ -1,0 +1,60 @@
+#pragma once
+// The link commands: the texts behind the links, pictures, check marks and menu items of catalogue
+// rows ("!", "*", "kolekcja", "zapytanie", "JPG", "BLOB", "BAR", "@", "RAPORT", "OPERACJA",
+// "STRUKTURA", a tab name and a key joined by "|", "powiazania", "&"). The parser only recognises a
+// command and takes its arguments apart; each window carries the command out. Every window that
+// shows such rows tests the forms in an order of its own and acts on the first that matches, so the
+// order is chosen by the host.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace windows {
+
+enum class LinkHost {
+  IndexTab,        // an index tab of the main window
+  LocalTab,        // the "Kolekcja lokalna" tab
+  LinksRecordView, // the record view of the links window
+  LinksMenu,       // the links window's menu items
+  Picker,          // link texts of the record picker
+  ImportWindow,    // link texts of the import window's source browser
+};
+
+enum class LinkKind {
+  Select,          // "!": an entry was selected
+  CollectionInfo,  // "?": the size of the local collection (local tab only)
+  Toggle,          // "*": a double click
+  ShowInLocal,     // "kolekcja": arg1 = record number
+  Query,           // "zapytanie": arg1 = the query text, unchanged
+  Picture,         // "JPG": arg1 = picture identifier
+  Attachment,      // "BLOB": arg1 = attachment name, arg2 = file type (last three characters)
+  Labels,          // "BAR": labels = (code, text) pairs up to the first empty code
+  Program,         // "@": arg1 = program, arg2 = working folder, hasFolder = "|" was given
+  Report,          // "RAPORT": arg1 = report name, arg2 = values
+  Operation,       // "OPERACJA": arg1 = program name, arg2 = values (ending with "|")
+  Structure,       // "STRUKTURA": arg1 = display identifier, arg2 = kind of links
+  TabSwitch,       // tab "|" key: arg1 = tab text, arg2 = key
+  Links,           // "powiazania": arg2 = kind of links
+  ReaderService,   // "&...": the whole command is the request
+  Other,           // anything else the host shows as a message
+  Ignored,         // anything else the host leaves alone
+};
+
+struct LinkCommand {
+  LinkKind kind = LinkKind::Other;
+  std::string arg1;
+  std::string arg2;
+  bool hasFolder = false;
+  std::vector<std::pair<std::string, std::string>> labels;
+};
+
+// Recognises a command in the host's order: forms are matched by their beginning (case counts),
+// "!", "?" and "*" only as the whole command, the tab switch by a "|" anywhere once nothing tested
+// before it matched.
+LinkCommand ParseLinkCommand(const std::string& command, LinkHost host);
+
+// The name of a temporary file made from server text: "tmp." and the letters and digits of ext
+// (others dropped); "tmp.dat" when none remain.
+std::string TemporaryFileName(const std::string& ext);
+
+}  // namespace windows
