@@ -291,6 +291,15 @@ class Catalogue:
                 lines.append("\x1bLJPG " + r["picture"] + "||okładka\x1a")
             for name in self.attachments.get(self.display_id(r), {}):
                 lines.append("\x1bLBLOB" + name + "||" + name + "\x1a")
+            # What the librarian does from a record: its links, a spine label, a report and a
+            # program over it, the program folder opened.
+            did = self.display_id(r)
+            lines.append(link("powiazania", "Powiązania") + " " + link("STRUKTURA " + did, "Struktura"))
+            if r.get("call"):
+                lines.append(link("BAR" + r["call"] + "\x1b" + t[:40] + "\x1b", "Naklejka " + r["call"]))
+            lines.append(link("RAPORT Wydawnictwa z lat|od|%d|do|%d|" % (y, y), "Wydawnictwa z roku %d" % y))
+            lines.append(link("OPERACJA Powiąż z rekordem nadrzędnym|NADRZEDNY|%s|" % did, "Powiąż z nadrzędnym"))
+            lines.append(link("@xdg-open", "Folder programu"))
             return "\x1b/\x1a".join(lines)
         if fmt == 3:
             return "%s / %s" % (t, a)

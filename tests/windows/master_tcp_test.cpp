@@ -1,0 +1,540 @@
+// The main window's data sources against the test catalogue server: index and collection rows with
+// their check marks and pictures, and what every link command of a row does, seen through a tab
+// layer that records what it is asked to do.
+#include "windows/master_tcp.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "common/server_waits.h"
+#include "common/test_server.h"
+#include "common/test_support.h"
+#include "forms/external_programs.h"
+#include "forms/form_fields.h"
+#include "forms/lm_browser.h"
+#include "forms/param_dialog.h"
+#include "forms/picture_viewer.h"
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "session/collection.h"
+#include "session/message_boxes.h"
+#include "session/zuva_files.h"
+#include "windows/settings_loader.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using zuva_test::TestServer;
+
+namespace {
+
+const std::string ESC = "\x1b";
+
+// The tab layer, recording each call as one line.
+class FakeHost : public TabsHost {
+ public:
+  void PushIdentifier(const std::string& id) override { calls.push_back("push " + id); }
+  void UstawBiezacyRekord(const std::string& key, const std::string& n) override {
+    calls.push_back("select " + key + " " + n);
+  }
+  void ShowCurrentAt(const std::string& key) override { calls.push_back("current " + key); }
+  void ActivateLocalTab() override { calls.push_back("local tab"); }
+  void ShowLocalAt(const std::string& key, bool select) override {
+    calls.push_back("local at " + key + (select ? " selected" : ""));
+  }
+  session::LMcollection* LocalCollection() override { return collection; }
+  void OdswiezPrzegladarki() override { calls.push_back("checks"); }
+  void OdswiezZakladki(const std::string& oldId, const std::string& newId) override {
+    calls.push_back("refresh " + oldId + ">" + newId);
+  }
+  void PokazWZakladce(const std::string& caption, const std::string& key) override {
+    calls.push_back("tab " + caption + "|" + key);
+  }
+  void PokazKolekcjeZdalna(std::int32_t n) override { calls.push_back("remote " + std::to_string(n)); }
+
+  std::vector<std::string> take() { return std::exchange(calls, {}); }
+
+  std::vector<std::string> calls;
+  session::LMcollection* collection = nullptr;
+};
+
+std::string readFile(const std::string& path) { return zuva_test::readBytes(path); }
+
+// Waits (bounded) for a stand-in program's output, which it renames into place when complete.
+std::string waitForOutput(const QString& path) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 10000) {
+    if (QFile::exists(path)) return readFile(path.toStdString());
+    QThread::msleep(10);
+  }
+  return "<none>";
+}
+
+// A stand-in program: writes its working folder and each argument on a line, then END.
+void writeProgram(const QString& path, const QString& out) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QString("#!/bin/sh\npwd > '" + out + ".part'\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\" >> '" +
+                  out + ".part'; done\necho END >> '" + out + ".part'\nmv '" + out + ".part' '" + out + "'\n")
+              .toUtf8());
+  f.close();
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Answers the parameter dialog each time it shows, with the next of the given answers (each gets
+// the dialog); the wait window and other modal windows in between are left alone.
+class DialogAnswers {
+ public:
+  explicit DialogAnswers(std::vector<std::function<void(forms::TOknoParametrow&)>> answers)
+      : answers_(std::move(answers)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* d = qobject_cast<forms::TOknoParametrow*>(QApplication::activeModalWidget());
+      if (!d || !d->isVisible()) return;
+      if (shown_ >= answers_.size()) {
+        d->reject();
+        ++shown_;
+        return;
+      }
+      answers_[shown_++](*d);
+    });
+    timer_.start();
+  }
+  std::size_t shown() const { return shown_; }
+
+ private:
+  std::vector<std::function<void(forms::TOknoParametrow&)>> answers_;
+  std::size_t shown_ = 0;
+  QTimer timer_;
+};
+
+void confirm(forms::TOknoParametrow& d) { d.executeButton()->click(); }
+
+struct Fixture {
+  explicit Fixture(const std::string& kind, const std::vector<std::string>& extra = {})
+      : server([&] {
+          std::vector<std::string> args = {"--kind", kind};
+          args.insert(args.end(), extra.begin(), extra.end());
+          return args;
+        }()) {
+    folder = dir.path().toStdString() + "/";
+    QDir().mkpath(dir.filePath("prog dir"));
+    session::setCollectionFolder(folder);
+    saved = Settings();
+    Settings().workingFolder = folder;
+    Settings().programFolder = folder + "prog dir/";
+    files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
+                                                  zuva_test::serverWaits());
+    local = std::make_unique<coll_serwer>(*files, host);
+    host.collection = &local->Collection();
+    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
+      boxes.push_back(text);
+      return session::ID_OK;
+    });
+    platform::setPlainMessageSink([this](const std::string& text) { plain.push_back(text); });
+    // The parameter forms: fields od and do, whatever the description says.
+    forms::set_form_compiler([this](const std::string& file, const forms::ScriptMessageHook&) {
+      compiled.push_back(readFile(file));
+      auto root = std::make_unique<forms::my_formular>(nullptr, 0, 0);
+      new forms::my_lineedit(root.get(), 0, 0, 100, "od");
+      new forms::my_lineedit(root.get(), 0, 25, 100, "do");
+      return root;
+    });
+  }
+  ~Fixture() {
+    forms::set_form_compiler({});
+    session::setMessageBoxHook({});
+    platform::setPlainMessageSink({});
+    Settings() = saved;
+  }
+  int indexNumber(const std::string& name) const {
+    const auto& list = files->Indexes();
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i]->Name() == name) return static_cast<int>(i);
+    return -1;
+  }
+  std::string idKey(const std::string& display) const {
+    return std::to_string(files->RecordNumberToId(files->DisplayToRecordNumber(display)));
+  }
+
+  QTemporaryDir dir;
+  std::string folder;
+  TestServer server;
+  ProgramSettings saved;
+  std::unique_ptr<session::zuva_files> files;
+  FakeHost host;
+  std::unique_ptr<coll_serwer> local;
+  std::vector<std::string> boxes, plain, compiled;
+};
+
+}  // namespace
+
+TEST(MasterSerwer, IndexRowsCarryTheCollectionCheckMark) {
+  Fixture fx("ZUVA3");
+  master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
+  const std::string key = s.search("lem");
+  auto rows = s.rows(key);
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_NE(rows->front().find("Lem, Stanisław"_cp), std::string::npos);
+  EXPECT_EQ(rows->back(), ESC + "?kolekcja|A13||kolekcja.bmp");
+  EXPECT_FALSE(s.rows("ANIE MA TAKIEGO"));
+
+  EXPECT_FALSE(s.checked(key, "kolekcja|A13"));
+  fx.local->Collection().Add(fx.files->RecordNumberToId("A13"));
+  EXPECT_TRUE(s.checked(key, "kolekcja|A13"));
+  EXPECT_FALSE(s.checked(key, "inne|A13"));
+  EXPECT_FALSE(s.checked(key, "kolekcja|"));
+  EXPECT_EQ(s.authority_letter(), "A");  // a letter-typed tab: its whole prefix
+
+  Fixture classic("ZUVA1");
+  master_serwer c(*classic.files, classic.indexNumber("Autor"), classic.host);
+  EXPECT_EQ(c.authority_letter(), "");  // CFG_HELP_N is empty on the demo server
+}
+
+TEST(MasterSerwer, BrowsersScrollOverBothSources) {
+  Fixture fx("ZUVA3");
+  master_serwer s(*fx.files, fx.indexNumber("Tytuł"_cp), fx.host);
+  for (const char* d : {"A1", "A5", "A13"}) fx.local->Collection().Add(fx.files->RecordNumberToId(d));
+  // An id the server no longer returns keeps its row with the collection picture alone.
+  const int gone = fx.files->RecordNumberToId("A999");
+  fx.local->Collection().Add(gone);
+  QWidget panel;
+  panel.resize(300, 200);
+  auto keysShown = [](forms::LMBrowser& b) {
+    std::vector<std::string> out;
+    for (auto* c : b.cells()) out.push_back(c->key());
+    return out;
+  };
+  {
+    forms::LMBrowser b(&panel, &s, 30);
+    const auto start = keysShown(b);
+    ASSERT_FALSE(start.empty());
+    EXPECT_EQ(start.front(), s.first());
+    b.ToEnd();
+    EXPECT_EQ(keysShown(b).back(), s.last());
+    b.ToHome();
+    EXPECT_EQ(keysShown(b), start);
+  }
+  {
+    forms::LMBrowser b(&panel, fx.local.get(), 30);
+    const auto shown = keysShown(b);
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 4),
+              (std::vector<std::string>{fx.idKey("A1"), fx.idKey("A5"), fx.idKey("A13"), std::to_string(gone)}));
+  }
+  auto rows = fx.local->rows(fx.idKey("A5"));
+  ASSERT_TRUE(rows);
+  EXPECT_NE(rows->front().find("Lalka"), std::string::npos);
+  EXPECT_EQ(rows->back(), ESC + "B?||kolekcja.bmp");
+  EXPECT_EQ(*fx.local->rows(std::to_string(gone)), std::vector<std::string>{ESC + "B?||kolekcja.bmp"});
+  EXPECT_FALSE(fx.local->rows("abc"));
+  EXPECT_EQ(fx.local->next(fx.idKey("A13")), std::to_string(gone));
+  EXPECT_EQ(fx.local->prior(fx.idKey("A1")), "");
+  EXPECT_EQ(fx.local->locate("A5"), fx.idKey("A5"));
+  EXPECT_EQ(fx.local->locate("A6"), "");
+}
+
+TEST(MasterSerwer, SelectionDoubleClickAndTheCheckMarkMoveTheCollectionAndTheTabs) {
+  Fixture fx("ZUVA3");
+  master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
+  const std::string key = s.search("lem");
+  const std::string id = fx.idKey("A13");
+  fx.local->Collection().Add(fx.files->RecordNumberToId("A1"));
+
+  s.action(key, "!");
+  s.action("ANIE MA TAKIEGO", "!");  // gone: nothing to push
+  EXPECT_EQ(fx.host.take(), std::vector<std::string>{"push A13"});
+
+  s.action(key, "kolekcja|A13");  // outside the collection: only the tab
+  EXPECT_EQ(fx.host.take(), std::vector<std::string>{"local tab"});
+
+  s.action(key, "*");
+  EXPECT_TRUE(fx.local->Collection().Contains(std::stoi(id)));
+  EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"local at " + id, "checks"}));
+  s.action(key, "kolekcja|A13");
+  EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"local tab", "local at " + id + " selected"}));
+  s.action(key, "*");
+  EXPECT_FALSE(fx.local->Collection().Contains(std::stoi(id)));
+  EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"local at " + fx.idKey("A1"), "checks"}));
+  s.action("ANIE MA TAKIEGO", "*");
+  EXPECT_TRUE(fx.host.take().empty());
+
+  // The local tab: its own "!", "?" and "*" (the neighbour is shown after the removal).
+  fx.local->Collection().Add(std::stoi(id));
+  fx.local->action(id, "!");
+  fx.local->action(id, "?");
+  fx.local->action(id, "*");
+  EXPECT_EQ(fx.plain, std::vector<std::string>{"Kolekcja zawiera 2 rekordów"_cp});
+  EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"push A13", "local at " + fx.idKey("A1"), "checks"}));
+  fx.local->action(fx.idKey("A1"), "*");  // the last one: no neighbour
+  EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"local at ", "checks"}));
+  EXPECT_EQ(fx.local->Collection().Count(), 0);
+}
+
+TEST(MasterSerwer, QueryLinkShowsTheResultOrTheServersError) {
+  Fixture fx("ZUVA3");
+  master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
+  const std::string key = s.search("lem");
+  s.action(key, "zapytanie\"Autor\" RÓWNY \"Lem, Stanisław\""_cp);
+  const auto calls = fx.host.take();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].rfind("remote ", 0), 0u);
+  EXPECT_NE(calls[0], "remote 0");
+  EXPECT_TRUE(fx.boxes.empty());
+  EXPECT_FALSE(s.queryReply);
+
+  s.action(key, "zapytanie(\"Autor\" RÓWNY"_cp);
+  EXPECT_EQ(fx.boxes, std::vector<std::string>{"Błąd składni zapytania"_cp});
+  EXPECT_TRUE(fx.host.take().empty());
+}
+
+TEST(MasterSerwer, PicturesAndAttachmentsLandInTheWorkingFolder) {
+  Fixture fx("ZUVA3");
+  master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
+  const std::string mickiewicz = s.locate("A1");
+  const std::string picture = readFile(std::string(ZUVA_SOURCE_DIR) + "/tests/server/demo/pictures/okladka1.jpg");
+  // The viewer is closed whenever it shows; the transfer windows in between are left alone.
+  std::vector<QString> titles;
+  QTimer viewer;
+  viewer.setInterval(5);
+  QObject::connect(&viewer, &QTimer::timeout, [&] {
+    auto& form = forms::Tjpg_form::instance();
+    if (QApplication::activeModalWidget() != &form || !form.isVisible()) return;
+    titles.push_back(form.windowTitle());
+    form.reject();
+  });
+  viewer.start();
+
+  s.action(mickiewicz, "JPG okladka1");
+  EXPECT_EQ(readFile(fx.folder + "tmp.jpg"), picture);
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_EQ(titles[0], "Plik " + fx.dir.filePath("tmp.jpg"));
+  EXPECT_EQ(fx.host.take(), std::vector<std::string>{"select " + mickiewicz + " A1"});
+  EXPECT_FALSE(QFile::exists("tmp.jpg") && QDir::currentPath() != fx.dir.path());
+
+  // The attachment of the index row's record; a ".jpg" goes to the viewer.
+  QFile::remove(fx.dir.filePath("tmp.jpg"));
+  s.action(mickiewicz, "BLOBokladka.jpg");
+  EXPECT_EQ(readFile(fx.folder + "tmp.jpg"), readFile(std::string(ZUVA_SOURCE_DIR) + "/tests/server/demo/attachments/A1-okladka.jpg"));
+  EXPECT_EQ(titles.size(), 2u);
+  s.action("ANIE MA TAKIEGO", "BLOBokladka.jpg");  // no record: nothing fetched, nothing selected
+  fx.host.take();
+
+  // On the local tab only "jpg" is a picture: "JPG" goes to the external program.
+  QDir().mkpath(fx.dir.filePath("bin"));
+  writeProgram(fx.dir.filePath("bin/przegladarka"), fx.dir.filePath("opened.txt"));
+  forms::file_programs() = {};
+  forms::add_file_program("*.JPG", fx.dir.filePath("bin/przegladarka").toStdString());
+  fx.local->Collection().Add(fx.files->RecordNumberToId("A5"));
+  fx.local->Collection().Add(fx.files->RecordNumberToId("A1"));
+  fx.local->action(fx.idKey("A5"), "BLOBskan.JPG");
+  EXPECT_EQ(waitForOutput(fx.dir.filePath("opened.txt")),
+            fx.dir.filePath("bin").toStdString() + "\n[" + fx.folder + "tmp.JPG]\nEND\n");
+  EXPECT_EQ(titles.size(), 2u);
+  fx.local->action(fx.idKey("A1"), "BLOBokladka.jpg");
+  EXPECT_EQ(titles.size(), 3u);
+  EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"select " + fx.idKey("A5") + " A5",
+                                                      "select " + fx.idKey("A1") + " A1"}));
+  forms::file_programs() = {};
+}
+
+TEST(MasterSerwer, ProgramLinkRunsTheNamedProgramWithTheProgramFolder) {
+  Fixture fx("ZUVA3");
+  master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
+  const std::string key = s.locate("A1");
+  QDir().mkpath(fx.dir.filePath("praca"));
+  writeProgram(fx.dir.filePath("pokaz"), fx.dir.filePath("with.txt"));
+  s.action(key, "@" + fx.folder + "pokaz|" + fx.folder + "praca");
+  EXPECT_EQ(waitForOutput(fx.dir.filePath("with.txt")),
+            fx.folder + "praca\n[" + fx.folder + "prog dir/]\nEND\n");
+
+  writeProgram(fx.dir.filePath("pokaz2"), fx.dir.filePath("without.txt"));
+  fx.local->Collection().Add(fx.files->RecordNumberToId("A1"));
+  fx.local->action(fx.idKey("A1"), "@" + fx.folder + "pokaz2");
+  EXPECT_EQ(waitForOutput(fx.dir.filePath("without.txt")),
+            QDir::currentPath().toStdString() + "\n[" + fx.folder + "prog dir/]\nEND\n");
+  EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"select " + key + " A1", "select " + fx.idKey("A1") + " A1"}));
+}
+
+TEST(MasterSerwer, ReportLinkMergesTheRememberedValuesBeforeTheDialog) {
+  Fixture fx("ZUVA3");
+  master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
+  const std::string key = s.locate("A1");
+  Settings().reportParameters = "a|1|od|1990|b|2|";
+  std::string before;
+  QString caption;
+  DialogAnswers answers({[&](forms::TOknoParametrow& d) {
+    before = Settings().reportParameters;
+    caption = d.windowTitle();
+    d.findChild<QLineEdit*>("do")->setText("2010");
+    confirm(d);
+  }});
+  s.action(key, "RAPORT Wydawnictwa z lat|od|2000|");
+  EXPECT_EQ(answers.shown(), 1u);
+  EXPECT_EQ(before, "a|1|od|2000|b|2|");
+  EXPECT_EQ(caption, "Wydawnictwa z lat");
+  EXPECT_EQ(Settings().reportParameters, "a|1|od|2000|b|2|do|2010|");
+  // The form description went through params.tmp in the working folder.
+  EXPECT_EQ(fx.compiled, std::vector<std::string>{"{Parametry} Od: od; Do: do\r\n"});
+  EXPECT_EQ(readFile(fx.folder + "params.tmp"), "{Parametry} Od: od; Do: do\r\n");
+  // The result file comes from the report runner, which is not there yet.
+  EXPECT_EQ(fx.plain, std::vector<std::string>{"Funkcja \"Zestawienie\" nie jest jeszcze dostępna."_cp});
+  EXPECT_EQ(fx.host.take(), std::vector<std::string>{"select " + key + " A1"});
+
+  // A report without a parameter form, or one the server does not have: nothing happens.
+  s.action(key, "RAPORT Lista tytułów|a|9|"_cp);
+  s.action(key, "RAPORT Nie ma takiego|a|9|");
+  EXPECT_EQ(answers.shown(), 1u);
+  EXPECT_EQ(Settings().reportParameters, "a|1|od|2000|b|2|do|2010|");
+
+  // Cancelled: the merge stays, the dialog's empty result does not replace it.
+  DialogAnswers cancel({[](forms::TOknoParametrow& d) { d.reject(); }});
+  s.action(key, "RAPORT Wydawnictwa z lat|a|5|");
+  EXPECT_EQ(Settings().reportParameters, "a|5|od|2000|b|2|do|2010|");
+}
+
+TEST(MasterSerwer, OperationLinkRunsAProgramWithoutTargets) {
+  Fixture fx("ZUVA3");
+  master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
+  const std::string key = s.locate("A1");
+
+  s.action(key, "OPERACJA PRZELICZ|rok|2020|");  // offered only with target letters
+  EXPECT_EQ(fx.boxes, std::vector<std::string>{"Operacja nie jest dostępna"_cp});
+  EXPECT_EQ(fx.host.take(), std::vector<std::string>{"select " + key + " A1"});
+  fx.boxes.clear();
+
+  std::string values;
+  DialogAnswers answers({[&](forms::TOknoParametrow& d) {
+    values = forms::record_param_string(*d.live_root()->record());
+    d.findChild<QLineEdit*>("od")->setText("7");
+    confirm(d);
+  }});
+  s.action(key, "OPERACJA Powiąż z rekordem nadrzędnym|do|A2|"_cp);
+  EXPECT_EQ(answers.shown(), 1u);
+  EXPECT_TRUE(fx.boxes.empty());
+  EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"select " + key + " A1", "current " + key}));
+  const std::string trace = fx.server.trace();
+  EXPECT_EQ(zuva_test::countLines(trace, "201 D WIAZANIE"), 1);
+  EXPECT_EQ(zuva_test::countLines(trace, "201 X WIAZANIE"), 1);
+  EXPECT_NE(values.find("do|A2|"), std::string::npos);
+  // The temporary form went to the working folder.
+  EXPECT_TRUE(QFile::exists(fx.dir.filePath("epr.tmp")));
+  EXPECT_FALSE(QFile::exists(fx.dir.filePath("prog dir/epr.tmp")));
+}
+
+TEST(MasterSerwer, OperationErrorShowsTheTextAndTheDialogAgain) {
+  Fixture fx("ZUVA3", {"--close-mid-reply", "201#2"});
+  master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
+  const std::string key = s.locate("A1");
+  std::string second;
+  DialogAnswers answers({[](forms::TOknoParametrow& d) {
+                           d.findChild<QLineEdit*>("od")->setText("3");
+                           confirm(d);
+                         },
+                         [&](forms::TOknoParametrow& d) {
+                           second = d.findChild<QLineEdit*>("od")->text().toStdString();
+                           d.reject();
+                         }});
+  fx.local->Collection().Add(fx.files->RecordNumberToId("A1"));
+  fx.local->action(fx.idKey("A1"), "OPERACJA Powiąż z rekordem nadrzędnym|"_cp);
+  EXPECT_EQ(answers.shown(), 2u);
+  EXPECT_EQ(second, "3");  // the values as they stood
+  ASSERT_EQ(fx.boxes.size(), 1u);
+  EXPECT_FALSE(fx.boxes[0].empty());
+  EXPECT_EQ(fx.host.take(), std::vector<std::string>{"select " + fx.idKey("A1") + " A1"});  // no refresh
+}
+
+TEST(MasterSerwer, TabSwitchesLinksAndReaderRequests) {
+  Fixture fx("ZUVA3");
+  master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
+  const std::string key = s.locate("A1");
+  fx.local->Collection().Add(fx.files->RecordNumberToId("A1"));
+  const std::string id = fx.idKey("A1");
+
+  s.action(key, "A|Mickiewicz");                 // an index prefix becomes the index's name
+  s.action(key, "Autor|Lem");
+  s.action(key, "powiazania|x");                 // "|" makes these tab switches
+  fx.local->action(id, "A|Mickiewicz");          // no mapping on the local tab
+  fx.local->action(id, "&a=1|b");
+  EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"tab Autor|Mickiewicz", "tab Autor|Lem", "tab powiazania|x",
+                                                      "tab A|Mickiewicz", "tab &a=1|b"}));
+
+  // The links window and the reader services are reached through their entry points.
+  s.action(key, "powiazania");
+  s.action("ANIE MA TAKIEGO", "powiazania");  // no record: nothing
+  s.action(key, "STRUKTURA A13|czesci");
+  s.action(key, "&akcja=rezerwacja");
+  EXPECT_EQ(fx.plain, (std::vector<std::string>{"Funkcja \"Powiązania rekordu\" nie jest jeszcze dostępna."_cp,
+                                                "Funkcja \"Powiązania rekordu\" nie jest jeszcze dostępna."_cp,
+                                                "Funkcja \"Obsługa czytelnika\" nie jest jeszcze dostępna."_cp}));
+  // Not confirmed by the reader service: no refresh.
+  EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"select " + key + " A1", "select " + key + " A1",
+                                                      "select " + key + " A1"}));
+  fx.plain.clear();
+
+  // Labels go to the label program; any other text is shown.
+  s.action(key, "BAR001" + ESC + "Pan Tadeusz" + ESC);
+  s.action(key, "nieznane polecenie");
+  EXPECT_EQ(fx.plain, (std::vector<std::string>{"Funkcja \"Naklejki\" nie jest jeszcze dostępna."_cp,
+                                                "nieznane polecenie"}));
+
+  Fixture classic("ZUVA1");
+  master_serwer c(*classic.files, classic.indexNumber("Autor"), classic.host);
+  c.action(c.first(), "A|Mickiewicz");  // classic databases keep the tab text
+  EXPECT_EQ(classic.host.take(), std::vector<std::string>{"tab A|Mickiewicz"});
+}
+
+TEST(Parameters, MergingKeepsTheBaseAndReplacesByName) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> rows = {
+      {"a|1|b|2|", "b|3|", "a|1|b|3|"},
+      {"a|1|b|2|", "c|3|", "a|1|b|2|c|3|"},
+      {"a|1|b|2|a|9|", "a|5|", "a|5|b|2|a|9|"},   // the first pair of that name only
+      {" a | 1 |b|2|", " b | 3 |a|4|", " a |4|b|3|"},  // names compared trimmed, values trimmed
+      {"", "a|1|", "a|1|"},
+      {"a|1|", "", "a|1|"},
+      {"a|1", "b|2|", "a|1|b|2|"},                // a base without its last "|"
+      {"a|1|", "b", "a|1|b||"},                   // a name without its value
+      {"a|x\x1b" "1y|", "a|z|", "a|z|"},
+  };
+  for (const auto& [base, changes, merged] : rows) {
+    SCOPED_TRACE(base + " + " + changes);
+    EXPECT_EQ(PolaczParametry(base, changes), merged);
+  }
+}
+
+TEST(Parameters, FormTextIsWrittenTrimmedLineByLine) {
+  QTemporaryDir dir;
+  ProgramSettings saved = Settings();
+  Settings().workingFolder = dir.path().toStdString() + "/";
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"  {Parametry} \r Od: od \r", "{Parametry}\r\nOd: od\r\n"},
+      {"a\r\rb", "a\r\n\r\nb\r\n"},
+      {"", ""},
+      {"jeden", "jeden\r\n"},
+  };
+  for (const auto& [text, file] : rows) {
+    SCOPED_TRACE(text);
+    const std::string path = ZapiszParametry(text);
+    EXPECT_EQ(path, dir.path().toStdString() + "/params.tmp");
+    EXPECT_EQ(readFile(path), file);
+  }
+  Settings() = saved;
+}
