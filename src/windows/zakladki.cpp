@@ -418,16 +418,11 @@ void Zakladki::addReportEntries(const session::zuva_report& report) {
   if (!report.fat.empty()) {
     QMenu* group = nullptr;
     const QString caption = platform::toQt(report.fat);
+    // Only a submenu is a group: a report entry that happens to bear the group's name stays a
+    // report entry.
     for (QAction* a : parent->actions())
-      if (a->text() == caption) {
+      if (a->text() == caption && a->menu<QMenu*>()) {
         group = a->menu<QMenu*>();
-        if (!group) {
-          // An entry of that caption without a submenu gets one, keeping its place.
-          group = new QMenu(caption, parent);
-          parent->insertMenu(a, group);
-          parent->removeAction(a);
-          a->deleteLater();
-        }
         break;
       }
     if (!group) {

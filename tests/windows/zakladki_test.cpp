@@ -110,6 +110,8 @@ class ZakladkiTest : public ::testing::Test {
     folder = QDir(tmp.path()).canonicalPath().toStdString() + "/";
     session::setCollectionFolder(folder);
     saved = Settings();
+    savedPictures = forms::PictureFolder();
+    forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
     Settings().programFolder = folder;
     Settings().workingFolder = folder;
     Settings().rowHeight = 65;
@@ -146,6 +148,7 @@ class ZakladkiTest : public ::testing::Test {
   void TearDown() override {
     tabs.reset();
     Settings() = saved;
+    forms::SetPictureFolder(savedPictures);
     platform::setPlainMessageSink({});
     session::setMessageBoxHook({});
   }
@@ -184,6 +187,7 @@ class ZakladkiTest : public ::testing::Test {
   QTemporaryDir tmp;
   std::string folder;
   ProgramSettings saved;
+  std::string savedPictures;
   QWidget window;
   QTabWidget* pages;
   QComboBox* box;
@@ -340,6 +344,10 @@ TEST_F(ZakladkiTest, WithoutPresentationFormatsTheFormatMenuStaysEmptyAndTheForm
 
 TEST_F(ZakladkiTest, ReportsGoToTheirGroupsWithScopesAndIconsBecomeButtons) {
   Catalogue withReports([](QJsonObject& o) {
+    // A report entry bearing the name of a later group is not taken for the group.
+    QJsonArray reports = o["reports"].toArray();
+    reports.prepend(obj({{"id", 9}, {"nam", "Karty"}, {"lan", "TEXT"}, {"par", "{Parametry} Od: od"}}));
+    o["reports"] = reports;
     append(o, "reports", obj({{"id", 6}, {"nam", "Bez grupy"}, {"lan", "TEXT"}, {"ico", "ikona.bmp"}}));
     append(o, "reports", obj({{"id", 7}, {"nam", "Z parametrami"}, {"lan", "TEXT"}, {"ico", "ikona.bmp"},
                               {"par", "{Parametry} Od: od"}}));
@@ -354,8 +362,11 @@ TEST_F(ZakladkiTest, ReportsGoToTheirGroupsWithScopesAndIconsBecomeButtons) {
   ASSERT_TRUE(connect(server));
   QFile::remove(QString::fromStdString(folder + "../ikona.bmp"));
 
-  EXPECT_EQ(captions(&report), (std::vector<std::string>{"Zestawienia", "Karty", "Etykiety", "Bez grupy",
+  EXPECT_EQ(captions(&report), (std::vector<std::string>{"Karty", "Zestawienia", "Karty", "Etykiety", "Bez grupy",
                                                          "Z parametrami", "Obok"}));
+  EXPECT_EQ(dynamic_cast<ZestawieniaItem*>(report.actions()[0])->scope, 'P');
+  ASSERT_NE(report.actions()[2]->menu<QMenu*>(), nullptr);
+  EXPECT_EQ(captions(report.actions()[2]->menu<QMenu*>()), std::vector<std::string>{"Karty katalogowe"});
   QMenu* group = submenu(&report, "Zestawienia");
   ASSERT_NE(group, nullptr);
   // A second and third report of one group reuse its submenu.
@@ -400,7 +411,7 @@ TEST_F(ZakladkiTest, ReportsGoToTheirGroupsWithScopesAndIconsBecomeButtons) {
 
   // A rebuild leaves one set of entries and buttons.
   tabs->OdbudujZakladki(false);
-  EXPECT_EQ(captions(&report).size(), 6u);
+  EXPECT_EQ(captions(&report).size(), 7u);
   int shown = 0;
   for (ZestButton* b : reportsPanel->findChildren<ZestButton*>()) shown += b->isVisible();
   EXPECT_EQ(shown, 4);
