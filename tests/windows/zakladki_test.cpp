@@ -703,3 +703,46 @@ TEST_F(ZakladkiTest, TheListFontReachesEveryBuiltPanel) {
   pages->setCurrentIndex(2);
   EXPECT_EQ(tabs->Sheets()[2]->panel()->font().pointSize(), 17);
 }
+
+TEST_F(ZakladkiTest, TheIdentifierHistoryTakesNewIdentifiersOnTopAndKeepsEarlierCopies) {
+  tabs = std::make_unique<Zakladki>(parts);
+  auto items = [this] {
+    std::vector<std::string> out;
+    for (int i = 0; i < box->count(); ++i) out.push_back(text(box->itemText(i)));
+    return out;
+  };
+  tabs->PushIdentifier("B1");
+  tabs->PushIdentifier("B1");
+  EXPECT_EQ(items(), std::vector<std::string>{"B1"});
+  tabs->PushIdentifier("A22");
+  EXPECT_EQ(items(), (std::vector<std::string>{"A22", "B1"}));
+  EXPECT_EQ(text(box->currentText()), "A22");
+  // A typed text equal to the identifier keeps the list as it is; another takes one more copy.
+  box->setEditText("B1");
+  tabs->PushIdentifier("B1");
+  EXPECT_EQ(items(), (std::vector<std::string>{"A22", "B1"}));
+  tabs->PushIdentifier("A22");
+  EXPECT_EQ(items(), (std::vector<std::string>{"A22", "A22", "B1"}));
+  EXPECT_EQ(text(box->currentText()), "A22");
+  // Without a connection nothing else moves.
+  tabs->UstawBiezacyRekord("x", "B7");
+  EXPECT_EQ(items().size(), 3u);
+  tabs->OdswiezZakladki("B1", "");
+  EXPECT_FALSE(tabs->IdzDoRekordu("B1"));
+}
+
+TEST_F(ZakladkiTest, ABuiltTabFollowsItsSize) {
+  TestServer server;
+  ASSERT_TRUE(connect(server));
+  forms::LMBrowser* b = tabs->Sheets().front()->browser();
+  const int cells = b->cellCount();
+  pages->resize(pages->width(), pages->height() + 400);
+  EXPECT_GT(b->cellCount(), cells);
+  EXPECT_EQ(tabs->Sheets().front()->panel()->height(), tabs->Sheets().front()->height());
+  // The record of the current row becomes the highlighted record.
+  const std::string key = tabs->Sheets().front()->server()->first();
+  auto* source = static_cast<master_serwer*>(tabs->Sheets().front()->server());
+  tabs->UstawBiezacyRekord(key, source->record_number(key));
+  EXPECT_EQ(b->SelectedKey, key);
+  EXPECT_EQ(text(box->currentText()), tabs->Session()->RecordNumberToDisplay(source->record_number(key)));
+}
