@@ -83,4 +83,9 @@ void PodmienDokIdo(const std::string&, const std::string&) {}
 
 void choose_slip_printer() { NotAvailableYet("Drukarka rewersów"_cp); }
 
+void set_links_tree_format(std::int32_t) {}
+void set_links_font(const std::string&, int) {}
+void UstawCzcionkeZ3950(const std::string&, int) {}
+void UstawCzcionkeKDZ(const std::string&, int) {}
+
 }  // namespace windows

@@ -82,4 +82,11 @@ void PodmienDokIdo(const std::string& oldId, const std::string& newId);
 // The loan-slip printer.
 void choose_slip_printer();
 
+// The list font and the links window's tree format reach the windows that show lists of their
+// own; nothing happens while those windows cannot be open.
+void set_links_tree_format(std::int32_t formatId);
+void set_links_font(const std::string& fontName, int size);
+void UstawCzcionkeZ3950(const std::string& fontName, int size);
+void UstawCzcionkeKDZ(const std::string& fontName, int size);
+
 }  // namespace windows

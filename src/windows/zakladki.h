@@ -4,32 +4,36 @@
 // source), the menus whose entries the server announces ("Indeks", "&Format", "&Zestawienie" with
 // the report buttons, "E&lementarne", "&Operacja"), and the operations the whole program uses to
 // move the tabs, among them the tab refresh broadcast that every record change goes through.
+#include <QAction>
+#include <QPointer>
+#include <QToolButton>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "session/lm_socket.h"
+#include "session/zuva_files.h"
 #include "windows/master_tcp.h"
 
-class QAction;
 class QComboBox;
 class QTabWidget;
 class QMenu;
-class QWidget;
 
 namespace forms {
 class LMBrowser;
 }
-namespace session {
-class zuva_files;
-struct zuva_KHW;
-}
 
 namespace windows {
 
+class Zakladki;
+
 // The main window's widgets that the tab layer fills and reads. The main window makes them; the
-// tab layer never frees them.
+// tab layer never frees them. Every pointer but pages and identifierBox may be null (that part is
+// then left alone).
 struct MainWindowParts {
   QWidget* window = nullptr;          // parent of popups and dialogs
   QTabWidget* pages = nullptr;        // PageControl1
@@ -43,29 +47,101 @@ struct MainWindowParts {
   QWidget* reportsPanel = nullptr;    // ReportsPanel: the report buttons
   QMenu* operationMenu = nullptr;     // "&Operacja", ending with "Program (administrator)" and "Usuń globalnie"
   QMenu* reportScopeMenu = nullptr;   // ZestDlaMenu: "Dla kolekcji zdalnej", "Dla kolekcji lokalnej", "Wyróżniony rekord"
+  // The main window's tool-bar layout (UstawStrzalki), run after the report buttons change.
+  std::function<void()> layoutToolbar;
 };
 
-// One tab: an index tab (kind 0) or the local-collection tab (kind 1).
+// One tab: an index tab (kind 0) or the local-collection tab (kind 1). Its panel and browser are
+// made on its first showing (on_show); the browser goes before the panel and the panel before the
+// data source.
 class my_sheet : public QWidget {
  public:
+  // An index tab owns its source.
   my_sheet(std::unique_ptr<forms::LMserwer> server, int kind, QWidget* parent = nullptr);
+  // The local-collection tab shows the connection's source, which outlives the tab.
+  my_sheet(forms::LMserwer* server, int kind, QWidget* parent = nullptr);
   ~my_sheet() override;
 
-  forms::LMserwer* server() const { return server_.get(); }
+  forms::LMserwer* server() const { return server_; }
   QWidget* panel() const { return panel_; }
   forms::LMBrowser* browser() const { return browser_; }
   bool built() const { return built_; }
   int kind() const { return kind_; }
   const std::string& caption() const { return caption_; }
 
+  // Builds the panel and browser when not built, checks the tab's "Indeks" item and locates the
+  // identifier box's record.
+  void on_show();
+  // Lays a built browser out again.
+  void on_resize();
+  // The key of a display identifier's record in this tab (selected and shown), empty when the tab
+  // does not hold it or the identifier is empty.
+  std::string locate(const std::string& displayId);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   friend class Zakladki;
-  std::unique_ptr<forms::LMserwer> server_;
+  void build();
+
+  std::unique_ptr<forms::LMserwer> owned_;
+  forms::LMserwer* server_ = nullptr;
   QWidget* panel_ = nullptr;
   forms::LMBrowser* browser_ = nullptr;
   bool built_ = false;
   int kind_ = 0;
   std::string caption_;
+  Zakladki* owner_ = nullptr;
+};
+
+// "Indeks": activates its tab.
+class TIndexItem : public QAction {
+ public:
+  TIndexItem(my_sheet* sheet, QObject* parent);
+  my_sheet* sheet;
+};
+
+// "&Format": one presentation format.
+class FormatItem : public QAction {
+ public:
+  FormatItem(std::int32_t formatId, const std::string& name, QObject* parent);
+  std::int32_t formatId;
+  std::string name;
+};
+
+// A report entry of "&Zestawienie" in one scope: L local collection, P parameters only, R remote
+// collection, W the highlighted record.
+class ZestawieniaItem : public QAction {
+ public:
+  ZestawieniaItem(session::zuva_report report, char scope, const std::string& caption, QObject* parent);
+  session::zuva_report report;
+  char scope;
+};
+
+// A report button of the report panel (a report that names an icon).
+class ZestButton : public QToolButton {
+ public:
+  ZestButton(session::zuva_report report, QWidget* parent);
+  session::zuva_report report;
+};
+
+// "E&lementarne": one search criterion.
+class ElementarneItem : public QAction {
+ public:
+  ElementarneItem(session::zuva_criterium criterion, QObject* parent);
+  session::zuva_criterium criterion;
+};
+
+// "&Operacja": a server program with its target mode: 0 none, 1 the highlighted record, 2 the
+// local collection, 3 the remote collection. mainWindow is 0 in the links window's menu.
+class ProgramsItem : public QAction {
+ public:
+  ProgramsItem(session::zuva_programm program, std::uint8_t mainWindow, std::uint8_t mode,
+               const std::string& caption, QObject* parent);
+  session::zuva_programm program;
+  std::uint8_t mainWindow;
+  std::uint8_t mode;
 };
 
 class Zakladki : public TabsHost {
@@ -73,8 +149,10 @@ class Zakladki : public TabsHost {
   explicit Zakladki(MainWindowParts parts);
   ~Zakladki() override;
 
-  // Connect to a catalogue and build everything; true when the session opened.
-  bool PolaczZKatalogiem(const std::string& host, int port);
+  // Connect to a catalogue and build everything; true when the session opened. A session that
+  // did not open still stays (with its error text) until RozlaczKatalog, with an empty local
+  // collection.
+  bool PolaczZKatalogiem(const std::string& host, int port, const session::ConnectionWaits& waits = {});
   void RozlaczKatalog();
   void OdbudujZakladki(bool afterConnect);
   void BudujMenuOperacji();
@@ -105,6 +183,47 @@ class Zakladki : public TabsHost {
   const std::vector<my_sheet*>& Sheets() const;
   my_sheet* CurrentSheet() const;
   coll_serwer* LocalSource() const;
+
+  // The report of the last report button that opened ZestDlaMenu; none before.
+  const session::zuva_report* ChosenReport() const { return chosenReport_ ? &*chosenReport_ : nullptr; }
+
+  // The links window's "Operacja" menu and its identifier field: BudujMenuOperacji fills that
+  // menu too (main-window flag 0) once the links window hands them over; null takes it back.
+  void SetLinksOperationMenu(QMenu* menu, std::function<std::string()> identifier);
+
+  // The menu items' and report buttons' actions, also reached by their click.
+  void RunReport(const session::zuva_report& report, char scope);
+  void ReportButtonClick(const session::zuva_report& report);
+  void RunCriterion(const session::zuva_criterium& criterion);
+  void RunProgram(const ProgramsItem& item);
+
+  const MainWindowParts& Parts() const { return parts_; }
+
+ private:
+  friend class my_sheet;
+  void removeTabs();
+  void activate(my_sheet* sheet);
+  void ensureBuilt(my_sheet* sheet);
+  void onCurrentChanged(int index);
+  void clearOwned(QMenu* menu);
+  void addReportEntries(const session::zuva_report& report);
+  void addReportButton(const session::zuva_report& report, int n);
+  void fillOperationMenu(QMenu* menu, std::uint8_t mainWindow, QAction* before);
+  std::string identifierText() const;
+  // The record number of a local-collection key, as the session writes it.
+  std::string localRecordNumber(const std::string& key) const;
+
+  MainWindowParts parts_;
+  QPointer<QTabWidget> pagesGuard_;
+  std::unique_ptr<session::zuva_files> session_;
+  std::unique_ptr<coll_serwer> coll_;
+  std::vector<my_sheet*> sheets_;
+  forms::LMBrowser* localBrowser_ = nullptr;
+  std::vector<ZestButton*> reportButtons_;
+  std::optional<session::zuva_report> chosenReport_;
+  QMenu* linksOperationMenu_ = nullptr;
+  std::function<std::string()> linksIdentifier_;
+  bool changingTabs_ = false;
 };
 
 }  // namespace windows

@@ -1,0 +1,808 @@
+#include "windows/zakladki.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QComboBox>
+#include <QCursor>
+#include <QFrame>
+#include <QMenu>
+#include <QPixmap>
+#include <QResizeEvent>
+#include <QTabWidget>
+#include <exception>
+
+#include "forms/lm_browser.h"
+#include "forms/server_params.h"
+#include "platform/codepage.h"
+#include "platform/graphics.h"
+#include "platform/message_dialog.h"
+#include "platform/paths.h"
+#include "session/coder.h"
+#include "session/collection.h"
+#include "session/long_operation.h"
+#include "session/message_boxes.h"
+#include "session/record_id.h"
+#include "session/text_utils.h"
+#include "session/wait_window.h"
+#include "windows/entry_points.h"
+#include "windows/settings_loader.h"
+
+namespace windows {
+
+using platform::literals::operator""_cp;
+
+namespace {
+
+struct HourglassCursor {
+  HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// Engine code run from a click must not take the program down: its failure is shown and the
+// window goes on.
+template <typename Fn>
+void guarded(Fn fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    session::ShowError(e.what());
+  }
+}
+
+std::string upper(const std::string& text) { return session::upper_converter().Convert(text); }
+
+// A positive decimal collection key as its id, else 0.
+int keyId(const std::string& key) {
+  const auto id = session::DecodeDecimal(key);
+  return id && *id > 0 ? *id : 0;
+}
+
+void applyListFont(QWidget* panel) {
+  QFont font = panel->font();
+  const ProgramSettings& s = Settings();
+  if (!s.listFontName.empty()) font.setFamily(platform::toQt(s.listFontName));
+  if (s.listFontSize != 0) font.setPointSize(s.listFontSize);
+  panel->setFont(font);
+}
+
+std::int16_t rowHeight() {
+  const int h = Settings().rowHeight;
+  return static_cast<std::int16_t>(std::clamp(h, 1, 32767));
+}
+
+}  // namespace
+
+// ---- menu items ----
+
+TIndexItem::TIndexItem(my_sheet* sheet, QObject* parent)
+    : QAction(platform::toQt(sheet->caption()), parent), sheet(sheet) {
+  setCheckable(true);
+}
+
+FormatItem::FormatItem(std::int32_t formatId, const std::string& name, QObject* parent)
+    : QAction(platform::toQt(name), parent), formatId(formatId), name(name) {
+  setCheckable(true);
+}
+
+ZestawieniaItem::ZestawieniaItem(session::zuva_report report, char scope, const std::string& caption,
+                                 QObject* parent)
+    : QAction(platform::toQt(caption), parent), report(std::move(report)), scope(scope) {}
+
+ZestButton::ZestButton(session::zuva_report report, QWidget* parent)
+    : QToolButton(parent), report(std::move(report)) {
+  setObjectName("ZestButton");
+  setAutoRaise(true);
+}
+
+ElementarneItem::ElementarneItem(session::zuva_criterium criterion, QObject* parent)
+    : QAction(platform::toQt(criterion.nam), parent), criterion(std::move(criterion)) {}
+
+ProgramsItem::ProgramsItem(session::zuva_programm program, std::uint8_t mainWindow, std::uint8_t mode,
+                           const std::string& caption, QObject* parent)
+    : QAction(platform::toQt(caption), parent), program(std::move(program)), mainWindow(mainWindow), mode(mode) {}
+
+// ---- my_sheet ----
+
+my_sheet::my_sheet(std::unique_ptr<forms::LMserwer> server, int kind, QWidget* parent)
+    : QWidget(parent), owned_(std::move(server)), kind_(kind) {
+  server_ = owned_.get();
+}
+
+my_sheet::my_sheet(forms::LMserwer* server, int kind, QWidget* parent)
+    : QWidget(parent), server_(server), kind_(kind) {}
+
+my_sheet::~my_sheet() {
+  delete browser_;
+  browser_ = nullptr;
+  delete panel_;
+  panel_ = nullptr;
+}
+
+void my_sheet::build() {
+  if (built_) return;
+  auto* panel = new QFrame(this);
+  panel->setObjectName("panel");
+  panel->setFrameShape(QFrame::NoFrame);
+  applyListFont(panel);
+  panel->setGeometry(rect());
+  panel->show();
+  panel_ = panel;
+  browser_ = new forms::LMBrowser(panel_, server_, rowHeight());
+  built_ = true;
+}
+
+void my_sheet::on_show() {
+  build();
+  if (!owner_) return;
+  if (QMenu* menu = owner_->parts_.indexMenu) {
+    for (QAction* a : menu->actions())
+      if (auto* item = dynamic_cast<TIndexItem*>(a)) item->setChecked(item->sheet == this);
+  }
+  const std::string text = owner_->identifierText();
+  if (!text.empty()) locate(text);
+}
+
+void my_sheet::on_resize() {
+  if (!built_) return;
+  panel_->setGeometry(rect());
+  browser_->Rebuild();
+}
+
+void my_sheet::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  on_resize();
+}
+
+std::string my_sheet::locate(const std::string& displayId) {
+  if (displayId.empty() || !built_ || !owner_ || !owner_->session_) return {};
+  session::zuva_files& files = *owner_->session_;
+  const std::string wanted = files.DisplayToRecordNumber(displayId);
+  const std::string selected = browser_->SelectedKey;
+  std::string key;
+  if (kind_ == 0) {
+    auto* source = static_cast<master_serwer*>(server_);
+    if (!selected.empty() && source->contains(selected) && source->record_number(selected) == wanted)
+      return selected;
+    key = source->locate(displayId);
+  } else {
+    auto* source = static_cast<coll_serwer*>(server_);
+    const int id = keyId(selected);
+    if (id && source->Collection().Contains(id) && owner_->localRecordNumber(selected) == wanted)
+      return selected;
+    key = source->locate(displayId);
+  }
+  browser_->SelectKey(key);
+  if (!key.empty()) browser_->ShowAt(key);
+  return key;
+}
+
+// ---- Zakladki ----
+
+Zakladki::Zakladki(MainWindowParts parts) : parts_(std::move(parts)), pagesGuard_(parts_.pages) {
+  if (parts_.pages) {
+    QObject::connect(parts_.pages, &QTabWidget::currentChanged, parts_.pages,
+                     [this](int index) { onCurrentChanged(index); });
+  }
+}
+
+Zakladki::~Zakladki() {
+  if (pagesGuard_) QObject::disconnect(parts_.pages, &QTabWidget::currentChanged, parts_.pages, nullptr);
+  RozlaczKatalog();
+}
+
+session::zuva_files* Zakladki::Session() const { return session_.get(); }
+const std::vector<my_sheet*>& Zakladki::Sheets() const { return sheets_; }
+coll_serwer* Zakladki::LocalSource() const { return coll_.get(); }
+
+my_sheet* Zakladki::CurrentSheet() const {
+  if (!pagesGuard_ || sheets_.empty()) return nullptr;
+  auto* w = parts_.pages->currentWidget();
+  for (my_sheet* s : sheets_)
+    if (s == w) return s;
+  return nullptr;
+}
+
+std::string Zakladki::identifierText() const {
+  return parts_.identifierBox ? platform::fromQt(parts_.identifierBox->currentText()) : std::string();
+}
+
+std::string Zakladki::localRecordNumber(const std::string& key) const {
+  if (!session_) return {};
+  if (session_->Kind() != session::DatabaseKind::Zuva1) return session_->IdToRecordNumber(keyId(key));
+  std::string n = key;
+  if (n.size() < 10) n.insert(0, 10 - n.size(), ' ');
+  return n;
+}
+
+void Zakladki::onCurrentChanged(int) {
+  if (changingTabs_) return;
+  if (my_sheet* s = CurrentSheet()) guarded([s] { s->on_show(); });
+}
+
+void Zakladki::ensureBuilt(my_sheet* sheet) {
+  if (sheet && !sheet->built_) sheet->on_show();
+}
+
+void Zakladki::activate(my_sheet* sheet) {
+  if (!sheet || !pagesGuard_) return;
+  if (parts_.pages->currentWidget() != sheet) parts_.pages->setCurrentWidget(sheet);
+  ensureBuilt(sheet);
+}
+
+// ---- connection ----
+
+bool Zakladki::PolaczZKatalogiem(const std::string& host, int port, const session::ConnectionWaits& waits) {
+  if (session_ || coll_) RozlaczKatalog();
+  session_ = std::make_unique<session::zuva_files>(
+      host, port, session::OnWindowThread([](const std::string& text) { session::ShowError(text); }), true,
+      waits);
+  session::SetCurrentSession(session_.get());
+  const bool opened = session_->Opened();
+  if (opened) {
+    if (parts_.formatMenu) parts_.formatMenu->menuAction()->setVisible(true);
+    if (parts_.queryMenu) parts_.queryMenu->menuAction()->setVisible(true);
+    if (parts_.reportMenu) parts_.reportMenu->menuAction()->setVisible(true);
+  } else {
+    platform::showPlainMessage(session_->ErrorText());
+  }
+  // The local collection's file is made even when the session failed.
+  coll_ = std::make_unique<coll_serwer>(*session_, *this);
+  if (Settings().rowHeight < 10) Settings().rowHeight = 10;
+  OdbudujZakladki(true);
+  return opened;
+}
+
+void Zakladki::RozlaczKatalog() {
+  if (parts_.formatMenu) parts_.formatMenu->menuAction()->setVisible(false);
+  if (parts_.queryMenu) parts_.queryMenu->menuAction()->setVisible(false);
+  if (parts_.reportMenu) parts_.reportMenu->menuAction()->setVisible(false);
+  removeTabs();
+  clear_history();
+  coll_.reset();
+  if (session_) {
+    if (session::CurrentSession() == session_.get()) session::SetCurrentSession(nullptr);
+    session_.reset();
+  }
+}
+
+void Zakladki::removeTabs() {
+  changingTabs_ = true;
+  localBrowser_ = nullptr;
+  std::vector<my_sheet*> sheets;
+  sheets.swap(sheets_);
+  // A page control already gone took its tabs with it.
+  if (pagesGuard_) {
+    parts_.pages->setUpdatesEnabled(false);
+    for (my_sheet* s : sheets) delete s;
+    parts_.pages->setUpdatesEnabled(true);
+  }
+  changingTabs_ = false;
+  if (parts_.indexMenu) {
+    parts_.indexMenu->menuAction()->setVisible(false);
+    clearOwned(parts_.indexMenu);
+  }
+}
+
+// Removes every item of a menu; submenus go with their items. Freed later, as an item may be the
+// one whose click is running.
+void Zakladki::clearOwned(QMenu* menu) {
+  if (!menu) return;
+  for (QAction* a : menu->actions()) {
+    menu->removeAction(a);
+    if (QMenu* sub = a->menu<QMenu*>()) sub->deleteLater();
+    else a->deleteLater();
+  }
+}
+
+// ---- rebuilding ----
+
+void Zakladki::OdbudujZakladki(bool afterConnect) {
+  std::string rememberedTab, rememberedFormat;
+  if (!afterConnect) {
+    if (my_sheet* s = CurrentSheet()) rememberedTab = s->caption();
+    if (parts_.formatMenu)
+      for (QAction* a : parts_.formatMenu->actions())
+        if (auto* f = dynamic_cast<FormatItem*>(a); f && f->isChecked()) rememberedFormat = f->name;
+  }
+  const bool open = session_ && session_->Opened();
+  // The tabs go first: after a reload of the descriptors their cursors are gone, and nothing may
+  // lay a browser out over them while the menus are rebuilt.
+  removeTabs();
+
+  // "&Format"
+  if (parts_.formatMenu) {
+    clearOwned(parts_.formatMenu);
+    if (open) {
+      FormatItem* chosen = nullptr;
+      for (const session::zuva_format& f : session_->Formats()) {
+        if (f.typ == "drzewo") {
+          set_links_tree_format(f.id);
+          continue;
+        }
+        if (f.typ != "prezentacja") continue;
+        auto* item = new FormatItem(f.id, f.nam, parts_.formatMenu);
+        const std::int32_t id = f.id;
+        QObject::connect(item, &QAction::triggered, item, [this, id] { guarded([&] { ZmienFormat(id); }); });
+        parts_.formatMenu->addAction(item);
+        if (!chosen || (!afterConnect && f.nam == rememberedFormat)) chosen = item;
+      }
+      if (chosen) {
+        session_->SetPresentationFormat(chosen->formatId);
+        chosen->setChecked(true);
+      }
+    }
+  } else if (open) {
+    for (const session::zuva_format& f : session_->Formats())
+      if (f.typ == "drzewo") set_links_tree_format(f.id);
+  }
+
+  // "&Zestawienie" and the report buttons
+  clearOwned(parts_.reportMenu);
+  for (ZestButton* b : reportButtons_) b->deleteLater();
+  for (ZestButton* b : reportButtons_) b->hide();
+  reportButtons_.clear();
+  if (open) {
+    int n = 0;
+    for (const session::zuva_report& r : session_->Reports()) {
+      addReportEntries(r);
+      if (!r.ico.empty()) addReportButton(r, n++);
+    }
+  }
+  if (parts_.layoutToolbar) parts_.layoutToolbar();
+
+  // "E&lementarne"
+  if (parts_.elementaryMenu) {
+    clearOwned(parts_.elementaryMenu);
+    if (session_) {
+      for (const session::zuva_criterium& c : session_->Criteria()) {
+        if (c.opt.find('N') != std::string::npos) continue;
+        auto* item = new ElementarneItem(c, parts_.elementaryMenu);
+        QObject::connect(item, &QAction::triggered, item,
+                         [this, item] { guarded([&] { RunCriterion(item->criterion); }); });
+        parts_.elementaryMenu->addAction(item);
+      }
+    }
+  }
+
+  BudujMenuOperacji();
+
+  if (parts_.filterAction) parts_.filterAction->setVisible(open && !session_->Filters().empty());
+
+  if (!pagesGuard_) return;
+  changingTabs_ = true;
+  if (open) {
+    const auto& indexes = session_->Indexes();
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+      auto* sheet = new my_sheet(std::make_unique<master_serwer>(*session_, static_cast<int>(i), *this), 0);
+      sheet->owner_ = this;
+      sheet->caption_ = indexes[i]->Name();
+      sheet->setObjectName("my_sheet");
+      parts_.pages->addTab(sheet, platform::toQt(sheet->caption_));
+      sheets_.push_back(sheet);
+      if (parts_.indexMenu) {
+        auto* item = new TIndexItem(sheet, parts_.indexMenu);
+        QObject::connect(item, &QAction::triggered, item, [this, sheet] { guarded([&] { activate(sheet); }); });
+        parts_.indexMenu->addAction(item);
+      }
+    }
+    if (!indexes.empty() && coll_) {
+      auto* sheet = new my_sheet(static_cast<forms::LMserwer*>(coll_.get()), 1);
+      sheet->owner_ = this;
+      sheet->caption_ = "Kolekcja lokalna";
+      sheet->setObjectName("my_sheet");
+      parts_.pages->addTab(sheet, platform::toQt(sheet->caption_));
+      sheets_.push_back(sheet);
+      sheet->build();
+      localBrowser_ = sheet->browser_;
+    }
+  }
+  if (parts_.indexMenu) parts_.indexMenu->menuAction()->setVisible(!sheets_.empty());
+
+  my_sheet* chosen = sheets_.empty() ? nullptr : sheets_.front();
+  if (!afterConnect) {
+    const std::string wanted = upper(rememberedTab);
+    for (my_sheet* s : sheets_)
+      if (upper(s->caption_) == wanted) {
+        chosen = s;
+        break;
+      }
+  }
+  if (chosen) parts_.pages->setCurrentWidget(chosen);
+  changingTabs_ = false;
+  if (chosen) chosen->on_show();
+}
+
+void Zakladki::addReportEntries(const session::zuva_report& report) {
+  QMenu* parent = parts_.reportMenu;
+  if (!parent) return;
+  if (!report.fat.empty()) {
+    QMenu* group = nullptr;
+    const QString caption = platform::toQt(report.fat);
+    // Only a submenu is a group: a report entry that happens to bear the group's name stays a
+    // report entry.
+    for (QAction* a : parent->actions())
+      if (a->text() == caption && a->menu<QMenu*>()) {
+        group = a->menu<QMenu*>();
+        break;
+      }
+    if (!group) {
+      group = new QMenu(caption, parent);
+      parent->addMenu(group);
+    }
+    parent = group;
+  }
+  auto add = [this](QMenu* menu, const session::zuva_report& r, char scope, const std::string& caption) {
+    auto* item = new ZestawieniaItem(r, scope, caption, menu);
+    QObject::connect(item, &QAction::triggered, item,
+                     [this, item] { guarded([&] { RunReport(item->report, item->scope); }); });
+    menu->addAction(item);
+  };
+  if (report.noParameterForm) {
+    auto* sub = new QMenu(platform::toQt(report.nam), parent);
+    parent->addMenu(sub);
+    add(sub, report, 'R', "Dla kolekcji zdalnej");
+    add(sub, report, 'L', "Dla kolekcji lokalnej");
+    add(sub, report, 'W', "Wyróżniony rekord"_cp);
+  } else {
+    add(parent, report, 'P', report.nam);
+  }
+}
+
+void Zakladki::addReportButton(const session::zuva_report& report, int n) {
+  if (!parts_.reportsPanel) return;
+  auto* button = new ZestButton(report, parts_.reportsPanel);
+  button->setGeometry(0, n * 26, 26, 26);
+  button->setToolTip(platform::toQt(report.nam));
+  const std::string path = Settings().programFolder + report.ico;
+  // The server names an icon inside the program folder; any other name is not looked for.
+  QPixmap glyph;
+  const bool plain = platform::plainFileName(report.ico) == report.ico;
+  if (plain && glyph.load(platform::localPath(path))) {
+    button->setIcon(QIcon(glyph));
+    button->setIconSize(glyph.size().boundedTo(QSize(24, 24)));
+  } else {
+    platform::showPlainMessage("Brak pliku " + path);
+  }
+  QObject::connect(button, &QToolButton::clicked, button,
+                   [this, button] { guarded([&] { ReportButtonClick(button->report); }); });
+  button->show();
+  reportButtons_.push_back(button);
+}
+
+void Zakladki::BudujMenuOperacji() {
+  QMenu* main = parts_.operationMenu;
+  QAction* firstKept = nullptr;
+  if (main) {
+    const QList<QAction*> actions = main->actions();
+    for (int i = 0; i + 2 < actions.size(); ++i) {
+      main->removeAction(actions[i]);
+      if (QMenu* sub = actions[i]->menu<QMenu*>()) sub->deleteLater();
+      else actions[i]->deleteLater();
+    }
+    const QList<QAction*> kept = main->actions();
+    firstKept = kept.isEmpty() ? nullptr : kept.front();
+  }
+  clearOwned(linksOperationMenu_);
+  if (!session_) return;
+  if (main) {
+    const bool admin = session_->Client().Rights().find("administrowanie") != std::string::npos;
+    for (QAction* a : main->actions()) a->setVisible(admin);
+    fillOperationMenu(main, 1, firstKept);
+  }
+  fillOperationMenu(linksOperationMenu_, 0, nullptr);
+}
+
+void Zakladki::fillOperationMenu(QMenu* menu, std::uint8_t mainWindow, QAction* before) {
+  if (!menu) return;
+  for (const session::zuva_programm& p : session_->Programs()) {
+    auto add = [this, &p, mainWindow](QMenu* into, QAction* at, std::uint8_t mode, const std::string& caption) {
+      auto* item = new ProgramsItem(p, mainWindow, mode, caption, into);
+      QObject::connect(item, &QAction::triggered, item, [this, item] { guarded([&] { RunProgram(*item); }); });
+      into->insertAction(at, item);
+    };
+    if (p.opt.empty()) {
+      add(menu, before, 0, p.nam);
+      continue;
+    }
+    auto* sub = new QMenu(platform::toQt(p.nam), menu);
+    menu->insertMenu(before, sub);
+    for (char letter : p.opt) {
+      switch (letter) {
+        case 'L': add(sub, nullptr, 2, "rekordy kolekcji lokalnej"); break;
+        case 'R': add(sub, nullptr, 3, "rekordy kolekcji zdalnej"); break;
+        case 'S': add(sub, nullptr, 1, "bieżący rekord"_cp); break;
+        default: add(sub, nullptr, 0, "automatycznie"); break;
+      }
+    }
+  }
+}
+
+void Zakladki::SetLinksOperationMenu(QMenu* menu, std::function<std::string()> identifier) {
+  linksOperationMenu_ = menu;
+  linksIdentifier_ = std::move(identifier);
+}
+
+// ---- clicks ----
+
+void Zakladki::RunReport(const session::zuva_report& report, char scope) {
+  if (!session_) return;
+  switch (scope) {
+    case 'L': ZestawienieKolekcjiLokalnej(*session_, report); break;
+    case 'P': ZestawienieBezRekordow(*session_, report); break;
+    case 'R': ZestawienieKolekcjiZdalnej(*session_, report); break;
+    case 'W': ZestawienieRekorduWyroznionego(*session_, report, identifierText()); break;
+    default: break;
+  }
+}
+
+void Zakladki::ReportButtonClick(const session::zuva_report& report) {
+  if (!session_) return;
+  if (!report.noParameterForm) {
+    RunReport(report, 'P');
+    return;
+  }
+  chosenReport_ = report;
+  if (parts_.reportScopeMenu) parts_.reportScopeMenu->popup(QCursor::pos());
+}
+
+void Zakladki::RunCriterion(const session::zuva_criterium& criterion) {
+  if (!session_) return;
+  if (criterion.typ == "INDEX") elementary_question(*session_, criterion);
+  else elementary_special_question(*session_, criterion);
+}
+
+void Zakladki::RunProgram(const ProgramsItem& item) {
+  if (!session_) return;
+  session::zuva_files& files = *session_;
+  // Copies: the item may be freed by what the run sets off.
+  const session::zuva_programm program = item.program;
+  const std::uint8_t mode = item.mode;
+  std::string target;
+  switch (mode) {
+    case 1: {
+      std::string id;
+      if (item.mainWindow) id = identifierText();
+      else if (linksIdentifier_) id = linksIdentifier_();
+      id = session::TrimBlanks(id);
+      if (id.empty()) platform::showPlainMessage("Brak wyróżnionego rekordu"_cp);
+      else target = id + "|";
+      break;
+    }
+    case 2: {
+      if (coll_) {
+        const session::LMcollection& c = coll_->Collection();
+        for (int id = c.First(); id; id = c.Next(id))
+          target += files.RecordNumberToDisplay(files.IdToRecordNumber(id)) + "|";
+      }
+      if (target.empty()) platform::showPlainMessage("Kolekcja lokalna jest pusta");
+      break;
+    }
+    case 3:
+      if (files.RemoteCollection() != 0) target = "@" + std::to_string(files.RemoteCollection());
+      else platform::showPlainMessage("Brak kolekcji zdalnej");
+      break;
+    default: break;
+  }
+  if (target.empty() && mode != 0) return;
+
+  session::TZuvaClient& client = files.Client();
+  if (!program.par.empty()) {
+    std::string values;
+    if (!(client.ServerInfo("wersja") < "2008.01.23")) values = client.ProgramParameters(program.id);
+    if (!values.empty() && values.find('|') == std::string::npos) {
+      platform::showPlainMessage(values);
+      return;
+    }
+    for (;;) {
+      if (!forms::run_server_form(program.nam, Settings().workingFolder, program.par, values, program.act)) return;
+      const std::string result = session::LongRunServerProgram(client, program.id, values, target);
+      OdswiezZakladki("", identifierText());
+      if (result.empty()) return;
+      platform::showPlainMessage(result);
+    }
+  }
+  std::string result;
+  client.RunServerProgram(program.id, "", target, result);
+  if (!result.empty()) platform::showPlainMessage(result);
+  OdswiezZakladki("", identifierText());
+}
+
+// ---- moving the tabs ----
+
+void Zakladki::SzukajWIndeksie(const std::string& text) {
+  my_sheet* s = CurrentSheet();
+  if (!s || s->kind_ != 0) return;
+  ensureBuilt(s);
+  const std::string key = static_cast<master_serwer*>(s->server_)->search(text);
+  if (key.empty()) return;
+  s->browser_->SelectKey(key);
+  s->browser_->ShowAt(key);
+}
+
+bool Zakladki::IdzDoRekordu(const std::string& displayId) {
+  my_sheet* s = CurrentSheet();
+  if (displayId.empty() || !s) return false;
+  ensureBuilt(s);
+  return !s->locate(displayId).empty();
+}
+
+void Zakladki::PushIdentifier(const std::string& displayId) {
+  QComboBox* box = parts_.identifierBox;
+  if (!box || identifierText() == displayId) return;
+  box->insertItem(0, platform::toQt(displayId));
+  box->setCurrentIndex(0);
+  // An editable box keeps its own edit text; it follows the selected item.
+  box->setEditText(platform::toQt(displayId));
+}
+
+void Zakladki::UstawBiezacyRekord(const std::string& key, const std::string& recordNumber) {
+  my_sheet* s = CurrentSheet();
+  if (s && s->built_) s->browser_->SelectKey(key);
+  if (session_) PushIdentifier(session_->RecordNumberToDisplay(recordNumber));
+}
+
+void Zakladki::ShowCurrentAt(const std::string& key) {
+  my_sheet* s = CurrentSheet();
+  if (s && s->built_) s->browser_->ShowAt(key);
+}
+
+void Zakladki::ActivateLocalTab() {
+  for (my_sheet* s : sheets_)
+    if (s->kind_ == 1) activate(s);
+}
+
+void Zakladki::ShowLocalAt(const std::string& key, bool select) {
+  if (!localBrowser_) return;
+  if (select) localBrowser_->SelectKey(key);
+  localBrowser_->ShowAt(key);
+}
+
+session::LMcollection* Zakladki::LocalCollection() { return coll_ ? &coll_->Collection() : nullptr; }
+
+void Zakladki::OdswiezPrzegladarki() {
+  for (my_sheet* s : sheets_)
+    if (s->built_) s->browser_->RefreshChecks();
+}
+
+void Zakladki::PrzeliczPrzegladarki() {
+  for (my_sheet* s : sheets_)
+    if (s->built_) s->browser_->Rebuild();
+}
+
+void Zakladki::OdswiezZakladki(const std::string& oldId, const std::string& newId) {
+  // The list may not change while the browsers call back into their sources.
+  const std::vector<my_sheet*> sheets = sheets_;
+  for (my_sheet* s : sheets) {
+    if (!s->built_) continue;
+    forms::LMBrowser* b = s->browser_;
+    std::string key;
+    if (s->kind_ == 0) {
+      auto* source = static_cast<master_serwer*>(s->server_);
+      if (!newId.empty()) {
+        key = source->locate(newId);
+        if (!key.empty()) b->SelectKey(key);
+        else key = source->first();
+      } else {
+        key = source->first();
+      }
+    } else {
+      auto* source = static_cast<coll_serwer*>(s->server_);
+      if (newId.empty() && !oldId.empty() && session_) {
+        const int id = session_->RecordNumberToId(session_->DisplayToRecordNumber(oldId));
+        if (id >= 1) source->Collection().Remove(id);
+      }
+      if (!newId.empty()) {
+        key = source->locate(newId);
+        if (!key.empty()) b->SelectKey(key);
+        else key = source->first();
+      } else {
+        key = source->first();
+      }
+    }
+    b->ShowAt(key);
+  }
+  if (!newId.empty()) refresh_links(newId);
+  if (oldId != newId) PodmienDokIdo(oldId, newId);
+}
+
+void Zakladki::PokazWZakladce(const std::string& caption, const std::string& key) {
+  const std::string wanted = upper(caption);
+  for (my_sheet* s : sheets_) {
+    if (upper(s->caption_) != wanted) continue;
+    activate(s);
+    if (s->kind_ == 0) {
+      const std::string k = static_cast<master_serwer*>(s->server_)->search(key);
+      if (!k.empty()) {
+        s->browser_->SelectKey(k);
+        s->browser_->ShowAt(k);
+      }
+    } else {
+      const int id = keyId(key);
+      if (id && coll_ && coll_->Collection().Contains(id)) {
+        s->browser_->SelectKey(key);
+        s->browser_->ShowAt(key);
+      }
+    }
+    return;
+  }
+}
+
+void Zakladki::PokazKolekcjeZdalna(std::int32_t resultNumber) {
+  for (my_sheet* s : sheets_) {
+    if (s->kind_ != 0 || s->caption_ != "Kolekcja zdalna") continue;
+    auto* source = static_cast<master_serwer*>(s->server_);
+    if (source->Cursor()) {
+      source->Cursor()->SetSubType(resultNumber);
+      source->Cursor()->Clear();
+    }
+    if (session_) session_->SetRemoteCollection(resultNumber);
+    activate(s);
+    const std::string first = source->first();
+    s->browser_->SelectKey(first);
+    s->browser_->ShowAt(first);
+    return;
+  }
+}
+
+void Zakladki::ZmienFormat(std::int32_t formatId) {
+  if (!session_) return;
+  HourglassCursor hourglass;
+  session_->SetPresentationFormat(formatId);
+  if (parts_.formatMenu)
+    for (QAction* a : parts_.formatMenu->actions())
+      if (auto* f = dynamic_cast<FormatItem*>(a)) f->setChecked(f->formatId == formatId);
+  for (my_sheet* s : sheets_)
+    if (s->built_) s->browser_->Redraw();
+}
+
+void Zakladki::SkalujWiersze(double factor) {
+  const long h = platform::roundHalfEven(Settings().rowHeight * factor);
+  Settings().rowHeight = static_cast<int>(std::clamp<long>(h, 1, 32767));
+  for (my_sheet* s : sheets_)
+    if (s->built_) s->browser_->SetCellHeight(Settings().rowHeight);
+}
+
+void Zakladki::UstawCzcionkeList() {
+  for (my_sheet* s : sheets_) {
+    if (!s->built_) continue;
+    applyListFont(s->panel_);
+    s->browser_->Rebuild();
+  }
+  const ProgramSettings& settings = Settings();
+  set_links_font(settings.listFontName, settings.listFontSize);
+  UstawCzcionkeZ3950(settings.listFontName, settings.listFontSize);
+  UstawCzcionkeKDZ(settings.listFontName, settings.listFontSize);
+}
+
+void Zakladki::KlawiszPrzegladarki(int qtKey) {
+  my_sheet* s = CurrentSheet();
+  if (!s) return;
+  ensureBuilt(s);
+  forms::LMBrowser* b = s->browser_;
+  switch (qtKey) {
+    case Qt::Key_PageUp: b->PageUp(); break;
+    case Qt::Key_PageDown: b->PageDown(); break;
+    case Qt::Key_Up: b->LineUp(); break;
+    case Qt::Key_Down: b->LineDown(); break;
+    default: break;
+  }
+}
+
+std::string Zakladki::LiteraKartoteki() {
+  my_sheet* s = CurrentSheet();
+  if (!s) return {};
+  if (s->kind_ == 1) return " ";
+  return static_cast<master_serwer*>(s->server_)->authority_letter();
+}
+
+const session::zuva_KHW* Zakladki::KartotekaZakladki() {
+  my_sheet* s = CurrentSheet();
+  if (!s || s->kind_ != 0 || !session_) return nullptr;
+  const session::zuva_order* cursor = static_cast<master_serwer*>(s->server_)->Cursor();
+  if (!cursor || cursor->AuthorityFile().empty()) return nullptr;
+  for (const session::zuva_KHW& f : session_->AuthorityFiles())
+    if (f.id == cursor->AuthorityFile()) return &f;
+  return nullptr;
+}
+
+}  // namespace windows
