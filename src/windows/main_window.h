@@ -1,9 +1,10 @@
 #pragma once
-// TForm1 "Wyszukiwanie i katalogowanie": the main window of zuva_tcp. This unit holds the window's
-// frame: the "&Katalog" menu of catalogue servers, the connection to the chosen catalogue (the
-// database session and the local collection), the access states with the login and logout
-// entries, and closing with the settings write-back. The index tabs and the server-driven menus
-// are added to PageControl1 and the menu bar by the tab layer.
+// TForm1 "Wyszukiwanie i katalogowanie": the main window of zuva_tcp. A tool bar with the
+// identifier box, the search field and the record buttons, the tabs of the connected catalogue
+// along the bottom, a narrow report-button panel on the left and the main menu. The window owns
+// the tab layer (Zakladki), which fills the server-driven menus and tabs; this unit holds the
+// access states, logging in and out, the search, record, query, report, settings and help entries
+// and the rules for closing.
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -12,7 +13,10 @@
 
 #include "windows/catalogue_menu.h"
 
+class QComboBox;
+class QLineEdit;
 class QMenu;
+class QPushButton;
 class QTabWidget;
 class QToolButton;
 class QWidget;
@@ -23,6 +27,8 @@ class zuva_files;
 }  // namespace session
 
 namespace windows {
+
+class Zakladki;
 
 // Access states.
 enum Dostep : int {
@@ -53,6 +59,9 @@ class TForm1 : public QMainWindow {
   // The "&Katalog" menu's entries (from the settings loader).
   void SetCatalogueEntries(std::vector<CatalogueEntry> entries);
   const std::vector<CatalogueEntry>& CatalogueEntries() const { return catalogues_; }
+  // The menu states the settings decide: "Rezerwacje (rewersy)", "Drukuj rewersy", "Pobierz" and
+  // the Z39.50 and import entries.
+  void ApplySettingsMenus();
 
   // After the settings are read: connects to the first catalogue unless the menu is empty or
   // begins with a group, and sets the access state.
@@ -61,11 +70,8 @@ class TForm1 : public QMainWindow {
   // connects to the entry.
   void KatalogClick(const CatalogueEntry& entry);
 
-  // Opens the database session on host and port with the main window's error routine (its
-  // failure text is shown in the plain message dialog) and makes the local collection. True
-  // when the session opened.
+  // Connects through the tab layer; true when the session opened.
   bool PolaczZKatalogiem(const std::string& host, int port);
-  // Frees the local collection (deleting its file) and the session (which says goodbye).
   void RozlaczKatalog();
 
   void UstawDostep(int state);
@@ -75,47 +81,142 @@ class TForm1 : public QMainWindow {
   // Whether the connected catalogue offers the reader-account menu "Kon&to".
   bool AccountOffered() const { return accountOffered_; }
 
-  session::zuva_files* Session() const { return session_.get(); }
-  session::LMcollection* LocalCollection() const { return collection_.get(); }
+  session::zuva_files* Session() const;
+  session::LMcollection* LocalCollection() const;
+  Zakladki& Tabs() const { return *tabs_; }
 
-  // "Zaloguj" and "Wyloguj".
+  // Event handlers.
+  void Button1Click();   // "Idź do"
+  void Button2Click();   // "Szukaj"
+  void Button3Click();   // "+"
+  void Button4Click();   // "-"
+  void SpeedButton1Click();
+  void LeftSpeedButtonClick();
+  void RightSpeedButtonClick();
   void LoginButtonClick();
   void LogoutButtonClick();
+  void Zmiehas1Click();
+  void OtworzButtonClick();
+  void PokazButtonClick();
+  void NowyButtonClick();
+  void UsunButtonClick();
+  void PowiazButtonClick();
+  void Uproszczone1Click();  // "Podstawowe"
+  void Filtr1Click();
+  void Zoone1Click();        // "&Złożone"
+  void Zamawianie1Click();   // "Kon&to"
+  void Rekordykolekcjizdalnej1Click();
+  void Rekordykolekcjilokalnej2Click();
+  void Biecyrekord1Click();
+  void Podstawyuytkowania1Click();
+  void Oprogramie1Click();
+  void Znakidiakrytyczne1Click();
+  void Ekran1Click();
+  void Zestawienia1Click();
+  void Programyzewntrzne1Click();
+  void Drukarkarewersw1Click();
+  void Dukujrewersy1Click();
+  void ProtokZ39501Click();
+  void ImportButtonClick();
+  void SystemyZUVA1Click();
+
+  // The arrows of the button strip: shown when the strip is wider than its space; the strip goes
+  // back to its left edge.
+  void UstawStrzalki();
+  // The new-record entries of "&Dodaj" and NowyMenu from an information string.
+  void BudujMenuNowych(const std::string& info);
+  // Save and open dialogs starting in the working folder (the open dialog in holder's folder
+  // when set; holder becomes the chosen file's folder). Empty when cancelled.
+  std::string WybierzPlikDoZapisu(const std::string& name, const std::string& filter);
+  std::string WybierzPlikDoOdczytu(std::string& holder, const std::string& name,
+                                   const std::string& filter);
 
   // The main window's error routine: the error box.
   static void ShowErrorText(const std::string& text);
 
+  // Menus.
   QMenu* KatalogMenu;
+  QMenu* IndeksMenu;
+  QMenu* FormatMenu;
+  QMenu* RekordMenu;
+  QMenu* DodajMenu;
+  QAction* Otworz1;
+  QAction* Usun1;
+  QMenu* PobierzMenu;
+  QAction* ProtokZ39501;
+  QAction* SystemyZUVA1;
+  QMenu* ZapytanieMenu;
+  QAction* Uproszczone1;
+  QAction* Filtr1;
+  QMenu* ElementarneMenu;
+  QAction* Zoone1;
+  QMenu* ZestawienieMenu;
+  QAction* Zamawianie1;
   QMenu* LogowanieMenu;
   QAction* Zaloguj1;
   QAction* Wyloguj1;
+  QAction* Zmiehas1;
+  QMenu* OperacjaMenu;
+  QMenu* UstawieniaMenu;
+  QAction* Znakidiakrytyczne1;
+  QAction* Ekran1;
+  QAction* Zestawienia1;
+  QAction* Programyzewntrzne1;
+  QMenu* RezerwacjeMenu;
+  QAction* Dukujrewersy1;
+  QAction* Drukarkarewersw1;
+  QMenu* PomocMenu;
+  QMenu* NowyMenu;
+  QMenu* ZestDlaMenu;
+  QMenu* BlobMenu;
+  QMenu* ImportMenu;
+  QAction* ProtokZ39502;
+  QAction* SystemyZUVA2;
+  // Tool bar.
+  QPushButton* Button1;
+  QComboBox* ComboBox1;
+  QPushButton* Button2;
+  QLineEdit* Edit1;
+  QToolButton* SpeedButton1;
+  QPushButton* Button3;
+  QPushButton* Button4;
+  QToolButton* LeftSpeedButton;
+  QWidget* ButtonSpace;  // the space the strip scrolls in
   QWidget* EditButtons;
+  QToolButton* RightSpeedButton;
   QToolButton* LoginButton;
   QToolButton* LogoutButton;
+  QToolButton* OtworzButton;
+  QToolButton* UsunButton;
+  QToolButton* PokazButton;
+  QToolButton* NowyButton;
+  QToolButton* PowiazButton;
+  QToolButton* BlobButton;
+  QToolButton* ImportButton;
+  QWidget* ReportsPanel;
   QTabWidget* PageControl1;
-
- public:
-  // The record editor reports saved, deleted and re-linked records here (old identifier, new
-  // identifier); the tab layer refreshes its tabs from it.
-  using RecordChanged = std::function<void(const std::string& oldId, const std::string& newId)>;
-  void SetRecordChanged(RecordChanged changed) { recordChanged_ = std::move(changed); }
 
  protected:
   // FormCloseQuery: refused while the editor refuses to shut down; otherwise the settings are
   // written back and the catalogue disconnected.
   void closeEvent(QCloseEvent* event) override;
+  // Key preview: Page Up, Page Down, Up and Down anywhere in the window move the current tab.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void buildMenus();
+  void buildToolBar();
   void connectTo(const CatalogueEntry& entry);
+  void rebuildAfterProfileChange();
+  void popupBelow(QMenu* menu, QWidget* button);
+  std::string identifierText() const;
+  std::string searchText() const;
 
-  QAction* editButtonsAction_ = nullptr;
+  std::unique_ptr<Zakladki> tabs_;
   std::vector<CatalogueEntry> catalogues_;
-  std::unique_ptr<session::zuva_files> session_;
-  std::unique_ptr<session::LMcollection> collection_;
   int state_ = kSearchOnly;
   bool accountOffered_ = false;
   bool closed_ = false;
-  RecordChanged recordChanged_;
 };
 
 }  // namespace windows

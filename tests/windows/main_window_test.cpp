@@ -25,6 +25,10 @@
 #include "windows/login_dialog.h"
 #include "windows/settings_loader.h"
 #include "windows/tcp_edytor.h"
+#include "windows/zakladki.h"
+#include "forms/lm_browser.h"
+#include <QComboBox>
+#include <QTabWidget>
 
 using namespace windows;
 using platform::literals::operator""_cp;
@@ -243,6 +247,175 @@ TEST_F(MainWindowTest, ClosingIsRefusedWhileTheEditorRefuses) {
   EXPECT_TRUE(window->close());
   session::IniFile written(folder.file("inne.INI"));
   EXPECT_EQ(written.ReadInteger("LISTA", "wysokość"_cp, 0), 10);
+}
+
+
+// Logs in through the login dialog with anna's password.
+void loginAsAnna(TForm1& window) {
+  zuva_test::whenModalShown([](QWidget* w) {
+    auto* d = qobject_cast<TOknoLogowania*>(w);
+    ASSERT_NE(d, nullptr);
+    d->Edit2->setText(platform::toQt("Tajne-hasło1"_cp));
+    d->Button1->click();
+  });
+  window.LoginButton->click();
+}
+
+bool shown(QMenu* menu) { return menu->menuAction()->isVisible(); }
+bool shown(QWidget* w) { return !w->isHidden(); }
+
+// For each database kind: what the window shows logged out and logged in, and nothing more.
+TEST(MainWindowStates, EachAccessStateShowsItsMenusAndButtons) {
+  struct Case {
+    const char* kind;
+    const char* wersja;
+    int loggedIn;
+    bool operation, link;
+  } cases[] = {
+      {"ZUVA3", "2009.05.01", kLoggedInTyped, true, false},
+      {"ZUVA2", "2009.05.01", kLoggedInTyped, true, false},
+      {"ZUVA1", "2003.09.01", kLoggedInClassic, false, true},
+      {"ZUVA1", "2004.01.01", kLoggedInClassic, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.wersja);
+    TestServer server{{"--kind", c.kind, "--wersja", c.wersja}};
+    ASSERT_TRUE(server.started());
+    std::vector<std::string> plain;
+    platform::setPlainMessageSink([&](const std::string& t) { plain.push_back(t); });
+    session::setMessageBoxHook([](session::MessageKind, const std::string&) { return session::ID_OK; });
+    Folder folder;
+    writeSettings(folder.file("ZUVA_TCP.INI"),
+                  "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Demo\nip=127.0.0.1\nport=" +
+                      std::to_string(server.port()) + "\nuser=anna\n");
+    auto window = StartZuvaTcp({}, folder.path);
+    ASSERT_EQ(window->AccessState(), kLoggedOut);
+    EXPECT_TRUE(shown(window->EditButtons) && shown(window->LoginButton));
+    EXPECT_FALSE(window->LogoutButton->isEnabled());
+    EXPECT_FALSE(window->Zmiehas1->isEnabled());
+    EXPECT_TRUE(window->Zaloguj1->isEnabled());
+    EXPECT_FALSE(shown(window->RekordMenu) || shown(window->OperacjaMenu));
+    for (QWidget* b : {window->OtworzButton, window->NowyButton, window->PokazButton, window->UsunButton,
+                       window->PowiazButton, window->BlobButton, window->ImportButton})
+      EXPECT_FALSE(shown(b)) << b->objectName().toStdString();
+    EXPECT_TRUE(shown(window->FormatMenu) && shown(window->ZapytanieMenu) && shown(window->ZestawienieMenu));
+    EXPECT_TRUE(shown(window->IndeksMenu));
+
+    loginAsAnna(*window);
+    EXPECT_EQ(window->AccessState(), c.loggedIn);
+    EXPECT_TRUE(window->LogoutButton->isEnabled() && window->Zmiehas1->isEnabled());
+    EXPECT_TRUE(shown(window->RekordMenu));
+    EXPECT_EQ(shown(window->OperacjaMenu), c.operation);
+    EXPECT_EQ(shown(window->PowiazButton), c.link);
+    for (QWidget* b : {window->OtworzButton, window->NowyButton, window->PokazButton, window->UsunButton})
+      EXPECT_TRUE(shown(b)) << b->objectName().toStdString();
+    EXPECT_FALSE(shown(window->ImportButton));  // no Z39.50 or import sources
+    // The new-record entries of the server's forms.
+    EXPECT_FALSE(window->NowyMenu->actions().isEmpty());
+    EXPECT_EQ(window->NowyMenu->actions().size(), window->DodajMenu->actions().size());
+
+    window->LogoutButton->click();
+    EXPECT_EQ(window->AccessState(), kLoggedOut);
+    EXPECT_FALSE(shown(window->RekordMenu) || shown(window->OperacjaMenu));
+    SetEditSessionEnd({});
+    window->close();
+    window.reset();
+    platform::setPlainMessageSink({});
+    session::setMessageBoxHook({});
+  }
+}
+
+TEST_F(MainWindowTest, SearchOnlyCataloguesShowNoLoginAndOldServersRefuseThePasswordChange) {
+  ASSERT_TRUE(server.started());
+  start(catalogue(1, server.port(), "-"));
+  EXPECT_EQ(window->AccessState(), kSearchOnly);
+  EXPECT_FALSE(shown(window->EditButtons));
+  EXPECT_FALSE(shown(window->LogowanieMenu) || shown(window->RekordMenu) || shown(window->OperacjaMenu));
+  // Tabs and server menus come with the connection all the same.
+  EXPECT_GT(window->PageControl1->count(), 0);
+  window.reset();
+
+  TestServer old{{"--wersja", "2003.01.01"}};
+  ASSERT_TRUE(old.started());
+  start(catalogue(1, old.port(), "anna"));
+  window->Zmiehas1->setEnabled(true);
+  window->Zmiehas1->trigger();
+  EXPECT_EQ(plain.back(), "Operacja nie jest dostępna dla tej wersji serwera"_cp);
+}
+
+TEST_F(MainWindowTest, TheArrowsAppearOnlyWhenTheButtonsDoNotFit) {
+  ASSERT_TRUE(server.started());
+  start(catalogue(1, server.port(), "anna"));
+  loginAsAnna(*window);
+  window->resize(2400, 600);
+  QApplication::processEvents();
+  window->UstawStrzalki();
+  EXPECT_FALSE(shown(window->LeftSpeedButton));
+  window->ButtonSpace->setFixedWidth(60);
+  QApplication::processEvents();
+  window->UstawStrzalki();
+  EXPECT_TRUE(shown(window->LeftSpeedButton) && shown(window->RightSpeedButton));
+  window->LeftSpeedButton->click();  // at the left end: nothing
+  EXPECT_EQ(window->EditButtons->x(), 0);
+  window->RightSpeedButton->click();
+  EXPECT_EQ(window->EditButtons->x(), -10);
+  window->LeftSpeedButton->click();
+  EXPECT_EQ(window->EditButtons->x(), 0);
+  SetEditSessionEnd({});
+}
+
+// The librarian's road: a key typed into the search field and "Szukaj" on an index tab, the entry
+// selected, "Otwórz", a field changed, saved; the server holds the new value and every index tab
+// shows the record with it.
+TEST_F(MainWindowTest, SearchOpenChangeSaveAndEveryTabFollows) {
+  ASSERT_TRUE(server.started());
+  InstallEditCompilers();
+  SetEditSessionEnd([] { return end_edit_session(); });
+  start(catalogue(1, server.port(), "anna"));
+  loginAsAnna(*window);
+  ASSERT_EQ(window->AccessState(), kLoggedInTyped);
+  Zakladki& tabs = window->Tabs();
+  ASSERT_FALSE(tabs.Sheets().empty());
+  my_sheet* author = tabs.Sheets().front();
+  ASSERT_EQ(author->caption(), "Autor");
+  ASSERT_EQ(tabs.CurrentSheet(), author);
+
+  window->Edit1->setText("Prus");
+  window->Button2->click();
+  ASSERT_NE(author->browser(), nullptr);
+  const std::string key = author->browser()->SelectedKey;
+  ASSERT_FALSE(key.empty());
+  auto lines = author->server()->rows(key);
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_NE(lines->front().find("Prus"), std::string::npos) << lines->front();
+  // Selecting the entry put its identifier into the identifier history.
+  const std::string id = platform::fromQt(window->ComboBox1->currentText());
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(id[0], 'A');
+
+  window->OtworzButton->click();
+  TOknoEdycji& editor = TOknoEdycji::instance();
+  ASSERT_EQ(editor.count(), 1);
+  auto* year = editor.active()->findChild<QLineEdit*>("ROK");
+  ASSERT_NE(year, nullptr);
+  year->setText("1877");
+  editor.save_record();
+  ASSERT_EQ(editor.count(), 0) << (boxes.empty() ? std::string() : boxes.back());
+
+  // Every index tab, shown, has the record selected and shows the new year.
+  for (my_sheet* sheet : tabs.Sheets()) {
+    if (sheet->kind() != 0 || sheet->caption() == "Kolekcja zdalna") continue;
+    SCOPED_TRACE(sheet->caption());
+    window->PageControl1->setCurrentWidget(sheet);
+    ASSERT_TRUE(sheet->built());
+    const std::string selected = sheet->browser()->SelectedKey;
+    ASSERT_FALSE(selected.empty());
+    auto rows = sheet->server()->rows(selected);
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_NE(rows->front().find("1877"), std::string::npos) << rows->front();
+  }
+  end_edit_session();
+  SetEditSessionEnd({});
 }
 
 }  // namespace
