@@ -16,6 +16,9 @@
 #include "windows/tcp_edytor.h"
 
 namespace windows {
+
+DescriptorReload descriptorReload();
+
 namespace {
 
 using platform::literals::operator""_cp;
@@ -121,8 +124,22 @@ void TOknoLogowania::Button1Click() {
   }
   session::zuva_files* current = session::CurrentSession();
   if (current && &current->Client() == client && client->Profile() != current->Profile())
-    current->LoadDescriptors();
+    descriptorReload()(*current);
   accept();
+}
+
+namespace {
+DescriptorReload& descriptorReloadSlot() {
+  static DescriptorReload reload;
+  return reload;
+}
+}  // namespace
+
+void SetDescriptorReload(DescriptorReload reload) { descriptorReloadSlot() = std::move(reload); }
+
+DescriptorReload descriptorReload() {
+  if (descriptorReloadSlot()) return descriptorReloadSlot();
+  return [](session::zuva_files& files) { files.LoadDescriptors(); };
 }
 
 bool PokazLogowanie(session::TZuvaClient* client) {

@@ -3,6 +3,7 @@
 // opened without one, first opens a database session on its host and port) asking for the
 // editing right, and keeps the editing client made for it.
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,12 @@ class TOknoLogowania : public QDialog {
 
   std::unique_ptr<session::zuva_files> ownSession_;
 };
+
+// What a login whose profile differs from the session's does to the session: by default it
+// reloads the descriptors. The main window also rebuilds its tabs and menus at once, before any
+// event can reach a browser over the freed index cursors.
+using DescriptorReload = std::function<void(session::zuva_files&)>;
+void SetDescriptorReload(DescriptorReload reload);
 
 // The login dialog on a connection: TOknoLogowania::instance().PokazLogowanie(client).
 bool PokazLogowanie(session::TZuvaClient* client);

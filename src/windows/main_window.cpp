@@ -150,7 +150,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   parts.reportsPanel = ReportsPanel;
   parts.operationMenu = OperacjaMenu;
   parts.reportScopeMenu = ZestDlaMenu;
+  parts.layoutToolbar = [this] { UstawStrzalki(); };
   tabs_ = std::make_unique<Zakladki>(parts);
+  // A login under another profile reloads the descriptors and rebuilds the tabs in one step.
+  SetDescriptorReload([this](session::zuva_files& files) {
+    HourglassCursor hourglass;
+    files.LoadDescriptors();
+    files.SetProfile(files.Client().Profile());
+    tabs_->OdbudujZakladki(false);
+  });
 
   // Key preview: the window sees the keys before its controls.
   qApp->installEventFilter(this);
@@ -158,6 +166,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+  SetDescriptorReload({});
   qApp->removeEventFilter(this);
   if (!closed_) RozlaczKatalog();
 }
@@ -453,7 +462,8 @@ void TForm1::LoginButtonClick() {
   if (!s || !s->Opened()) return;
   if (!EndEditSession()) return;
   if (PokazLogowanie(&s->Client())) {
-    // A profile of its own has its own descriptors (the login dialog reloaded them).
+    // A profile of its own had its descriptors, tabs and menus rebuilt by the login itself;
+    // under the same profile only the rights may differ.
     if (s->Client().Profile() != s->Profile()) {
       s->SetProfile(s->Client().Profile());
       rebuildAfterProfileChange();

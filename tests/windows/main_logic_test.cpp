@@ -14,7 +14,7 @@ TEST(OpisZapytania, DropsTheSortPartTrimsAndShowsValueListCaptions) {
     std::string query, description;
   } cases[] = {
       {"TYTUL RÓWNY \"Pan Tadeusz\""_cp, "TYTUL RÓWNY\"Pan Tadeusz\""_cp},
-      {"  AUTOR RÓWNY \" Mickiewicz \"  I  ROK OD \"1990\"  ", "AUTOR RÓWNY\"Mickiewicz\"I  ROK OD\"1990\""_cp},
+      {"  AUTOR RÓWNY \" Mickiewicz \"  I  ROK OD \"1990\"  "_cp, "AUTOR RÓWNY\"Mickiewicz\"I  ROK OD\"1990\""_cp},
       {"SORTUJ \"TYTUL\" AUTOR RÓWNY \"Prus\""_cp, "AUTOR RÓWNY\"Prus\""_cp},
       {"JEZYK RÓWNY \"pol|polski|ang|angielski|\""_cp, "JEZYK RÓWNY\"polski angielski \""_cp},
       // Not a list of pairs: taken as it stands.

@@ -5,6 +5,7 @@
 #include "windows/edit_forms_setup.h"
 #include "windows/record_editor.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QLineEdit>
 #include <QDir>
@@ -40,6 +41,14 @@ namespace {
 
 using zuva_test::countLines;
 
+// The bitmaps beside the program (browser buttons, check marks, the demo's report icon), as an
+// installation has them.
+void installIcons(const Folder& folder) {
+  const QDir bin(QCoreApplication::applicationDirPath());
+  for (const QString& name : bin.entryList({"*.bmp"}))
+    QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,6 +73,7 @@ class MainWindowTest : public ::testing::Test {
   }
   // Starts the program over a settings file of that text in the folder.
   void start(const std::string& utf8, const std::vector<std::string>& args = {}) {
+    installIcons(folder);
     writeSettings(folder.file(args.empty() ? "ZUVA_TCP.INI" : args[0] + ".INI"),
                   "[KOLEKCJA]\nścieżka=.\\\n" + utf8);
     window = StartZuvaTcp(args, folder.path);
@@ -100,7 +110,7 @@ TEST_F(MainWindowTest, StartsOnTheFirstCatalogueAndWritesItsSettingsAtExit) {
   EXPECT_EQ(window->KatalogMenu->actions().size(), 2);
   // The server's message is shown in the error box as the connection opens.
   EXPECT_EQ(boxes, std::vector<std::string>{"Witamy w katalogu"});
-  EXPECT_TRUE(plain.empty());
+  EXPECT_TRUE(plain.empty()) << (plain.empty() ? "" : plain.front());
   ASSERT_NE(window->LocalCollection(), nullptr);
   EXPECT_EQ(list(), std::vector<std::string>{window->LocalCollection()->FileName()});
   EXPECT_EQ(Settings().rowHeight, 10);  // raised at the connection
@@ -285,6 +295,7 @@ TEST(MainWindowStates, EachAccessStateShowsItsMenusAndButtons) {
     platform::setPlainMessageSink([&](const std::string& t) { plain.push_back(t); });
     session::setMessageBoxHook([](session::MessageKind, const std::string&) { return session::ID_OK; });
     Folder folder;
+    installIcons(folder);
     writeSettings(folder.file("ZUVA_TCP.INI"),
                   "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Demo\nip=127.0.0.1\nport=" +
                       std::to_string(server.port()) + "\nuser=anna\n");
@@ -402,9 +413,13 @@ TEST_F(MainWindowTest, SearchOpenChangeSaveAndEveryTabFollows) {
   editor.save_record();
   ASSERT_EQ(editor.count(), 0) << (boxes.empty() ? std::string() : boxes.back());
 
-  // Every index tab, shown, has the record selected and shows the new year.
+  // Every index tab that lists the book, shown, has the record selected and shows the new year.
+  const std::vector<std::string> bookIndexes = {"Autor", "Tytuł"_cp, "Hasło przedmiotowe"_cp,
+                                                "Rok wydania", "Wydawca"};
+  int checked = 0;
   for (my_sheet* sheet : tabs.Sheets()) {
-    if (sheet->kind() != 0 || sheet->caption() == "Kolekcja zdalna") continue;
+    if (std::find(bookIndexes.begin(), bookIndexes.end(), sheet->caption()) == bookIndexes.end()) continue;
+    ++checked;
     SCOPED_TRACE(sheet->caption());
     window->PageControl1->setCurrentWidget(sheet);
     ASSERT_TRUE(sheet->built());
@@ -414,6 +429,7 @@ TEST_F(MainWindowTest, SearchOpenChangeSaveAndEveryTabFollows) {
     ASSERT_TRUE(rows.has_value());
     EXPECT_NE(rows->front().find("1877"), std::string::npos) << rows->front();
   }
+  EXPECT_EQ(checked, int(bookIndexes.size()));
   end_edit_session();
   SetEditSessionEnd({});
 }
