@@ -132,7 +132,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   PageControl1 = new QTabWidget(centre);
   PageControl1->setObjectName("PageControl1");
   PageControl1->setTabPosition(QTabWidget::South);
-  PageControl1->setUsesScrollButtons(false);
+  PageControl1->setUsesScrollButtons(true);  // one row of tabs; the rest scroll into view
   row->addWidget(ReportsPanel);
   row->addWidget(PageControl1, 1);
   setCentralWidget(centre);
