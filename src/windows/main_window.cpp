@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -56,14 +57,18 @@ std::vector<std::function<void()>>& connectionWindowClosers() {
   return closers;
 }
 
-QToolButton* editButton(QWidget* parent, const char* name, const std::string& hint) {
+// A 32 x 32 button of the strip: a picture, its hint as tool tip.
+QToolButton* editButton(QWidget* parent, const char* name, const std::string& hint,
+                        QStyle::StandardPixmap picture) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
   b->setText(platform::toQt(hint));
   b->setToolTip(platform::toQt(hint));
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  b->setIcon(parent->style()->standardIcon(picture));
+  b->setIconSize(QSize(24, 24));
+  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
   b->setAutoRaise(true);
-  b->setMinimumSize(32, 32);
+  b->setFixedSize(32, 32);
   return b;
 }
 
@@ -321,15 +326,15 @@ void TForm1::buildToolBar() {
   auto* strip = new QHBoxLayout(EditButtons);
   strip->setContentsMargins(0, 0, 0, 0);
   strip->setSpacing(2);
-  LoginButton = editButton(EditButtons, "LoginButton", "Logowanie");
-  LogoutButton = editButton(EditButtons, "LogoutButton", "Wylogowanie");
-  OtworzButton = editButton(EditButtons, "OtworzButton", "Otwórz rekord"_cp);
-  UsunButton = editButton(EditButtons, "UsunButton", "Usuń rekord"_cp);
-  PokazButton = editButton(EditButtons, "PokazButton", "Pokaż otwarte rekordy"_cp);
-  NowyButton = editButton(EditButtons, "NowyButton", "Dodaj rekord");
-  PowiazButton = editButton(EditButtons, "PowiazButton", "Modyfikuj powiązania"_cp);
-  BlobButton = editButton(EditButtons, "BlobButton", "Pliki multimedialne");
-  ImportButton = editButton(EditButtons, "ImportButton", "Pobieranie rekordów"_cp);
+  LoginButton = editButton(EditButtons, "LoginButton", "Logowanie", QStyle::SP_DialogYesButton);
+  LogoutButton = editButton(EditButtons, "LogoutButton", "Wylogowanie", QStyle::SP_DialogCloseButton);
+  OtworzButton = editButton(EditButtons, "OtworzButton", "Otwórz rekord"_cp, QStyle::SP_DialogOpenButton);
+  UsunButton = editButton(EditButtons, "UsunButton", "Usuń rekord"_cp, QStyle::SP_TrashIcon);
+  PokazButton = editButton(EditButtons, "PokazButton", "Pokaż otwarte rekordy"_cp, QStyle::SP_FileDialogDetailedView);
+  NowyButton = editButton(EditButtons, "NowyButton", "Dodaj rekord", QStyle::SP_FileIcon);
+  PowiazButton = editButton(EditButtons, "PowiazButton", "Modyfikuj powiązania"_cp, QStyle::SP_FileLinkIcon);
+  BlobButton = editButton(EditButtons, "BlobButton", "Pliki multimedialne", QStyle::SP_DirIcon);
+  ImportButton = editButton(EditButtons, "ImportButton", "Pobieranie rekordów"_cp, QStyle::SP_ArrowDown);
   ImportButton->hide();
   for (QToolButton* b : {LoginButton, LogoutButton, OtworzButton, UsunButton, PokazButton, NowyButton,
                          PowiazButton, BlobButton, ImportButton})
