@@ -194,8 +194,16 @@ TEST_F(MainWindowTest, ChoosingAnotherCatalogueReconnects) {
         catalogue(2, other.port(), "-", "Filia &B"));
   QMenu* group = window->KatalogMenu->actions()[1]->menu();
   ASSERT_NE(group, nullptr);
+  window->ComboBox1->addItem("A17");
   group->actions()[0]->trigger();
   EXPECT_EQ(window->windowTitle(), "Filia B");
+  // The identifier history is emptied and the tabs are the new catalogue's.
+  EXPECT_EQ(window->ComboBox1->count(), 0);
+  ASSERT_FALSE(window->Tabs().Sheets().empty());
+  EXPECT_EQ(window->Tabs().Sheets().size(), std::size_t(window->PageControl1->count()));
+  EXPECT_EQ(window->Tabs().Sheets().back()->caption(), "Kolekcja lokalna");
+  EXPECT_TRUE(window->Tabs().CurrentSheet()->built());
+  EXPECT_TRUE(window->IndeksMenu->menuAction()->isVisible());
   ASSERT_NE(window->Session(), nullptr);
   EXPECT_EQ(window->Session()->Port(), other.port());
   EXPECT_EQ(window->Session()->Kind(), session::DatabaseKind::Zuva1);
