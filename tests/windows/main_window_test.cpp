@@ -362,6 +362,32 @@ TEST_F(MainWindowTest, SearchOnlyCataloguesShowNoLoginAndOldServersRefuseThePass
   EXPECT_EQ(plain.back(), "Operacja nie jest dostępna dla tej wersji serwera"_cp);
 }
 
+TEST_F(MainWindowTest, TheSettingsDecideTheLoanSlipMenus) {
+  struct Case {
+    std::string settings;
+    bool visible, enabled, print;
+  } cases[] = {
+      {"[REZERWACJA]\nkwit=rewers.txt\ndrukuj=1\n", true, true, true},
+      {"[REZERWACJA]\nkwit=rewers.txt\n[ZESTAWIENIA]\nzapis=N\n", true, false, false},
+      {"[REZERWACJA]\ndrukuj=1\n", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    start(c.settings);
+    EXPECT_EQ(window->RezerwacjeMenu->menuAction()->isVisible(), c.visible);
+    EXPECT_EQ(window->RezerwacjeMenu->menuAction()->isEnabled(), c.visible && c.enabled);  // hidden counts as disabled
+    EXPECT_EQ(window->Dukujrewersy1->isChecked(), c.print);
+    EXPECT_EQ(window->Drukarkarewersw1->isEnabled(), c.print);
+    // Without Z39.50 or import sources there is nothing to fetch from.
+    EXPECT_FALSE(window->PobierzMenu->menuAction()->isVisible());
+    window->Dukujrewersy1->trigger();
+    EXPECT_EQ(window->Dukujrewersy1->isChecked(), !c.print);
+    EXPECT_EQ(window->Drukarkarewersw1->isEnabled(), !c.print);
+    EXPECT_EQ(Settings().printSlips, !c.print);
+    window.reset();
+  }
+}
+
 TEST_F(MainWindowTest, TheArrowsAppearOnlyWhenTheButtonsDoNotFit) {
   ASSERT_TRUE(server.started());
   start(catalogue(1, server.port(), "anna"));
