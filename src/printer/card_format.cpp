@@ -1,0 +1,137 @@
+#include "printer/card_format.h"
+
+#include "platform/graphics.h"
+
+#include <algorithm>
+#include <array>
+
+namespace printer {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kSectionHeaders = {
+    "[SYGNATURY]", "[HASLO]", "[PARAGRAF]", "[UKD]", "[INWENTARZ]", "[FILIE]"};
+
+bool contains(std::string_view line, std::string_view what) {
+  return line.find(what) != std::string_view::npos;
+}
+
+// 1-based position of the first occurrence, 0 when absent or when what is empty.
+std::size_t pos(std::string_view text, std::string_view what) {
+  if (what.empty()) return 0;
+  std::size_t p = text.find(what);
+  return p == std::string_view::npos ? 0 : p + 1;
+}
+
+}  // namespace
+
+bool Eok(std::string_view line) {
+  // "[KARTA_CENTRALNA]" does not contain "[KARTA]", so both are looked for.
+  return contains(line, "[KARTA]") || contains(line, "[KARTA_CENTRALNA]");
+}
+
+bool Eos(std::string_view line) {
+  return std::any_of(kSectionHeaders.begin(), kSectionHeaders.end(),
+                     [&](std::string_view h) { return contains(line, h); });
+}
+
+bool IsCentralCardStart(std::string_view line) { return TrimCard(line) == "[KARTA_CENTRALNA]"; }
+
+int CardStartLine(const std::vector<std::string>& text, int n) {
+  int seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (Eok(text[i]) && ++seen == n) return int(i);
+  }
+  return -1;
+}
+
+int CountCards(const std::vector<std::string>& text) {
+  return int(std::count_if(text.begin(), text.end(), [](const std::string& l) { return Eok(l); }));
+}
+
+std::string TrimCard(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+  return std::string(text.substr(b, e - b));
+}
+
+std::string StripWrapper(std::string_view line) {
+  if (!(line.starts_with("<A>") || line.starts_with("<L>"))) return std::string(line);
+  line.remove_prefix(3);
+  // A line whose closing mark is missing keeps all its text.
+  if (line.ends_with("</X>")) line.remove_suffix(4);
+  return std::string(line);
+}
+
+std::string UsunZbedneSpacje(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool pendingBlank = false;
+  for (char ch : text) {
+    if (ch == ' ') {
+      pendingBlank = !out.empty();
+      continue;
+    }
+    if (pendingBlank) out += ' ';
+    pendingBlank = false;
+    out += ch;
+  }
+  std::replace(out.begin(), out.end(), '_', ' ');
+  return out;
+}
+
+std::size_t SzukajNast(std::string_view text, std::string_view a, std::string_view d,
+                       std::size_t tokenPos) {
+  std::size_t behind = tokenPos - 1 + d.size();  // 0-based index just behind the token
+  for (;;) {
+    std::string_view window = text.substr(std::min(behind, text.size()), 500);
+    std::size_t found = a.empty() ? std::string_view::npos : window.find(a);
+    if (found == std::string_view::npos) return behind;  // 1-based: the token's last character
+    std::size_t at = behind + found;
+    if (text.substr(at).starts_with(d)) {
+      behind = at + d.size();
+      continue;
+    }
+    return at + 1;
+  }
+}
+
+std::vector<std::string> DzielLinie(std::string_view text, std::string_view a, std::string_view b,
+                                    std::string_view c, std::string_view d) {
+  std::vector<std::string> pieces;
+  while (!text.empty()) {
+    std::size_t pa = pos(text, a), pb = pos(text, b), pc = pos(text, c), pd = pos(text, d);
+    // A separator found where the protected token starts is looked for again behind the token,
+    // at every cut (not only the first), so "x+a::b" still cuts after the "::".
+    if (pd > 0) {
+      if (pa == pd) pa = SzukajNast(text, a, d, pd);
+      if (pb == pd) pb = SzukajNast(text, b, d, pd);
+      if (pc == pd) pc = 0;
+    }
+    std::size_t cut = 0;
+    for (std::size_t p : {pa, pb, pc}) {
+      if (p > 0 && (cut == 0 || p < cut)) cut = p;
+    }
+    if (cut == 0 || cut > text.size()) cut = text.size();
+    pieces.emplace_back(text.substr(0, cut));
+    text.remove_prefix(cut);
+  }
+  return pieces;
+}
+
+void GenLine(std::vector<TLiniaKarty>& out, std::string_view text, int x, int y, char kind,
+             bool indent, double g) {
+  // Every line is wrapped, also one whose own text begins with "<": readers strip three
+  // characters in front and four behind, and would eat the text of an unwrapped line.
+  std::string inner(text.substr(0, kCardLineMax - 7));
+  if (inner == "_") inner = "  ";
+  TLiniaKarty line;
+  line.text = (kind == 'P' && indent ? "<A>" : "<L>") + inner + "</X>";
+  line.kind = kind;
+  line.X = int(platform::roundHalfEven(x / g));
+  line.Y = int(platform::roundHalfEven(y / g));
+  out.push_back(std::move(line));
+}
+
+}  // namespace printer
