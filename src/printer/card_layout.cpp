@@ -62,8 +62,10 @@ class CardLayouter {
     while (i < n_ - 1 && !endsSection(i)) ++i;
   }
 
+  // Fills lines from the pieces; a piece too wide for a line alone is dropped, and reported
+  // when report is set.
   void fill(const std::vector<std::string>& pieces, const CardFont& font, const Width& lineWidth,
-            const Emit& emitLine) const;
+            const Emit& emitLine, bool report = true) const;
   void pass();
   void callNumbers(int& i, int yStart);
   void heading(int& i, int& y);
@@ -159,7 +161,7 @@ void CardLayouter::pass() {
 }
 
 void CardLayouter::fill(const std::vector<std::string>& pieces, const CardFont& font,
-                        const Width& lineWidth, const Emit& emitLine) const {
+                        const Width& lineWidth, const Emit& emitLine, bool report) const {
   std::string line;
   for (const std::string& piece : pieces) {
     for (;;) {
@@ -173,7 +175,7 @@ void CardLayouter::fill(const std::vector<std::string>& pieces, const CardFont& 
         line.clear();
         continue;  // the same piece on a new line
       }
-      error("Tekst \""_cp + piece + "\" jest zbyt duży i zostanie pominięty \r\nZmniejsz wielkość czcionki"_cp);
+      if (report) error("Tekst \""_cp + piece + "\" jest zbyt duży i zostanie pominięty \r\nZmniejsz wielkość czcionki"_cp);
       break;
     }
   }
@@ -219,7 +221,8 @@ void CardLayouter::heading(int& i, int& y) {
            [&](const std::string& l) {
              GenLine(out_, l, x, y, kind, false, g());
              y += height(l, font) + rnd(2 * g());
-           });
+           },
+           page_ == 1);  // the heading repeated on a continuation page was reported already
     } else if (page_ == 1) {
       error("Hasła są zbyt duże - zmniejsz wielkość czcionki\r\n Hasło "_cp + line +
             " zostanie pominięte"_cp);
@@ -249,6 +252,8 @@ void CardLayouter::paragraphs(int& i) {
     std::string text = TrimCard(para);
     const std::string head = text.substr(0, 3);
     if (head == "<A>" || head == "<L>") text = StripWrapper(text);
+    // A paragraph written without its opening mark still loses its closing one.
+    else if (text.ends_with("</X>")) text.resize(text.size() - 4);
     const bool indentFirst = (!emitted && head != "<L>") || head == "<A>";
     bool firstLine = true;
     fill(DzielLinie(text, " ", ",", "", ""), font,
