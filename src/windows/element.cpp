@@ -291,6 +291,7 @@ TOknoElementarne::TOknoElementarne(QWidget* parent)
   PoprzednieButton->setObjectName("PoprzednieButton");
   Button1 = new QPushButton("OK", this);
   Button1->setObjectName("Button1");
+  Button1->setDefault(true);
   bottom->addWidget(PoprzednieButton);
   bottom->addWidget(Button1);
   layout->addLayout(bottom);
