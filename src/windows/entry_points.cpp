@@ -22,25 +22,9 @@ bool reader_action_dialog(session::zuva_files&, const std::string&) {
 }
 void change_password_dialog(session::TZuvaClient&) { NotAvailableYet("Zmień hasło"_cp); }
 
-void add_to_history(const std::string&, std::int32_t) {}
-void clear_history() {}
 std::string BudujZapytanie(session::zuva_files&) {
   NotAvailableYet("Zapytanie podstawowe"_cp);
   return {};
-}
-std::int32_t run_query(session::zuva_files&, const std::string&) { return 0; }
-void set_last_query(const std::string&) {}
-bool choose_filters(session::zuva_files&) {
-  NotAvailableYet("Ustaw filtr"_cp);
-  return false;
-}
-void rerun_last_query() {}
-void show_composite_query() { NotAvailableYet("Zapytanie złożone"_cp); }
-void elementary_question(session::zuva_files&, const session::zuva_criterium&) {
-  NotAvailableYet("Zapytanie elementarne"_cp);
-}
-void elementary_special_question(session::zuva_files&, const session::zuva_criterium&) {
-  NotAvailableYet("Zapytanie elementarne"_cp);
 }
 
 std::string khw_file_dialog(session::zuva_files&, const session::zuva_KHW&, char, const std::string&) {

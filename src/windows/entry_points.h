@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "windows/queries.h"
+
 namespace session {
 class TZuvaClient;
 class zuva_files;
@@ -33,21 +35,9 @@ bool reader_action_dialog(session::zuva_files& files, const std::string& command
 // The new-password dialog on a connection.
 void change_password_dialog(session::TZuvaClient& client);
 
-// Queries. The composite-query window keeps the history of result sets; until it exists there is
-// no history to add to or to release.
-void add_to_history(const std::string& description, std::int32_t resultNumber);
-void clear_history();
-// The basic-query dialog: the query text, empty when cancelled.
+// The basic-query dialog: the query text, empty when cancelled. The other queries, their history
+// and the filters are in windows/queries.h.
 std::string BudujZapytanie(session::zuva_files& files);
-// Runs a query; the result number, 0 when nothing was found or it failed.
-std::int32_t run_query(session::zuva_files& files, const std::string& query);
-void set_last_query(const std::string& query);
-// The filters window; true when the chosen filters changed.
-bool choose_filters(session::zuva_files& files);
-void rerun_last_query();
-void show_composite_query();
-void elementary_question(session::zuva_files& files, const session::zuva_criterium& criterion);
-void elementary_special_question(session::zuva_files& files, const session::zuva_criterium& criterion);
 
 // Authority files: the chosen heading, empty when cancelled.
 std::string khw_file_dialog(session::zuva_files& files, const session::zuva_KHW& file, char mode,

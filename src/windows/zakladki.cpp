@@ -25,6 +25,7 @@
 #include "session/text_utils.h"
 #include "session/wait_window.h"
 #include "windows/entry_points.h"
+#include "windows/queries.h"
 #include "windows/settings_loader.h"
 
 namespace windows {
@@ -183,9 +184,12 @@ Zakladki::Zakladki(MainWindowParts parts) : parts_(std::move(parts)), pagesGuard
     QObject::connect(parts_.pages, &QTabWidget::currentChanged, parts_.pages,
                      [this](int index) { onCurrentChanged(index); });
   }
+  // The query windows show their result sets in this layer's "Kolekcja zdalna" tab.
+  set_result_viewer(this, [this](std::int32_t n) { PokazKolekcjeZdalna(n); });
 }
 
 Zakladki::~Zakladki() {
+  drop_result_viewer(this);
   if (pagesGuard_) QObject::disconnect(parts_.pages, &QTabWidget::currentChanged, parts_.pages, nullptr);
   RozlaczKatalog();
 }

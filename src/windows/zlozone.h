@@ -1,0 +1,69 @@
+#pragma once
+// The composite query window "Zapytanie złożone": a free query text, the history of the result
+// sets of this connection ("Lista zapytań"), and the combination of earlier result sets by their
+// numbers (a double click on a history line).
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace session {
+class zuva_files;
+}
+
+namespace windows {
+
+// The text after a double click on a history line with result number n: the bare number when the
+// text is empty, else "(", the text, ")", the operator sign and the number, without blanks.
+std::string CombineWithResult(const std::string& text, const std::string& number, char sign);
+
+// "OK" of the composite window: the sort prefix and the text run as one query; on success the
+// text alone goes to the history and the result set is shown. True when the window may close. An
+// empty text gets the plain message "Wypełnij pole wyrażenia wyszukiwawczego".
+bool RunCompositeQuery(session::zuva_files& files, const std::string& text, int sortIndex);
+
+class TOknoZlozone : public QDialog {
+  Q_OBJECT
+ public:
+  // The program's one window, made at the first use and kept for the run.
+  static TOknoZlozone& instance();
+  explicit TOknoZlozone(QWidget* parent = nullptr);
+
+  // Empties the text field and shows the window modally for the session.
+  void run(session::zuva_files& files);
+
+  // The operator of a double click: '+' "poszerz", '*' "zawęż (i)" (the default), '/' "oprócz".
+  char operatorSign() const;
+
+  // The window's parts, named as objects so tests can drive them.
+  QLineEdit* Edit1;          // the query text
+  QListWidget* ListBox1;     // "Lista zapytań"
+  QGroupBox* RadioGroup1;    // "podwójne kliknięcie"
+  QRadioButton* PoszerzRadio;
+  QRadioButton* ZawezRadio;
+  QRadioButton* OproczRadio;
+  QGroupBox* GroupBox1;      // "Sortowanie wyniku"
+  QComboBox* ComboBox1;
+  QPushButton* Button1;      // "OK"
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void fillHistory();
+  void onDoubleClick(int row);
+  void onOk();
+
+  QButtonGroup* operators_;
+  session::zuva_files* files_ = nullptr;
+};
+
+}  // namespace windows

@@ -1,0 +1,638 @@
+// Queries by text against the test catalogue server: run_query and its replies, the history of
+// result sets and its release, the composite window, the elementary window and its folding, the
+// special questions with and without a parameter form, and the filters window.
+#include "windows/queries.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "common/server_waits.h"
+#include "common/test_server.h"
+#include "common/test_support.h"
+#include "forms/form_fields.h"
+#include "forms/param_dialog.h"
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "session/collection.h"
+#include "session/message_boxes.h"
+#include "session/zuva_files.h"
+#include "windows/element.h"
+#include "windows/filtry.h"
+#include "windows/settings_loader.h"
+#include "windows/zakladki.h"
+#include "windows/zlozone.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using zuva_test::TestServer;
+
+namespace {
+
+std::string text(const QString& s) { return platform::fromQt(s); }
+
+// The lines of the server's trace that are queries (request 15), without the "15 ".
+std::vector<std::string> queries(const TestServer& server) {
+  std::vector<std::string> out;
+  for (const QString& line : QString::fromUtf8(server.trace()).split('\n'))
+    if (line.startsWith("15 ")) out.push_back(platform::fromQt(line.mid(3)));
+  return out;
+}
+
+std::vector<std::string> releases(const TestServer& server) {
+  std::vector<std::string> out;
+  for (const QString& line : QString::fromUtf8(server.trace()).split('\n'))
+    if (line.startsWith("6 ")) out.push_back(line.mid(2).toStdString());
+  return out;
+}
+
+// A copy of the demo catalogue whose catalogue.json the test changes.
+class Catalogue {
+ public:
+  explicit Catalogue(const std::function<void(QJsonObject&)>& change) {
+    const QString demo = QFileInfo(ZUVA_TEST_SERVER).absolutePath() + "/demo";
+    QDirIterator it(demo, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString from = it.next();
+      const QString to = dir.path() + "/" + QDir(demo).relativeFilePath(from);
+      QDir().mkpath(QFileInfo(to).absolutePath());
+      QFile::copy(from, to);
+    }
+    QFile f(dir.path() + "/catalogue.json");
+    f.open(QIODevice::ReadOnly);
+    QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    f.close();
+    change(o);
+    f.remove();
+    f.open(QIODevice::WriteOnly);
+    f.write(QJsonDocument(o).toJson());
+  }
+  std::string path() const { return dir.path().toStdString(); }
+
+ private:
+  QTemporaryDir dir;
+};
+
+// Answers the parameter dialog each time it shows; the wait window in between is left alone.
+class DialogAnswers {
+ public:
+  explicit DialogAnswers(std::vector<std::function<void(forms::TOknoParametrow&)>> answers)
+      : answers_(std::move(answers)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* d = qobject_cast<forms::TOknoParametrow*>(QApplication::activeModalWidget());
+      if (!d || !d->isVisible()) return;
+      if (shown_ >= answers_.size()) {
+        d->reject();
+        ++shown_;
+        return;
+      }
+      answers_[shown_++](*d);
+    });
+    timer_.start();
+  }
+  std::size_t shown() const { return shown_; }
+
+ private:
+  std::vector<std::function<void(forms::TOknoParametrow&)>> answers_;
+  std::size_t shown_ = 0;
+  QTimer timer_;
+};
+
+// Runs fn on the modal window of type W once it shows (the wait window is left alone).
+template <typename W>
+void whenShown(std::function<void(W&)> fn) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+    auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
+    if (!w || !w->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    fn(*w);
+  });
+  timer->start();
+}
+
+class QueriesTest : public ::testing::Test {
+ protected:
+  void start(std::vector<std::string> args = {"--kind", "ZUVA3"}) {
+    server = std::make_unique<TestServer>(args);
+    ASSERT_TRUE(server->started());
+    files = std::make_unique<session::zuva_files>("127.0.0.1", server->port(),
+                                                  [this](const std::string& t) { errors.push_back(t); }, true,
+                                                  zuva_test::serverWaits(2000, 5));
+    ASSERT_TRUE(files->Opened());
+    session::SetCurrentSession(files.get());
+  }
+  void SetUp() override {
+    saved = Settings();
+    Settings().workingFolder = QDir(tmp.path()).canonicalPath().toStdString() + "/";
+    Settings().querySort = 0;
+    Settings().specialCriteria.clear();
+    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
+    session::setMessageBoxHook([this](session::MessageKind kind, const std::string& t) {
+      boxes.push_back((kind == session::MessageKind::Error ? "E " : "I ") + t);
+      return session::ID_OK;
+    });
+    set_result_viewer(this, [this](std::int32_t n) { shown.push_back(n); });
+    clear_history();
+  }
+  void TearDown() override {
+    clear_history();
+    drop_result_viewer(this);
+    if (session::CurrentSession() == files.get()) session::SetCurrentSession(nullptr);
+    files.reset();
+    server.reset();
+    forms::set_form_compiler({});
+    session::setMessageBoxHook({});
+    platform::setPlainMessageSink({});
+    Settings() = saved;
+  }
+  std::string info(const std::string& count) { return "I Kolekcja zdalna zawiera "_cp + count + " rekordów"_cp; }
+
+  QTemporaryDir tmp;
+  ProgramSettings saved;
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<session::zuva_files> files;
+  std::vector<std::string> boxes, plain, errors;
+  std::vector<std::int32_t> shown;
+};
+
+const std::string kLem = "\"Autor\" POCZĄTEK \"lem\""_cp;
+
+}  // namespace
+
+TEST(QueryText, PiecesOfTheQueries) {
+  const std::vector<std::string> keys = {"Tytuł"_cp, "Au\"tor"};
+  EXPECT_EQ(SortPrefix({}, 2), "");
+  EXPECT_EQ(SortPrefix(keys, 0), "SORTUJ \"\" ");
+  EXPECT_EQ(SortPrefix(keys, 1), "SORTUJ \"Tytuł\" "_cp);
+  EXPECT_EQ(SortPrefix(keys, 2), "SORTUJ \"Au\\\"tor\" ");
+  EXPECT_EQ(SortPrefix(keys, 3), "SORTUJ \"\" ");  // outside the list: "bez sortowania"
+  EXPECT_EQ(SortPrefix(keys, -1), "SORTUJ \"\" ");
+  EXPECT_EQ(SortChoice(keys, 2), 2);
+  EXPECT_EQ(SortChoice(keys, 3), 0);
+
+  EXPECT_EQ(CombineWithResult("", "7", '*'), "7");
+  EXPECT_EQ(CombineWithResult("3+4", "7", '/'), "(3+4)/7");
+
+  EXPECT_EQ(EscapeAlternative("a\"b#c&d(e)f|g\\h"), "a\\\"b\\#c\\&d\\(e\\)f\\|g\\h");
+  EXPECT_EQ(ModeWord(SearchMode::Rowny), " RÓWNY "_cp);
+  EXPECT_EQ(ModeWord(SearchMode::Slowo), " SŁOWO "_cp);
+
+  EXPECT_EQ(KeepFilledPairs("od|2005 |do|  |x |a\x1b" "1b|"), "od|2005 |x|a\x1b" "1b|");
+  EXPECT_EQ(KeepFilledPairs("od||do| |"), "");
+  EXPECT_EQ(SpecialQueryText("SORTUJ \"\" ", "Nowe", "a|x\"y|"), "SORTUJ \"\" \"Nowe\" \"a|x\\\"y|\"");
+  EXPECT_EQ(SpecialHistoryLine("Nowe", "a| x |b|y|"), "\"Nowe\"\"x\" \"y\" ");
+  EXPECT_EQ(SpecialHistoryLine("Nowe", ""), "\"Nowe\"");
+}
+
+TEST(QueryText, FoldingAlternatives) {
+  struct Case {
+    std::vector<std::string> alternatives, expression;
+    SearchMode mode;
+    std::string op;
+    std::vector<std::string> result;  // empty: nothing changes
+  };
+  const std::string P = " POCZĄTEK "_cp;
+  const std::vector<Case> cases = {
+      {{"a", "b"}, {}, SearchMode::Poczatek, OperatorLub(), {P + "\"a\"  LUB " + P + "\"b\""}},
+      {{"", "x(1)"}, {"(old", ")"}, SearchMode::Rowny, OperatorI(), {"((old))  I " + " RÓWNY \"x\\(1\\)\""_cp}},
+      {{"x"}, {}, SearchMode::Wzorzec, OperatorOprocz(), {"DOWOLNY  OPRÓCZ  WZORZEC \"x\""_cp}},
+      {{"x"}, {"E"}, SearchMode::Liczba, OperatorOprocz(), {"(E)  OPRÓCZ  LICZBA \"x\""_cp}},
+      {{"", ""}, {"E"}, SearchMode::Slowo, OperatorLub(), {}},
+      {{}, {}, SearchMode::Slowo, OperatorOprocz(), {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> alternatives = c.alternatives, expression = c.expression;
+    const bool folded = FoldAlternatives(alternatives, expression, c.mode, c.op);
+    if (c.result.empty()) {
+      EXPECT_FALSE(folded);
+      EXPECT_EQ(alternatives, c.alternatives);
+      EXPECT_EQ(expression, c.expression);
+    } else {
+      EXPECT_TRUE(folded);
+      EXPECT_TRUE(alternatives.empty());
+      EXPECT_EQ(expression, c.result);
+    }
+  }
+}
+
+TEST(QueryText, FilterStates) {
+  const std::vector<session::zuva_filter> filters = {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}, {"E", "5"}};
+  const std::vector<FilterBox> boxes = FilterBoxes(filters, "TNtnX");
+  ASSERT_EQ(boxes.size(), 5u);
+  const bool checked[] = {true, false, true, false, false};
+  const bool enabled[] = {true, true, false, false, false};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(boxes[i].checked, checked[i]) << i;
+    EXPECT_EQ(boxes[i].enabled, enabled[i]) << i;
+  }
+  EXPECT_EQ(FilterState(boxes), "TNtnn");  // an unknown letter goes back as "n"
+  EXPECT_EQ(FilterBoxes(filters, "NT").size(), 2u);  // only as many as the state has letters
+  EXPECT_EQ(FilterBoxes({filters[0]}, "NTT").size(), 1u);
+}
+
+TEST_F(QueriesTest, RunQueryAnswersTheResultSetAndShowsTheServersWord) {
+  start();
+  const std::int32_t n = run_query(*files, kLem);
+  EXPECT_GT(n, 0);
+  EXPECT_EQ(History().lastQuery, kLem);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("I Kolekcja zdalna zawiera "_cp, 0), 0u);
+  EXPECT_NE(boxes[0].find(" rekordów"_cp), std::string::npos);
+
+  boxes.clear();
+  EXPECT_EQ(run_query(*files, "\"Autor\" POCZĄTEK"_cp), 0);
+  EXPECT_EQ(boxes, std::vector<std::string>{"E Błąd składni zapytania"_cp});
+  EXPECT_EQ(History().lastQuery, "\"Autor\" POCZĄTEK"_cp);  // the last text even when it failed
+  EXPECT_TRUE(History().lines.empty());  // run_query alone adds nothing
+  EXPECT_EQ(queries(*server), (std::vector<std::string>{kLem, "\"Autor\" POCZĄTEK"_cp}));
+}
+
+TEST_F(QueriesTest, RunQueryWithoutAReplyOrWithAnOddOneAnswersNothing) {
+  start({"--kind", "ZUVA3", "--answer-count", "15#1:0", "--close-mid-reply", "15#2"});
+  EXPECT_EQ(run_query(*files, kLem), 0);  // no entry
+  EXPECT_EQ(run_query(*files, kLem), 0);  // the connection broke: its own routine reports it
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(errors.empty());
+  EXPECT_EQ(run_query(*files, kLem), 0);  // a broken connection sends nothing more
+  EXPECT_TRUE(boxes.empty());
+
+  // Replies the server never sends: an error text alone, a number that is no number, three strings.
+  session::TZuvaRecord reply;
+  reply.items = {"12", "3", "x"};
+  EXPECT_EQ(QueryReplyResult(&reply), 0);
+  reply.items = {"dwa", "3"};
+  EXPECT_EQ(QueryReplyResult(&reply), 0);
+  reply.items = {" 12", "3"};
+  EXPECT_EQ(QueryReplyResult(&reply), 12);
+  EXPECT_EQ(boxes, std::vector<std::string>{info("3")});
+  EXPECT_EQ(QueryReplyResult(nullptr), 0);
+}
+
+TEST_F(QueriesTest, HistoryIsReleasedInOrderAndTheRerunTakesTheLastPlace) {
+  start();
+  const std::int32_t a = run_query(*files, kLem);
+  add_to_history("pierwsze", a);
+  const std::int32_t b = run_query(*files, "\"Autor\" POCZĄTEK \"m\""_cp);
+  add_to_history("drugie zapytanie", b);
+  EXPECT_EQ(History().lines, (std::vector<std::string>{std::to_string(a) + ". pierwsze",
+                                                       std::to_string(b) + ". drugie zapytanie"}));
+
+  // The filters changed: the last query runs again and replaces the last entry.
+  rerun_last_query();
+  ASSERT_EQ(History().numbers.size(), 2u);
+  const std::string c = History().numbers[1];
+  EXPECT_NE(c, std::to_string(b));
+  EXPECT_EQ(History().lines[1], c + ". drugie zapytanie");  // the old line after its first blank
+  EXPECT_EQ(releases(*server), std::vector<std::string>{std::to_string(b)});
+  EXPECT_EQ(shown, std::vector<std::int32_t>{std::stoi(c)});
+
+  clear_history();
+  EXPECT_EQ(releases(*server), (std::vector<std::string>{std::to_string(b), std::to_string(a), c}));
+  EXPECT_TRUE(History().lines.empty());
+  EXPECT_TRUE(History().numbers.empty());
+  EXPECT_TRUE(History().lastQuery.empty());
+
+  // Nothing to run again.
+  rerun_last_query();
+  EXPECT_TRUE(queries(*server).size() == 3u);
+
+  // A query that failed before anything was in the history: the rerun adds its set as an entry,
+  // so that it is released with the rest.
+  set_last_query(kLem);
+  rerun_last_query();
+  ASSERT_EQ(History().lines.size(), 1u);
+  EXPECT_EQ(History().lines[0], History().numbers[0] + ". " + kLem);
+}
+
+TEST_F(QueriesTest, CompositeQueryRunsWithTheSortPrefixAndKeepsTheTextAlone) {
+  start();
+  RunCompositeQuery(*files, "", 0);
+  EXPECT_EQ(plain, std::vector<std::string>{"Wypełnij pole wyrażenia wyszukiwawczego"_cp});
+  EXPECT_TRUE(queries(*server).empty());
+
+  ASSERT_TRUE(RunCompositeQuery(*files, kLem, 2));
+  EXPECT_EQ(queries(*server), std::vector<std::string>{"SORTUJ \"Autor\" " + kLem});
+  ASSERT_EQ(History().lines.size(), 1u);
+  EXPECT_EQ(History().lines[0], History().numbers[0] + ". " + kLem);
+  EXPECT_EQ(History().lastQuery, "SORTUJ \"Autor\" " + kLem);
+  EXPECT_EQ(shown, std::vector<std::int32_t>{std::stoi(History().numbers[0])});
+
+  // A failed combination leaves the history as it was.
+  EXPECT_FALSE(RunCompositeQuery(*files, "(1)*99", 0));
+  EXPECT_EQ(History().lines.size(), 1u);
+  EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(QueriesTest, CompositeWindowCombinesHistoryLinesAndRuns) {
+  start();
+  const std::int32_t a = run_query(*files, kLem);
+  add_to_history(kLem, a);
+  const std::int32_t b = run_query(*files, "\"Tytuł\" POCZĄTEK \"s\""_cp);
+  add_to_history("\"Tytuł\" POCZĄTEK \"s\""_cp, b);
+  Settings().querySort = 3;
+  boxes.clear();
+
+  TOknoZlozone& w = TOknoZlozone::instance();
+  w.Edit1->setText("stary tekst");
+  std::vector<std::string> seen;
+  whenShown<TOknoZlozone>([&](TOknoZlozone& d) {
+    seen.push_back(text(d.Edit1->text()));
+    seen.push_back(std::to_string(d.ListBox1->count()) + " " + text(d.ListBox1->item(1)->text()));
+    seen.push_back(std::to_string(d.GroupBox1->isVisible()) + " " + std::to_string(d.ComboBox1->count()) + " " +
+                   std::to_string(d.ComboBox1->currentIndex()) + " " + text(d.ComboBox1->itemText(0)));
+    emit d.ListBox1->itemDoubleClicked(d.ListBox1->item(0));
+    seen.push_back(text(d.Edit1->text()));
+    d.PoszerzRadio->setChecked(true);
+    emit d.ListBox1->itemDoubleClicked(d.ListBox1->item(1));
+    seen.push_back(text(d.Edit1->text()));
+    d.ComboBox1->setCurrentIndex(0);
+    emit d.ComboBox1->activated(0);
+    d.Button1->click();
+  });
+  show_composite_query();
+  const std::string sa = std::to_string(a), sb = std::to_string(b);
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "2 " + sb + ". \"Tytuł\" POCZĄTEK \"s\""_cp, "1 4 3 bez sortowania",
+                                            sa, "(" + sa + ")+" + sb}));
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(Settings().querySort, 0);
+  EXPECT_EQ(queries(*server).back(), "SORTUJ \"\" (" + sa + ")+" + sb);
+  ASSERT_EQ(History().lines.size(), 3u);
+  EXPECT_EQ(History().lines[2], History().numbers[2] + ". (" + sa + ")+" + sb);
+  EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(QueriesTest, ElementaryQueryFoldsRunsAndRemembersItsExpressions) {
+  start();
+  ElementaryQuery q;
+  q.Begin("Autor");
+  EXPECT_EQ(q.Caption(), "Szukaj wg \"Autor\"");
+  q.Reset();
+
+  // Both memos empty: the index part and a blank go out (with the sort prefix); the server refuses.
+  EXPECT_FALSE(q.Ok(*files, 0));
+  EXPECT_EQ(queries(*server).back(), "SORTUJ \"\" \"Autor\" ");
+  EXPECT_EQ(boxes, std::vector<std::string>{"E Błąd składni zapytania"_cp});
+
+  // Alternatives alone are folded with a bare LUB.
+  q.alternatives = {"lem", "", "mrożek"_cp};
+  ASSERT_TRUE(q.Ok(*files, 1));
+  const std::string expression = " POCZĄTEK \"lem\" LUB POCZĄTEK \"mrożek\""_cp;
+  EXPECT_EQ(queries(*server).back(), "SORTUJ \"Tytuł\" \"Autor\" "_cp + expression);
+  ASSERT_EQ(History().lines.size(), 1u);
+  EXPECT_EQ(History().lines[0], History().numbers[0] + ". \"Autor\" " + expression);
+  EXPECT_EQ(History().lastQuery, "SORTUJ \"Tytuł\" \"Autor\" "_cp + expression);
+  EXPECT_EQ(shown.size(), 1u);
+
+  // A blank expression does not become brackets around nothing.
+  q.Reset();
+  q.expression = {"   "};
+  q.alternatives = {"lem"};
+  ASSERT_TRUE(q.Ok(*files, 0));
+  EXPECT_EQ(queries(*server).back(), "SORTUJ \"\" \"Autor\"  POCZĄTEK \"lem\""_cp);
+
+  // "Poprzednie" walks back from the newest, and stops at the oldest.
+  q.Begin("Autor");
+  q.Reset();
+  q.expression = {"pierwsza", "druga"};
+  q.Previous();
+  EXPECT_EQ(q.expression, (std::vector<std::string>{" POCZĄTEK \"lem\""_cp, "druga"}));
+  q.Previous();
+  EXPECT_EQ(q.expression.front(), expression);
+  q.Previous();
+  EXPECT_EQ(q.expression.front(), expression);
+  EXPECT_EQ(q.Pointer(), -1);
+}
+
+TEST_F(QueriesTest, ElementaryWindowResetsOnShowingAndClosesOnSuccess) {
+  start();
+  session::zuva_criterium autor;
+  autor.nam = "Autor";
+  autor.typ = "INDEX";
+  TOknoElementarne& w = TOknoElementarne::instance();
+  w.Memo1->setPlainText("zostało");
+  std::vector<std::string> seen;
+  whenShown<TOknoElementarne>([&](TOknoElementarne& d) {
+    seen.push_back(text(d.windowTitle()));
+    seen.push_back(text(d.Memo1->toPlainText()) + "|" + text(d.Memo2->toPlainText()));
+    seen.push_back(std::to_string(d.findChild<QRadioButton*>("PoczatekRadio")->isChecked()));
+    d.Memo1->setPlainText("lem\nmro");
+    d.ZawezButton->click();
+    seen.push_back(text(d.Memo1->toPlainText()) + "|" + text(d.Memo2->toPlainText()));
+    d.findChild<QRadioButton*>("RownyRadio")->setChecked(true);
+    d.Memo1->setPlainText("Lem, Stanisław");
+    d.OproczButton->click();
+    seen.push_back(text(d.Memo2->toPlainText()));
+    d.Button1->click();
+  });
+  elementary_question(*files, autor);
+  const std::string first = " POCZĄTEK \"lem\"  I  POCZĄTEK \"mro\""_cp;
+  const std::string second = "(" + first + ")  OPRÓCZ  RÓWNY \"Lem, Stanisław\""_cp;
+  EXPECT_EQ(seen, (std::vector<std::string>{"Szukaj wg \"Autor\"", "|", "1", "|" + first, second}));
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(queries(*server).back(), "SORTUJ \"\" \"Autor\" " + second);
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(w.Logic().PreviousExpressions().back(), second);
+}
+
+TEST_F(QueriesTest, SpecialQuestionWithoutAFormAlwaysSendsTheEmptySort) {
+  start();
+  session::zuva_criterium nowe;
+  nowe.nam = "Nowości"_cp;
+  nowe.typ = "NOWE";
+  elementary_special_question(*files, nowe);
+  EXPECT_EQ(queries(*server), std::vector<std::string>{"SORTUJ \"\" \"Nowości\""_cp});
+  ASSERT_EQ(History().lines.size(), 1u);
+  EXPECT_EQ(History().lines[0], History().numbers[0] + ". \"Nowości\""_cp);
+  EXPECT_EQ(History().lastQuery, "SORTUJ \"\" \"Nowości\""_cp);
+  EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(QueriesTest, SpecialQuestionWithAFormSendsTheFilledValues) {
+  start();
+  forms::set_form_compiler([](const std::string&, const forms::ScriptMessageHook&) {
+    auto root = std::make_unique<forms::my_formular>(nullptr, 0, 0);
+    new forms::my_lineedit(root.get(), 0, 0, 100, "od");
+    new forms::my_lineedit(root.get(), 0, 25, 100, "do");
+    return root;
+  });
+  session::zuva_criterium nowe;
+  nowe.nam = "Nowości"_cp;
+  nowe.typ = "NOWE";
+  nowe.par = "formularz";
+  Settings().specialCriteria = "od|1999|do||";
+  Settings().querySort = 2;
+
+  std::string values;
+  int sortShown = -1;
+  DialogAnswers answers({
+      [&](forms::TOknoParametrow& d) {
+        values = forms::record_param_string(*d.live_root()->record());
+        sortShown = d.sortGroup()->isVisible() ? d.sortCombo()->currentIndex() : -1;
+        d.findChild<QLineEdit*>("od")->setText("2005 \"a\" ");
+        d.sortCombo()->setCurrentIndex(1);
+        d.executeButton()->click();
+      },
+      [&](forms::TOknoParametrow& d) {
+        d.findChild<QLineEdit*>("od")->setText("  ");
+        d.executeButton()->click();
+      },
+      [&](forms::TOknoParametrow& d) { d.reject(); },
+  });
+  elementary_special_question(*files, nowe);
+  EXPECT_EQ(values, "od|1999|");
+  EXPECT_EQ(sortShown, 2);
+  EXPECT_EQ(Settings().querySort, 1);
+  EXPECT_EQ(Settings().specialCriteria, "od|2005 \"a\" |");
+  const std::string sent = "SORTUJ \"Tytuł\" \"Nowości\" \"od|2005 \\\"a\\\" |\""_cp;
+  ASSERT_EQ(queries(*server), std::vector<std::string>{sent});
+  ASSERT_EQ(History().lines.size(), 1u);
+  EXPECT_EQ(History().lines[0], History().numbers[0] + ". \"Nowości\"\"2005 \"a\"\" "_cp);
+  EXPECT_EQ(History().lastQuery, sent);
+  EXPECT_EQ(shown.size(), 1u);
+
+  // Every value left empty: the query still runs with an empty quoted value.
+  elementary_special_question(*files, nowe);
+  EXPECT_EQ(queries(*server).back(), "SORTUJ \"Tytuł\" \"Nowości\" \"\""_cp);
+  EXPECT_EQ(History().lines.back(), History().numbers.back() + ". \"Nowości\""_cp);
+  EXPECT_EQ(Settings().specialCriteria, "");
+
+  // Cancelled: nothing is sent.
+  elementary_special_question(*files, nowe);
+  EXPECT_EQ(answers.shown(), 3u);
+  EXPECT_EQ(queries(*server).size(), 2u);
+}
+
+TEST_F(QueriesTest, FiltersWindowShowsTheStateAndSendsTheNewOne) {
+  Catalogue catalogue([](QJsonObject& o) {
+    QJsonArray filters;
+    const char* states[][2] = {{"A & B", "T"}, {"Dwa", "t"}, {"Trzy", "X"}, {"Cztery", "N"}};
+    int id = 1;
+    for (const auto& s : states) {
+      QJsonObject f;
+      f["id"] = QString::number(id++);
+      f["nam"] = s[0];
+      f["state"] = s[1];
+      filters.append(f);
+    }
+    o["filters"] = filters;
+  });
+  start({"--kind", "ZUVA3", "--catalogue", catalogue.path()});
+  std::vector<std::string> seen;
+  whenShown<TOknoFiltrow>([&](TOknoFiltrow& d) {
+    seen.push_back(text(d.windowTitle()));
+    for (QCheckBox* b : d.Boxes())
+      seen.push_back(text(b->text()) + " " + std::to_string(b->isChecked()) + std::to_string(b->isEnabled()) +
+                     " " + std::to_string(b->y()) + " " +
+                     std::to_string(b->width() == b->fontMetrics().horizontalAdvance(b->text().replace("&&", "&")) + 22));
+    seen.push_back("Ustaw " + std::to_string(d.Button1->y()) + " " + std::to_string(d.pos().x()) + "," +
+                   std::to_string(d.pos().y()));
+    d.Boxes()[0]->setChecked(false);
+    d.Boxes()[3]->setChecked(true);
+    d.Button1->click();
+  });
+  EXPECT_TRUE(choose_filters(40, 50, *files));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Dostępne filtry"_cp, "A && B 11 0 1", "Dwa 10 18 1", "Trzy 00 36 1",
+                                            "Cztery 01 54 1", "Ustaw 76 40,50"}));
+  EXPECT_TRUE(TOknoFiltrow::instance().Boxes().empty());
+  EXPECT_NE(server->trace().find("202 S NtnT"), std::string::npos);
+  EXPECT_TRUE(boxes.empty());
+
+  // Closed without "Ustaw": nothing is sent.
+  whenShown<TOknoFiltrow>([](TOknoFiltrow& d) { d.reject(); });
+  EXPECT_FALSE(choose_filters(0, 0, *files));
+  EXPECT_EQ(zuva_test::countLines(server->trace(), "202 G"), 2);
+  EXPECT_EQ(server->trace().find("202 S", server->trace().find("202 S NtnT") + 1), std::string::npos);
+}
+
+TEST_F(QueriesTest, FiltersWindowFollowsAShortStateAndReportsFailures) {
+  // The state is shorter than the filter list: only its letters show and go back.
+  Catalogue catalogue([](QJsonObject& o) {
+    QJsonArray filters = o["filters"].toArray();
+    QJsonObject f;
+    f["id"] = "3";
+    f["nam"] = "Bez stanu";
+    f["state"] = "";
+    filters.append(f);
+    o["filters"] = filters;
+  });
+  start({"--kind", "ZUVA3", "--catalogue", catalogue.path(), "--answer-count", "202#4:0", "--answer-count",
+         "202#5:0"});
+  ASSERT_EQ(files->Filters().size(), 3u);
+  std::size_t count = 0;
+  auto answer = [&](TOknoFiltrow& d) {
+    count = d.Boxes().size();
+    d.Boxes()[1]->setChecked(true);
+    d.Button1->click();
+  };
+  whenShown<TOknoFiltrow>(answer);
+  EXPECT_TRUE(choose_filters(0, 0, *files));
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(zuva_test::countLines(server->trace(), "202 S NT"), 1);
+
+  // The server's answer to the new state is not what the protocol says: its text, and false.
+  whenShown<TOknoFiltrow>(answer);
+  EXPECT_FALSE(choose_filters(0, 0, *files));
+  EXPECT_EQ(boxes, std::vector<std::string>{"E Bład odpowiedzi"_cp});
+
+  // A reading that fails: its text in the error box, no window.
+  boxes.clear();
+  EXPECT_FALSE(choose_filters(0, 0, *files));
+  EXPECT_EQ(boxes, std::vector<std::string>{"E Bład odpowiedzi"_cp});
+  EXPECT_EQ(zuva_test::countLines(server->trace(), "202 G"), 3);
+}
+
+TEST_F(QueriesTest, TheTabLayerShowsResultsAndReleasesThemAtDisconnect) {
+  server = std::make_unique<TestServer>(std::vector<std::string>{"--kind", "ZUVA3"});
+  ASSERT_TRUE(server->started());
+  session::setCollectionFolder(Settings().workingFolder);
+  QWidget window;
+  MainWindowParts parts;
+  parts.window = &window;
+  parts.pages = new QTabWidget(&window);
+  parts.identifierBox = new QComboBox(&window);
+  parts.identifierBox->setEditable(true);
+  {
+    Zakladki tabs(parts);
+    ASSERT_TRUE(tabs.PolaczZKatalogiem("127.0.0.1", server->port(), zuva_test::serverWaits()));
+    session::zuva_files& s = *tabs.Session();
+    ASSERT_TRUE(RunCompositeQuery(s, kLem, 0));
+    const std::int32_t n = std::stoi(History().numbers[0]);
+    EXPECT_EQ(s.RemoteCollection(), n);
+    ASSERT_NE(tabs.CurrentSheet(), nullptr);
+    EXPECT_EQ(tabs.CurrentSheet()->caption(), "Kolekcja zdalna");
+    EXPECT_TRUE(shown.empty());  // the tab layer took the viewer over
+
+    tabs.RozlaczKatalog();
+    EXPECT_EQ(releases(*server), std::vector<std::string>{std::to_string(n)});
+    EXPECT_TRUE(History().lines.empty());
+  }
+  // Gone with its owner: nothing shows any more.
+  show_result(5);
+  EXPECT_TRUE(shown.empty());
+}
