@@ -1,6 +1,6 @@
 #pragma once
 // Entry points of the windows that this program does not have yet: the links window, the reader
-// services, the basic, composite and elementary queries with their filters, the authority-file
+// services, the basic-query dialog, the authority-file
 // windows, the collection and attachment entries, the report runner and the label program, the
 // Z39.50 and import windows, the printer choice and the deletion of records that are not open.
 // Each entry that a user reaches says plainly that the function is not available yet and does
@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+// The composite and elementary queries, their history and the filters live in queries.h; it is
+// included here so that callers of the entry points reach them as before.
 #include "windows/queries.h"
 
 namespace session {
