@@ -984,6 +984,7 @@ class Session(socketserver.BaseRequestHandler):
             return self.answer(prog["start"])
         params, target = self.string(), self.string()
         self.trace("201 X " + name)
+        self.trace("201 X %s parameters=%s target=%s" % (name, params, target))
         if prog is None:
             return self.answer("Nieznany program \"%s\"" % name)
         return self.answer("")
