@@ -315,9 +315,9 @@ std::string newRecordCommand(TOknoEdycji& editor, const std::string& command, bo
   return {};
 }
 
-// The authority file an X or Y command names: "KHW" + id, or the first file with an index whose
-// prefix, trimmed, is the text.
-const session::zuva_KHW* findAuthority(const session::zuva_files& files, const std::string& text) {
+}  // namespace
+
+const session::zuva_KHW* find_authority_file(const session::zuva_files& files, const std::string& text) {
   if (text.rfind("KHW", 0) == 0) {
     for (const session::zuva_KHW& file : files.AuthorityFiles())
       if (file.id == text.substr(3)) return &file;
@@ -329,10 +329,12 @@ const session::zuva_KHW* findAuthority(const session::zuva_files& files, const s
   return nullptr;
 }
 
+namespace {
+
 std::string authorityCommand(session::zuva_files& files, const std::string& command, bool values) {
   const std::string authority = upToBar(command, 1);
   const std::string start = afterBar(command);
-  if (const session::zuva_KHW* file = findAuthority(files, authority))
+  if (const session::zuva_KHW* file = find_authority_file(files, authority))
     return khw_file_dialog(files, *file, values ? 'F' : 'K', start);
   if (!values) return khw_search_dialog(files, start, authority);
   session::zuva_KHW list;

@@ -65,6 +65,11 @@ std::string command_S(HostIndex& index, const std::string& command);
 // it give the character 48 + their value ("0" when no digit follows); blanks fill to five.
 std::string compact_form(std::string_view text);
 
+// The authority file that X and Y name: "KHW" + its id, or else the first file (in the session's
+// order) with an index whose prefix, blanks trimmed, is the text; nullptr when none.
+const session::zuva_KHW* find_authority_file(const session::zuva_files& files,
+                                             const std::string& text);
+
 // --- the font dialog (DF) ---
 
 struct FontSpec {
