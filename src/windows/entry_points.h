@@ -2,7 +2,7 @@
 // Entry points of the windows that this program does not have yet: the links window, the reader
 // services, the basic, composite and elementary queries with their filters, the authority-file
 // windows, the collection and attachment entries, the report runner and the label program, the
-// Z39.50 and import windows, the printer choice and the pickers of form scripts.
+// Z39.50 and import windows, the printer choice and the deletion of records that are not open.
 // Each entry that a user reaches says plainly that the function is not available yet and does
 // nothing else; notifications to windows that cannot be open do nothing. The window that comes
 // takes its entry point over from here.
