@@ -10,6 +10,7 @@
 #include "session/coder.h"
 #include "session/multi_ini.h"
 #include "windows/edit_forms_setup.h"
+#include "windows/host_commands.h"
 #include "windows/main_window.h"
 #include "windows/record_editor.h"
 #include "windows/settings_sections.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   // The editing client compiles the forms and loads the action files it fetches at login; the
   // record editor decides whether an editing session may end.
   windows::InstallEditCompilers();
+  windows::InstallHostCommands();
   windows::SetEditSessionEnd([] { return windows::end_edit_session(); });
   // The external-program table keeps its own settings section.
   windows::settings_sections::Register(

@@ -62,8 +62,23 @@ void AddLabel(const std::string& code, const std::string& text);
 // Collections, attachments and global modification of the main window.
 void collection_command(const std::string& caption);
 
-// Deletes a record that is not open in the editor, after its confirmation.
-void delete_record(const std::string& displayId);
+// Pickers of form scripts. Each returns what a cancelled choice gives: the start text of
+// pick_record, the default of pick_order_list, choose_from_list and choose_from_tree, else empty.
+std::string pick_record(session::zuva_files& files, const std::string& start);
+std::string pick_structure_node(session::zuva_files& files, const std::string& formatType,
+                                const std::string& start);
+std::string pick_order_list(session::zuva_files& files, const std::string& defaultName);
+std::string choose_from_list(const std::string& items, const std::string& defaultValue);
+std::string choose_from_tree(const std::string& tree, const std::string& defaultValue);
+// The display text of a record: item 7 of its own index entry in the session's format of that
+// type; "** " identifier " **" when the session has no such format; empty for an empty identifier
+// or a record the index does not hold.
+std::string reference_text(session::zuva_files& files, const std::string& identifier,
+                           const std::string& formatType);
+// The value stored with a heading of an authority index that matches it exactly; empty when the
+// session has no format of that type or the first entry of the prefix + heading is another heading.
+std::string khw_exact_lookup(session::zuva_files& files, const std::string& formatType,
+                             const std::string& prefix, const std::string& heading);
 
 // The Z39.50 and import windows.
 void PokazOknoZ3950();

@@ -33,6 +33,7 @@
 #include "windows/login_dialog.h"
 #include "windows/main_logic.h"
 #include "windows/record_editor.h"
+#include "windows/record_ops.h"
 #include "windows/settings_loader.h"
 #include "windows/tcp_edytor.h"
 #include "windows/zakladki.h"

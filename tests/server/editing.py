@@ -30,6 +30,7 @@ FIELDS = {
 }
 COPIES = {"A"}  # kinds whose records hold copies (E.n)
 READ_ONLY = ("DOK_TYP", "DOK_ID")
+LINK = "DOK_IDO"  # a record's parent record number (classic servers); "0" or empty: none
 
 HELP = {
     "AUTOR": ["Autor: nazwisko, przecinek i imię, np. Mickiewicz, Adam.",
@@ -106,6 +107,8 @@ class Editing:
             for i, (inv, branch, year) in enumerate(r["copy_info"]):
                 values["E.%d" % (i + 1)] = "%s %s %d" % (inv, branch, year)
         values["UWAGI"] = r.get("notes", "")
+        if r.get("parent"):
+            values[LINK] = r["parent"]
         return values
 
     def record_text(self, r):
@@ -139,7 +142,7 @@ class Editing:
     # --- validation ---------------------------------------------------------------------------
 
     def known(self, kind, name):
-        if name in dict(FIELDS[kind]) or name == "UWAGI":
+        if name in dict(FIELDS[kind]) or name in ("UWAGI", LINK):
             return True
         if re.fullmatch(r"H\.\d+", name):
             return True
@@ -153,6 +156,9 @@ class Editing:
         for name in values:
             if not self.known(kind, name):
                 errors.append(("Nieznane pole " + name, name))
+        parent = values.get(LINK, "").strip()
+        if parent not in ("", "0") and cat.find_record(parent) is None:
+            errors.append(("Nie ma rekordu nadrzędnego " + parent, LINK))
         if not values.get("TYTUL", "").strip():
             errors.append(("Tytuł jest wymagany", "TYTUL"))
         year = values.get("ROK", "").strip()
@@ -222,6 +228,9 @@ class Editing:
                 r["copy_info"].append((inv, branch, int(year)))
             r["copies"] = [c[0] for c in r["copy_info"]]
         r["notes"] = values.get("UWAGI", "")
+        if LINK in values:
+            parent = values[LINK].strip()
+            r["parent"] = "" if parent in ("", "0") else values[LINK]
 
     def new_record(self, kind):
         cat = self.cat
@@ -318,9 +327,15 @@ class Editing:
         kind = self.kind_of_key(key)
         if kind is not None:
             own = None
-            if store and not _lines_of(changes):
-                # An empty record of that kind (the links window creates subordinate records so).
+            lines = _lines_of(changes)
+            if store and all(line.startswith(LINK + "=") for line in lines):
+                # An empty record of that kind, on a classic server with its parent (the links
+                # window creates subordinate records so).
+                parent = lines[-1][len(LINK) + 1:] if lines else ""
+                if parent.strip() not in ("", "0") and cat.find_record(parent) is None:
+                    return s.answer("Nie ma rekordu nadrzędnego %s" % parent.strip())
                 r = self.new_record(kind)
+                r["parent"] = "" if parent.strip() in ("", "0") else parent
                 self.rebuild()
                 return s.answer("", cat.display_id(r))
             values = self.apply(self.template_values(kind), changes)

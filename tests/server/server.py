@@ -983,6 +983,8 @@ class Session(socketserver.BaseRequestHandler):
                 return self.answer("Nieznany program \"%s\"" % name)
             return self.answer(prog["start"])
         params, target = self.string(), self.string()
+        # The arguments go on a line of their own before the request's line, which stays last.
+        self.trace("201 X %s parameters=%s target=%s" % (name, params, target))
         self.trace("201 X " + name)
         if prog is None:
             return self.answer("Nieznany program \"%s\"" % name)

@@ -1,0 +1,151 @@
+#include "windows/record_ops.h"
+
+#include <QApplication>
+
+#include <memory>
+
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "session/message_boxes.h"
+#include "session/my_record.h"
+#include "session/zuva_files.h"
+#include "windows/record_editor.h"
+#include "windows/tcp_edytor.h"
+
+namespace windows {
+
+using platform::literals::operator""_cp;
+
+namespace {
+
+// The hourglass over a server call; released before any box is shown.
+class Hourglass {
+ public:
+  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~Hourglass() { release(); }
+  Hourglass(const Hourglass&) = delete;
+  Hourglass& operator=(const Hourglass&) = delete;
+  void release() {
+    if (!on_) return;
+    on_ = false;
+    QApplication::restoreOverrideCursor();
+  }
+
+ private:
+  bool on_ = true;
+};
+
+void notifyChanged(const std::string& oldKey, const std::string& newKey) {
+  const RecordChanged& changed = TOknoEdycji::instance().recordChanged();
+  if (changed) changed(oldKey, newKey);
+}
+
+}  // namespace
+
+bool delete_record(const std::string& displayId) {
+  TEdycja* edycja = CurrentEditClient();
+  if (!edycja) return false;
+  Hourglass wait;
+  std::unique_ptr<session::my_record> locked = edycja->edit_request_open(displayId);
+  wait.release();
+  if (!locked) {
+    session::ShowError(edycja->Answer(1));
+    return false;
+  }
+  locked.reset();
+  if (session::AskYesNoDefault("Nastąpi bezpowrotne usunięcie rekordu "_cp + displayId +
+                                   ".\r\rCzy jesteś pewien?"_cp,
+                               session::ID_NO) != session::ID_YES) {
+    Hourglass release;
+    edycja->edit_request_close(displayId);
+    return false;
+  }
+  Hourglass deleting;
+  if (edycja->edit_request_delete(displayId)) {
+    notifyChanged(displayId, std::string());
+    return true;
+  }
+  // The refusal is read before the release, whose own reply replaces it.
+  const std::string refusal = edycja->Answer(1);
+  edycja->edit_request_close(displayId);
+  deleting.release();
+  session::ShowError(refusal);
+  return false;
+}
+
+void create_linked_record(const std::string& parentRecordNumber, std::string& newRecordNumber) {
+  newRecordNumber.clear();
+  TEdycja* edycja = CurrentEditClient();
+  session::zuva_files* files = session::CurrentSession();
+  if (!edycja || !files) return;
+  auto record = std::make_unique<session::my_record>();
+  if (files->Kind() == session::DatabaseKind::Zuva1) {
+    // The value as loaded stays empty, so the parent field is sent with the new record.
+    record->AddField(kParentField, "");
+    record->SetValue(kParentField, parentRecordNumber);
+    std::string key;
+    Hourglass wait;
+    edycja->edit_request_save(key, *record);
+    wait.release();
+    if (!record->errors.empty()) {
+      session::ShowError(edycja->Answer(1));
+      return;
+    }
+    newRecordNumber = key;
+    return;
+  }
+  const std::optional<session::zuva_programm>& linking = TOknoEdycji::instance().linkingProgram();
+  if (!linking) {
+    session::ShowError("Serwer nie realizuje tej funkcji"_cp);
+    return;
+  }
+  std::string key = parentRecordNumber.substr(0, 1);
+  Hourglass wait;
+  edycja->edit_request_save(key, *record);
+  if (!record->errors.empty()) {
+    wait.release();
+    session::ShowError(edycja->Answer(1));
+    return;
+  }
+  const std::string newId = key;
+  // The program's call text is "WIAZANIE|" followed by its own parameters.
+  const std::string own = linking->cal.size() > 9 ? linking->cal.substr(9) : std::string();
+  std::string result;
+  edycja->Client().RunServerProgram(
+      linking->id, own + "|" + files->RecordNumberToDisplay(parentRecordNumber) + "|", newId + "|",
+      result);
+  wait.release();
+  if (!result.empty()) platform::showPlainMessage(result);
+  newRecordNumber = files->DisplayToRecordNumber(newId);
+}
+
+void set_record_parent(const std::string& recordNumber, const std::string& parentRecordNumber,
+                       std::string& error) {
+  error.clear();
+  TEdycja* edycja = CurrentEditClient();
+  session::zuva_files* files = session::CurrentSession();
+  if (!edycja || !files) {
+    // Nothing could be changed: the caller must not take this for success.
+    error = "Operacja niedostępna z tego programu"_cp;
+    return;
+  }
+  const std::string displayId = files->RecordNumberToDisplay(recordNumber);
+  Hourglass wait;
+  std::unique_ptr<session::my_record> record = edycja->edit_request_open(displayId);
+  if (!record) {
+    error = edycja->Answer(1);
+    return;
+  }
+  record->SetValue(kParentField, parentRecordNumber);
+  std::string key = displayId;
+  edycja->edit_request_save(key, *record);
+  if (!record->errors.empty()) {
+    error = edycja->Answer(1);
+    edycja->edit_request_close(displayId);
+    return;
+  }
+  wait.release();
+  notifyChanged(std::string(), displayId);
+}
+
+}  // namespace windows

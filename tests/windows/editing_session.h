@@ -1,0 +1,110 @@
+#pragma once
+// A logged-in editing session over a fresh test server for tests of the editor's neighbours: the
+// editor holds the server's forms, message boxes are recorded and answered from a queue (OK, or
+// Tak for questions, when it is empty), plain messages and record-change calls are recorded.
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/server_waits.h"
+#include "common/test_server.h"
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "session/message_boxes.h"
+#include "session/zuva_files.h"
+#include "windows/edit_forms_setup.h"
+#include "windows/record_editor.h"
+#include "windows/tcp_edytor.h"
+
+namespace zuva_test {
+
+struct Box {
+  session::MessageKind kind;
+  std::string text;
+  bool operator==(const Box& o) const { return kind == o.kind && text == o.text; }
+};
+inline void PrintTo(const Box& b, std::ostream* os) {
+  *os << int(b.kind) << ":" << platform::cp1250ToUtf8(b.text);
+}
+
+class EditingSession : public ::testing::Test {
+ protected:
+  explicit EditingSession(std::vector<std::string> serverArgs = {})
+      : server(std::move(serverArgs)) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(server.started());
+    session::setMessageBoxHook([this](session::MessageKind kind, const std::string& text) {
+      boxes.push_back({kind, text});
+      if (!answers.empty()) {
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+      }
+      return kind == session::MessageKind::Error || kind == session::MessageKind::Info ||
+                     kind == session::MessageKind::Note
+                 ? session::ID_OK
+                 : session::ID_YES;
+    });
+    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
+    db = std::make_unique<session::zuva_files>(
+        "127.0.0.1", server.port(), [this](const std::string& t) { connectionErrors.push_back(t); },
+        true, serverWaits(2000, 10));
+    ASSERT_TRUE(db->Opened());
+    session::SetCurrentSession(db.get());
+    using platform::literals::operator""_cp;
+    ASSERT_EQ(windows::LoginForEditing(db->Client(), "anna", "Tajne-hasło1"_cp), "");
+    windows::InstallEditCompilers();
+    workFolder = QDir(work.path()).absolutePath().toStdString() + "/";
+    windows::load_forms(workFolder, [this](const std::string& o, const std::string& n) {
+      changes.emplace_back(o, n);
+    });
+  }
+
+  void TearDown() override {
+    windows::TOknoEdycji& w = windows::TOknoEdycji::instance();
+    answers.assign(64, session::ID_NO);
+    while (w.count() > 0) {
+      const int before = w.count();
+      w.close_record();
+      if (w.count() == before) break;
+    }
+    windows::end_edit_session();
+    session::SetCurrentSession(nullptr);
+    db.reset();
+    session::setMessageBoxHook({});
+    platform::setPlainMessageSink({});
+    windows::SetFormCompiler({});
+    windows::SetActionLoader({});
+  }
+
+  // A record as another connection of the server sees it now (opened and released again);
+  // nullptr when it cannot be opened.
+  std::unique_ptr<session::my_record> serverCopy(const std::string& id) {
+    session::TZuvaClient other("127.0.0.1", server.port(), {}, serverWaits(2000, 10));
+    windows::TEdycja edycja(other);
+    std::string result;
+    edycja.login_with_right("ewa", "ewa-haslo", result);
+    auto r = edycja.edit_request_open(id);
+    if (r) edycja.edit_request_close(id);
+    return r;
+  }
+
+  TestServer server;
+  QTemporaryDir work;
+  std::string workFolder;
+  std::unique_ptr<session::zuva_files> db;
+  std::vector<Box> boxes;
+  std::deque<int> answers;
+  std::vector<std::string> plain, connectionErrors;
+  std::vector<std::pair<std::string, std::string>> changes;
+};
+
+}  // namespace zuva_test
