@@ -1,8 +1,8 @@
 #pragma once
 // Entry points of the windows that this program does not have yet: the links window, the reader
-// services, the basic-query dialog, the authority-file
-// windows, the collection and attachment entries, the report runner and the label program, the
-// Z39.50 and import windows, the printer choice and the deletion of records that are not open.
+// services, the basic-query dialog, the authority-file windows, the record and value pickers, the
+// collection and attachment entries, the report runner and the label program, the Z39.50 and
+// import windows and the printer choice.
 // Each entry that a user reaches says plainly that the function is not available yet and does
 // nothing else; notifications to windows that cannot be open do nothing. The window that comes
 // takes its entry point over from here.
