@@ -251,7 +251,8 @@ bool LinksLogic::ShowLinks(session::zuva_files& files, const std::string& record
   return true;
 }
 
-void LinksLogic::BuildTree(const std::string& recordNumber) {
+void LinksLogic::BuildTree(const std::string& record) {
+  const std::string recordNumber = record;  // may be one of the members cleared below
   Hourglass hourglass;
   selected_ = nullptr;
   roots_.clear();
