@@ -384,6 +384,18 @@ void LinksLogic::RefreshLinks(const std::string& displayId) {
   }
 }
 
+void LinksLogic::Forget() {
+  files_ = nullptr;
+  selected_ = nullptr;
+  roots_.clear();
+  root_.clear();
+  current_.clear();
+  lines_.clear();
+  identifier_.clear();
+  treeChanged();
+  recordChanged();
+}
+
 // ---- tree actions ----
 
 void LinksLogic::Click(LinkNode* node) {
@@ -805,7 +817,9 @@ TOknoPowiazan::TOknoPowiazan() : QMainWindow(nullptr) {
   logic_.SetView(std::move(view));
 
   auto on = [this](auto* sender, auto signal, std::function<void()> fn) {
-    connect(sender, signal, this, [fn] { guarded(fn); });
+    connect(sender, signal, this, [this, fn] {
+      if (SessionAlive()) guarded(fn);
+    });
   };
   on(IdzButton, &QPushButton::clicked, [this] {
     logic_.IdentifierField() = platform::fromQt(Edit1->text());
@@ -827,13 +841,13 @@ TOknoPowiazan::TOknoPowiazan() : QMainWindow(nullptr) {
   on(DodajPowiazania1, &QAction::triggered, [this] { logic_.AddLinks(); });
   on(UsunZPowiazan1, &QAction::triggered, [this] { logic_.RemoveFromLinks(); });
   connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-    guarded([&] {
+    if (SessionAlive()) guarded([&] {
       for (auto& [node, it] : items_)
         if (it == item) logic_.Click(const_cast<LinkNode*>(node));
     });
   });
   connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    guarded([&] {
+    if (SessionAlive()) guarded([&] {
       for (auto& [node, it] : items_)
         if (it == item) {
           logic_.DoubleClick(const_cast<LinkNode*>(node));
@@ -881,12 +895,16 @@ void TOknoPowiazan::syncRecord() {
   forms::render_view(&lines, ScrollBox1, [this](const std::string& action) {
     // The view may be drawn again by the command; it runs after the click has been handled.
     QMetaObject::invokeMethod(
-        this, [this, action] { guarded([&] { logic_.link_action(action); }); }, Qt::QueuedConnection);
+        this, [this, action] {
+          if (SessionAlive()) guarded([&] { logic_.link_action(action); });
+        },
+        Qt::QueuedConnection);
   });
 }
 
 void TOknoPowiazan::ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) {
   logic_.SetSession(&files);
+  SetAccess(access_);  // "&Struktura" follows the kind of the session's server
   if (!logic_.ShowLinks(files, recordNumber, kind)) return;
   TreeView1->setFocus();
   if (const int h = tabsHost().LocalCellHeight(); h > 0) ScrollBox1->setFixedHeight(h);
@@ -896,8 +914,23 @@ void TOknoPowiazan::ShowLinks(session::zuva_files& files, const std::string& rec
   if (QTreeWidgetItem* item = ItemOf(logic_.Selected())) TreeView1->scrollToItem(item);
 }
 
+bool TOknoPowiazan::SessionAlive() {
+  session::zuva_files* s = logic_.Session();
+  if (s && s == session::CurrentSession()) return true;
+  if (s) {
+    logic_.Forget();
+    hide();
+  }
+  return false;
+}
+
+bool TOknoPowiazan::classic() const {
+  const session::zuva_files* s = logic_.Session() ? logic_.Session() : session::CurrentSession();
+  return s && s->Kind() == session::DatabaseKind::Zuva1;
+}
+
 void TOknoPowiazan::SetAccess(int state) {
-  const std::optional<LinksAccessView> v = LinksAccessOf(state, logic_.Classic());
+  const std::optional<LinksAccessView> v = LinksAccessOf(state, classic());
   if (!v) return;
   access_ = state;
   ToolPanel->setVisible(v->toolPanel);
@@ -913,7 +946,7 @@ void TOknoPowiazan::SetAccess(int state) {
 }
 
 void TOknoPowiazan::updateOperationMenu() {
-  const std::optional<LinksAccessView> v = LinksAccessOf(access_, logic_.Classic());
+  const std::optional<LinksAccessView> v = LinksAccessOf(access_, classic());
   OperacjaMenu->menuAction()->setVisible(v && v->operationAllowed && !OperacjaMenu->actions().isEmpty());
 }
 
@@ -927,10 +960,7 @@ void TOknoPowiazan::rebuildSorts() {
   for (const std::string& name : names) {
     auto* item = new SortItem(name, SortujMenu);
     connect(item, &QAction::triggered, this, [this, item] {
-      guarded([&] {
-        if (!logic_.Session()) logic_.SetSession(session::CurrentSession());
-        logic_.Sort(item->sortName);
-      });
+      if (SessionAlive()) guarded([&] { logic_.Sort(item->sortName); });
     });
     SortujMenu->addAction(item);
   }
@@ -954,7 +984,9 @@ void TOknoPowiazan::popupAt(const QPoint& globalPos) {
   const std::vector<LinksPopupEntry> entries = logic_.RightButton();
   for (const LinksPopupEntry& e : entries) {
     auto* item = new TMyItem(e.caption, e.command, PopupMenu1);
-    connect(item, &QAction::triggered, this, [this, item] { guarded([&] { logic_.menu_action(item->command); }); });
+    connect(item, &QAction::triggered, this, [this, item] {
+      if (SessionAlive()) guarded([&] { logic_.menu_action(item->command); });
+    });
     PopupMenu1->addAction(item);
   }
   if (!entries.empty()) PopupMenu1->popup(globalPos);
@@ -964,7 +996,7 @@ bool TOknoPowiazan::eventFilter(QObject* watched, QEvent* event) {
   if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonRelease) {
     auto* m = static_cast<QMouseEvent*>(event);
     if (m->button() == Qt::RightButton) {
-      guarded([&] { popupAt(m->globalPosition().toPoint()); });
+      if (SessionAlive()) guarded([&] { popupAt(m->globalPosition().toPoint()); });
       return true;
     }
   }
@@ -987,7 +1019,10 @@ void show_links(session::zuva_files& files, const std::string& recordNumber, con
   TOknoPowiazan::instance().ShowLinks(files, recordNumber, kind);
 }
 
-void refresh_links(const std::string& displayId) { TOknoPowiazan::instance().Logic().RefreshLinks(displayId); }
+void refresh_links(const std::string& displayId) {
+  TOknoPowiazan& w = TOknoPowiazan::instance();
+  if (w.SessionAlive()) w.Logic().RefreshLinks(displayId);
+}
 
 void set_links_tree_format(std::int32_t formatId) { TOknoPowiazan::instance().Logic().SetTreeFormat(formatId); }
 

@@ -108,6 +108,8 @@ class LinksLogic {
   void SetView(View view) { view_ = std::move(view); }
   void SetHost(LinksMainHost* host) { host_ = host; }
   void SetSession(session::zuva_files* files) { files_ = files; }
+  // Drops the session and everything shown from it.
+  void Forget();
   session::zuva_files* Session() const { return files_; }
 
   // show_links without the window: false when a letter-typed server has no format of the kind
@@ -206,6 +208,9 @@ class TOknoPowiazan : public QMainWindow {
 
   LinksLogic& Logic() { return logic_; }
   void ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind);
+  // True while the window's session is still the program's current one; otherwise the window
+  // forgets it and hides (the catalogue was disconnected meanwhile).
+  bool SessionAlive();
   void SetAccess(int state);
   void SetListFont(const std::string& name, int size);
   QTreeWidgetItem* ItemOf(const LinkNode* node) const;
@@ -236,6 +241,7 @@ class TOknoPowiazan : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool classic() const;
   void syncTree();
   void syncRecord();
   void syncIdentifier();

@@ -32,6 +32,7 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "windows/editing_session.h"
+#include "windows/record_ops.h"
 #include "windows/settings_loader.h"
 
 using namespace windows;
@@ -41,8 +42,8 @@ using zuva_test::TestServer;
 namespace {
 
 const std::string ESC = "\x1b";
-// A3 and A5 under A1, A4 under A3.
-const std::vector<std::string> kParents = {"--parents", "A3=A1,A4=A3,A5=A1"};
+// A3 and A5 under A1, A4 under A3; B2 under B1.
+const std::vector<std::string> kParents = {"--parents", "A3=A1,A4=A3,A5=A1,B2=B1"};
 const std::vector<std::string> kClassicParents = {"--parents", "3=1,4=3,5=1"};
 
 class FakeHost : public LinksMainHost {
@@ -350,13 +351,15 @@ TEST(LinksActions, GoToClosesTheWindowOnlyWhenTheMainWindowFoundTheRecord) {
   EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"go A4", "go A4"}));
 }
 
-TEST(LinksActions, TheRightButtonOffersTheRecordsReportsAndOperations) {
+TEST(LinksActions, TheRightButtonShowsTheSelectedRecordAndLeavesTextLinksOutOfTheMenu) {
   Fixture fx("ZUVA3", kParents);
   fx.files->SetPresentationFormat(2);
   ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A4"), "struktura"));
+  fx.logic.Select(fx.node("A3"));
   // The full format names its report and operation as links ("L"), which the menu leaves alone.
   EXPECT_TRUE(fx.logic.RightButton().empty());
-  EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A4"));
+  EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A3"));
+  EXPECT_EQ(fx.logic.IdentifierField(), "A3");
 }
 
 // ---- link commands ----
@@ -417,4 +420,201 @@ TEST(LinksCommands, TheOperationRunsTheProgramAndRefreshesTheTree) {
   fx.logic.menu_action("JPG x");  // the menu runs reports and operations only
   EXPECT_TRUE(fx.boxes.empty());
   EXPECT_TRUE(fx.plain.empty());
+}
+
+// ---- record operations of a logged-in user ----
+
+namespace {
+
+class LinksEditing : public zuva_test::EditingSession {
+ protected:
+  explicit LinksEditing(std::vector<std::string> args = kParents) : EditingSession(std::move(args)) {}
+  void SetUp() override {
+    EditingSession::SetUp();
+    saved = Settings();
+    session::setCollectionFolder(workFolder);
+    Settings().workingFolder = workFolder;
+    db->SetPresentationFormat(3);
+    collection = session::LMcollection::Create();
+    host.collection = collection.get();
+    logic.SetHost(&host);
+    LinksLogic::View view;
+    view.close = [this] { ++closed; };
+    logic.SetView(view);
+  }
+  void TearDown() override {
+    collection.reset();
+    Settings() = saved;
+    EditingSession::TearDown();
+  }
+  std::string rn(const std::string& display) const { return db->DisplayToRecordNumber(display); }
+  LinkNode* node(const std::string& display) const {
+    for (LinkNode* n : logic.Nodes())
+      if (n->recordNumber == rn(display)) return n;
+    return nullptr;
+  }
+  std::vector<std::string> tree() const {
+    std::vector<std::string> out;
+    for (LinkNode* n : logic.Nodes()) {
+      int depth = 0;
+      for (LinkNode* p = n->parent; p; p = p->parent) ++depth;
+      out.push_back(std::string(depth, '.') + db->RecordNumberToDisplay(n->recordNumber));
+    }
+    return out;
+  }
+
+  ProgramSettings saved;
+  std::unique_ptr<session::LMcollection> collection;
+  FakeHost host;
+  LinksLogic logic;
+  int closed = 0;
+};
+
+class ClassicLinksEditing : public LinksEditing {
+ protected:
+  ClassicLinksEditing() : LinksEditing({"--kind", "ZUVA1", "--parents", "3=1,4=3,5=1"}) {}
+};
+
+}  // namespace
+
+TEST_F(LinksEditing, ANewLinkedRecordHangsUnderTheSelectedNode) {
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("A3"), "struktura"));
+  logic.AddRecord();
+  LinkNode* a3 = node("A3");
+  ASSERT_EQ(a3->children.size(), 2u);
+  const LinkNode* made = a3->children.back().get();
+  EXPECT_EQ(made->caption, "Nowy rekord");
+  EXPECT_EQ(made->picture, kPictureOutside);
+  EXPECT_FALSE(made->recordNumber.empty());
+  EXPECT_NE(made->recordNumber, rn("A4"));
+}
+
+TEST_F(LinksEditing, DeletingARecordTakesItsNodesAwayAndTheLastOneClosesTheWindow) {
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("B2"), "struktura"));
+  logic.DeleteRecord();  // "Tak"
+  EXPECT_EQ(tree(), (std::vector<std::string>{"B1"}));
+  EXPECT_EQ(logic.Selected(), nullptr);
+  EXPECT_EQ(closed, 0);
+  EXPECT_EQ(changes, (std::vector<std::pair<std::string, std::string>>{{"B2", ""}}));
+
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("B3"), "struktura"));
+  logic.DeleteRecord();
+  EXPECT_TRUE(logic.Nodes().empty());
+  EXPECT_EQ(closed, 1);
+
+  // "Nie" keeps everything.
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("B4"), "struktura"));
+  answers.push_back(session::ID_NO);
+  logic.DeleteRecord();
+  EXPECT_EQ(tree(), (std::vector<std::string>{"B4"}));
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(ClassicLinksEditing, AddingLinksAsksOnceAndGivesEveryCollectionRecordTheParent) {
+  logic.SetTreeFormat(3);
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("5"), "powiazania"));
+  logic.AddLinks();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Kolekcja jest pusta!");
+
+  boxes.clear();
+  for (const char* id : {"6", "7", "8"}) collection->Add(db->RecordNumberToId(rn(id)));
+  logic.AddLinks();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, session::MessageKind::YesNo);
+  EXPECT_EQ(boxes[0].text, "Kolekcja zawiera 3 rekordów.\r\rCzy rzeczywiście dołączyć je do struktury?"_cp);
+  EXPECT_EQ(tree(), (std::vector<std::string>{"1", ".3", "..4", ".5", "..6", "..7", "..8"}));
+  EXPECT_EQ(logic.Selected(), node("5"));
+
+  // Taking one out of the links again: the record-change call carries it to the tabs.
+  logic.Click(node("7"));
+  changes.clear();
+  logic.RemoveFromLinks();
+  EXPECT_EQ(changes.size(), 1u);
+  logic.BuildTree(logic.RootRecord());
+  EXPECT_EQ(tree(), (std::vector<std::string>{"1", ".3", "..4", ".5", "..6", "..8"}));
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(ClassicLinksEditing, ARefusedRecordIsNamedByItsInternalNumber) {
+  logic.SetTreeFormat(3);
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("4"), "powiazania"));
+  // A record deleted since it went into the collection cannot be re-linked.
+  const int gone = db->RecordNumberToId(rn("1005"));
+  collection->Add(gone);
+  ASSERT_TRUE(delete_record("1005"));
+  changes.clear();
+  logic.AddLinks();
+  ASSERT_GE(boxes.size(), 2u);
+  EXPECT_EQ(boxes.back().text, "Rokord "_cp + std::to_string(gone) + " został odrzucony"_cp);
+}
+
+TEST_F(LinksEditing, SortingRebuildsTheTreeOrShowsTheServersRefusal) {
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("A4"), "struktura"));
+  logic.Click(node("A1"));
+  logic.Sort("Chronologicznie");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(logic.Selected(), node("A1"));
+  logic.Sort("Alfabetycznie");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Nieznany porządek sortowania \"Alfabetycznie\""_cp);
+  EXPECT_EQ(logic.SortNames(), (std::vector<std::string>{"Chronologicznie"}));
+}
+
+// ---- the window ----
+
+TEST(LinksWindow, ShowsTheTreeAndFollowsTheAccessState) {
+  Fixture fx("ZUVA3", kParents);
+  TOknoPowiazan& w = TOknoPowiazan::instance();
+  w.Logic().SetHost(&fx.host);
+  session::SetCurrentSession(fx.files.get());
+  show_links(*fx.files, fx.rn("A4"), "struktura");
+  ASSERT_TRUE(w.isVisible());
+  EXPECT_EQ(w.windowTitle(), "Struktura");
+  EXPECT_EQ(w.Edit1->text(), "A4");
+  ASSERT_EQ(w.TreeView1->topLevelItemCount(), 1);
+  EXPECT_EQ(w.TreeView1->currentItem()->text(0), "Potop");
+  EXPECT_TRUE(w.TreeView1->topLevelItem(0)->isExpanded());
+  for (const char* name : {"Edit1", "Edit2", "IdzButton", "SzukajButton", "ToolPanel", "OtworzButton", "UsunButton",
+                           "PokazButton", "DodajButton", "TreeView1", "ScrollBox1"})
+    EXPECT_NE(w.findChild<QWidget*>(name), nullptr) << name;
+  EXPECT_EQ(w.IdzButton->toolTip(), "Wyszukaj podany rekord");
+  EXPECT_EQ(w.SzukajButton->toolTip(), QString::fromUtf8("Wyszukaj tekst w powiązaniach"));
+
+  w.Edit2->setText("lalka");
+  w.SzukajButton->click();
+  EXPECT_EQ(w.TreeView1->currentItem()->text(0), "Lalka");
+  EXPECT_EQ(w.Edit1->text(), "A5");
+
+  set_links_access(1);
+  EXPECT_FALSE(w.ToolPanel->isHidden());
+  EXPECT_FALSE(w.OtworzButton->isEnabled());
+  EXPECT_TRUE(w.RekordMenu->menuAction()->isVisible());
+  EXPECT_FALSE(w.RekordMenu->menuAction()->isEnabled());
+  EXPECT_FALSE(w.StrukturaMenu->menuAction()->isVisible());  // letter-typed server
+  set_links_access(2);
+  EXPECT_TRUE(w.OtworzButton->isEnabled());
+  EXPECT_TRUE(w.RekordMenu->menuAction()->isEnabled());
+  EXPECT_FALSE(w.OperacjaMenu->menuAction()->isVisible());  // no entries
+  ASSERT_EQ(w.SortujMenu->actions().size(), 1);
+  EXPECT_EQ(w.SortujMenu->actions()[0]->text(), "Chronologicznie");
+  set_links_access(7);  // changes nothing
+  EXPECT_TRUE(w.OtworzButton->isEnabled());
+  set_links_access(0);
+  EXPECT_TRUE(w.ToolPanel->isHidden());
+  EXPECT_FALSE(w.RekordMenu->menuAction()->isVisible());
+
+  // A record change while the window is closed leaves it alone.
+  w.close();
+  refresh_links("A1");
+  EXPECT_EQ(w.Edit1->text(), "A5");
+
+  // A session that is no longer the program's own is forgotten, and the window with it.
+  w.show();
+  session::SetCurrentSession(nullptr);
+  refresh_links("A1");
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(w.Logic().Session(), nullptr);
+  EXPECT_EQ(w.TreeView1->topLevelItemCount(), 0);
+  w.Logic().SetHost(nullptr);
 }
