@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +27,7 @@
 #include "common/test_support.h"
 #include "forms/form_fields.h"
 #include "forms/param_dialog.h"
+#include "forms/picture_viewer.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/collection.h"
@@ -377,6 +379,33 @@ TEST(LinksCommands, TabSwitchesCloseTheWindowAndMoveTheMainWindow) {
   const std::string key = std::to_string(fx.id("A3"));
   EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"tab Autor|Sienkiewicz", "tab Tytuł|Potop"_cp, "local tab",
                                                       "local at " + key + " selected"}));
+}
+
+TEST(LinksCommands, PicturesGoToTheCurrentFolderAndAttachmentsOfTheRecordToTheWorkingFolder) {
+  Fixture fx("ZUVA3", kParents);
+  const QString previous = QDir::currentPath();
+  QDir().mkpath(fx.dir.filePath("biezacy"));
+  QDir::setCurrent(fx.dir.filePath("biezacy"));
+  std::vector<QString> titles;
+  QTimer viewer;
+  viewer.setInterval(5);
+  QObject::connect(&viewer, &QTimer::timeout, [&] {
+    auto& form = forms::Tjpg_form::instance();
+    if (QApplication::activeModalWidget() != &form || !form.isVisible()) return;
+    titles.push_back(form.windowTitle());
+    form.reject();
+  });
+  viewer.start();
+  const std::string demo = std::string(ZUVA_SOURCE_DIR) + "/tests/server/demo/";
+
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A5"), "struktura"));
+  fx.logic.link_action("JPG okladka1");
+  EXPECT_EQ(zuva_test::readBytes(fx.folder + "biezacy/tmp.jpg"), zuva_test::readBytes(demo + "pictures/okladka1.jpg"));
+  // The attachment of the record in view; "JPG" in any case is a picture here.
+  fx.logic.link_action("BLOBskan.JPG");
+  EXPECT_EQ(zuva_test::readBytes(fx.folder + "tmp.JPG"), zuva_test::readBytes(demo + "attachments/A5-skan.JPG"));
+  EXPECT_EQ(titles.size(), 2u);
+  QDir::setCurrent(previous);
 }
 
 TEST(LinksCommands, TheReportRunsOverTheWindowsOwnRememberedValues) {
