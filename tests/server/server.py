@@ -457,8 +457,9 @@ class Catalogue:
         for h in sorted(headings, key=sort_form):
             notes = self.authority_notes.get((letter, h), [])
             count = sum(1 for r in self.records if used(r, h))
-            lines = [h]
-            lines += ["%s: %s" % (name, value) for name, value in notes]
+            # Notes named "&name" are hidden parameters of the heading line, not shown lines.
+            lines = [h + "".join("\x1b&%s=%s\x1a" % (name[1:], value) for name, value in notes if name.startswith("&"))]
+            lines += ["%s: %s" % (name, value) for name, value in notes if not name.startswith("&")]
             criterion = "Autor" if letter == "N" else "Hasło przedmiotowe"
             lines.append("\x1bLzapytanie\"%s\" RÓWNY \"%s\"||Rekordy: %d\x1a" % (criterion, h.replace('"', '\\"'), count))
             out.append((h, "\x1b/\x1a".join(lines)))
