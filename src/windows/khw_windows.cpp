@@ -363,7 +363,11 @@ void TOknoKHW::sourceAction(const std::string& key, const std::string& command) 
     }
     accept();
   } else if (linkTo(command, source_->AuthorityPrefix(), text)) {
-    seekAndShow(text);
+    // A reference to another heading: it is selected as a click would, so its heading fills the
+    // search field.
+    const std::string found = source_->Seek(text);
+    browser_->SelectKey(found);
+    if (!found.empty()) browser_->ShowAt(found);
   }
 }
 

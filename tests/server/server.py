@@ -829,7 +829,9 @@ class Session(socketserver.BaseRequestHandler):
                 if code == 9:
                     return [e[0], "%s%06d" % (l, n), h, content]
                 return [e[0], l, "", h, content]
-            return self.walk(req, entries, (letter + lead) if req != 50 else a, b, items, typed=True)
+            # First and last start from the prefix; next and prior step from the entry's key.
+            start = (letter + lead) if req in (55, 57) else a
+            return self.walk(req, entries, start, b, items, typed=True)
         if code == 8 and sub == 1:
             pre = a if req in (55, 57) else b
             rows = cat.data.get("dictionary", {}).get(pre.strip(), [])
