@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -406,18 +407,19 @@ TOknoKHWNowe::TOknoKHWNowe(session::zuva_files& files, const session::zuva_KHW& 
   Edit1->setObjectName("Edit1");
   searchLayout->addWidget(Edit1);
   top->addWidget(searchGroup, 1);
-  auto makeButton = [this, top](const char* name, const std::string& hint, const char* text) {
+  auto makeButton = [this, top](const char* name, const std::string& hint, const char* text, QStyle::StandardPixmap icon) {
     auto* b = new QToolButton(this);
     b->setObjectName(name);
     b->setText(text);
+    b->setIcon(style()->standardIcon(icon));
     b->setToolTip(platform::toQt(hint));
     top->addWidget(b);
     return b;
   };
-  OpenButton = makeButton("OpenButton", "Otwórz rekord wzorcowy"_cp, "O");
-  DeleteButton = makeButton("DeleteButton", "Usuń rekord wzorcowy"_cp, "U");
-  ShowOpenButton = makeButton("ShowOpenButton", "Pokaż otwarte rekordy"_cp, "P");
-  AddButton = makeButton("AddButton", "Dodaj rekord wzorcowy"_cp, "D");
+  OpenButton = makeButton("OpenButton", "Otwórz rekord wzorcowy"_cp, "O", QStyle::SP_DialogOpenButton);
+  DeleteButton = makeButton("DeleteButton", "Usuń rekord wzorcowy"_cp, "U", QStyle::SP_TrashIcon);
+  ShowOpenButton = makeButton("ShowOpenButton", "Pokaż otwarte rekordy"_cp, "P", QStyle::SP_FileDialogDetailedView);
+  AddButton = makeButton("AddButton", "Dodaj rekord wzorcowy"_cp, "D", QStyle::SP_FileIcon);
   SmallerButton = new QPushButton("-", this);
   SmallerButton->setObjectName("SmallerButton");
   SmallerButton->setToolTip(platform::toQt("Zmiejsz"));

@@ -475,6 +475,10 @@ TEST_F(KhwFileWindow, CellHeightKeepsWhatTheBrowserAccepts) {
     EXPECT_EQ(d->browser()->cellHeight(), 38);  // kept for the next opening
     d->SmallerButton->click();
     EXPECT_EQ(d->browser()->cellHeight(), 30);
+    // A taller list panel holds more cells once it is rebuilt.
+    const int before = d->browser()->cellCount();
+    d->resize(d->width(), d->height() + 200);
+    EXPECT_GT(d->browser()->cellCount(), before);
     d->reject();
   });
   EXPECT_EQ(KHWCellHeight(), 30);
