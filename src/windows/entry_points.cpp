@@ -23,15 +23,6 @@ std::string BudujZapytanie(session::zuva_files&) {
   return {};
 }
 
-std::string khw_file_dialog(session::zuva_files&, const session::zuva_KHW&, char, const std::string&) {
-  NotAvailableYet("Kartoteka wzorcowa"_cp);
-  return {};
-}
-std::string khw_search_dialog(session::zuva_files&, const std::string&, const std::string&) {
-  NotAvailableYet("Kartoteka wzorcowa"_cp);
-  return {};
-}
-
 void ZestawienieKolekcjiLokalnej(session::zuva_files&, const session::zuva_report&) {
   NotAvailableYet("Zestawienie"_cp);
 }
@@ -84,16 +75,6 @@ std::string reference_text(session::zuva_files& files, const std::string& identi
   const int code = files.Kind() == session::DatabaseKind::Zuva1 ? 1 : 21;
   session::ZuvaRecordPtr entry = files.First(code, 1, files.DisplayToRecordNumber(identifier), format);
   return entry ? entry->item(7) : std::string();
-}
-
-std::string khw_exact_lookup(session::zuva_files& files, const std::string& formatType,
-                             const std::string& prefix, const std::string& heading) {
-  const std::int32_t format = files.FormatIdOfType(formatType);
-  if (format == 0) return {};
-  const bool classic = files.Kind() == session::DatabaseKind::Zuva1;
-  const int keyItem = classic ? 3 : 4;
-  session::ZuvaRecordPtr entry = files.First(classic ? 9 : 22, 2, prefix + heading, format);
-  return entry && entry->item(keyItem) == heading ? entry->item(keyItem + 1) : std::string();
 }
 
 void PokazOknoZ3950() { NotAvailableYet("Protokół Z39.50"_cp); }

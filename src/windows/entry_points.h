@@ -14,6 +14,8 @@
 #include "windows/queries.h"
 // The links window: show_links, refresh_links, set_links_tree_format, set_links_font.
 #include "windows/links_window.h"
+// The authority-file windows and the exact heading look-up.
+#include "windows/khw_windows.h"
 
 namespace session {
 class TZuvaClient;
@@ -37,11 +39,6 @@ void change_password_dialog(session::TZuvaClient& client);
 // The basic-query dialog: the query text, empty when cancelled. The other queries, their history
 // and the filters are in windows/queries.h.
 std::string BudujZapytanie(session::zuva_files& files);
-
-// Authority files: the chosen heading, empty when cancelled.
-std::string khw_file_dialog(session::zuva_files& files, const session::zuva_KHW& file, char mode,
-                            const std::string& text);
-std::string khw_search_dialog(session::zuva_files& files, const std::string& text, const std::string& letter);
 
 // Reports in their four scopes (local collection, parameters only, remote collection, the
 // highlighted record) with the report parameter memory.
@@ -72,10 +69,6 @@ std::string choose_from_tree(const std::string& tree, const std::string& default
 // or a record the index does not hold.
 std::string reference_text(session::zuva_files& files, const std::string& identifier,
                            const std::string& formatType);
-// The value stored with a heading of an authority index that matches it exactly; empty when the
-// session has no format of that type or the first entry of the prefix + heading is another heading.
-std::string khw_exact_lookup(session::zuva_files& files, const std::string& formatType,
-                             const std::string& prefix, const std::string& heading);
 
 // The Z39.50 and import windows.
 void PokazOknoZ3950();

@@ -493,8 +493,9 @@ class Catalogue:
         for h in sorted(headings, key=sort_form):
             notes = self.authority_notes.get((letter, h), [])
             count = sum(1 for r in self.records if used(r, h))
-            lines = [h]
-            lines += ["%s: %s" % (name, value) for name, value in notes]
+            # Notes named "&name" are hidden parameters of the heading line, not shown lines.
+            lines = [h + "".join("\x1b&%s=%s\x1a" % (name[1:], value) for name, value in notes if name.startswith("&"))]
+            lines += ["%s: %s" % (name, value) for name, value in notes if not name.startswith("&")]
             criterion = "Autor" if letter == "N" else "Hasło przedmiotowe"
             lines.append("\x1bLzapytanie\"%s\" RÓWNY \"%s\"||Rekordy: %d\x1a" % (criterion, h.replace('"', '\\"'), count))
             out.append((h, "\x1b/\x1a".join(lines)))
@@ -873,7 +874,9 @@ class Session(socketserver.BaseRequestHandler):
                 if code == 9:
                     return [e[0], "%s%06d" % (l, n), h, content]
                 return [e[0], l, "", h, content]
-            return self.walk(req, entries, (letter + lead) if req != 50 else a, b, items, typed=True)
+            # First and last start from the prefix; next and prior step from the entry's key.
+            start = (letter + lead) if req in (55, 57) else a
+            return self.walk(req, entries, start, b, items, typed=True)
         if code == 8 and sub == 1:
             pre = a if req in (55, 57) else b
             rows = cat.data.get("dictionary", {}).get(pre.strip(), [])
