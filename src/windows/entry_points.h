@@ -12,6 +12,8 @@
 // The composite and elementary queries, their history and the filters live in queries.h; it is
 // included here so that callers of the entry points reach them as before.
 #include "windows/queries.h"
+// The record and value pickers and the reference text live in pickers.h.
+#include "windows/pickers.h"
 
 namespace session {
 class TZuvaClient;
@@ -62,19 +64,6 @@ void AddLabel(const std::string& code, const std::string& text);
 // Collections, attachments and global modification of the main window.
 void collection_command(const std::string& caption);
 
-// Pickers of form scripts. Each returns what a cancelled choice gives: the start text of
-// pick_record, the default of pick_order_list, choose_from_list and choose_from_tree, else empty.
-std::string pick_record(session::zuva_files& files, const std::string& start);
-std::string pick_structure_node(session::zuva_files& files, const std::string& formatType,
-                                const std::string& start);
-std::string pick_order_list(session::zuva_files& files, const std::string& defaultName);
-std::string choose_from_list(const std::string& items, const std::string& defaultValue);
-std::string choose_from_tree(const std::string& tree, const std::string& defaultValue);
-// The display text of a record: item 7 of its own index entry in the session's format of that
-// type; "** " identifier " **" when the session has no such format; empty for an empty identifier
-// or a record the index does not hold.
-std::string reference_text(session::zuva_files& files, const std::string& identifier,
-                           const std::string& formatType);
 // The value stored with a heading of an authority index that matches it exactly; empty when the
 // session has no format of that type or the first entry of the prefix + heading is another heading.
 std::string khw_exact_lookup(session::zuva_files& files, const std::string& formatType,
