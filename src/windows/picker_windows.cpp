@@ -303,10 +303,6 @@ TSmallBrowser::TSmallBrowser() {
   connect(BrowserTabs, &QTabBar::currentChanged, this, [this](int index) {
     if (!filling_) tabChanged(index);
   });
-  connect(History, &QComboBox::activated, this, [this](int index) {
-    // An entry picked from the list comes to the top, as a selection would bring it.
-    if (index > 0) pushHistory(platform::fromQt(History->itemText(index)));
-  });
   connect(StructureTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     if (mode_ != Mode::Structure || !item) return;
     StructureTree->setCurrentItem(item);

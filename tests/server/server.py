@@ -413,7 +413,7 @@ class Catalogue:
         named = {r["kind"] + str(r["number"]): r for r in self.records}
         orders = [(sort_form(o["list"]) + "\x01%03d" % i, "P", lambda fmt, o=o, r=named[d]: [
                       None, rn(r), "", did(r), "", "", o["list"]])
-                  for o in self.data.get("orders", []) for i, d in enumerate(o["records"])]
+                  for o in self.data.get("orders", []) for i, d in enumerate(o["records"]) if d in named]
         add(70, 2, "filter", orders)
         # The classic tabs: the record's entries of each (sub-type 1, for positioning).
         if self.kind == "ZUVA1":

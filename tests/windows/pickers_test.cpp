@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -252,6 +253,15 @@ TEST(Pickers, RecordPickerWithOneLetterStartsWithEmptyHistoryAndChecksTheKind) {
     EXPECT_FALSE(p.StructureTree->isVisible());
     EXPECT_EQ(p.BrowserTabs->count(), int(s.files->Indexes().size()));
     EXPECT_EQ(p.BrowserTabs->tabText(0), platform::toQt(s.files->Indexes()[0]->Name()));
+    // The arrow and page keys move the list.
+    const std::string bottom = p.Browser()->cells().back()->key();
+    QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(&p, &pageDown);
+    EXPECT_EQ(p.Browser()->cells().front()->key(), bottom);
+    const int y = p.Browser()->cells().front()->y();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&p, &down);
+    EXPECT_LT(p.Browser()->cells().front()->y(), y);
     p.reject();
   });
   EXPECT_EQ(pick_record(*s.files, "A"), "A");
