@@ -12,11 +12,6 @@ void NotAvailableYet(const std::string& name) {
   platform::showPlainMessage("Funkcja \""_cp + name + "\" nie jest jeszcze dostępna."_cp);
 }
 
-void show_links(session::zuva_files&, const std::string&, const std::string&) {
-  NotAvailableYet("Powiązania rekordu"_cp);
-}
-void refresh_links(const std::string&) {}
-
 bool reader_action_dialog(session::zuva_files&, const std::string&) {
   NotAvailableYet("Obsługa czytelnika"_cp);
   return false;
@@ -76,8 +71,6 @@ void PodmienDokIdo(const std::string&, const std::string&) {}
 
 void choose_slip_printer() { NotAvailableYet("Drukarka rewersów"_cp); }
 
-void set_links_tree_format(std::int32_t) {}
-void set_links_font(const std::string&, int) {}
 void UstawCzcionkeZ3950(const std::string&, int) {}
 void UstawCzcionkeKDZ(const std::string&, int) {}
 

@@ -12,6 +12,8 @@
 // The composite and elementary queries, their history and the filters live in queries.h; it is
 // included here so that callers of the entry points reach them as before.
 #include "windows/queries.h"
+// The links window: show_links, refresh_links, set_links_tree_format, set_links_font.
+#include "windows/links_window.h"
 // The record and value pickers and the reference text live in pickers.h.
 #include "windows/pickers.h"
 
@@ -27,11 +29,6 @@ namespace windows {
 
 // The plain message "Funkcja "<name>" nie jest jeszcze dostępna.".
 void NotAvailableYet(const std::string& name);
-
-// The links window.
-void show_links(session::zuva_files& files, const std::string& recordNumber, const std::string& kind);
-// A record changed: the links window rebuilds its tree (nothing while it is not open).
-void refresh_links(const std::string& displayId);
 
 // Reader services: the reader-service dialog for a "&name=value..." command; true when the
 // request succeeded.
@@ -80,8 +77,6 @@ void choose_slip_printer();
 
 // The list font and the links window's tree format reach the windows that show lists of their
 // own; nothing happens while those windows cannot be open.
-void set_links_tree_format(std::int32_t formatId);
-void set_links_font(const std::string& fontName, int size);
 void UstawCzcionkeZ3950(const std::string& fontName, int size);
 void UstawCzcionkeKDZ(const std::string& fontName, int size);
 

@@ -158,6 +158,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   parts.reportScopeMenu = ZestDlaMenu;
   parts.layoutToolbar = [this] { UstawStrzalki(); };
   tabs_ = std::make_unique<Zakladki>(parts);
+  SetLinksMainWindow(tabs_.get());  // the links window's host and its "Operacja" menu
   // A login under another profile reloads the descriptors and rebuilds the tabs in one step.
   SetDescriptorReload([this](session::zuva_files& files) {
     HourglassCursor hourglass;
@@ -172,6 +173,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+  SetLinksMainWindow(nullptr);
   SetDescriptorReload({});
   qApp->removeEventFilter(this);
   if (!closed_) RozlaczKatalog();
@@ -436,6 +438,7 @@ void TForm1::RozlaczKatalog() {
 
 void TForm1::UstawDostep(int state) {
   state_ = state;
+  set_links_access(state);
   session::zuva_files* s = Session();
   const std::string version = s ? s->Client().ServerInfo("wersja") : std::string();
   const bool blobs = s && s->Client().ServerInfo("blob") == "T";

@@ -5,7 +5,7 @@ Written from the protocol (framing, value encodings, scrambling, login), not fro
 that a mistake on either side shows as a failing test. Standard library only.
 
   python3 server.py --port PORT --users FILE [--kind ZUVA1|ZUVA2|ZUVA3] [--catalogue DIR]
-                    [--no-struktura]
+                    [--no-struktura] [--parents CHILD=PARENT,...]
 
 The catalogue folder holds catalogue.json (configuration values, descriptors, dictionaries),
 records.txt (the records), authority.txt (notes of authority headings) and forms/ (the editing
@@ -304,7 +304,7 @@ class Catalogue:
         if fmt == 3:
             return "%s / %s" % (t, a)
         if fmt == 4:
-            return "|%s|%s" % (self.display_id(r), t)
+            return self.structure_text(r)
         if fmt == 5:
             # Structure rows (announced only with --format 5:...): the record and its subjects.
             rows = ["+%s|%s" % (t, self.display_id(r)), "-Autor: %s|%s" % (a, a), "-Rok: %d|%d" % (y, y), "/",
@@ -315,6 +315,40 @@ class Catalogue:
                     "TYTUL=" + t, "ROK=" + str(y), "WYDAWCA=" + r["publisher"], "JEZ_JEZYK.1=" + r["language"]]
             return "\r".join(rows)
         return "%s. %s. %s" % (a, t, y)
+
+    # record links (the parent field DOK_IDO)
+    def set_parents(self, text):
+        for pair in filter(None, text.split(",")):
+            child, _, parent = pair.partition("=")
+            c, p = self.find_record(child), self.find_record(parent)
+            if c is not None and p is not None:
+                c["parent"] = self.record_number(p)
+
+    def parent_of(self, r):
+        p = r.get("parent", "").strip()
+        return None if p in ("", "0") else self.find_record(p)
+
+    def children_of(self, r):
+        return [c for c in self.records if self.parent_of(c) is r]
+
+    def structure_text(self, r):
+        """The links tree of a record: its top record and everything under it, one line per record,
+        "|" at the line's depth, the identifier, "|" and the title."""
+        top, seen = r, {id(r)}
+        while self.parent_of(top) is not None and id(self.parent_of(top)) not in seen:
+            top = self.parent_of(top)
+            seen.add(id(top))
+        lines, done = [], set()
+
+        def add(n, depth):
+            if id(n) in done:
+                return
+            done.add(id(n))
+            lines.append(" " * (depth - 1) + "|%s|%s" % (self.display_id(n), n["title"]))
+            for c in self.children_of(n):
+                add(c, depth + 1)
+        add(top, 1)
+        return "\r".join(lines)
 
     def copy_text(self, r, inv, branch):
         names = {"G": "wypożyczalnia", "C": "czytelnia"}
@@ -452,7 +486,9 @@ class Catalogue:
     def own_entry(self, r, fmt):
         number = self.record_number(r)
         if self.kind == "ZUVA1":
-            return [number, number, "         0", "", "", "", self.render(r, fmt)]
+            parent = self.parent_of(r)
+            up = self.record_number(parent) if parent is not None else "         0"
+            return [number, number, up, "", "", "", self.render(r, fmt)]
         return [number, number[0], number[1:], r["author"], "", r["title"], self.render(r, fmt)]
 
     def authority_entries(self, letter):
@@ -796,6 +832,15 @@ class Session(socketserver.BaseRequestHandler):
         if code == cat.main_code() and sub == 1:
             r = cat.find_record(a)
             return cat.own_entry(r, fmt) if r and req in (50, 55, 57) else None
+        if code == cat.main_code() and sub == 2:
+            # A record's subordinate records in record order; the prefix is the parent's number.
+            parent = cat.find_record(a if req in (55, 57) else b)
+            if parent is None:
+                return None
+            entries = [(cat.record_number(c), c) for c in cat.children_of(parent)]
+            entries.sort(key=lambda e: e[0])
+            return self.walk(req, entries, a, b, lambda e: [e[0], cat.record_number(e[1]), "", "", "", "",
+                                                            cat.render(e[1], fmt)])
         if code == cat.main_code() and sub == 4 and req == 55:
             for pre in cat.tabs:
                 if a.endswith("X" + pre):
@@ -1205,6 +1250,7 @@ class QueryParser:
 class App:
     def __init__(self, args):
         self.cat = Catalogue(args.catalogue, args.kind, args.wersja, args.message)
+        self.cat.set_parents(args.parents)
         self.editing = editing.Editing(self.cat, sort_form)
         self.users = {}
         with open(args.users, encoding="utf-8") as f:
@@ -1305,6 +1351,8 @@ def main():
     p.add_argument("--no-key", action="store_true", help="log in without a session key")
     p.add_argument("--no-struktura", action="store_true",
                    help="send no descriptor text, so that clients fall back on the descriptor indexes")
+    p.add_argument("--parents", default="", metavar="CHILD=PARENT,...",
+                   help="link records to parents (display identifiers), as DOK_IDO does")
     p.add_argument("--format", action="append", default=[], metavar="ID:TYPE[:NAME]",
                    help="announce one more presentation format (5 renders structure rows)")
     p.add_argument("--fail-files", action="store_true", help="answer every file request with -1")

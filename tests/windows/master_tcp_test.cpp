@@ -482,8 +482,8 @@ TEST(MasterSerwer, TabSwitchesLinksAndReaderRequests) {
   s.action("ANIE MA TAKIEGO", "powiazania");  // no record: nothing
   s.action(key, "STRUKTURA A13|czesci");
   s.action(key, "&akcja=rezerwacja");
-  EXPECT_EQ(fx.plain, (std::vector<std::string>{"Funkcja \"Powiązania rekordu\" nie jest jeszcze dostępna."_cp,
-                                                "Funkcja \"Powiązania rekordu\" nie jest jeszcze dostępna."_cp,
+  // The demo server has a format for "struktura" links but none for "czesci".
+  EXPECT_EQ(fx.plain, (std::vector<std::string>{"Niedostępne dla tej wersji serwera"_cp,
                                                 "Funkcja \"Obsługa czytelnika\" nie jest jeszcze dostępna."_cp}));
   // Not confirmed by the reader service: no refresh.
   EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"select " + key + " A1", "select " + key + " A1",

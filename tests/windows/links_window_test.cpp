@@ -1,0 +1,649 @@
+// The links window against the test catalogue server: server-computed trees and the classic parent
+// chain, the record view with its collection picture, collection marks, search, the link commands,
+// its report and operation runners, the record operations of a logged-in user, and the window's
+// widgets.
+#include "windows/links_window.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/server_waits.h"
+#include "common/test_server.h"
+#include "common/test_support.h"
+#include "forms/form_fields.h"
+#include "forms/param_dialog.h"
+#include "forms/picture_viewer.h"
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "session/collection.h"
+#include "session/message_boxes.h"
+#include "session/zuva_files.h"
+#include "windows/editing_session.h"
+#include "windows/record_ops.h"
+#include "windows/settings_loader.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using zuva_test::TestServer;
+
+namespace {
+
+const std::string ESC = "\x1b";
+// A3 and A5 under A1, A4 under A3; B2 under B1.
+const std::vector<std::string> kParents = {"--parents", "A3=A1,A4=A3,A5=A1,B2=B1"};
+const std::vector<std::string> kClassicParents = {"--parents", "3=1,4=3,5=1"};
+
+class FakeHost : public LinksMainHost {
+ public:
+  session::LMcollection* LocalCollection() override { return collection; }
+  void ShowLocalAt(const std::string& key, bool select) override {
+    calls.push_back("local at " + key + (select ? " selected" : ""));
+  }
+  void ActivateLocalTab() override { calls.push_back("local tab"); }
+  void OdswiezPrzegladarki() override { calls.push_back("checks"); }
+  void OdswiezZakladki(const std::string& o, const std::string& n) override { calls.push_back("refresh " + o + ">" + n); }
+  bool IdzDoRekordu(const std::string& id) override {
+    calls.push_back("go " + id);
+    return found;
+  }
+  void PokazWZakladce(const std::string& caption, const std::string& key) override {
+    calls.push_back("tab " + caption + "|" + key);
+  }
+  int LocalCellHeight() override { return 0; }
+  std::vector<std::string> take() { return std::exchange(calls, {}); }
+
+  session::LMcollection* collection = nullptr;
+  bool found = false;
+  std::vector<std::string> calls;
+};
+
+// The demo catalogue with a table report and a program with a parameter form.
+std::string catalogueWithTableReport() {
+  static QTemporaryDir dir;
+  static bool made = false;
+  if (!made) {
+    const QString demo = QString(ZUVA_SOURCE_DIR) + "/tests/server/demo";
+    QDirIterator it(demo, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString from = it.next();
+      const QString to = dir.path() + from.mid(demo.size());
+      QDir().mkpath(QFileInfo(to).path());
+      QFile::copy(from, to);
+    }
+    const std::string json = dir.path().toStdString() + "/catalogue.json";
+    std::string text = zuva_test::readBytes(json);
+    const std::string reports = "\"reports\": [";
+    text.replace(text.find(reports), reports.size(),
+                 reports + "{\"id\": 6, \"nam\": \"Tabela lat\", \"lan\": \"TABELA\", \"par\": \"{Parametry} Od: od; Do: do\"},"
+                           "{\"id\": 7, \"nam\": \"Bez formy\", \"lan\": \"TABELA\"},");
+    zuva_test::writeBytes(json, text);
+    made = true;
+  }
+  return dir.path().toStdString();
+}
+
+struct Fixture {
+  explicit Fixture(const std::string& kind, std::vector<std::string> extra = {})
+      : server([&] {
+          std::vector<std::string> args = {"--kind", kind};
+          args.insert(args.end(), extra.begin(), extra.end());
+          return args;
+        }()) {
+    folder = dir.path().toStdString() + "/";
+    session::setCollectionFolder(folder);
+    saved = Settings();
+    Settings().workingFolder = folder;
+    Settings().programFolder = folder;
+    files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
+                                                  zuva_test::serverWaits());
+    files->SetPresentationFormat(3);
+    collection = session::LMcollection::Create();
+    host.collection = collection.get();
+    logic.SetHost(&host);
+    LinksLogic::View view;
+    view.close = [this] { ++closed; };
+    logic.SetView(view);
+    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
+      boxes.push_back(text);
+      return answer;
+    });
+    platform::setPlainMessageSink([this](const std::string& text) { plain.push_back(text); });
+    forms::set_form_compiler([this](const std::string& file, const forms::ScriptMessageHook&) {
+      compiled.push_back(zuva_test::readBytes(file));
+      auto root = std::make_unique<forms::my_formular>(nullptr, 0, 0);
+      new forms::my_lineedit(root.get(), 0, 0, 100, "od");
+      new forms::my_lineedit(root.get(), 0, 25, 100, "do");
+      return root;
+    });
+  }
+  ~Fixture() {
+    forms::set_form_compiler({});
+    session::setMessageBoxHook({});
+    platform::setPlainMessageSink({});
+    Settings() = saved;
+  }
+  std::string rn(const std::string& display) const { return files->DisplayToRecordNumber(display); }
+  int id(const std::string& display) const { return files->RecordNumberToId(rn(display)); }
+  // The tree as "depth caption" lines, the selected node marked with "*".
+  std::vector<std::string> tree() const {
+    std::vector<std::string> out;
+    for (LinkNode* n : logic.Nodes()) {
+      int depth = 0;
+      for (LinkNode* p = n->parent; p; p = p->parent) ++depth;
+      out.push_back(std::string(depth, '.') + files->RecordNumberToDisplay(n->recordNumber) +
+                    (n->picture == kPictureInCollection ? " +" : "") + (n == logic.Selected() ? " *" : ""));
+    }
+    return out;
+  }
+  LinkNode* node(const std::string& display) const {
+    for (LinkNode* n : logic.Nodes())
+      if (n->recordNumber == rn(display)) return n;
+    return nullptr;
+  }
+
+  QTemporaryDir dir;
+  std::string folder;
+  TestServer server;
+  ProgramSettings saved;
+  std::unique_ptr<session::zuva_files> files;
+  std::unique_ptr<session::LMcollection> collection;
+  FakeHost host;
+  LinksLogic logic;
+  int closed = 0;
+  int answer = session::ID_OK;
+  std::vector<std::string> boxes, plain, compiled;
+};
+
+}  // namespace
+
+// ---- texts ----
+
+TEST(LinksTexts, TheServersTreeTextIsReadByDepthUntilALineDoesNotFit) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> expected;  // depth, identifier, caption, parent
+  };
+  const std::vector<Case> cases = {
+      {"|A1|Top\r |A2|Child\r  |A3|Grandchild\r |A4|Second\r|A5|Another root",
+       {"1 A1 Top -1", "2 A2 Child 0", "3 A3 Grandchild 1", "2 A4 Second 0", "1 A5 Another root -1"}},
+      {"|A1|Top\r\n |A2|Child\r\n", {"1 A1 Top -1", "2 A2 Child 0"}},
+      // A line two levels deeper, one without "|" and a first line that is not at the top stop it.
+      {"|A1|Top\r   |A2|Too deep\r |A3|Never", {"1 A1 Top -1"}},
+      {"|A1|Top\rno bar\r|A2|Never", {"1 A1 Top -1"}},
+      {" |A1|Not at the top", {}},
+      {"|A1|Caption | with bars", {"1 A1 Caption | with bars -1"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const auto& [line, parent] : ParseTreeText(c.text))
+      got.push_back(std::to_string(line.depth) + " " + line.identifier + " " + line.caption + " " +
+                    std::to_string(parent));
+    EXPECT_EQ(got, c.expected) << c.text;
+  }
+}
+
+TEST(LinksTexts, ReportAndOperationPicturesBecomeMenuEntries) {
+  const std::string text = "Tytuł\r"_cp + ESC + "BRAPORT  Tabela lat |od|1990|||raport.bmp" + "\x1a" + ESC +
+                           "IOPERACJA Przelicz|rok|2024|||op.bmp\r" + ESC + "LRAPORT Link||tekst\x1a" + ESC +
+                           "BJPG x||okladka.bmp" + ESC + "BOPERACJA Bez końca"_cp;
+  const std::vector<LinksPopupEntry> entries = PopupEntriesOf(text);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].caption, "Zestawienie \"Tabela lat\"");
+  // The action ends at the first "||", which here takes the last value's "|" with it.
+  EXPECT_EQ(entries[0].command, "RAPORT  Tabela lat |od|1990");
+  EXPECT_EQ(entries[1].caption, "Operacja \"Przelicz\"");
+  EXPECT_EQ(entries[1].command, "OPERACJA Przelicz|rok|2024");
+  EXPECT_EQ(entries[2].caption, "Operacja \"Bez końca\""_cp);
+}
+
+TEST(LinksTexts, AccessStates) {
+  const auto off = LinksAccessOf(0, true);
+  ASSERT_TRUE(off);
+  EXPECT_FALSE(off->toolPanel || off->structureVisible || off->recordVisible || off->operationAllowed);
+  const auto out = LinksAccessOf(1, true);
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->toolPanel && out->structureVisible && out->recordVisible);
+  EXPECT_FALSE(out->buttonsEnabled || out->structureEnabled || out->recordEnabled || out->operationAllowed);
+  for (int state : {2, 3}) {
+    const auto in = LinksAccessOf(state, false);
+    ASSERT_TRUE(in);
+    EXPECT_TRUE(in->buttonsEnabled && in->structureEnabled && in->recordEnabled && in->operationAllowed &&
+                in->rebuildSorts);
+    EXPECT_FALSE(in->structureVisible);  // letter-typed servers have no "&Struktura"
+  }
+  EXPECT_FALSE(LinksAccessOf(4, true));
+  EXPECT_FALSE(LinksAccessOf(-1, true));
+}
+
+// ---- trees ----
+
+TEST(LinksTree, TheServersTreeOfALinkKindShowsTheWholeFamilySelectingTheRecord) {
+  Fixture fx("ZUVA3", kParents);
+  fx.collection->Add(fx.id("A5"));
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A4"), "struktura"));
+  EXPECT_EQ(fx.logic.Caption(), "Struktura");
+  EXPECT_EQ(fx.tree(), (std::vector<std::string>{"A1", ".A3", "..A4 *", ".A5 +"}));
+  EXPECT_EQ(fx.node("A3")->caption, "Ogniem i mieczem");
+  EXPECT_EQ(fx.logic.RootRecord(), fx.rn("A1"));
+  EXPECT_EQ(fx.logic.IdentifierField(), "A4");
+  EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A4"));
+  EXPECT_EQ(fx.logic.Lines(), (std::vector<std::string>{"Potop / Sienkiewicz, Henryk"}));
+  EXPECT_TRUE(fx.boxes.empty());
+}
+
+TEST(LinksTree, ALetterTypedServerWithoutTheKindsFormatSaysSoAndShowsNothing) {
+  Fixture fx("ZUVA3");
+  EXPECT_FALSE(fx.logic.ShowLinks(*fx.files, fx.rn("A1"), "brak"));
+  EXPECT_EQ(fx.plain, (std::vector<std::string>{"Niedostępne dla tej wersji serwera"_cp}));
+  EXPECT_TRUE(fx.logic.Nodes().empty());
+}
+
+TEST(LinksTree, ARecordTheServerDoesNotKnowIsAnInconsistency) {
+  Fixture fx("ZUVA3");
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, "A999", "struktura"));
+  EXPECT_EQ(fx.boxes, (std::vector<std::string>{"Wykryto niespójność bazy"_cp}));
+  EXPECT_TRUE(fx.logic.Nodes().empty());
+  EXPECT_EQ(fx.logic.RootRecord(), "");
+}
+
+TEST(LinksTree, AClassicServerWalksUpTheParentFieldAndDownTheSubordinates) {
+  Fixture fx("ZUVA1", kClassicParents);
+  fx.logic.SetTreeFormat(3);
+  fx.collection->Add(fx.id("4"));
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("4"), "powiazania"));
+  EXPECT_EQ(fx.logic.Caption(), "Schemat powiązań (rekord 4)"_cp);
+  EXPECT_EQ(fx.tree(), (std::vector<std::string>{"1", ".3", "..4 + *", ".5"}));
+  EXPECT_EQ(fx.node("3")->caption, "Ogniem i mieczem / Sienkiewicz, Henryk");
+  EXPECT_EQ(fx.logic.RootRecord(), "         1");
+  // The record view of a record in the local collection ends with its picture.
+  EXPECT_EQ(fx.logic.Lines().back(), ESC + "Bkolekcja|         4||kolekcja.bmp");
+
+  // A record whose parent field holds "         0" is the top of its own tree.
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("7"), "powiazania"));
+  EXPECT_EQ(fx.tree(), (std::vector<std::string>{"7 *"}));
+  EXPECT_TRUE(fx.boxes.empty());
+}
+
+TEST(LinksTree, AParentChainThatComesBackOnItselfStopsWithTheInconsistency) {
+  Fixture fx("ZUVA1", {"--parents", "1=2,2=1"});
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("1"), "powiazania"));
+  EXPECT_EQ(fx.boxes, (std::vector<std::string>{"Wykryto niespójność bazy"_cp}));
+  EXPECT_TRUE(fx.logic.Nodes().empty());
+}
+
+TEST(LinksTree, RefreshRebuildsFromTheRootAndSelectsTheChangedRecord) {
+  Fixture fx("ZUVA3", kParents);
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A4"), "struktura"));
+  fx.logic.RefreshLinks("A5");
+  EXPECT_EQ(fx.tree(), (std::vector<std::string>{"A1", ".A3", "..A4", ".A5 *"}));
+  EXPECT_EQ(fx.logic.IdentifierField(), "A5");
+  EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A5"));
+
+  // Not showing: nothing happens.
+  LinksLogic::View hidden;
+  hidden.visible = [] { return false; };
+  fx.logic.SetView(hidden);
+  fx.logic.RefreshLinks("A3");
+  EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A5"));
+}
+
+// ---- tree actions ----
+
+TEST(LinksActions, DoubleClicksPutTheRecordIntoTheCollectionAndTakeItOut) {
+  Fixture fx("ZUVA3", kParents);
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A3"), "struktura"));
+  LinkNode* a3 = fx.node("A3");
+  const std::string key = std::to_string(fx.id("A3"));
+
+  fx.logic.DoubleClick(a3);
+  EXPECT_TRUE(fx.collection->Contains(fx.id("A3")));
+  EXPECT_EQ(a3->picture, kPictureInCollection);
+  EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"local at " + key, "checks"}));
+  EXPECT_EQ(fx.logic.Lines().back(), ESC + "Bkolekcja|A3||kolekcja.bmp");
+
+  fx.logic.DoubleClick(a3);
+  EXPECT_FALSE(fx.collection->Contains(fx.id("A3")));
+  EXPECT_EQ(a3->picture, kPictureOutside);
+  EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"local at ", "checks"}));
+  EXPECT_EQ(fx.logic.Lines(), (std::vector<std::string>{"Ogniem i mieczem / Sienkiewicz, Henryk"}));
+}
+
+TEST(LinksActions, ClickAndSearchMoveTheSelectionAndTheView) {
+  Fixture fx("ZUVA3", kParents);
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A4"), "struktura"));
+  fx.logic.Click(fx.node("A1"));
+  EXPECT_EQ(fx.logic.IdentifierField(), "A1");
+  EXPECT_EQ(fx.logic.Lines().front(), "Pan Tadeusz, czyli Ostatni zajazd na Litwie / Mickiewicz, Adam");
+
+  // Upper case against any case, starting after the selected node and wrapping round.
+  fx.logic.Search("lalka");
+  EXPECT_EQ(fx.tree().back(), ".A5 *");
+  EXPECT_EQ(fx.logic.IdentifierField(), "A5");
+  fx.logic.Search("PAN");
+  EXPECT_EQ(fx.tree().front(), "A1 *");
+  fx.logic.Search("nic takiego");
+  EXPECT_EQ(fx.tree().front(), "A1 *");
+  EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A1"));
+}
+
+TEST(LinksActions, GoToClosesTheWindowOnlyWhenTheMainWindowFoundTheRecord) {
+  Fixture fx("ZUVA3", kParents);
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A4"), "struktura"));
+  fx.logic.GoTo();
+  EXPECT_EQ(fx.closed, 0);
+  fx.host.found = true;
+  fx.logic.GoTo();
+  EXPECT_EQ(fx.closed, 1);
+  EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"go A4", "go A4"}));
+}
+
+TEST(LinksActions, TheRightButtonShowsTheSelectedRecordAndLeavesTextLinksOutOfTheMenu) {
+  Fixture fx("ZUVA3", kParents);
+  fx.files->SetPresentationFormat(2);
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A4"), "struktura"));
+  fx.logic.Select(fx.node("A3"));
+  // The full format names its report and operation as links ("L"), which the menu leaves alone.
+  EXPECT_TRUE(fx.logic.RightButton().empty());
+  EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A3"));
+  EXPECT_EQ(fx.logic.IdentifierField(), "A3");
+}
+
+// ---- link commands ----
+
+TEST(LinksCommands, TabSwitchesCloseTheWindowAndMoveTheMainWindow) {
+  Fixture fx("ZUVA3", kParents);
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A3"), "struktura"));
+  fx.logic.link_action("A|Sienkiewicz");
+  fx.logic.link_action("Tytuł|Potop"_cp);
+  // The collection picture: the record in the local tab when the collection holds it.
+  fx.collection->Add(fx.id("A3"));
+  fx.logic.link_action("kolekcja|A3");
+  fx.logic.link_action("nic");
+  EXPECT_EQ(fx.closed, 3);
+  const std::string key = std::to_string(fx.id("A3"));
+  EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"tab Autor|Sienkiewicz", "tab Tytuł|Potop"_cp, "local tab",
+                                                      "local at " + key + " selected"}));
+}
+
+TEST(LinksCommands, PicturesGoToTheCurrentFolderAndAttachmentsOfTheRecordToTheWorkingFolder) {
+  Fixture fx("ZUVA3", kParents);
+  const QString previous = QDir::currentPath();
+  QDir().mkpath(fx.dir.filePath("biezacy"));
+  QDir::setCurrent(fx.dir.filePath("biezacy"));
+  std::vector<QString> titles;
+  QTimer viewer;
+  viewer.setInterval(5);
+  QObject::connect(&viewer, &QTimer::timeout, [&] {
+    auto& form = forms::Tjpg_form::instance();
+    if (QApplication::activeModalWidget() != &form || !form.isVisible()) return;
+    titles.push_back(form.windowTitle());
+    form.reject();
+  });
+  viewer.start();
+  const std::string demo = std::string(ZUVA_SOURCE_DIR) + "/tests/server/demo/";
+
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A5"), "struktura"));
+  fx.logic.link_action("JPG okladka1");
+  EXPECT_EQ(zuva_test::readBytes(fx.folder + "biezacy/tmp.jpg"), zuva_test::readBytes(demo + "pictures/okladka1.jpg"));
+  // The attachment of the record in view; "JPG" in any case is a picture here.
+  fx.logic.link_action("BLOBskan.JPG");
+  EXPECT_EQ(zuva_test::readBytes(fx.folder + "tmp.JPG"), zuva_test::readBytes(demo + "attachments/A5-skan.JPG"));
+  EXPECT_EQ(titles.size(), 2u);
+  QDir::setCurrent(previous);
+}
+
+TEST(LinksCommands, TheReportRunsOverTheWindowsOwnRememberedValues) {
+  Fixture fx("ZUVA3", {"--catalogue", catalogueWithTableReport()});
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A1"), "struktura"));
+  Settings().reportParameters = "od|1|";
+  zuva_test::whenModalShown([](QWidget* w) {
+    auto* d = qobject_cast<forms::TOknoParametrow*>(w);
+    ASSERT_NE(d, nullptr);
+    d->executeButton()->click();
+  });
+  fx.logic.link_action("RAPORT Tabela lat|do|1985|od|1984|");
+  EXPECT_EQ(fx.logic.ReportValues(), "do|1985|od|1984|");  // the dialog's result
+  EXPECT_EQ(Settings().reportParameters, "od|1|");  // the main window's memory stays
+  EXPECT_EQ(zuva_test::countLines(fx.server.trace(), "100 3 report=6"), 1);
+  EXPECT_EQ(zuva_test::readBytes(fx.folder + "raport.tmp").substr(0, 10), "Tabela lat");
+  EXPECT_EQ(fx.compiled, (std::vector<std::string>{"{Parametry} Od: od; Do: do\r\n"}));
+
+  // A report without a parameter form, or of another kind, does nothing.
+  fx.logic.link_action("RAPORT Bez formy|od|1|");
+  fx.logic.link_action("RAPORT Wydawnictwa z lat|od|1|");
+  EXPECT_EQ(fx.compiled.size(), 1u);
+  EXPECT_EQ(fx.logic.ReportValues(), "do|1985|od|1984|");
+}
+
+TEST(LinksCommands, TheOperationRunsTheProgramAndRefreshesTheTree) {
+  Fixture fx("ZUVA3", kParents);
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A4"), "struktura"));
+  zuva_test::whenModalShown([](QWidget* w) {
+    auto* d = qobject_cast<forms::TOknoParametrow*>(w);
+    ASSERT_NE(d, nullptr);
+    d->executeButton()->click();
+  });
+  fx.logic.menu_action("OPERACJA Powiąż z rekordem nadrzędnym|NADRZEDNY|A1|"_cp);
+  EXPECT_TRUE(fx.boxes.empty());
+  EXPECT_EQ(zuva_test::countLines(fx.server.trace(), "201 X WIAZANIE"), 1);
+  EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A4"));
+
+  // A program the server offers only with target letters is not run from here, without a word.
+  fx.logic.menu_action("OPERACJA Przelicz egzemplarze|");
+  fx.logic.menu_action("JPG x");  // the menu runs reports and operations only
+  EXPECT_TRUE(fx.boxes.empty());
+  EXPECT_TRUE(fx.plain.empty());
+}
+
+// ---- record operations of a logged-in user ----
+
+namespace {
+
+class LinksEditing : public zuva_test::EditingSession {
+ protected:
+  explicit LinksEditing(std::vector<std::string> args = kParents) : EditingSession(std::move(args)) {}
+  void SetUp() override {
+    EditingSession::SetUp();
+    saved = Settings();
+    session::setCollectionFolder(workFolder);
+    Settings().workingFolder = workFolder;
+    db->SetPresentationFormat(3);
+    collection = session::LMcollection::Create();
+    host.collection = collection.get();
+    logic.SetHost(&host);
+    LinksLogic::View view;
+    view.close = [this] { ++closed; };
+    logic.SetView(view);
+  }
+  void TearDown() override {
+    collection.reset();
+    Settings() = saved;
+    EditingSession::TearDown();
+  }
+  std::string rn(const std::string& display) const { return db->DisplayToRecordNumber(display); }
+  LinkNode* node(const std::string& display) const {
+    for (LinkNode* n : logic.Nodes())
+      if (n->recordNumber == rn(display)) return n;
+    return nullptr;
+  }
+  std::vector<std::string> tree() const {
+    std::vector<std::string> out;
+    for (LinkNode* n : logic.Nodes()) {
+      int depth = 0;
+      for (LinkNode* p = n->parent; p; p = p->parent) ++depth;
+      out.push_back(std::string(depth, '.') + db->RecordNumberToDisplay(n->recordNumber));
+    }
+    return out;
+  }
+
+  ProgramSettings saved;
+  std::unique_ptr<session::LMcollection> collection;
+  FakeHost host;
+  LinksLogic logic;
+  int closed = 0;
+};
+
+class ClassicLinksEditing : public LinksEditing {
+ protected:
+  ClassicLinksEditing() : LinksEditing({"--kind", "ZUVA1", "--parents", "3=1,4=3,5=1"}) {}
+};
+
+}  // namespace
+
+TEST_F(LinksEditing, ANewLinkedRecordHangsUnderTheSelectedNode) {
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("A3"), "struktura"));
+  logic.AddRecord();
+  LinkNode* a3 = node("A3");
+  ASSERT_EQ(a3->children.size(), 2u);
+  const LinkNode* made = a3->children.back().get();
+  EXPECT_EQ(made->caption, "Nowy rekord");
+  EXPECT_EQ(made->picture, kPictureOutside);
+  EXPECT_FALSE(made->recordNumber.empty());
+  EXPECT_NE(made->recordNumber, rn("A4"));
+}
+
+TEST_F(LinksEditing, DeletingARecordTakesItsNodesAwayAndTheLastOneClosesTheWindow) {
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("B2"), "struktura"));
+  logic.DeleteRecord();  // "Tak"
+  EXPECT_EQ(tree(), (std::vector<std::string>{"B1"}));
+  EXPECT_EQ(logic.Selected(), nullptr);
+  EXPECT_EQ(closed, 0);
+  EXPECT_EQ(changes, (std::vector<std::pair<std::string, std::string>>{{"B2", ""}}));
+
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("B3"), "struktura"));
+  logic.DeleteRecord();
+  EXPECT_TRUE(logic.Nodes().empty());
+  EXPECT_EQ(closed, 1);
+
+  // "Nie" keeps everything.
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("B4"), "struktura"));
+  answers.push_back(session::ID_NO);
+  logic.DeleteRecord();
+  EXPECT_EQ(tree(), (std::vector<std::string>{"B4"}));
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(ClassicLinksEditing, AddingLinksAsksOnceAndGivesEveryCollectionRecordTheParent) {
+  logic.SetTreeFormat(3);
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("5"), "powiazania"));
+  logic.AddLinks();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Kolekcja jest pusta!");
+
+  boxes.clear();
+  for (const char* id : {"6", "7", "8"}) collection->Add(db->RecordNumberToId(rn(id)));
+  logic.AddLinks();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, session::MessageKind::YesNo);
+  EXPECT_EQ(boxes[0].text, "Kolekcja zawiera 3 rekordów.\r\rCzy rzeczywiście dołączyć je do struktury?"_cp);
+  EXPECT_EQ(tree(), (std::vector<std::string>{"1", ".3", "..4", ".5", "..6", "..7", "..8"}));
+  EXPECT_EQ(logic.Selected(), node("5"));
+
+  // Taking one out of the links again: the record-change call carries it to the tabs.
+  logic.Click(node("7"));
+  changes.clear();
+  logic.RemoveFromLinks();
+  EXPECT_EQ(changes.size(), 1u);
+  logic.BuildTree(logic.RootRecord());
+  EXPECT_EQ(tree(), (std::vector<std::string>{"1", ".3", "..4", ".5", "..6", "..8"}));
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(ClassicLinksEditing, ARefusedRecordIsNamedByItsInternalNumber) {
+  logic.SetTreeFormat(3);
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("4"), "powiazania"));
+  // A record deleted since it went into the collection cannot be re-linked.
+  const int gone = db->RecordNumberToId(rn("1005"));
+  collection->Add(gone);
+  ASSERT_TRUE(delete_record("1005"));
+  changes.clear();
+  logic.AddLinks();
+  ASSERT_GE(boxes.size(), 2u);
+  EXPECT_EQ(boxes.back().text, "Rokord "_cp + std::to_string(gone) + " został odrzucony"_cp);
+}
+
+TEST_F(LinksEditing, SortingRebuildsTheTreeOrShowsTheServersRefusal) {
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("A4"), "struktura"));
+  logic.Click(node("A1"));
+  logic.Sort("Chronologicznie");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(logic.Selected(), node("A1"));
+  logic.Sort("Alfabetycznie");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Nieznany porządek sortowania \"Alfabetycznie\""_cp);
+  EXPECT_EQ(logic.SortNames(), (std::vector<std::string>{"Chronologicznie"}));
+}
+
+// ---- the window ----
+
+TEST(LinksWindow, ShowsTheTreeAndFollowsTheAccessState) {
+  Fixture fx("ZUVA3", kParents);
+  TOknoPowiazan& w = TOknoPowiazan::instance();
+  w.Logic().SetHost(&fx.host);
+  session::SetCurrentSession(fx.files.get());
+  show_links(*fx.files, fx.rn("A4"), "struktura");
+  ASSERT_TRUE(w.isVisible());
+  EXPECT_EQ(w.windowTitle(), "Struktura");
+  EXPECT_EQ(w.Edit1->text(), "A4");
+  ASSERT_EQ(w.TreeView1->topLevelItemCount(), 1);
+  EXPECT_EQ(w.TreeView1->currentItem()->text(0), "Potop");
+  EXPECT_TRUE(w.TreeView1->topLevelItem(0)->isExpanded());
+  for (const char* name : {"Edit1", "Edit2", "IdzButton", "SzukajButton", "ToolPanel", "OtworzButton", "UsunButton",
+                           "PokazButton", "DodajButton", "TreeView1", "ScrollBox1"})
+    EXPECT_NE(w.findChild<QWidget*>(name), nullptr) << name;
+  EXPECT_EQ(w.IdzButton->toolTip(), "Wyszukaj podany rekord");
+  EXPECT_EQ(w.SzukajButton->toolTip(), QString::fromUtf8("Wyszukaj tekst w powiązaniach"));
+
+  w.Edit2->setText("lalka");
+  w.SzukajButton->click();
+  EXPECT_EQ(w.TreeView1->currentItem()->text(0), "Lalka");
+  EXPECT_EQ(w.Edit1->text(), "A5");
+
+  set_links_access(1);
+  EXPECT_FALSE(w.ToolPanel->isHidden());
+  EXPECT_FALSE(w.OtworzButton->isEnabled());
+  EXPECT_TRUE(w.RekordMenu->menuAction()->isVisible());
+  EXPECT_FALSE(w.RekordMenu->menuAction()->isEnabled());
+  EXPECT_FALSE(w.StrukturaMenu->menuAction()->isVisible());  // letter-typed server
+  set_links_access(2);
+  EXPECT_TRUE(w.OtworzButton->isEnabled());
+  EXPECT_TRUE(w.RekordMenu->menuAction()->isEnabled());
+  EXPECT_FALSE(w.OperacjaMenu->menuAction()->isVisible());  // no entries
+  ASSERT_EQ(w.SortujMenu->actions().size(), 1);
+  EXPECT_EQ(w.SortujMenu->actions()[0]->text(), "Chronologicznie");
+  set_links_access(7);  // changes nothing
+  EXPECT_TRUE(w.OtworzButton->isEnabled());
+  set_links_access(0);
+  EXPECT_TRUE(w.ToolPanel->isHidden());
+  EXPECT_FALSE(w.RekordMenu->menuAction()->isVisible());
+
+  // A record change while the window is closed leaves it alone.
+  w.close();
+  refresh_links("A1");
+  EXPECT_EQ(w.Edit1->text(), "A5");
+
+  // A session that is no longer the program's own is forgotten, and the window with it.
+  w.show();
+  session::SetCurrentSession(nullptr);
+  refresh_links("A1");
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(w.Logic().Session(), nullptr);
+  EXPECT_EQ(w.TreeView1->topLevelItemCount(), 0);
+  w.Logic().SetHost(nullptr);
+}
