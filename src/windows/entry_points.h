@@ -1,8 +1,7 @@
 #pragma once
-// Entry points of the windows that this program does not have yet: the links window, the reader
-// services, the basic-query dialog, the authority-file windows, the record and value pickers, the
-// collection and attachment entries, the report runner and the label program, the Z39.50 and
-// import windows and the printer choice.
+// Entry points of the windows that this program does not have yet: the reader services, the
+// basic-query dialog, the collection and attachment entries, the report runner and the label
+// program, the Z39.50 and import windows and the printer choice.
 // Each entry that a user reaches says plainly that the function is not available yet and does
 // nothing else; notifications to windows that cannot be open do nothing. The window that comes
 // takes its entry point over from here.
@@ -16,6 +15,8 @@
 #include "windows/links_window.h"
 // The authority-file windows and the exact heading look-up.
 #include "windows/khw_windows.h"
+// The record and value pickers and the reference text live in pickers.h.
+#include "windows/pickers.h"
 
 namespace session {
 class TZuvaClient;
@@ -56,19 +57,6 @@ void AddLabel(const std::string& code, const std::string& text);
 // Collections, attachments and global modification of the main window.
 void collection_command(const std::string& caption);
 
-// Pickers of form scripts. Each returns what a cancelled choice gives: the start text of
-// pick_record, the default of pick_order_list, choose_from_list and choose_from_tree, else empty.
-std::string pick_record(session::zuva_files& files, const std::string& start);
-std::string pick_structure_node(session::zuva_files& files, const std::string& formatType,
-                                const std::string& start);
-std::string pick_order_list(session::zuva_files& files, const std::string& defaultName);
-std::string choose_from_list(const std::string& items, const std::string& defaultValue);
-std::string choose_from_tree(const std::string& tree, const std::string& defaultValue);
-// The display text of a record: item 7 of its own index entry in the session's format of that
-// type; "** " identifier " **" when the session has no such format; empty for an empty identifier
-// or a record the index does not hold.
-std::string reference_text(session::zuva_files& files, const std::string& identifier,
-                           const std::string& formatType);
 
 // The Z39.50 and import windows.
 void PokazOknoZ3950();

@@ -305,6 +305,11 @@ class Catalogue:
             return "%s / %s" % (t, a)
         if fmt == 4:
             return self.structure_text(r)
+        if fmt == 5:
+            # Structure rows (announced only with --format 5:...): the record and its subjects.
+            rows = ["+%s|%s" % (t, self.display_id(r)), "-Autor: %s|%s" % (a, a), "-Rok: %d|%d" % (y, y), "/",
+                    "+Hasła|"] + ["-%s|%s" % (s, s) for s in r["subjects"]] + ["/"]
+            return "\r".join(rows)
         if fmt == 9:
             rows = ["[DOKUMENT %s]" % self.display_id(r), "DOK_TYP=" + r["kind"], "AUTOR=" + a,
                     "TYTUL=" + t, "ROK=" + str(y), "WYDAWCA=" + r["publisher"], "JEZ_JEZYK.1=" + r["language"]]
@@ -437,6 +442,13 @@ class Catalogue:
         add(6, 4, "position", [(c[0]["call"] + "\x01" + c[1], "", copy6(c[0], c[1], c[2], "%s  %s. %s" % (
             c[0]["call"], c[0]["author"], c[0]["title"]))) for c in copies if c[0].get("call")])
         add(6, 1, "record", [(c[1], rn(c[0]).strip(), copy6(c[0], c[1], c[2], c[1])) for c in copies])
+        # 70: entries of closed order lists (prefix "P"); an entry's item 7 is its list's name,
+        # and the entries of one list lie together.
+        named = {r["kind"] + str(r["number"]): r for r in self.records}
+        orders = [(sort_form(o["list"]) + "\x01%03d" % i, "P", lambda fmt, o=o, r=named[d]: [
+                      None, rn(r), "", did(r), "", "", o["list"]])
+                  for o in self.data.get("orders", []) for i, d in enumerate(o["records"]) if d in named]
+        add(70, 2, "filter", orders)
         # The classic tabs: the record's entries of each (sub-type 1, for positioning).
         if self.kind == "ZUVA1":
             for code, pre in ((2, "A"), (3, "T"), (13, "H"), (7, "W")):
@@ -1261,6 +1273,9 @@ class App:
         self.delays = [Fault(x) for x in args.delay]
         self.counts = [Fault(x) for x in args.answer_count]
         self.closes = [Fault(x) for x in args.close_mid_reply]
+        for extra in args.format:
+            fid, typ, nam = (extra.split(":", 2) + ["", ""])[:3]
+            self.cat.data["formats"].append({"id": int(fid), "typ": typ, "nam": nam or typ})
         self.trace_file = open(args.trace, "a", encoding="utf-8") if args.trace else None
         self.trace_lock = threading.Lock()
 
@@ -1341,6 +1356,8 @@ def main():
                    help="send no descriptor text, so that clients fall back on the descriptor indexes")
     p.add_argument("--parents", default="", metavar="CHILD=PARENT,...",
                    help="link records to parents (display identifiers), as DOK_IDO does")
+    p.add_argument("--format", action="append", default=[], metavar="ID:TYPE[:NAME]",
+                   help="announce one more presentation format (5 renders structure rows)")
     p.add_argument("--fail-files", action="store_true", help="answer every file request with -1")
     p.add_argument("--delay", action="append", default=[], metavar="CODE[#K]:MS")
     p.add_argument("--answer-count", action="append", default=[], metavar="CODE[#K]:N",

@@ -346,10 +346,11 @@ TEST_F(Boxes, DQAnswersEmptyForTakAndNForNie) {
 
 TEST_F(Boxes, LabelsListsAndTreesGoToTheirWindows) {
   EXPECT_EQ(run("BA1|Pan Tadeusz"), "");
-  EXPECT_EQ(run("DL|a\x01" "A"), "");
-  EXPECT_EQ(run("DT||a|A"), "");
+  // A single item or node is taken without showing the choice window.
+  EXPECT_EQ(run("DL|a\x01" "A"), "a");
+  EXPECT_EQ(run("DT||a|A"), "a");
   EXPECT_TRUE(boxes.empty());
-  ASSERT_EQ(plain.size(), 3u);  // the windows that are not there yet say so
+  ASSERT_EQ(plain.size(), 1u);  // the label window that is not there yet says so
   EXPECT_NE(plain[0].find("Naklejki"), std::string::npos);
 }
 

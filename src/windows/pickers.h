@@ -1,0 +1,134 @@
+#pragma once
+// The pickers through which form scripts let the user choose a value: the record picker "Wybierz
+// rekord" (a record, or a node of a record's structure tree), the order-list picker "Zamknięte
+// zamówienia", the list and tree choice "Wybór z listy", and the reference text of a record. This
+// header holds their entry points and the logic that runs without widgets; the windows are in
+// picker_windows.h.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "forms/lm_serwer.h"
+#include "session/zuva_order.h"
+
+namespace session {
+class zuva_files;
+}
+
+namespace windows {
+
+// ---- entry points ----
+// Each returns what a cancelled choice gives: the start text of pick_record, the default of
+// pick_order_list, choose_from_list and choose_from_tree, else empty.
+
+// The identifier of the chosen record.
+std::string pick_record(session::zuva_files& files, const std::string& start);
+// The value of the chosen node of the selected record's structure tree in the session's format
+// of formatType, or the text the link choice window handed back.
+std::string pick_structure_node(session::zuva_files& files, const std::string& formatType,
+                                const std::string& start);
+// The name of the chosen closed order list.
+std::string pick_order_list(session::zuva_files& files, const std::string& defaultName);
+// Items are value 0x01 view pairs; one item is taken without a window.
+std::string choose_from_list(const std::string& items, const std::string& defaultValue);
+// An indented tree text; a single choosable node is taken without a window.
+std::string choose_from_tree(const std::string& tree, const std::string& defaultValue);
+// The display text of a record: item 7 of its own index entry in the session's format of that
+// type; "** " identifier " **" when the session has no such format; empty for an empty identifier
+// or a record the index does not hold.
+std::string reference_text(session::zuva_files& files, const std::string& identifier,
+                           const std::string& formatType);
+
+// ---- the link choice window, as the record picker reaches it ----
+
+// take: a text handed back, answers whether it was taken; goTo: an identifier to go to, answers
+// whether the link choice window may close.
+struct LinkChoiceCallbacks {
+  std::function<bool(const std::string&)> take;
+  std::function<bool(const std::string&)> goTo;
+};
+// Opens the window for a record number with a kind of links; structure mode shows the structure
+// tree in structureFormat.
+using LinkChoiceOpen = std::function<void(session::zuva_files& files, const std::string& recordNumber,
+                                          const std::string& kind, bool structure, std::int32_t structureFormat,
+                                          LinkChoiceCallbacks callbacks)>;
+// Installs the window; empty functions restore the fallback, which shows the record links window
+// (show_links) and has nothing to close.
+void SetLinkChoiceWindow(LinkChoiceOpen open, std::function<void()> close);
+
+// ---- logic without widgets ----
+
+// One node of a tree read from text: parent is the index of the parent node (-1 at the root);
+// nodes stand in the order they were added, which is the tree's own order.
+struct PickerNode {
+  int parent = -1;
+  std::string caption;
+  std::string value;
+};
+
+// Structure rows: "+caption|value" opens a node whose children follow up to a "/" line,
+// "-caption|value" is a leaf; empty lines and lines of any other kind are skipped. A "/" at the
+// top level ends the reading.
+std::vector<PickerNode> ParseStructureRows(const std::vector<std::string>& rows);
+
+// A tree text of the tree choice: CR-separated lines; a line's depth is the position of its first
+// "|", the value lies between the first and the second "|" (trimmed), the caption after the
+// second. A line deeper than one below the line before it hangs under that line; a line without
+// "|" is skipped.
+struct TreeChoice {
+  std::vector<PickerNode> nodes;
+  int choosable = 0;          // nodes with a non-empty value
+  std::string lastValue;      // the last of them
+  int defaultNode = -1;       // the node whose value equals the (non-empty) default
+};
+TreeChoice ParseTreeChoice(const std::string& tree, const std::string& defaultValue);
+
+// The items of the list choice: pairs of a value (trimmed) and its view, all separated by 0x01;
+// the view split at CR into trimmed lines.
+struct ListChoiceItem {
+  std::string value;
+  std::vector<std::string> lines;
+};
+std::vector<ListChoiceItem> ParseListChoice(const std::string& items);
+
+// The click texts of the list choice: "!" or "*" followed by a cell index; the index, or none
+// for anything else.
+std::optional<int> CellIndexOf(const std::string& text, char code);
+
+// Whether the picker may take an identifier: on a letter-typed database its first character must
+// be the kind letter asked for (a blank asks for none); a classic database takes any record.
+bool KindAcceptable(const session::zuva_files& files, char expected, const std::string& identifier);
+
+// The session index a tab switch names: on a letter-typed database the one whose prefix is the
+// name, on a classic one the one whose display name equals it without regard to case; -1 when none.
+int IndexOfLinkName(const session::zuva_files& files, const std::string& name);
+
+// The data source of the order-list picker: one cell per closed order list over the orders index
+// (entries of one list lie together, item 7 is the list's name). Keys are the index's keys.
+class zam_server : public forms::LMserwer {
+ public:
+  explicit zam_server(session::zuva_files& files);
+
+  std::string first() override;
+  std::string last() override;
+  std::string next(const std::string& key) override;
+  std::string prior(const std::string& key) override;
+  std::optional<std::vector<std::string>> rows(const std::string& key) override;
+  // "*" takes the entry's list name and calls the chosen callback.
+  void action(const std::string& key, const std::string& command) override;
+
+  // The name of the last list taken or positioned on.
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  std::function<void()> chosen;
+
+ private:
+  std::string keyOf(const session::TZuvaRecord* entry) const;
+
+  session::zuva_order cursor_;
+  std::string name_;
+};
+
+}  // namespace windows

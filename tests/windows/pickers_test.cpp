@@ -1,0 +1,524 @@
+// The pickers of form scripts: reading structure rows, tree texts and list items; the record picker
+// in both of its modes against the test catalogue server (history, kind check, search, tabs and
+// the links of its rows); the order-list picker; the list and tree choice; the reference text.
+#include "windows/pickers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTreeWidget>
+#include <memory>
+
+#include "common/server_waits.h"
+#include "common/test_server.h"
+#include "common/test_support.h"
+#include "forms/lm_browser.h"
+#include "forms/picture_viewer.h"
+#include "platform/codepage.h"
+#include "platform/graphics.h"
+#include "platform/message_dialog.h"
+#include "session/zuva_files.h"
+#include "windows/picker_windows.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using zuva_test::TestServer;
+using zuva_test::whenModalShown;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+}
+
+std::string waitForOutput(const QString& path) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 10000) {
+    if (QFile::exists(path)) return readFile(path.toStdString());
+    QThread::msleep(10);
+  }
+  return "<none>";
+}
+
+// The shape of a parsed tree: each node as "caption=value" under its parent's index.
+std::vector<std::string> shape(const std::vector<PickerNode>& nodes) {
+  std::vector<std::string> out;
+  for (const PickerNode& n : nodes) out.push_back(std::to_string(n.parent) + ":" + n.caption + "=" + n.value);
+  return out;
+}
+
+// Clicks reach a cell through its viewport, as the mouse delivers them.
+void clickCell(QAbstractScrollArea* area, bool twice) {
+  QWidget* cell = area->viewport();
+  const QPoint at(5, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, at, cell->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(cell, &press);
+  if (!twice) return;
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, at, cell->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(cell, &dbl);
+}
+
+// Rejects and counts every modal window shown while it lives.
+struct ModalCounter {
+  ModalCounter() {
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+        ++shown;
+        d->reject();
+      }
+    });
+    timer.start();
+  }
+  QTimer timer;
+  int shown = 0;
+};
+
+struct Messages {
+  Messages() { platform::setPlainMessageSink([this](const std::string& t) { texts.push_back(t); }); }
+  ~Messages() { platform::setPlainMessageSink({}); }
+  std::vector<std::string> take() { return std::exchange(texts, {}); }
+  std::vector<std::string> texts;
+};
+
+struct Session {
+  explicit Session(const std::string& kind, const std::vector<std::string>& extra = {})
+      : server([&] {
+          std::vector<std::string> args = {"--kind", kind};
+          args.insert(args.end(), extra.begin(), extra.end());
+          return args;
+        }()) {
+    files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
+                                                  zuva_test::serverWaits());
+  }
+  ~Session() {
+    SetLinkChoiceWindow({}, {});
+    forms::SetPictureFolder(savedPictures);
+  }
+  std::string savedPictures = [] {
+    std::string saved = forms::PictureFolder();
+    forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
+    return saved;
+  }();
+  TestServer server;
+  std::unique_ptr<session::zuva_files> files;
+  Messages messages;
+};
+
+TSmallBrowser& picker() { return TSmallBrowser::instance(); }
+
+// The display identifier of the browser's selected entry.
+std::string selectedId(session::zuva_files& files) {
+  auto* src = picker().Source();
+  return files.RecordNumberToDisplay(src->record_number(picker().Browser()->SelectedKey));
+}
+
+}  // namespace
+
+// ---- reading texts ----
+
+TEST(Pickers, StructureRowsNestUnderTheirOpenNode) {
+  struct Case {
+    std::vector<std::string> rows;
+    std::vector<std::string> tree;
+  };
+  const std::vector<Case> cases = {
+      {{"+A|1", "-B|2", "/", "-C|3"}, {"-1:A=1", "0:B=2", "-1:C=3"}},
+      // Without "|" the caption is the whole rest; empty lines and other kinds are skipped.
+      {{"+Rozdział", "", "xobce|9", "-Strona|12|b", "+W|", "-G|g", "/", "/", "-K|k"},
+       {"-1:Rozdział=", "0:Strona=12|b", "0:W=", "2:G=g", "-1:K=k"}},
+      // A "/" at the top ends the rows; an unclosed node keeps what follows.
+      {{"-A|1", "/", "-B|2"}, {"-1:A=1"}},
+      {{"+A|1", "-B|2"}, {"-1:A=1", "0:B=2"}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shape(ParseStructureRows(c.rows)), c.tree);
+}
+
+TEST(Pickers, TreeTextGivesDepthValueAndCaption) {
+  const TreeChoice t = ParseTreeChoice("|| Literatura\r |821| Polska \r  |821-1|Poezja\r |830|Niemiecka\r|900|Historia",
+                                       "830");
+  EXPECT_EQ(shape(t.nodes), (std::vector<std::string>{"-1: Literatura=", "0: Polska =821", "1:Poezja=821-1",
+                                                      "0:Niemiecka=830", "-1:Historia=900"}));
+  EXPECT_EQ(t.choosable, 4);
+  EXPECT_EQ(t.lastValue, "900");
+  EXPECT_EQ(t.defaultNode, 3);
+
+  // A jump of two levels hangs under the line before; lines without "|" are skipped; reading ends.
+  const TreeChoice bad = ParseTreeChoice("|a|A\r   |b|B\rbez kreski\r\r |c|C", "");
+  EXPECT_EQ(shape(bad.nodes), (std::vector<std::string>{"-1:A=a", "0:B=b", "0:C=c"}));
+  EXPECT_EQ(bad.defaultNode, -1);
+  EXPECT_EQ(ParseTreeChoice("", "x").choosable, 0);
+}
+
+TEST(Pickers, ListItemsArePairsOfValueAndView) {
+  const auto items = ParseListChoice(" a \x01Pierwszy\r  drugi wiersz \x01" "b\x01" "B\x01");
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].value, "a");
+  EXPECT_EQ(items[0].lines, (std::vector<std::string>{"Pierwszy", "drugi wiersz"}));
+  EXPECT_EQ(items[1].value, "b");
+  EXPECT_EQ(items[1].lines, std::vector<std::string>{"B"});
+  EXPECT_TRUE(ParseListChoice("").empty());
+  EXPECT_EQ(ParseListChoice("sam").size(), 1u);  // a value without a view
+
+  EXPECT_EQ(CellIndexOf("*12", '*'), 12);
+  for (const char* text : {"*", "!3", "*1a", "* 1", "*99999999999"}) EXPECT_FALSE(CellIndexOf(text, '*')) << text;
+}
+
+// ---- the list and tree choice ----
+
+TEST(Pickers, ListChoiceTakesOneItemWithoutWindowAndADoubleClickedCell) {
+  {
+    ModalCounter modal;
+    EXPECT_EQ(choose_from_list("", "dom"), "dom");
+    EXPECT_EQ(choose_from_list(" x \x01Jedyny", "dom"), "x");
+    EXPECT_EQ(modal.shown, 0);
+  }
+
+  auto& w = TOknoListy::instance();
+  std::vector<std::uint32_t> colours;
+  whenModalShown([&](QWidget*) {
+    EXPECT_FALSE(w.Tree->isVisible());
+    ASSERT_EQ(w.Browser()->Cells().size(), 3u);
+    EXPECT_EQ(w.Browser()->Cells()[1]->y(), 40);
+    clickCell(w.Browser()->Cells()[2], false);  // a single click only selects
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.Browser()->Selected(), 2);
+    colours.push_back(platform::bgrFromColor(w.Browser()->Cells()[2]->viewport()->palette().color(QPalette::Window)));
+    colours.push_back(platform::bgrFromColor(w.Browser()->Cells()[0]->viewport()->palette().color(QPalette::Window)));
+    clickCell(w.Browser()->Cells()[1], true);
+  });
+  EXPECT_EQ(choose_from_list("a\x01" "A\x01" "b\x01" "B\x01" "c\x01" "C", "dom"), "b");
+  EXPECT_EQ(colours, (std::vector<std::uint32_t>{0xFFFF00, 0xFFFFFF}));
+
+  // A link whose action is "*" and a number chooses too; other texts are ignored; closing gives
+  // the default.
+  whenModalShown([&](QWidget*) {
+    w.Browser()->Click("RAPORT x");
+    w.Browser()->Click("*7");
+    EXPECT_TRUE(w.isVisible());
+    w.Browser()->Click("*0");
+  });
+  EXPECT_EQ(choose_from_list("a\x01" "A\x01" "b\x01" "B", "dom"), "a");
+  whenModalShown([&](QWidget*) { w.reject(); });
+  EXPECT_EQ(choose_from_list("a\x01" "A\x01" "b\x01" "B", "dom"), "dom");
+}
+
+TEST(Pickers, TreeChoiceSelectsTheDefaultAndTakesADoubleClickedValue) {
+  {
+    ModalCounter modal;
+    // The only node with a value lies under a heading without one.
+    EXPECT_EQ(choose_from_tree("||Nagłówek\r |v|Wartość"_cp, "dom"), "v");
+    EXPECT_EQ(choose_from_tree("||Nagłówek"_cp, "dom"), "dom");
+    EXPECT_EQ(modal.shown, 0);
+  }
+
+  auto& w = TOknoListy::instance();
+  whenModalShown([&](QWidget*) {
+    EXPECT_FALSE(w.ScrollBox->isVisible());
+    ASSERT_EQ(w.Tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* heading = w.Tree->topLevelItem(0);
+    EXPECT_TRUE(heading->isExpanded());
+    EXPECT_EQ(w.Tree->currentItem(), heading->child(1));  // the default
+    emit w.Tree->itemDoubleClicked(heading, 0);              // no value: stays open
+    EXPECT_TRUE(w.isVisible());
+    emit w.Tree->itemDoubleClicked(heading->child(0), 0);
+  });
+  EXPECT_EQ(choose_from_tree("||Grupa\r |1|Jeden\r |2|Dwa\r|3|Trzy", "2"), "1");
+  whenModalShown([&](QWidget*) { w.reject(); });
+  EXPECT_EQ(choose_from_tree("|1|Jeden\r|2|Dwa", "2"), "2");
+}
+
+// ---- the record picker ----
+
+TEST(Pickers, RecordPickerWithOneLetterStartsWithEmptyHistoryAndChecksTheKind) {
+  Session s("ZUVA3");
+  ASSERT_TRUE(s.files->Opened());
+  auto& p = picker();
+  whenModalShown([&](QWidget*) {
+    EXPECT_EQ(p.History->count(), 0);
+    EXPECT_FALSE(p.StructureTree->isVisible());
+    EXPECT_EQ(p.BrowserTabs->count(), int(s.files->Indexes().size()));
+    EXPECT_EQ(p.BrowserTabs->tabText(0), platform::toQt(s.files->Indexes()[0]->Name()));
+    // The arrow and page keys move the list.
+    const std::string bottom = p.Browser()->cells().back()->key();
+    QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(&p, &pageDown);
+    EXPECT_EQ(p.Browser()->cells().front()->key(), bottom);
+    const int y = p.Browser()->cells().front()->y();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&p, &down);
+    EXPECT_LT(p.Browser()->cells().front()->y(), y);
+    p.reject();
+  });
+  EXPECT_EQ(pick_record(*s.files, "A"), "A");
+
+  whenModalShown([&](QWidget*) {
+    p.OKButton->click();
+    EXPECT_EQ(s.messages.take(), std::vector<std::string>{"Najpierw trzeba zaznaczyć rekord"_cp});
+    // A double click on an article when a book is asked for: the message, and the picker stays.
+    const std::string article = p.Source()->search("Bralczyk");
+    p.Source()->action(article, "*");
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(s.messages.take(), std::vector<std::string>{"Rodzaj wskazanego rekordu nie jest odpowiedni"});
+    EXPECT_EQ(p.History->currentText().at(0), 'B');
+    p.OKButton->click();  // the same check on OK
+    EXPECT_EQ(s.messages.take(), std::vector<std::string>{"Rodzaj wskazanego rekordu nie jest odpowiedni"});
+    p.Source()->action(p.Source()->search("lem"), "*");
+    if (p.isVisible()) p.reject();
+  });
+  EXPECT_EQ(pick_record(*s.files, "A"), "A13");
+}
+
+TEST(Pickers, RecordPickerStartsAtTheRecordAndKeepsItsHistory) {
+  Session s("ZUVA3");
+  auto& p = picker();
+  whenModalShown([&](QWidget*) {
+    EXPECT_EQ(p.History->currentText(), "A13");
+    EXPECT_EQ(selectedId(*s.files), "A13");
+    // Selections bring identifiers to the top, an identifier further down moves up.
+    p.Source()->action(p.Source()->search("Mickiewicz"), "!");
+    p.Source()->action(p.Source()->search("lem"), "!");
+    EXPECT_EQ(p.History->count(), 2);
+    EXPECT_EQ(p.History->itemText(0), "A13");
+    EXPECT_EQ(p.History->itemText(1), "A1");
+    // The search field selects the first entry at or after its text.
+    p.SearchField->setText("Sienk");
+    p.SzukajButton->click();
+    EXPECT_EQ(p.History->currentText(), "A2");
+    EXPECT_EQ(p.History->count(), 3);
+    // Another tab finds the history's record in its own index.
+    p.BrowserTabs->setCurrentIndex(1);
+    EXPECT_EQ(p.Source()->Cursor()->Name(), s.files->Indexes()[1]->Name());
+    EXPECT_EQ(selectedId(*s.files), "A2");
+    p.OKButton->click();
+  });
+  EXPECT_EQ(pick_record(*s.files, "A13"), "A2");
+  EXPECT_EQ(p.Browser(), nullptr);
+  EXPECT_EQ(p.BrowserTabs->count(), 0);
+}
+
+TEST(Pickers, ClassicDatabaseAcceptsAnyRecord) {
+  Session s("ZUVA1");
+  auto& p = picker();
+  whenModalShown([&](QWidget*) {
+    p.Source()->action(p.Source()->locate("1001"), "*");  // an article, though "1" asks for a book
+    if (p.isVisible()) p.reject();
+  });
+  const std::string chosen = pick_record(*s.files, "1");
+  EXPECT_EQ(chosen, "1001");
+  EXPECT_TRUE(s.messages.take().empty());
+  whenModalShown([&](QWidget*) { p.OKButton->click(); });
+  EXPECT_EQ(pick_record(*s.files, chosen), chosen);
+}
+
+TEST(Pickers, TabSwitchLinkFindsTheIndexByPrefixOrByName) {
+  for (const auto& [kind, name] : std::vector<std::pair<std::string, std::string>>{{"ZUVA3", "T"}, {"ZUVA1", "tytuł"}}) {
+    SCOPED_TRACE(kind);
+    Session s(kind);
+    auto& p = picker();
+    const int titles = IndexOfLinkName(*s.files, kind == "ZUVA3" ? "T" : "TYTUŁ"_cp);
+    ASSERT_GE(titles, 0);
+    EXPECT_EQ(IndexOfLinkName(*s.files, "Nie ma"), -1);
+    whenModalShown([&](QWidget*) {
+      const std::string key = p.Source()->search("lem");
+      p.Source()->action(key, "Nie ma|Potop");  // no such index: nothing
+      EXPECT_EQ(p.BrowserTabs->currentIndex(), 0);
+      p.Source()->action(key, std::string(kind == "ZUVA3" ? "T" : "tytuł"_cp) + "|Potop");
+      EXPECT_EQ(p.BrowserTabs->currentIndex(), titles);
+      EXPECT_EQ(p.Source()->Cursor(), s.files->Indexes()[std::size_t(titles)].get());
+      const std::string potop = selectedId(*s.files);
+      EXPECT_EQ(p.History->currentText().toStdString(), potop);
+      // A key past the end: the list from the index's first entry, nothing selected.
+      p.Source()->action(p.Browser()->SelectedKey, std::string(kind == "ZUVA3" ? "T" : "tytuł"_cp) + "|\xff\xff");
+      EXPECT_EQ(p.Browser()->SelectedKey, "");
+      EXPECT_EQ(p.Browser()->cells().front()->key(), p.Source()->first());
+      p.OKButton->click();
+    });
+    EXPECT_FALSE(pick_record(*s.files, kind == "ZUVA3" ? "A" : "1").empty());
+  }
+}
+
+TEST(Pickers, PictureAndProgramLinks) {
+  Session s("ZUVA3");
+  QTemporaryDir dir;
+  const QString saved = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  auto& p = picker();
+  std::vector<QString> titles;
+  QTimer viewer;
+  viewer.setInterval(5);
+  QObject::connect(&viewer, &QTimer::timeout, [&] {
+    auto& form = forms::Tjpg_form::instance();
+    if (QApplication::activeModalWidget() != &form || !form.isVisible()) return;
+    titles.push_back(form.windowTitle());
+    form.reject();
+  });
+  viewer.start();
+  QFile script(dir.filePath("pokaz"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(QString("#!/bin/sh\n(pwd; echo \"$#\") > '" + dir.filePath("out.part") + "'\nmv '" +
+                       dir.filePath("out.part") + "' '" + dir.filePath("out") + "'\n").toUtf8());
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QDir().mkpath(dir.filePath("praca"));
+
+  whenModalShown([&](QWidget*) {
+    const std::string key = p.Source()->search("Mickiewicz");
+    p.Source()->action(key, "JPG okladka1");
+    p.Source()->action(key, "@" + dir.filePath("pokaz").toStdString() + "|" + dir.filePath("praca").toStdString());
+    p.Source()->action(key, "RAPORT x");  // not the picker's: ignored
+    p.reject();
+  });
+  pick_record(*s.files, "A");
+  QDir::setCurrent(saved);
+  EXPECT_EQ(readFile(dir.filePath("tmp.jpg").toStdString()),
+            readFile(std::string(ZUVA_SOURCE_DIR) + "/tests/server/demo/pictures/okladka1.jpg"));
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_EQ(titles[0], "Plik " + dir.filePath("tmp.jpg"));
+  EXPECT_EQ(waitForOutput(dir.filePath("out")), dir.filePath("praca").toStdString() + "\n0\n");
+  EXPECT_TRUE(s.messages.take().empty());
+}
+
+TEST(Pickers, LinksOpenTheLinkChoiceWindowWhoseCallbacksCloseThePicker) {
+  Session s("ZUVA3", {"--format", "5:spis"});
+  struct Opened {
+    std::string n, kind;
+    bool structure;
+    std::int32_t format;
+  };
+  std::vector<Opened> opened;
+  LinkChoiceCallbacks callbacks;
+  int closed = 0;
+  SetLinkChoiceWindow(
+      [&](session::zuva_files&, const std::string& n, const std::string& kind, bool structure, std::int32_t format,
+          LinkChoiceCallbacks c) {
+        opened.push_back({n, kind, structure, format});
+        callbacks = std::move(c);
+      },
+      [&] { ++closed; });
+  auto& p = picker();
+
+  // Record mode: go-to takes the identifier and closes the picker.
+  whenModalShown([&](QWidget*) {
+    const std::string key = p.Source()->search("Mickiewicz");
+    p.Source()->action("ANIE MA TAKIEGO", "powiazania");  // a row gone from the server: nothing
+    EXPECT_TRUE(opened.empty());
+    p.Source()->action(key, "powiazania  nadrzedne ");
+    EXPECT_EQ(selectedId(*s.files), "A1");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].n, s.files->DisplayToRecordNumber("A1"));
+    EXPECT_EQ(opened[0].kind, "nadrzedne");
+    EXPECT_FALSE(opened[0].structure);
+    EXPECT_FALSE(callbacks.goTo("A5"));
+    if (p.isVisible()) p.reject();
+  });
+  EXPECT_EQ(pick_record(*s.files, "A"), "A5");
+  EXPECT_GE(closed, 1);
+
+  // Structure mode: go-to selects the record in the list; a text handed back closes the picker.
+  whenModalShown([&](QWidget*) {
+    p.Source()->action(p.Browser()->SelectedKey, "powiazania");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].kind, "struktura");
+    EXPECT_TRUE(opened[1].structure);
+    EXPECT_EQ(opened[1].format, 5);
+    EXPECT_TRUE(callbacks.goTo("A13"));
+    EXPECT_EQ(selectedId(*s.files), "A13");
+    EXPECT_FALSE(callbacks.goTo("A99999"));
+    EXPECT_FALSE(callbacks.take(""));
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_TRUE(callbacks.take("oddany"));
+    if (p.isVisible()) p.reject();
+  });
+  EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "oddany");
+}
+
+TEST(Pickers, StructurePickerChoosesANodeOfTheSelectedRecord) {
+  Session s("ZUVA3", {"--format", "5:spis"});
+  auto& p = picker();
+  whenModalShown([&](QWidget*) {
+    EXPECT_TRUE(p.StructureTree->isVisible());
+    EXPECT_EQ(p.BottomPanel->height(), 100);
+    ASSERT_EQ(p.StructureTree->topLevelItemCount(), 2);
+    QTreeWidgetItem* record = p.StructureTree->topLevelItem(0);
+    EXPECT_EQ(record->text(0), platform::toQt("Pan Tadeusz, czyli Ostatni zajazd na Litwie"));
+    EXPECT_EQ(record->childCount(), 2);
+    EXPECT_TRUE(record->isExpanded());
+    EXPECT_EQ(p.StructureValues(),
+              (std::vector<std::string>{"A1", "Mickiewicz, Adam", "1999", "", "Poezja polska", "Epopeja"}));
+    // The list keeps the index's own format after the one request in the structure format.
+    EXPECT_EQ(p.Source()->Cursor()->FormatId(), 0);
+    p.OKButton->click();
+    EXPECT_EQ(s.messages.take(), std::vector<std::string>{"Najpierw trzeba zaznaczyć wiersz"_cp});
+    // A selection rebuilds the tree for the new record.
+    const std::string sienkiewicz = p.Source()->search("Sienkiewicz");
+    p.Browser()->ShowAt(sienkiewicz);
+    p.Browser()->SelectKey(sienkiewicz);
+    EXPECT_EQ(p.StructureValues()[0], "A2");
+    EXPECT_TRUE(p.isVisible());  // a double click on a row does not choose in this mode
+    p.StructureTree->setCurrentItem(p.StructureTree->topLevelItem(0)->child(1));
+    p.OKButton->click();
+  });
+  EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "2001");
+
+  whenModalShown([&](QWidget*) {
+    emit p.StructureTree->itemDoubleClicked(p.StructureTree->topLevelItem(1)->child(0), 0);
+    if (p.isVisible()) p.reject();
+  });
+  EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "Poezja polska");
+  whenModalShown([&](QWidget*) { p.reject(); });
+  EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "");
+  EXPECT_EQ(p.StructureValues().size(), 0u);
+}
+
+// ---- the order lists and the reference text ----
+
+TEST(Pickers, OrderListSourceShowsEachListOnce) {
+  Session s("ZUVA3");
+  zam_server z(*s.files);
+  std::vector<std::string> forwards, backwards;
+  for (std::string k = z.first(); !k.empty() && forwards.size() < 20; k = z.next(k)) forwards.push_back(z.rows(k)->at(0));
+  for (std::string k = z.last(); !k.empty() && backwards.size() < 20; k = z.prior(k)) backwards.insert(backwards.begin(), z.rows(k)->at(0));
+  const std::vector<std::string> lists = {"Dary 2010", "Prenumerata 2009", "Prenumerata 2010", "Zamówienie 1/2009"_cp};
+  EXPECT_EQ(forwards, lists);
+  EXPECT_EQ(backwards, lists);
+  EXPECT_FALSE(z.rows(""));
+  EXPECT_EQ(z.next(""), "");
+
+  auto& w = TOknoListyZamowien::instance();
+  EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+  whenModalShown([&](QWidget*) {
+    ASSERT_GE(w.Browser()->cells().size(), 4u);
+    EXPECT_EQ(w.Browser()->cellHeight(), 24);
+    const std::string key = w.Browser()->cells()[1]->key();
+    w.Browser()->source()->action(key, "!");  // a selection does not choose
+    EXPECT_TRUE(w.isVisible());
+    w.Browser()->source()->action(key, "*");
+    if (w.isVisible()) w.reject();
+  });
+  EXPECT_EQ(pick_order_list(*s.files, "stara"), "Prenumerata 2009");
+  whenModalShown([&](QWidget*) { w.reject(); });
+  EXPECT_EQ(pick_order_list(*s.files, "stara"), "stara");
+}
+
+TEST(Pickers, ReferenceText) {
+  Session s("ZUVA3");
+  EXPECT_EQ(reference_text(*s.files, "A1", "referencja"), "** A1 **");
+  EXPECT_EQ(reference_text(*s.files, "", "prezentacja"), "");
+  EXPECT_EQ(reference_text(*s.files, "A1", "prezentacja"), "Mickiewicz, Adam. Pan Tadeusz, czyli Ostatni zajazd na Litwie. 1999");
+  EXPECT_EQ(reference_text(*s.files, "A9999", "prezentacja"), "");
+}
