@@ -76,12 +76,6 @@ std::string description(const std::string& text) {
 }
 
 // The folder of temporary files: the working folder, else the collection folder.
-std::string workingFolder() {
-  std::string folder = Settings().workingFolder.empty() ? session::collectionFolder() : Settings().workingFolder;
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
-}
-
 std::string upper(const std::string& text) { return session::upper_converter().Convert(text); }
 
 template <typename Fn>
@@ -553,15 +547,14 @@ void LinksLogic::link_action(const std::string& command) {
   const LinkCommand c = ParseLinkCommand(command, LinkHost::LinksRecordView);
   switch (c.kind) {
     case LinkKind::Picture: {
-      // Written to the process's current folder, as the record picker does.
-      const std::string file = "tmp.jpg";
+      const std::string file = TemporaryFolder() + "tmp.jpg";
       if (files_->Client().FetchPicture(c.arg1, file, session::TOknoProgresji::instance().transferCallback()))
         forms::show_jpeg_file(file);
       return;
     }
     case LinkKind::Attachment: {
       if (current_.empty()) return;
-      const std::string file = workingFolder() + TemporaryFileName(c.arg2);
+      const std::string file = TemporaryFolder() + TemporaryFileName(c.arg2);
       if (!session::TBlobChange::instance().FetchBlob(files_->Client(), current_, c.arg1, file)) return;
       if (upper(c.arg2) == "JPG")
         forms::show_jpeg_file(file);
@@ -634,7 +627,7 @@ void LinksLogic::RunReport(const std::string& name, const std::string& values) {
   forms::TOknoParametrow::instance().run_file(report->nam, formFile, result, reportValues_);
   if (result.empty()) return;
   reportValues_ = result;
-  const std::string resultFile = workingFolder() + "raport.tmp";
+  const std::string resultFile = TemporaryFolder() + "raport.tmp";
   bool ok = false;
   {
     Hourglass hourglass;

@@ -50,14 +50,16 @@ std::string trimLeft(const std::string& text) {
   return b == std::string::npos ? std::string() : text.substr(b);
 }
 
-// The folder of temporary files: the working folder, else the collection folder (which is the
-// program's folder until the settings name another); never the process's current folder.
-std::string temporaryFolder() {
+}  // namespace
+
+std::string TemporaryFolder() {
   const std::string& working = Settings().workingFolder;
   std::string folder = working.empty() ? session::collectionFolder() : working;
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
 }
+
+namespace {
 
 bool isJpegType(const std::string& type, bool indexTab) {
   if (!indexTab) return type == "jpg";
@@ -77,7 +79,7 @@ void runRowCommand(session::zuva_files& files, TabsHost& host, const LinkCommand
   switch (c.kind) {
     case LinkKind::Picture: {
       selectRow();
-      const std::string file = temporaryFolder() + "tmp.jpg";
+      const std::string file = TemporaryFolder() + "tmp.jpg";
       if (files.Client().FetchPicture(c.arg1, file, session::TOknoProgresji::instance().transferCallback()))
         forms::show_jpeg_file(file);
       return;
@@ -85,7 +87,7 @@ void runRowCommand(session::zuva_files& files, TabsHost& host, const LinkCommand
     case LinkKind::Attachment: {
       if (n.empty()) return;
       selectRow();
-      const std::string file = temporaryFolder() + TemporaryFileName(c.arg2);
+      const std::string file = TemporaryFolder() + TemporaryFileName(c.arg2);
       if (!session::TBlobChange::instance().FetchBlob(files.Client(), n, c.arg1, file)) return;
       if (isJpegType(c.arg2, indexTab))
         forms::show_jpeg_file(file);
@@ -343,7 +345,7 @@ std::string coll_serwer::locate(const std::string& displayId) {
 // ---- parameters, reports and server programs ----
 
 std::string ZapiszParametry(const std::string& text) {
-  const std::string path = temporaryFolder() + "params.tmp";
+  const std::string path = TemporaryFolder() + "params.tmp";
   std::string content;
   std::size_t at = 0;
   while (at <= text.size()) {
@@ -444,7 +446,7 @@ bool WykonajOperacje(session::zuva_files& files, const std::string& name, const 
   }
   std::string parameters = start + values;
   for (;;) {
-    if (!forms::run_server_form(program->nam, temporaryFolder(), program->par, parameters, program->act))
+    if (!forms::run_server_form(program->nam, TemporaryFolder(), program->par, parameters, program->act))
       return false;
     const std::string error = session::LongRunServerProgram(files.Client(), program->id, parameters, "");
     if (error.empty()) return true;

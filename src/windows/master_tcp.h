@@ -106,6 +106,11 @@ class coll_serwer : public forms::LMserwer {
   std::unique_ptr<session::LMcollection> collection_;
 };
 
+// The folder of temporary files made from server text (pictures, attachments, parameter forms):
+// the working folder, else the collection folder (the program's folder until the settings name
+// another); never the process's current folder. Ends with "/".
+std::string TemporaryFolder();
+
 // Writes the CR-separated pieces of text, trimmed, one per line to working folder + "params.tmp";
 // returns that path.
 std::string ZapiszParametry(const std::string& text);

@@ -1,4 +1,5 @@
 #include "windows/picker_windows.h"
+#include "windows/master_tcp.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -445,8 +446,7 @@ void TSmallBrowser::linkCommand(const std::string& command, const std::string& k
   const LinkCommand c = ParseLinkCommand(command, LinkHost::Picker);
   switch (c.kind) {
     case LinkKind::Picture: {
-      // The picker's pictures go to the current folder.
-      const std::string file = platform::fromQt(QDir::current().absoluteFilePath("tmp.jpg"));
+      const std::string file = TemporaryFolder() + "tmp.jpg";
       if (files_->Client().FetchPicture(c.arg1, file, session::TOknoProgresji::instance().transferCallback()))
         forms::show_jpeg_file(file);
       return;

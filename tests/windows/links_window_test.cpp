@@ -400,7 +400,7 @@ TEST(LinksCommands, PicturesGoToTheCurrentFolderAndAttachmentsOfTheRecordToTheWo
 
   ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A5"), "struktura"));
   fx.logic.link_action("JPG okladka1");
-  EXPECT_EQ(zuva_test::readBytes(fx.folder + "biezacy/tmp.jpg"), zuva_test::readBytes(demo + "pictures/okladka1.jpg"));
+  EXPECT_EQ(zuva_test::readBytes(fx.folder + "tmp.jpg"), zuva_test::readBytes(demo + "pictures/okladka1.jpg"));
   // The attachment of the record in view; "JPG" in any case is a picture here.
   fx.logic.link_action("BLOBskan.JPG");
   EXPECT_EQ(zuva_test::readBytes(fx.folder + "tmp.JPG"), zuva_test::readBytes(demo + "attachments/A5-skan.JPG"));

@@ -2,6 +2,7 @@
 // in both of its modes against the test catalogue server (history, kind check, search, tabs and
 // the links of its rows); the order-list picker; the list and tree choice; the reference text.
 #include "windows/pickers.h"
+#include "windows/settings_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +358,8 @@ TEST(Pickers, PictureAndProgramLinks) {
   QTemporaryDir dir;
   const QString saved = QDir::currentPath();
   QDir::setCurrent(dir.path());
+  // Pictures go to the working folder.
+  Settings().workingFolder = dir.path().toStdString() + "/";
   auto& p = picker();
   std::vector<QString> titles;
   QTimer viewer;
@@ -385,6 +388,7 @@ TEST(Pickers, PictureAndProgramLinks) {
   });
   pick_record(*s.files, "A");
   QDir::setCurrent(saved);
+  Settings().workingFolder.clear();
   EXPECT_EQ(readFile(dir.filePath("tmp.jpg").toStdString()),
             readFile(std::string(ZUVA_SOURCE_DIR) + "/tests/server/demo/pictures/okladka1.jpg"));
   ASSERT_EQ(titles.size(), 1u);
