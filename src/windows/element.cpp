@@ -1,4 +1,5 @@
 #include "windows/element.h"
+#include "platform/hourglass.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -26,10 +27,7 @@ using platform::literals::operator""_cp;
 
 namespace {
 
-struct HourglassCursor {
-  HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
-};
+using Hourglass = platform::Hourglass;
 
 QString qt(const std::string& cp1250) { return platform::toQt(cp1250); }
 
@@ -142,7 +140,7 @@ bool ElementaryQuery::Ok(session::zuva_files& files, int sortIndex) {
   const std::string query = SortPrefix(files.ResultSortOrders(), sortIndex) + described;
   std::int32_t n = 0;
   {
-    HourglassCursor hourglass;
+    Hourglass hourglass;
     n = run_query(files, query);
   }
   if (n == 0) return false;
@@ -187,7 +185,7 @@ void SpecialQuestion(session::zuva_files& files, const session::zuva_criterium& 
     if (result.empty()) return;  // cancelled
     const std::string pairs = KeepFilledPairs(result);
     Settings().specialCriteria = KeepFilledPairs(Settings().specialCriteria);
-    HourglassCursor hourglass;
+    Hourglass hourglass;
     std::string prefix;
     if (!keys.empty()) {
       Settings().querySort = dialog.sort_index();
@@ -200,7 +198,7 @@ void SpecialQuestion(session::zuva_files& files, const session::zuva_criterium& 
     // Always this prefix, with sort keys or without.
     query = "SORTUJ \"\" " + QuoteName(criterion.nam);
     line = QuoteName(criterion.nam);
-    HourglassCursor hourglass;
+    Hourglass hourglass;
     n = run_query(files, query);
   }
   if (n == 0) return;

@@ -1,4 +1,5 @@
 #include "windows/host_commands.h"
+#include "platform/hourglass.h"
 
 #include <QApplication>
 #include <QFile>
@@ -42,21 +43,7 @@ const std::string& notAvailable() {
   return text;
 }
 
-class Hourglass {
- public:
-  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Hourglass() { release(); }
-  Hourglass(const Hourglass&) = delete;
-  Hourglass& operator=(const Hourglass&) = delete;
-  void release() {
-    if (!on_) return;
-    on_ = false;
-    QApplication::restoreOverrideCursor();
-  }
-
- private:
-  bool on_ = true;
-};
+using Hourglass = platform::Hourglass;
 
 class SessionIndex : public HostIndex {
  public:
@@ -157,19 +144,19 @@ std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogReques
   return fromQt(dialog.selectedFiles().first());
 }
 
-bool runFontDialog(QWidget* parent, FontSpec& spec) {
-  if (dialogs().font) return dialogs().font(spec);
-  QFont initial(toQt(spec.name));
-  if (spec.size > 0) initial.setPointSize(spec.size);
-  initial.setBold(spec.bold);
-  initial.setItalic(spec.italic);
+bool runFontDialog(QWidget* parent, FontChoice& choice) {
+  if (dialogs().font) return dialogs().font(choice);
+  QFont initial(toQt(choice.name));
+  if (choice.size > 0) initial.setPointSize(choice.size);
+  initial.setBold(choice.bold);
+  initial.setItalic(choice.italic);
   bool ok = false;
   const QFont chosen = QFontDialog::getFont(&ok, initial, parent);
   if (!ok) return false;
-  spec.name = fromQt(chosen.family());
-  if (chosen.pointSize() > 0) spec.size = chosen.pointSize();
-  spec.bold = chosen.bold();
-  spec.italic = chosen.italic();
+  choice.name = fromQt(chosen.family());
+  if (chosen.pointSize() > 0) choice.size = chosen.pointSize();
+  choice.bold = chosen.bold();
+  choice.italic = chosen.italic();
   return true;
 }
 
@@ -192,10 +179,10 @@ std::string fileDialogCommand(TOknoEdycji& editor, const std::string& command, b
 }
 
 std::string fontDialogCommand(TOknoEdycji& editor, const std::string& command) {
-  FontSpec& font = remembered_font();
+  FontChoice& font = remembered_font();
   const std::string text = afterBar(command);
   if (!text.empty()) apply_font_text(font, text);
-  FontSpec edited = font;
+  FontChoice edited = font;
   if (!runFontDialog(&editor, edited)) return {};
   font = edited;
   return font_text(font);
@@ -448,7 +435,7 @@ std::string command_S(HostIndex& index, const std::string& command) {
 
 // --- fonts and files ---
 
-void apply_font_text(FontSpec& font, std::string_view text) {
+void apply_font_text(FontChoice& font, std::string_view text) {
   std::string rest(text);
   const std::size_t slash = rest.find('/');
   font.name = rest.substr(0, slash);
@@ -465,13 +452,13 @@ void apply_font_text(FontSpec& font, std::string_view text) {
   font.italic = rest.find('I') != std::string::npos;
 }
 
-std::string font_text(const FontSpec& font) {
+std::string font_text(const FontChoice& font) {
   return font.name + "/" + std::to_string(font.charset) + "/" + std::to_string(font.size) + "/" +
          (font.bold ? "B" : "") + (font.italic ? "I" : "");
 }
 
-FontSpec& remembered_font() {
-  static FontSpec font;
+FontChoice& remembered_font() {
+  static FontChoice font;
   return font;
 }
 

@@ -72,7 +72,7 @@ const session::zuva_KHW* find_authority_file(const session::zuva_files& files,
 
 // --- the font dialog (DF) ---
 
-struct FontSpec {
+struct FontChoice {
   std::string name = "Arial";
   int charset = 1;  // the toolkit's character-set number, kept as given
   int size = 10;    // points
@@ -81,11 +81,11 @@ struct FontSpec {
 };
 // Sets the font from "name/character set/size/style letters": a number that does not read keeps
 // its property; the style is bold with "B" and italic with "I" in the rest.
-void apply_font_text(FontSpec& font, std::string_view text);
+void apply_font_text(FontChoice& font, std::string_view text);
 // name "/" character set "/" size "/" and "B" when bold, "I" when italic.
-std::string font_text(const FontSpec& font);
+std::string font_text(const FontChoice& font);
 // The font the dialog shows next (it remembers the last one).
-FontSpec& remembered_font();
+FontChoice& remembered_font();
 
 // --- the file dialogs (DO, DS) ---
 
@@ -102,7 +102,7 @@ std::string dialog_filter(std::string_view pairs);
 // The chosen path (CP1250), none when cancelled.
 using FileDialogHook = std::function<std::optional<std::string>(const FileDialogRequest&)>;
 // Edits the font; false when cancelled.
-using FontDialogHook = std::function<bool(FontSpec&)>;
+using FontDialogHook = std::function<bool(FontChoice&)>;
 // Tests put stand-ins here; empty functions restore the real dialogs.
 void SetHostDialogs(FileDialogHook files, FontDialogHook font);
 

@@ -1,4 +1,5 @@
 #include "windows/khw_windows.h"
+#include "platform/hourglass.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -36,10 +37,7 @@ struct GuardScope {
   ~GuardScope() { KHWGuard() = ' '; }
 };
 
-struct Hourglass {
-  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Hourglass() { QApplication::restoreOverrideCursor(); }
-};
+using Hourglass = platform::Hourglass;
 
 std::unique_ptr<session::zuva_order> makeCursor(session::zuva_files& files, const std::string& name, int code,
                                                 std::int32_t subType, const std::string& prefix) {

@@ -1,4 +1,5 @@
 #include "windows/links_window.h"
+#include "platform/hourglass.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -57,10 +58,7 @@ constexpr int kShowMode = 5;
 // Deeper trees than this are taken for a loop in the server's links.
 constexpr std::size_t kMaxDepth = 500;
 
-struct Hourglass {
-  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Hourglass() { QApplication::restoreOverrideCursor(); }
-};
+using Hourglass = platform::Hourglass;
 
 std::string trimLeft(const std::string& text) {
   const std::size_t b = text.find_first_not_of(' ');
@@ -547,9 +545,7 @@ void LinksLogic::link_action(const std::string& command) {
   const LinkCommand c = ParseLinkCommand(command, LinkHost::LinksRecordView);
   switch (c.kind) {
     case LinkKind::Picture: {
-      const std::string file = TemporaryFolder() + "tmp.jpg";
-      if (files_->Client().FetchPicture(c.arg1, file, session::TOknoProgresji::instance().transferCallback()))
-        forms::show_jpeg_file(file);
+      ShowServerPicture(files_->Client(), c.arg1);
       return;
     }
     case LinkKind::Attachment: {

@@ -1,4 +1,5 @@
 #include "windows/login_dialog.h"
+#include "platform/hourglass.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -23,10 +24,7 @@ namespace {
 
 using platform::literals::operator""_cp;
 
-struct HourglassCursor {
-  HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
-};
+using Hourglass = platform::Hourglass;
 
 int portOf(const std::string& text) {
   int port = 0;
@@ -98,7 +96,7 @@ bool TOknoLogowania::PokazLogowanie(session::TZuvaClient* onClient) {
 }
 
 void TOknoLogowania::Button1Click() {
-  HourglassCursor hourglass;
+  Hourglass hourglass;
   if (!client) {
     // Any editing client talks to the session about to be replaced.
     SetCurrentEditClient(nullptr);

@@ -1,4 +1,5 @@
 #include "windows/main_window.h"
+#include "platform/hourglass.h"
 
 #include <malloc.h>
 
@@ -43,10 +44,7 @@ namespace {
 
 using platform::literals::operator""_cp;
 
-struct HourglassCursor {
-  HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
-};
+using Hourglass = platform::Hourglass;
 
 EditSessionEnd& editSessionEnd() {
   static EditSessionEnd end;
@@ -160,12 +158,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   tabs_ = std::make_unique<Zakladki>(parts);
   SetLinksMainWindow(tabs_.get());  // the links window's host and its "Operacja" menu
   // A login under another profile reloads the descriptors and rebuilds the tabs in one step.
-  SetDescriptorReload([this](session::zuva_files& files) {
-    HourglassCursor hourglass;
-    files.LoadDescriptors();
-    files.SetProfile(files.Client().Profile());
-    tabs_->OdbudujZakladki(false);
-  });
+  SetDescriptorReload([this](session::zuva_files& files) { reloadProfile(files, files.Client().Profile()); });
 
   // Key preview: the window sees the keys before its controls.
   qApp->installEventFilter(this);
@@ -402,7 +395,7 @@ void TForm1::KatalogClick(const CatalogueEntry& entry) {
   if (!EndEditSession()) return;
   CloseConnectionWindows();
   {
-    HourglassCursor hourglass;
+    Hourglass hourglass;
     ComboBox1->clear();
     RozlaczKatalog();
   }
@@ -411,7 +404,7 @@ void TForm1::KatalogClick(const CatalogueEntry& entry) {
 }
 
 void TForm1::connectTo(const CatalogueEntry& entry) {
-  HourglassCursor hourglass;
+  Hourglass hourglass;
   setWindowTitle(platform::toQt(UsunAmpersand(entry.caption)));
   const bool opened = PolaczZKatalogiem(entry.ip, entry.port);
   session::zuva_files* s = Session();
@@ -461,8 +454,10 @@ void TForm1::UstawDostep(int state) {
 
 bool TForm1::EditButtonsShown() const { return !EditButtons->isHidden(); }
 
-void TForm1::rebuildAfterProfileChange() {
-  HourglassCursor hourglass;
+void TForm1::reloadProfile(session::zuva_files& files, const std::string& profile) {
+  Hourglass hourglass;
+  files.LoadDescriptors();
+  files.SetProfile(profile);
   tabs_->OdbudujZakladki(false);
 }
 
@@ -473,12 +468,10 @@ void TForm1::LoginButtonClick() {
   if (PokazLogowanie(&s->Client())) {
     // A profile of its own had its descriptors, tabs and menus rebuilt by the login itself;
     // under the same profile only the rights may differ.
-    if (s->Client().Profile() != s->Profile()) {
-      s->SetProfile(s->Client().Profile());
-      rebuildAfterProfileChange();
-    } else {
+    if (s->Client().Profile() != s->Profile())
+      reloadProfile(*s, s->Client().Profile());
+    else
       tabs_->BudujMenuOperacji();
-    }
     // The editing forms of every form the server names, fetched and compiled once per login; a
     // saved or deleted record reaches every tab.
     load_forms(Settings().workingFolder, [this](const std::string& oldId, const std::string& newId) {
@@ -487,12 +480,7 @@ void TForm1::LoginButtonClick() {
     if (TEdycja* edit = CurrentEditClient()) BudujMenuNowych(edit->Client().InfoString());
     UstawDostep(s->Kind() == session::DatabaseKind::Zuva1 ? kLoggedInClassic : kLoggedInTyped);
   } else {
-    if (!s->Profile().empty()) {
-      HourglassCursor hourglass;
-      s->LoadDescriptors();
-      s->SetProfile("");
-      tabs_->OdbudujZakladki(false);
-    }
+    if (!s->Profile().empty()) reloadProfile(*s, "");
     UstawDostep(kLoggedOut);
   }
 }
@@ -502,12 +490,7 @@ void TForm1::LogoutButtonClick() {
   if (!s) return;
   if (!EndEditSession()) return;
   CloseConnectionWindows();
-  if (!s->Profile().empty()) {
-    HourglassCursor hourglass;
-    s->LoadDescriptors();
-    s->SetProfile("");
-    tabs_->OdbudujZakladki(false);
-  }
+  if (!s->Profile().empty()) reloadProfile(*s, "");
   UstawDostep(kLoggedOut);
 }
 
@@ -595,7 +578,7 @@ void TForm1::Uproszczone1Click() {
   if (query.empty()) return;
   std::int32_t number = 0;
   {
-    HourglassCursor hourglass;
+    Hourglass hourglass;
     number = run_query(*s, query);
   }
   if (number == 0) return;

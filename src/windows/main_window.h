@@ -207,7 +207,9 @@ class TForm1 : public QMainWindow {
   void buildMenus();
   void buildToolBar();
   void connectTo(const CatalogueEntry& entry);
-  void rebuildAfterProfileChange();
+  // The descriptors of a profile ("" = logged out) reloaded and the tabs and menus rebuilt at
+  // once, keeping the current tab and format.
+  void reloadProfile(session::zuva_files& files, const std::string& profile);
   void popupBelow(QMenu* menu, QWidget* button);
   std::string identifierText() const;
   std::string searchText() const;

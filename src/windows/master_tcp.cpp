@@ -1,4 +1,5 @@
 #include "windows/master_tcp.h"
+#include "platform/hourglass.h"
 
 #include <cstdlib>
 
@@ -52,6 +53,14 @@ std::string trimLeft(const std::string& text) {
 
 }  // namespace
 
+bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) {
+  const std::string file = TemporaryFolder() + "tmp.jpg";
+  if (!client.FetchPicture(pictureId, file, session::TOknoProgresji::instance().transferCallback()))
+    return false;
+  forms::show_jpeg_file(file);
+  return true;
+}
+
 std::string TemporaryFolder() {
   const std::string& working = Settings().workingFolder;
   std::string folder = working.empty() ? session::collectionFolder() : working;
@@ -79,9 +88,7 @@ void runRowCommand(session::zuva_files& files, TabsHost& host, const LinkCommand
   switch (c.kind) {
     case LinkKind::Picture: {
       selectRow();
-      const std::string file = TemporaryFolder() + "tmp.jpg";
-      if (files.Client().FetchPicture(c.arg1, file, session::TOknoProgresji::instance().transferCallback()))
-        forms::show_jpeg_file(file);
+      ShowServerPicture(files.Client(), c.arg1);
       return;
     }
     case LinkKind::Attachment: {
@@ -420,9 +427,11 @@ void WykonajRaport(session::zuva_files& files, const std::string& name, const st
   memory = result;
   const std::string resultFile = PlikWynikowy(*report);
   if (resultFile.empty()) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool ok = session::LongReportWithParameters(files.Client(), report->id, result, resultFile);
-  QApplication::restoreOverrideCursor();
+  bool ok = false;
+  {
+    platform::Hourglass hourglass;
+    ok = session::LongReportWithParameters(files.Client(), report->id, result, resultFile);
+  }
   if (ok) PokazWynikZestawienia(*report, resultFile);
 }
 

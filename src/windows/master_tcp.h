@@ -14,6 +14,7 @@
 
 namespace session {
 class LMcollection;
+class TZuvaClient;
 class zuva_files;
 class zuva_order;
 }  // namespace session
@@ -110,6 +111,10 @@ class coll_serwer : public forms::LMserwer {
 // the working folder, else the collection folder (the program's folder until the settings name
 // another); never the process's current folder. Ends with "/".
 std::string TemporaryFolder();
+
+// The "JPG" link of a row: the server's picture fetched into the temporary folder's "tmp.jpg"
+// under the transfer gauge and shown in the picture viewer; false when the fetch failed.
+bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId);
 
 // Writes the CR-separated pieces of text, trimmed, one per line to working folder + "params.tmp";
 // returns that path.

@@ -446,9 +446,7 @@ void TSmallBrowser::linkCommand(const std::string& command, const std::string& k
   const LinkCommand c = ParseLinkCommand(command, LinkHost::Picker);
   switch (c.kind) {
     case LinkKind::Picture: {
-      const std::string file = TemporaryFolder() + "tmp.jpg";
-      if (files_->Client().FetchPicture(c.arg1, file, session::TOknoProgresji::instance().transferCallback()))
-        forms::show_jpeg_file(file);
+      ShowServerPicture(files_->Client(), c.arg1);
       return;
     }
     case LinkKind::Program:

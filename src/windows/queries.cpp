@@ -1,4 +1,5 @@
 #include "windows/queries.h"
+#include "platform/hourglass.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -19,10 +20,7 @@ using platform::literals::operator""_cp;
 
 namespace {
 
-struct HourglassCursor {
-  HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
-};
+using Hourglass = platform::Hourglass;
 
 struct ResultViewer {
   const void* owner = nullptr;
@@ -97,7 +95,7 @@ void rerun_last_query() {
   if (!files || query.empty()) return;
   std::int32_t n = 0;
   {
-    HourglassCursor hourglass;
+    Hourglass hourglass;
     n = run_query(*files, query);
   }
   if (n == 0) return;

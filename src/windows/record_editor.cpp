@@ -1,4 +1,5 @@
 #include "windows/record_editor.h"
+#include "platform/hourglass.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,22 +32,7 @@ using session::my_record;
 
 namespace {
 
-// The hourglass over a server call; released before any box is shown.
-class Hourglass {
- public:
-  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Hourglass() { release(); }
-  Hourglass(const Hourglass&) = delete;
-  Hourglass& operator=(const Hourglass&) = delete;
-  void release() {
-    if (!on_) return;
-    on_ = false;
-    QApplication::restoreOverrideCursor();
-  }
-
- private:
-  bool on_ = true;
-};
+using Hourglass = platform::Hourglass;
 
 HostCommandRoutine& hostCommandRoutine() {
   static HostCommandRoutine routine;

@@ -1,4 +1,5 @@
 #include "windows/record_ops.h"
+#include "platform/hourglass.h"
 
 #include <QApplication>
 
@@ -18,22 +19,7 @@ using platform::literals::operator""_cp;
 
 namespace {
 
-// The hourglass over a server call; released before any box is shown.
-class Hourglass {
- public:
-  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Hourglass() { release(); }
-  Hourglass(const Hourglass&) = delete;
-  Hourglass& operator=(const Hourglass&) = delete;
-  void release() {
-    if (!on_) return;
-    on_ = false;
-    QApplication::restoreOverrideCursor();
-  }
-
- private:
-  bool on_ = true;
-};
+using Hourglass = platform::Hourglass;
 
 void notifyChanged(const std::string& oldKey, const std::string& newKey) {
   const RecordChanged& changed = TOknoEdycji::instance().recordChanged();

@@ -1,4 +1,5 @@
 #include "windows/zakladki.h"
+#include "platform/hourglass.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -34,10 +35,7 @@ using platform::literals::operator""_cp;
 
 namespace {
 
-struct HourglassCursor {
-  HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
-};
+using Hourglass = platform::Hourglass;
 
 // Engine code run from a click must not take the program down: its failure is shown and the
 // window goes on.
@@ -750,7 +748,7 @@ void Zakladki::PokazKolekcjeZdalna(std::int32_t resultNumber) {
 
 void Zakladki::ZmienFormat(std::int32_t formatId) {
   if (!session_) return;
-  HourglassCursor hourglass;
+  Hourglass hourglass;
   session_->SetPresentationFormat(formatId);
   if (parts_.formatMenu)
     for (QAction* a : parts_.formatMenu->actions())

@@ -1,4 +1,5 @@
 #include "windows/zlozone.h"
+#include "platform/hourglass.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -24,10 +25,7 @@ using platform::literals::operator""_cp;
 
 namespace {
 
-struct HourglassCursor {
-  HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
-};
+using Hourglass = platform::Hourglass;
 
 QString qt(const std::string& cp1250) { return platform::toQt(cp1250); }
 
@@ -46,7 +44,7 @@ bool RunCompositeQuery(session::zuva_files& files, const std::string& text, int 
   const std::string prefix = SortPrefix(files.ResultSortOrders(), sortIndex);
   std::int32_t n = 0;
   {
-    HourglassCursor hourglass;
+    Hourglass hourglass;
     n = run_query(files, prefix + text);
   }
   if (n == 0) return false;

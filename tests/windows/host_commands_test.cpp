@@ -99,7 +99,7 @@ class Boxes : public ::testing::Test {
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
     SetHostDialogs({}, {});
-    remembered_font() = FontSpec();
+    remembered_font() = FontChoice();
     ForgetChosenPaths();
   }
   std::string run(const std::string& command) {
@@ -213,7 +213,7 @@ TEST(HostFonts, FontTextIsReadPartByPart) {
       {"Verdana/204", "Verdana/204/10/"},
   };
   for (const Row& row : rows) {
-    FontSpec font;
+    FontChoice font;
     apply_font_text(font, row.text);
     EXPECT_EQ(font_text(font), row.result) << row.text;
   }
@@ -222,7 +222,7 @@ TEST(HostFonts, FontTextIsReadPartByPart) {
 TEST_F(Boxes, TheFontDialogRemembersItsFont) {
   std::vector<std::string> shown;
   bool accept = true;
-  SetHostDialogs({}, [&](FontSpec& font) {
+  SetHostDialogs({}, [&](FontChoice& font) {
     shown.push_back(font_text(font));
     font.size = 14;
     return accept;
