@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "common/server_waits.h"
+#include "common/demo_catalogue.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
 #include "forms/lm_browser.h"
@@ -60,32 +61,7 @@ QAction* item(const QMenu* menu, const std::string& caption) {
   return nullptr;
 }
 
-// A copy of the demo catalogue whose catalogue.json the test changes.
-class Catalogue {
- public:
-  explicit Catalogue(const std::function<void(QJsonObject&)>& change) {
-    const QString demo = QFileInfo(ZUVA_TEST_SERVER).absolutePath() + "/demo";
-    QDirIterator it(demo, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString from = it.next();
-      const QString to = dir.path() + "/" + QDir(demo).relativeFilePath(from);
-      QDir().mkpath(QFileInfo(to).absolutePath());
-      QFile::copy(from, to);
-    }
-    QFile f(dir.path() + "/catalogue.json");
-    f.open(QIODevice::ReadOnly);
-    QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
-    f.close();
-    change(o);
-    f.remove();
-    f.open(QIODevice::WriteOnly);
-    f.write(QJsonDocument(o).toJson());
-  }
-  std::string path() const { return dir.path().toStdString(); }
-
- private:
-  QTemporaryDir dir;
-};
+using zuva_test::Catalogue;
 
 QJsonObject obj(std::initializer_list<std::pair<QString, QJsonValue>> fields) {
   QJsonObject o;
