@@ -126,7 +126,8 @@ class OverriddenIni : public session::IniFile {
 };
 
 CardSettings readSettings(const Options& o, std::ostream& err) {
-  if (!o.settingsFile.empty() && !QFileInfo(QString::fromStdString(o.settingsFile)).isFile()) {
+  const QFileInfo info(QString::fromStdString(o.settingsFile));
+  if (!o.settingsFile.empty() && (!info.exists() || info.isDir())) {
     err << "Nie można odczytać pliku " << o.settingsFile << "\n";
     throw Failure{1};
   }
@@ -182,8 +183,8 @@ std::vector<std::string> readCardText(const Options& o, std::istream& in, std::o
     ok = !in.bad();
   } else {
     std::ifstream file;
-    if (QFileInfo(QString::fromStdString(o.input)).isFile())
-      file.open(o.input, std::ios::binary);
+    // A folder opens as an empty stream: refused, as a missing file is (a pipe is read).
+    if (!QFileInfo(QString::fromStdString(o.input)).isDir()) file.open(o.input, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     ok = file.is_open() && !file.bad();
   }
