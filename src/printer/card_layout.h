@@ -56,6 +56,7 @@ struct CardSettings {
   int branchRows = 1;
   int branchRowHeight = 6;  // mm
   bool callNumberUnderline = true;
+  bool operator==(const CardSettings&) const = default;
 };
 
 // The font of the continuation note.
@@ -98,6 +99,17 @@ class FontCardMeasurer : public CardMeasurer {
 
  private:
   QPaintDevice* canvas_;
+};
+
+// Measures without fonts: every byte is (font size / 2) pixels wide, integer division, and a line
+// is the font size + 4 pixels high. Layouts measured so do not depend on the fonts installed
+// (tests, and zcard's --measure fixed).
+class FixedCardMeasurer : public CardMeasurer {
+ public:
+  int textWidth(std::string_view text, const CardFont& font) const override {
+    return int(text.size()) * (font.size / 2);
+  }
+  int textHeight(std::string_view, const CardFont& font) const override { return font.size + 4; }
 };
 
 // The Qt font of a card font (point size, the three style flags; the character set has no

@@ -14,15 +14,6 @@ using platform::literals::operator""_cp;
 
 namespace {
 
-// Every character is half the font size wide; a line is the font size plus 4 high.
-class FixedMeasurer : public CardMeasurer {
- public:
-  int textWidth(std::string_view text, const CardFont& font) const override {
-    return int(text.size()) * (font.size / 2);
-  }
-  int textHeight(std::string_view, const CardFont& font) const override { return font.size + 4; }
-};
-
 // With the default fonts: heading and call numbers 7 px a character and 18 high, description 6
 // and 16, UDC and inventory 5 and 14, branch marks 4 and 12, the note 4 and 13 (33 characters).
 class CardLayoutTest : public ::testing::Test {
@@ -60,7 +51,7 @@ class CardLayoutTest : public ::testing::Test {
 
   CardSettings settings;
   CardGeometry geo;
-  FixedMeasurer measurer;
+  FixedCardMeasurer measurer;
   std::vector<std::string> errors;
 };
 

@@ -1,0 +1,50 @@
+#pragma once
+// The card settings file "Zuva_kar.ini": card size, margins, print offsets, copies, orientation,
+// section switches, the six section fonts and the branch table. It lives beside the main settings
+// file; the caller names that folder. Every key is read through one table, which the settings
+// dialog writes from as well, so the two can never disagree on a name.
+#include "printer/card_layout.h"
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace session {
+class IniFile;
+}
+
+namespace printer {
+
+inline constexpr char kCardSettingsFileName[] = "Zuva_kar.ini";
+
+// The field a key is kept in: an integer (decimal in the file), a boolean (written 1 or 0, read
+// as an integer, non-zero meaning true) or a text.
+using CardSettingField = std::variant<int*, bool*, std::string*>;
+
+// One key of the file. Names are CP1250 and spelled as the file has them (some with Polish
+// letters, some without); they compare without regard to case. A key's default is its field's
+// value in CardSettings{}, the settings of a missing file.
+struct CardSettingKey {
+  std::string section;
+  std::string key;
+  CardSettingField (*field)(CardSettings& settings);
+};
+
+// Every key of the file, in the order the settings dialog writes them.
+const std::vector<CardSettingKey>& CardSettingKeys();
+
+// folder + "/Zuva_kar.ini" (folder empty: the bare name).
+std::string CardSettingsPath(const std::string& folder);
+
+// Every key of the table from the file, missing or unreadable values giving the defaults, then
+// the limits below. A missing file gives the defaults.
+CardSettings ReadCardSettings(const session::IniFile& ini);
+// The same for "Zuva_kar.ini" in the folder.
+CardSettings ReadCardSettingsFile(const std::string& folder);
+
+// Brings the values a hand-edited file may hold and the layout, preview or print cannot work
+// with into range: at least one branch column and one copy, card width and height 1 to 1000 mm.
+// Other values stay as read.
+void MendCardSettings(CardSettings& settings);
+
+}  // namespace printer

@@ -1,0 +1,29 @@
+#pragma once
+// The zcard tool: lays the catalogue cards of a KARTA result out as the card window does and lists
+// the measures, the laid-out lines and the layout's messages, so that a card can be checked by
+// hand and compared line by line.
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace printer {
+
+// args without the program name:
+//   [--card N] [--settings FILE] [--set SECTION/KEY=VALUE]... [--screen-dpi N] [--printer-dpi N]
+//   [--measure fonts|fixed] [--utf8] CARDTEXT
+// CARDTEXT is a file, or "-" for in: CP1250 (UTF-8 with --utf8), lines ending in CR LF or LF.
+// --settings names a file in the form of "Zuva_kar.ini" (none is looked for otherwise: the
+// defaults); each --set (UTF-8) overrides one of its keys, read through the same table and limits.
+// Without --printer-dpi texts are measured as on the preview (screen resolution, default 96);
+// with it on a PDF printer of that resolution. --measure fixed measures without fonts.
+// Writes to out, UTF-8 with LF and TAB between fields: "measures" and the layout's measures, then
+// per card (all, or card N) a "card" line, its laid-out lines (kind, X, Y, text) and its messages.
+// In texts "\" is written "\\", TAB "\t", CR "\r" and LF "\n".
+// Returns 0 when done; 1 when the text or the settings file cannot be read, the text is not in the
+// code page, it holds no card, or card N is not there (message on err, nothing on out); 2 on bad
+// usage (err starts "Użycie: zcard").
+int RunCardTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                std::ostream& err);
+
+}  // namespace printer

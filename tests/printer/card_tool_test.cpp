@@ -1,0 +1,199 @@
+#include "printer/card_tool.h"
+
+#include "platform/codepage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+using namespace printer;
+
+namespace {
+
+struct ToolRun {
+  int code;
+  std::string out, err;
+};
+
+ToolRun run(const std::vector<std::string>& args, const std::string& input = {}) {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  const int code = RunCardTool(args, in, out, err);
+  return {code, out.str(), err.str()};
+}
+
+// The lines of a listing that begin with the prefix.
+std::vector<std::string> linesOf(const std::string& listing, const std::string& prefix) {
+  std::vector<std::string> found;
+  std::istringstream s(listing);
+  for (std::string line; std::getline(s, line);)
+    if (line.starts_with(prefix)) found.push_back(line);
+  return found;
+}
+
+class CardTool : public ::testing::Test {
+ protected:
+  std::string file(const std::string& name, const std::string& bytes) {
+    const QString path = dir.filePath(QString::fromStdString(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), qint64(bytes.size()));
+    return path.toStdString();
+  }
+  QTemporaryDir dir;
+};
+
+// Lines end in CR LF and in LF; the last has no end. A TAB and a "\" inside texts, and the CR LF
+// of the message, are written out.
+const std::string kSmallCard =
+    "[KARTA]\r\n[SYGNATURY]\r\n<L>II\\1000</X>\r\n[HASLO]\n<L>Kowalski,\tJan</X>\n[PARAGRAF]\r\n"
+    "<A>Ala ma kota. " + std::string(70, 'x') + " koniec</X>\r\n[UKD]\r\n<L>821.162.1</X>\n"
+    "[INWENTARZ]\n<L>I-1234</X>";
+
+TEST_F(CardTool, SmallCardListsMeasuresLinesAndMessages) {
+  const ToolRun r = run({"--measure", "fixed", file("karta.txt", kSmallCard)});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "measures\tp=3.78 W=416 Ht=284 L=11 R=11 T=11 B=0 RS=57 g=1.00 f=1.0000\n"
+            "card\t1\tordinary\tstart=0\tpages=1\tcounter=1\n"
+            "S\t348\t11\t<L>II\\\\1000</X>\n"
+            "H\t13\t11\t<L>Kowalski,\\tJan</X>\n"
+            "P\t12\t35\t<A>Ala ma kota. </X>\n"
+            "P\t12\t54\t<L>koniec</X>\n"
+            "U\t405\t239\t<L>821.162.1</X>\n"
+            "I\t13\t255\t<L>I-1234</X>\n"
+            "message\tTekst \"" + std::string(70, 'x') +
+                " \" jest zbyt duży i zostanie pominięty \\r\\nZmniejsz wielkość czcionki\n");
+  // From standard input the same.
+  EXPECT_EQ(run({"--measure", "fixed", "-"}, kSmallCard).out, r.out);
+}
+
+TEST_F(CardTool, CardsSettingsAndResolutions) {
+  const std::string twoCards = file("dwie.txt",
+      "wstęp\n[KARTA]\n[PARAGRAF]\n<A>pierwsza</X>\n\n[KARTA_CENTRALNA]\n[PARAGRAF]\n<A>druga</X>\n"
+      "[FILIE]\n<L>F1</X>\n");
+  const std::string settings = file("Zuva_kar.ini",
+      platform::utf8ToCp1250("[Wymiary Karty]\r\nSzerokość=120\r\n[Marginesy]\r\nLewy=5\r\n"));
+  struct Row {
+    std::vector<std::string> args;
+    std::string measures;             // the measures line, when checked
+    std::vector<std::string> cards;   // the card lines
+  };
+  const std::string defaults = "measures\tp=3.78 W=416 Ht=284 L=11 R=11 T=11 B=0 RS=57 g=1.00 f=1.0000";
+  const std::vector<Row> rows = {
+      {{twoCards}, defaults,
+       {"card\t1\tordinary\tstart=1\tpages=1\tcounter=1", "card\t2\tcentral\tstart=5\tpages=1\tcounter=1"}},
+      {{"--card", "2", twoCards}, defaults, {"card\t2\tcentral\tstart=5\tpages=1\tcounter=1"}},
+      {{"--settings", settings, twoCards},
+       "measures\tp=3.78 W=454 Ht=284 L=19 R=11 T=11 B=0 RS=57 g=1.00 f=1.0000", {}},
+      // --set goes over the file's value, by any case, and through the same limits.
+      {{"--settings", settings, "--set", "wymiary karty/SZEROKOŚĆ=100", twoCards},
+       "measures\tp=3.78 W=378 Ht=284 L=19 R=11 T=11 B=0 RS=57 g=1.00 f=1.0000", {}},
+      {{"--set", "Wymiary Karty/Szerokość=0", "--set", "Wymiary Karty/Wysokość=5000", twoCards},
+       "measures\tp=3.78 W=4 Ht=3780 L=11 R=11 T=11 B=0 RS=57 g=1.00 f=1.0000", {}},
+      {{"--screen-dpi", "120", twoCards},
+       "measures\tp=4.72 W=519 Ht=354 L=14 R=14 T=14 B=0 RS=71 g=1.00 f=1.0000", {}},
+      {{"--printer-dpi", "300", twoCards},
+       "measures\tp=3.78 W=416 Ht=284 L=11 R=11 T=11 B=0 RS=57 g=3.12 f=3.1246", {}},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = {"--measure", "fixed"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const ToolRun r = run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(linesOf(r.out, "measures"), std::vector<std::string>{row.measures});
+    if (!row.cards.empty()) {
+      EXPECT_EQ(linesOf(r.out, "card"), row.cards);
+    }
+  }
+}
+
+TEST_F(CardTool, CentralCardIsOnePageThoughItsLayoutCountsTwo) {
+  std::string description;
+  for (int i = 0; i < 200; ++i) description += " abcde";
+  const ToolRun r = run({"--measure", "fixed", "-"},
+                        "[KARTA_CENTRALNA]\n[SYGNATURY]\n<L>II-1000</X>\n[HASLO]\n<L>Nowak</X>\n"
+                        "[PARAGRAF]\n<A>" + description + "</X>\n[UKD]\n<L>82</X>\n[FILIE]\n<L>F1</X>\n");
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(linesOf(r.out, "card"),
+            std::vector<std::string>{"card\t1\tcentral\tstart=0\tpages=1\tcounter=2"});
+  EXPECT_EQ(linesOf(r.out, "C\t").size(), 1u);
+}
+
+TEST_F(CardTool, PolishLettersRoundTripInEitherCodePage) {
+  const std::string utf8 = "[KARTA]\n[PARAGRAF]\n<A>Zażółć gęślą jaźń ŁÓDŹ</X>\n";
+  const std::string expected = "P\t12\t11\t<A>Zażółć gęślą jaźń ŁÓDŹ</X>";
+  for (const ToolRun& r : {run({"--measure", "fixed", "--utf8", "-"}, utf8),
+                           run({"--measure", "fixed", "-"}, platform::utf8ToCp1250(utf8))}) {
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(linesOf(r.out, "P\t"), std::vector<std::string>{expected});
+  }
+}
+
+TEST_F(CardTool, FontsMeasureOnThePrinterAsOnTheScreen) {
+  // Stored positions are preview pixels whatever the canvas: a description measured on a
+  // 300 dpi printer steps down the card as it does on the screen, give or take rounding.
+  std::string text = "[KARTA]\n[PARAGRAF]\n";
+  for (int i = 0; i < 6; ++i) text += "<A>akapit</X>\n";
+  const ToolRun screen = run({"-"}, text), printer = run({"--printer-dpi", "300", "-"}, text);
+  ASSERT_EQ(screen.code, 0) << screen.err;
+  ASSERT_EQ(printer.code, 0) << printer.err;
+  const std::vector<std::string> a = linesOf(screen.out, "P\t"), b = linesOf(printer.out, "P\t");
+  ASSERT_EQ(a.size(), 6u);
+  ASSERT_EQ(b.size(), 6u);
+  const auto y = [](const std::string& line) { return std::atoi(line.c_str() + line.find('\t', 2) + 1); };
+  EXPECT_GT(y(a[5]) - y(a[0]), 50);
+  EXPECT_NEAR(y(b[5]) - y(b[0]), y(a[5]) - y(a[0]), 6);
+}
+
+TEST_F(CardTool, FailuresAndUsage) {
+  const std::string card = file("karta.txt", "[KARTA]\n[PARAGRAF]\n<A>opis</X>\n");
+  const std::string noCard = file("pusta.txt", "[PARAGRAF]\n<A>opis</X>\n");
+  const std::string undefinedByte = file("zle.txt", "[KARTA]\n[PARAGRAF]\n<A>\x81</X>\n");
+  struct Row {
+    std::vector<std::string> args;
+    std::string input;
+    int code;
+    std::string err;  // for code 1
+  };
+  const std::string missing = dir.filePath("brak.txt").toStdString();
+  const std::vector<Row> rows = {
+      {{missing}, "", 1, "Nie można odczytać pliku " + missing + "\n"},
+      {{dir.path().toStdString()}, "", 1, "Nie można odczytać pliku " + dir.path().toStdString() + "\n"},
+      {{"--settings", missing, card}, "", 1, "Nie można odczytać pliku " + missing + "\n"},
+      {{noCard}, "", 1, "Pusta zawartość karty\n"},
+      {{"-"}, "", 1, "Pusta zawartość karty\n"},
+      {{"--card", "2", card}, "", 1, "Karta 2 nie istnieje (liczba kart: 1)\n"},
+      {{undefinedByte}, "", 1, "Plik " + undefinedByte + " nie jest tekstem w kodzie CP1250\n"},
+      {{"--utf8", "-"}, "[KARTA]\n\xC5\n", 1, "Plik - nie jest tekstem UTF-8 o znakach z kodu CP1250\n"},
+      {{"--utf8", "-"}, "[KARTA]\n中\n", 1, "Plik - nie jest tekstem UTF-8 o znakach z kodu CP1250\n"},
+      {{}, "", 2, ""},
+      {{card, card}, "", 2, ""},
+      {{"--card", card}, "", 2, ""},
+      {{"--card", "0", card}, "", 2, ""},
+      {{"--card", "x", card}, "", 2, ""},
+      {{"--screen-dpi", "0", card}, "", 2, ""},
+      {{"--printer-dpi", "-300", card}, "", 2, ""},
+      {{"--measure", "wide", card}, "", 2, ""},
+      {{"--set", "Szerokość=120", card}, "", 2, ""},
+      {{"--bogus", card}, "", 2, ""},
+  };
+  for (const Row& row : rows) {
+    const ToolRun r = run(row.args, row.input);
+    const std::string what = row.args.empty() ? "(none)" : row.args[0];
+    EXPECT_EQ(r.code, row.code) << what;
+    EXPECT_EQ(r.out, "") << what;
+    if (row.code == 1) EXPECT_EQ(r.err, row.err);
+    else EXPECT_TRUE(r.err.starts_with("Użycie: zcard ")) << r.err;
+  }
+  // A key the file does not have is named, not silently passed over.
+  const ToolRun r = run({"--set", "Sygnatura/Podkreślenie=0", card});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.err.starts_with("Nieznany klucz ustawień karty: Sygnatura/Podkreślenie\nUżycie: zcard "));
+}
+
+}  // namespace
