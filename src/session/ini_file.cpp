@@ -79,8 +79,13 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
                                              : platform::fromQt(file.errorString());
     return;
   }
-  const QByteArray bytes = file.read(kMaxIniBytes + 1);
-  if (bytes.size() > kMaxIniBytes || file.error() != QFileDevice::NoError) {
+  // Read a block at a time: asking for the whole cap at once would allocate it for every file.
+  QByteArray bytes;
+  char block[64 * 1024];
+  qint64 n = 0;
+  while (bytes.size() <= kMaxIniBytes && (n = file.read(block, sizeof block)) > 0)
+    bytes.append(block, n);
+  if (n < 0 || bytes.size() > kMaxIniBytes || file.error() != QFileDevice::NoError) {
     unreadable_ = true;
     errorText_ = platform::fromQt(file.errorString());
     return;
