@@ -42,7 +42,6 @@ std::string PlikWynikowy(const session::zuva_report&) {
 void PokazWynikZestawienia(const session::zuva_report&, const std::string&) {
   NotAvailableYet("Zestawienie"_cp);
 }
-void AddLabel(const std::string&, const std::string&) { NotAvailableYet("Naklejki"_cp); }
 
 void collection_command(const std::string& caption) { NotAvailableYet(caption); }
 

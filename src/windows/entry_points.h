@@ -1,7 +1,7 @@
 #pragma once
 // Entry points of the windows that this program does not have yet: the reader services, the
-// basic-query dialog, the collection and attachment entries, the report runner and the label
-// program, the Z39.50 and import windows and the printer choice.
+// basic-query dialog, the collection and attachment entries, the report runner, the Z39.50 and
+// import windows and the printer choice.
 // Each entry that a user reaches says plainly that the function is not available yet and does
 // nothing else; notifications to windows that cannot be open do nothing. The window that comes
 // takes its entry point over from here.
@@ -17,6 +17,8 @@
 #include "windows/khw_windows.h"
 // The record and value pickers and the reference text live in pickers.h.
 #include "windows/pickers.h"
+// The label output: AddLabel, AppendLabelFile.
+#include "windows/labels.h"
 
 namespace session {
 class TZuvaClient;
@@ -51,8 +53,6 @@ void ZestawienieRekorduWyroznionego(session::zuva_files& files, const session::z
 // The result file of a report; empty when the user cancelled (or the runner is missing).
 std::string PlikWynikowy(const session::zuva_report& report);
 void PokazWynikZestawienia(const session::zuva_report& report, const std::string& resultFile);
-// Adds a label line and starts the label program.
-void AddLabel(const std::string& code, const std::string& text);
 
 // Collections, attachments and global modification of the main window.
 void collection_command(const std::string& caption);

@@ -8,9 +8,11 @@
 
 #include <map>
 
+#include "common/label_program.h"
 #include "common/test_support.h"
 #include "session/text_utils.h"
 #include "editing_session.h"
+#include "windows/settings_loader.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;
@@ -345,13 +347,17 @@ TEST_F(Boxes, DQAnswersEmptyForTakAndNForNie) {
 }
 
 TEST_F(Boxes, LabelsListsAndTreesGoToTheirWindows) {
+  QTemporaryDir dir;
+  const ProgramSettings saved = Settings();
+  Settings().labelsFile = dir.filePath("NAKLEJKI.DAT").toStdString();
   EXPECT_EQ(run("BA1|Pan Tadeusz"), "");
+  Settings() = saved;
+  EXPECT_EQ(zuva_test::readBytes(dir.filePath("NAKLEJKI.DAT").toStdString()), "A1|Pan Tadeusz\r\n");
   // A single item or node is taken without showing the choice window.
   EXPECT_EQ(run("DL|a\x01" "A"), "a");
   EXPECT_EQ(run("DT||a|A"), "a");
   EXPECT_TRUE(boxes.empty());
-  ASSERT_EQ(plain.size(), 1u);  // the label window that is not there yet says so
-  EXPECT_NE(plain[0].find("Naklejki"), std::string::npos);
+  EXPECT_TRUE(plain.empty());
 }
 
 // --- against the server ---
@@ -397,6 +403,20 @@ TEST_F(HostSession, NStoresTheRecordAtOnceAndReturnsItsIdentifier) {
                                       "Tytuł jest wymagany\r\n"
                                       "Rok wydania musi mieć cztery cyfry"_cp}}));
   EXPECT_EQ(TOknoEdycji::instance().count(), 0);
+}
+
+TEST_F(HostSession, BAddsOneLabelAndStartsTheLabelProgramWithTheCataloguesCaptions) {
+  const ProgramSettings saved = Settings();
+  const std::string folder = QDir(QString::fromStdString(workFolder)).canonicalPath().toStdString();
+  Settings().labelsFile = folder + "/NAKLEJKI.DAT";
+  Settings().labelProgram = zuva_test::labelProgram();
+  EXPECT_EQ(run("BA1|Pan Tadeusz"), "");
+  Settings() = saved;
+  EXPECT_EQ(zuva_test::readBytes(folder + "/NAKLEJKI.DAT"), "A1|Pan Tadeusz\r\n");
+  EXPECT_EQ(zuva_test::waitForLabelCalls(folder, 1),
+            std::vector<std::string>{folder + "\n[NAKLEJKI.DAT]\n[Biblioteka \"Pod Żółtą Lipą\"]\n"
+                                              "[ul. Świętego Mikołaja 5]\nEND\n"});
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(HostSession, OOpensARecordAndTheRecentListsFollow) {

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/label_program.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
@@ -490,16 +491,46 @@ TEST(MasterSerwer, TabSwitchesLinksAndReaderRequests) {
                                                       "select " + key + " A1"}));
   fx.plain.clear();
 
-  // Labels go to the label program; any other text is shown.
+  // Labels go to the labels file; any other text is shown.
+  Settings().labelsFile = fx.folder + "NAKLEJKI.DAT";
   s.action(key, "BAR001" + ESC + "Pan Tadeusz" + ESC);
   s.action(key, "nieznane polecenie");
-  EXPECT_EQ(fx.plain, (std::vector<std::string>{"Funkcja \"Naklejki\" nie jest jeszcze dostępna."_cp,
-                                                "nieznane polecenie"}));
+  EXPECT_EQ(readFile(Settings().labelsFile), "001|Pan Tadeusz\r\n");
+  EXPECT_EQ(fx.plain, std::vector<std::string>{"nieznane polecenie"});
 
   Fixture classic("ZUVA1");
   master_serwer c(*classic.files, classic.indexNumber("Autor"), classic.host);
   c.action(c.first(), "A|Mickiewicz");  // classic databases keep the tab text
   EXPECT_EQ(classic.host.take(), std::vector<std::string>{"tab A|Mickiewicz"});
+}
+
+TEST(MasterSerwer, BarLinksAddALabelPerPairAndStartTheLabelProgramForEach) {
+  Fixture fx("ZUVA3");
+  master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
+  const std::string key = s.locate("A1");
+  ASSERT_TRUE(QDir().mkpath(fx.dir.filePath("naklejki")));
+  session::SetCurrentSession(fx.files.get());  // the captions are the current catalogue's
+  const std::string labels = QDir(fx.dir.filePath("naklejki")).canonicalPath().toStdString();
+  Settings().labelsFile = labels + "/NAKLEJKI.DAT";
+  Settings().labelProgram = zuva_test::labelProgram();
+
+  s.action(key, "BAR001" + ESC + "Pan Tadeusz" + ESC + "002" + ESC + "Lalka" + ESC);
+  EXPECT_EQ(readFile(Settings().labelsFile), "001|Pan Tadeusz\r\n002|Lalka\r\n");
+  // The demo server's captions, a double quote in one of them, arrive as one argument each.
+  const std::string call =
+      labels + "\n[NAKLEJKI.DAT]\n[Biblioteka \"Pod Żółtą Lipą\"]\n[ul. Świętego Mikołaja 5]\nEND\n";
+  EXPECT_EQ(zuva_test::waitForLabelCalls(labels, 2), (std::vector<std::string>{call, call}));
+
+  // Without a program the line is added and nothing starts; a missing one is reported.
+  Settings().labelProgram = "";
+  s.action(key, "BAR003" + ESC + "Quo vadis" + ESC);
+  Settings().labelProgram = "nie_ma_programu_naklejek";
+  s.action(key, "BAR004" + ESC + "Faraon" + ESC);
+  EXPECT_EQ(readFile(Settings().labelsFile),
+            "001|Pan Tadeusz\r\n002|Lalka\r\n003|Quo vadis\r\n004|Faraon\r\n");
+  EXPECT_EQ(fx.boxes, std::vector<std::string>{"Błąd uruchomienia programu \"nie_ma_programu_naklejek\""_cp});
+  EXPECT_EQ(zuva_test::labelCalls(labels).size(), 2u);
+  session::SetCurrentSession(nullptr);
 }
 
 TEST(Parameters, MergingKeepsTheBaseAndReplacesByName) {

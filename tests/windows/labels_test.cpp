@@ -1,0 +1,79 @@
+// The printout configuration values of the current catalogue and the program's label output
+// against the test server: the captions come from the server, the files from the settings.
+#include "windows/labels.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "common/label_program.h"
+#include "common/server_waits.h"
+#include "common/test_server.h"
+#include "common/test_support.h"
+#include "platform/codepage.h"
+#include "session/message_boxes.h"
+#include "session/zuva_files.h"
+#include "windows/printout_values.h"
+#include "windows/settings_loader.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+
+namespace {
+
+std::unique_ptr<session::zuva_files> connect(const zuva_test::TestServer& server) {
+  return std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {},
+                                               true, zuva_test::serverWaits());
+}
+
+}  // namespace
+
+TEST(PrintoutValues, ComeFromTheCurrentCataloguesServer) {
+  ASSERT_EQ(session::CurrentSession(), nullptr);
+  const PrintoutValues none = printout_values();
+  EXPECT_EQ(none.instytucja + none.nalepka1 + none.nalepka2, "");
+
+  zuva_test::TestServer server({"--kind", "ZUVA3"});
+  ASSERT_TRUE(server.started());
+  const auto files = connect(server);
+  ASSERT_TRUE(files->Opened());
+  session::SetCurrentSession(files.get());
+  const PrintoutValues demo = printout_values();
+  session::SetCurrentSession(nullptr);
+  EXPECT_EQ(demo.instytucja, "Miejska Biblioteka Publiczna w Łodzi"_cp);
+  EXPECT_EQ(demo.nalepka1, "Biblioteka \"Pod Żółtą Lipą\""_cp);
+  EXPECT_EQ(demo.nalepka2, "ul. Świętego Mikołaja 5"_cp);
+}
+
+TEST(Labels, ALabelReportGoesToTheProgramsLabelsFileWithTheCataloguesCaptions) {
+  std::vector<std::string> boxes;
+  session::setMessageBoxHook([&](session::MessageKind, const std::string& text) {
+    boxes.push_back(text);
+    return session::ID_OK;
+  });
+  zuva_test::TestServer server({"--kind", "ZUVA3"});
+  ASSERT_TRUE(server.started());
+  const auto files = connect(server);
+  ASSERT_TRUE(files->Opened());
+  QTemporaryDir dir;
+  const std::string folder = QDir(dir.path()).canonicalPath().toStdString();
+  const ProgramSettings saved = Settings();
+  Settings().labelsFile = folder + "/NAKLEJKI.DAT";
+  Settings().labelProgram = zuva_test::labelProgram();
+  zuva_test::writeBytes(folder + "/report1.tmp", "A1|Pan Tadeusz\r\nA2|Lalka\r\n");
+
+  session::SetCurrentSession(files.get());
+  AppendLabelFile(folder + "/report1.tmp");
+  session::SetCurrentSession(nullptr);
+  Settings() = saved;
+  session::setMessageBoxHook({});
+
+  EXPECT_EQ(zuva_test::readBytes(folder + "/NAKLEJKI.DAT"), "A1|Pan Tadeusz\r\nA2|Lalka\r\n");
+  // One start for the whole report.
+  EXPECT_EQ(zuva_test::waitForLabelCalls(folder, 1),
+            std::vector<std::string>{folder + "\n[NAKLEJKI.DAT]\n[Biblioteka \"Pod Żółtą Lipą\"]\n"
+                                              "[ul. Świętego Mikołaja 5]\nEND\n"});
+  EXPECT_TRUE(boxes.empty());
+}
