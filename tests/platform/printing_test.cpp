@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "common/pdf_tools.h"
+#include "common/test_support.h"
 
 using namespace platform;
 using zuva_test::pdfInfo;
@@ -177,6 +179,32 @@ TEST_F(PrintingTest, PrintersKeepTheirIndexAndAnotherPrinterStartsWithItsDefault
   EXPECT_FALSE(none.SetOrientation(2));
   EXPECT_FALSE(none.RunPrintDialog());
   EXPECT_EQ(printJob(none, pages({"x"})), PrintResult::Failed);
+}
+
+// Qt's own dialog, accepted as it opens on "PDF": its "Print to File (PDF)" entry is "PDF", and the
+// file in its field (the working folder and the title) is the next command's.
+TEST_F(PrintingTest, TheQtDialogsPrintToFileIsPdfWithItsFileField) {
+  auto printer = makePrinter();
+  printer->SetPrintDialog(std::make_unique<QtPrintDialog>([this] { return folder + "/"; }));
+  printer->SetPrinterIndex(printer->IndexOf("PDF"));
+  printer->SetTitle("Zestawienie");
+  QString objectName;
+  bool pageRanges = true;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    auto* dialog = qobject_cast<QPrintDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    objectName = dialog->objectName();
+    pageRanges = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+    dialog->accept();
+  });
+  ASSERT_TRUE(printer->RunPrintDialog());
+  EXPECT_EQ(objectName, "PrintDialog1");
+  EXPECT_FALSE(pageRanges);
+  EXPECT_EQ(printer->Current()->name, "PDF");
+  EXPECT_EQ(printer->PdfFile(), folder + "/Zestawienie.pdf");
+
+  zuva_test::whenModalShown([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+  EXPECT_FALSE(printer->RunPrintDialog());
 }
 
 }  // namespace
