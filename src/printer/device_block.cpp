@@ -10,7 +10,7 @@ namespace printer {
 namespace {
 
 // Offsets of the public part.
-constexpr std::size_t kSpecVersion = 32, kSize = 36, kDriverExtra = 38, kFields = 40,
+constexpr std::size_t kLayoutVersion = 32, kSize = 36, kDriverExtra = 38, kFields = 40,
                       kOrientation = 44, kPaper = 46, kCopies = 54, kSource = 56, kQuality = 58,
                       kColour = 60, kDuplex = 62, kYResolution = 64, kFormName = 70;
 // Which public fields hold a value.
@@ -85,7 +85,7 @@ int duplexCode(QPrinter::DuplexMode duplex) {
 std::string EncodeDeviceBlock(const std::string& printerName, const platform::DeviceSettings& s) {
   std::string b(kPublicSize + kPrivateSize, '\0');
   putText(b, 0, kDeviceNameSize, printerName);
-  put16(b, kSpecVersion, 0x0401);
+  put16(b, kLayoutVersion, 0x0401);
   put16(b, kSize, int(kPublicSize));
   put16(b, kDriverExtra, int(kPrivateSize));
   put32(b, kFields, kFieldBits);
