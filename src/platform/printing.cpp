@@ -77,7 +77,10 @@ const PrinterInfo* Printer::Current() const {
 
 void Printer::setUpDevice(const PrinterInfo& info) {
   if (info.kind == PrinterInfo::Kind::Queue) {
-    // Native first: in PDF format the QPrinter may still carry this name and ignore it.
+    // The last PDF command's file goes first: a native job with a file name is written to that
+    // file instead of the queue. This also makes the format native again, so that the QPrinter
+    // does not keep a name it still carries from before and ignore this one.
+    device_.setOutputFileName(QString());
     device_.setOutputFormat(QPrinter::NativeFormat);
     device_.setPrinterName(toQt(info.name));
   } else {

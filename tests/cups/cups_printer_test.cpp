@@ -183,11 +183,16 @@ TEST_F(CupsTest, TheQueuesAndPdfAreListedAndASavedBlockPrintsWithCopiesIntoItsQu
     ASSERT_EQ(first.SaveEnvToFile("Rewersy", settings), "");
   }
   printer::BrevotanDefaultPrinter object(platform::systemPrinters());
-  object.SetFileQuestion([](const std::string&) {
-    ADD_FAILURE() << "asked for a file";
-    return std::string();
+  int asked = 0;
+  const std::string pdf = cups.folder + "/najpierw.pdf";
+  object.SetFileQuestion([&](const std::string&) {
+    ++asked;
+    return pdf;
   });
   EXPECT_EQ(object.Current()->name, "Biuro");
+  // First a command into "PDF": the queue's job after it must not go into that file.
+  ASSERT_TRUE(object.SetPrinterIndex(object.IndexOf("PDF")));
+  ASSERT_EQ(platform::printJob(object, [](platform::JobPages&) { return true; }), platform::PrintResult::Printed);
   ASSERT_TRUE(printer::select_saved_printer(object, "Rewersy", settings));
   EXPECT_EQ(object.Current()->name, "Rewersy");
   EXPECT_EQ(object.Orientation(), 2);
@@ -216,6 +221,9 @@ TEST_F(CupsTest, TheQueuesAndPdfAreListedAndASavedBlockPrintsWithCopiesIntoItsQu
   EXPECT_TRUE(info.pages[0].landscape() && info.pages[1].landscape());
   EXPECT_EQ(info.title, "Rewers nr 7 – żółć");
   EXPECT_EQ(zuva_test::pdfPageTexts(data), (std::vector<std::string>{"Strona 1 Zażółć", "Strona 2 gęślą jaźń"}));
+
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(zuva_test::pdfInfo(pdf).pages.size(), 1u);
 
   cups.Stop();
   const std::string control = readBytes(cups.folder + "/spool/c00001");
