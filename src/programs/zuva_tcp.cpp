@@ -12,13 +12,16 @@
 #include "windows/edit_forms_setup.h"
 #include "windows/host_commands.h"
 #include "windows/main_window.h"
+#include "windows/program_printer.h"
 #include "windows/record_editor.h"
 #include "windows/settings_sections.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("ZUVA_TCP");
-  // Program-wide objects are made before the first window: the shared converters.
+  // Program-wide objects are made before the first window: the printer object and the shared
+  // converters.
+  windows::ProgramPrinter();
   session::upper_converter();
   session::sort_converter();
   session::utf_to_win();

@@ -3,6 +3,8 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/zuva_files.h"
+#include "windows/program_printer.h"
+#include "windows/settings_loader.h"
 
 namespace windows {
 
@@ -49,7 +51,13 @@ void PokazOknoZ3950() { NotAvailableYet("Protokół Z39.50"_cp); }
 void PokazOknoKDZ() { NotAvailableYet("Systemy ZUVA"_cp); }
 void PodmienDokIdo(const std::string&, const std::string&) {}
 
-void choose_slip_printer() { NotAvailableYet("Drukarka rewersów"_cp); }
+void choose_slip_printer() {
+  ProgramSettings& s = Settings();
+  printer::BrevotanDefaultPrinter& device = ProgramPrinter();
+  printer::select_saved_printer(device, s.slipPrinter, s.slipPrinterSettings);
+  printer::choose_printer(device, s.slipPrinter, s.slipPrinterSettings, 0);
+  device.ForgetPdfFile();  // nothing is printed now: a file named in the dialog is not kept
+}
 
 void UstawCzcionkeZ3950(const std::string&, int) {}
 void UstawCzcionkeKDZ(const std::string&, int) {}

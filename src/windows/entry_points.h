@@ -64,7 +64,8 @@ void PokazOknoKDZ();
 // A record's identifier changed: the Z39.50 window's open records follow (nothing while it is not open).
 void PodmienDokIdo(const std::string& oldId, const std::string& newId);
 
-// The loan-slip printer.
+// "Drukarka rewersów": the loan-slip printer is selected with its settings file, then chosen in the
+// print dialog; the choice becomes the slip printer (written at exit) and its settings the file's.
 void choose_slip_printer();
 
 // The list font and the links window's tree format reach the windows that show lists of their

@@ -1,0 +1,355 @@
+#include "platform/printing.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <algorithm>
+
+#include "platform/codepage.h"
+#include "platform/paths.h"
+
+namespace platform {
+
+using literals::operator""_cp;
+
+namespace {
+
+bool isPdfName(const QString& name) { return name.compare("PDF", Qt::CaseInsensitive) == 0; }
+
+PrinterInfo queueInfo(const QPrinterInfo& info) {
+  PrinterInfo p;
+  p.name = fromQt(info.printerName());
+  p.driver = fromQt(info.makeAndModel());
+  p.kind = PrinterInfo::Kind::Queue;
+  const QPageSize size = info.defaultPageSize();
+  if (size.isValid()) p.defaults.pageSize = size;
+  p.defaults.duplex = info.defaultDuplexMode();
+  p.defaults.colour = info.defaultColorMode();
+  return p;
+}
+
+// A file name made of a job title: no folder separators.
+std::string plainName(std::string title) {
+  for (char& c : title)
+    if (c == '/' || c == '\\') c = '_';
+  return title;
+}
+
+}  // namespace
+
+PrinterInfo pdfPrinter() {
+  PrinterInfo p;
+  p.name = "PDF";
+  p.kind = PrinterInfo::Kind::Pdf;
+  return p;
+}
+
+PrinterList systemPrinters() {
+  PrinterList list;
+  const QString defaultName = QPrinterInfo::defaultPrinterName();
+  for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
+    if (isPdfName(info.printerName())) continue;  // "PDF" is ours
+    if (info.printerName() == defaultName) list.defaultIndex = int(list.printers.size());
+    list.printers.push_back(queueInfo(info));
+  }
+  list.printers.push_back(pdfPrinter());
+  if (list.defaultIndex < 0) list.defaultIndex = int(list.printers.size()) - 1;
+  return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Printer::Printer(PrinterList list)
+    : printers_(std::move(list.printers)), defaultIndex_(list.defaultIndex) {
+  if (defaultIndex_ < 0 || defaultIndex_ >= int(printers_.size()))
+    defaultIndex_ = printers_.empty() ? -1 : 0;
+  device_.setFullPage(false);
+  SetPrinterIndex(-1);
+}
+
+Printer::~Printer() = default;
+
+const PrinterInfo* Printer::Current() const {
+  return index_ >= 0 && index_ < int(printers_.size()) ? &printers_[std::size_t(index_)] : nullptr;
+}
+
+void Printer::setUpDevice(const PrinterInfo& info) {
+  if (info.kind == PrinterInfo::Kind::Queue) {
+    // The last PDF command's file goes first: a native job with a file name is written to that
+    // file instead of the queue. This also makes the format native again, so that the QPrinter
+    // does not keep a name it still carries from before and ignore this one.
+    device_.setOutputFileName(QString());
+    device_.setOutputFormat(QPrinter::NativeFormat);
+    device_.setPrinterName(toQt(info.name));
+  } else {
+    device_.setOutputFormat(QPrinter::PdfFormat);
+  }
+  deviceResolution_ = device_.resolution();
+}
+
+bool Printer::SetPrinterIndex(int index) {
+  if (index == -1) index = defaultIndex_;
+  if (index < 0 || index >= int(printers_.size())) return false;
+  if (index == index_) return true;
+  index_ = index;
+  setUpDevice(printers_[std::size_t(index)]);
+  ApplyDefaults();
+  return true;
+}
+
+int Printer::IndexOf(const std::string& name) const {
+  for (std::size_t i = 0; i < printers_.size(); ++i)
+    if (printers_[i].name == name) return int(i);
+  return -1;
+}
+
+void Printer::ChooseListed(const std::string& name) {
+  int index = IndexOf(name);
+  if (index < 0 && isPdfName(toQt(name))) {
+    for (std::size_t i = 0; i < printers_.size() && index < 0; ++i)
+      if (printers_[i].kind == PrinterInfo::Kind::Pdf) index = int(i);
+    if (index < 0) {
+      printers_.push_back(pdfPrinter());
+      index = int(printers_.size()) - 1;
+    }
+  } else if (index < 0) {
+    const QPrinterInfo info = QPrinterInfo::printerInfo(toQt(name));
+    PrinterInfo p = info.isNull() ? PrinterInfo{} : queueInfo(info);
+    p.name = name;
+    printers_.push_back(p);
+    index = int(printers_.size()) - 1;
+  }
+  const DeviceSettings kept = Settings();
+  index_ = index;
+  setUpDevice(printers_[std::size_t(index)]);
+  ApplySettings(kept);
+}
+
+DeviceSettings Printer::Settings() const {
+  DeviceSettings s;
+  const QPageLayout layout = device_.pageLayout();
+  s.orientation = layout.orientation();
+  s.pageSize = layout.pageSize();
+  s.copies = copies_;
+  s.collate = device_.collateCopies();
+  s.duplex = device_.duplex();
+  s.colour = device_.colorMode();
+  s.source = device_.paperSource();
+  s.resolution = device_.resolution();
+  return s;
+}
+
+void Printer::ApplySettings(const DeviceSettings& s) {
+  if (s.pageSize.isValid()) device_.setPageSize(s.pageSize);
+  device_.setPageOrientation(s.orientation);
+  SetCopies(s.copies);
+  device_.setCollateCopies(s.collate);
+  device_.setDuplex(s.duplex);
+  device_.setColorMode(s.colour);
+  device_.setPaperSource(s.source);
+  if (!device_.paintingActive()) {
+    const int dpi = s.resolution >= 72 && s.resolution <= 4800 ? s.resolution : deviceResolution_;
+    if (dpi != device_.resolution()) device_.setResolution(dpi);
+  }
+}
+
+void Printer::ApplyDefaults() {
+  if (const PrinterInfo* info = Current()) ApplySettings(info->defaults);
+}
+
+bool Printer::SetOrientation(int orientation) {
+  if (!Current() || (orientation != 1 && orientation != 2)) return false;
+  return device_.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+int Printer::Orientation() const {
+  return device_.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+}
+
+void Printer::SetCopies(int copies) { copies_ = std::clamp(copies, 1, 9999); }
+
+void Printer::SetTitle(const std::string& title) { device_.setDocName(toQt(title)); }
+
+std::string Printer::Title() const { return fromQt(device_.docName()); }
+
+void Printer::SetPrintDialog(std::unique_ptr<PrintDialog> dialog) { dialog_ = std::move(dialog); }
+
+bool Printer::RunPrintDialog() {
+  if (!Current()) return false;
+  if (!dialog_) dialog_ = std::make_unique<QtPrintDialog>([] { return std::string(); });
+  return dialog_->exec(*this);
+}
+
+void Printer::SetFileQuestion(FileQuestion question) { question_ = std::move(question); }
+
+std::string Printer::commandFile(const std::string& title) {
+  const PrinterInfo& info = printers_[std::size_t(index_)];
+  if (info.kind == PrinterInfo::Kind::PdfFolder)
+    return info.folder + "/" + info.name + "-" + std::to_string(++folderCommands_) + ".pdf";
+  if (!pdfFile_.empty()) {
+    std::string file;
+    file.swap(pdfFile_);  // the name is never kept
+    return file;
+  }
+  if (!question_) question_ = savePdfQuestion([] { return std::string(); });
+  return question_(plainName(title.empty() ? std::string("wydruk") : title) + ".pdf");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int JobPages::Resolution() const { return device_.resolution(); }
+int JobPages::PageWidth() const { return device_.width(); }
+int JobPages::PageHeight() const { return device_.height(); }
+bool JobPages::NewPage() { return device_.newPage(); }
+
+PrintCommand::PrintCommand(Printer& printer)
+    : printer_(printer), info_(printer.Current() ? *printer.Current() : PrinterInfo{}) {
+  if (!printer.Current()) {
+    result_ = PrintResult::Failed;
+    error_ = "brak drukarki"_cp;
+  }
+}
+
+PrintCommand::~PrintCommand() { Finish(); }
+
+bool PrintCommand::startPdf(const std::string& title) {
+  QPrinter& device = printer_.device_;
+  file_ = printer_.commandFile(title);
+  if (file_.empty()) {
+    result_ = PrintResult::Cancelled;
+    return false;
+  }
+  device.setOutputFileName(localPath(file_));
+  device.setCopyCount(1);
+  painter_ = std::make_unique<QPainter>();
+  if (!painter_->begin(&device)) {
+    painter_.reset();
+    result_ = PrintResult::Failed;
+    error_ = "nie można zapisać pliku "_cp + file_;
+    return false;
+  }
+  pdfStarted_ = true;
+  return true;
+}
+
+void PrintCommand::abort() {
+  result_ = PrintResult::Failed;
+  if (painter_) {
+    painter_->end();
+    painter_.reset();
+    QFile::remove(localPath(file_));  // a failed command leaves no half file
+  }
+}
+
+bool PrintCommand::Job(const std::function<bool(JobPages&)>& draw) {
+  if (done_ || result_ != PrintResult::Printed) return false;
+  QPrinter& device = printer_.device_;
+  const int copies = printer_.Copies();
+
+  if (info_.kind == PrinterInfo::Kind::Queue) {
+    const bool deviceCopies = device.supportsMultipleCopies();
+    device.setCopyCount(deviceCopies ? copies : 1);
+    QPainter painter;
+    if (!painter.begin(&device)) {
+      result_ = PrintResult::Failed;
+      error_ = "nie można rozpocząć wydruku na drukarce "_cp + info_.name;
+      return false;
+    }
+    JobPages pages(painter, device);
+    for (int c = 0; c < (deviceCopies ? 1 : copies); ++c) {
+      if ((c > 0 && !pages.NewPage()) || !draw(pages)) {
+        device.abort();
+        painter.end();
+        result_ = PrintResult::Failed;
+        return false;
+      }
+    }
+    painter.end();
+    return true;
+  }
+
+  // A PDF printer: one file for the command, the pages drawn once per copy.
+  bool newPageFirst = pdfStarted_;
+  if (!pdfStarted_ && !startPdf(printer_.Title())) return false;
+  JobPages pages(*painter_, device);
+  for (int c = 0; c < copies; ++c) {
+    if ((newPageFirst && !pages.NewPage()) || !draw(pages)) {
+      abort();
+      return false;
+    }
+    newPageFirst = true;
+  }
+  return true;
+}
+
+PrintResult PrintCommand::Finish() {
+  if (done_) return result_;
+  done_ = true;
+  if (painter_) {
+    const bool ended = painter_->end();
+    painter_.reset();
+    if (!ended && result_ == PrintResult::Printed) {
+      result_ = PrintResult::Failed;
+      error_ = "nie można zapisać pliku "_cp + file_;
+    }
+  }
+  return result_;
+}
+
+PrintResult printJob(Printer& printer, const std::function<bool(JobPages&)>& draw, std::string* error) {
+  PrintCommand command(printer);
+  command.Job(draw);
+  const PrintResult result = command.Finish();
+  if (error) *error = command.Error();
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QtPrintDialog::QtPrintDialog(std::function<std::string()> folder) : folder_(std::move(folder)) {}
+
+QtPrintDialog::~QtPrintDialog() = default;
+
+bool QtPrintDialog::exec(Printer& printer) {
+  QPrinter& device = printer.Device();
+  const PrinterInfo* current = printer.Current();
+  if (!current) return false;
+  // The file field offers the working folder and the job's title; the command takes what it holds.
+  if (current->kind != PrinterInfo::Kind::Queue) {
+    const std::string title = printer.Title();
+    device.setOutputFileName(
+        localPath(folder_() + plainName(title.empty() ? std::string("wydruk") : title) + ".pdf"));
+  }
+  if (!dialog_) {
+    dialog_ = std::make_unique<QPrintDialog>(&device);
+    dialog_->setObjectName("PrintDialog1");
+    dialog_->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                        QAbstractPrintDialog::PrintCollateCopies);
+  }
+  device.setCopyCount(printer.Copies());
+  if (dialog_->exec() != QDialog::Accepted) return false;
+  const int copies = device.copyCount();
+  if (device.outputFormat() == QPrinter::PdfFormat) {
+    const std::string file = fromQt(device.outputFileName());
+    printer.ChooseListed("PDF");
+    printer.SetPdfFile(file);
+  } else {
+    printer.ChooseListed(fromQt(device.printerName()));
+    printer.ForgetPdfFile();
+  }
+  printer.SetCopies(copies);
+  return true;
+}
+
+FileQuestion savePdfQuestion(std::function<std::string()> folder) {
+  return [folder](const std::string& suggestedName) -> std::string {
+    const QString path = QFileDialog::getSaveFileName(nullptr, toQt("Zapisz wydruk"_cp),
+                                                      localPath(folder() + suggestedName),
+                                                      QStringLiteral("PDF (*.pdf)"));
+    return path.isEmpty() ? std::string() : fromQt(path);
+  };
+}
+
+}  // namespace platform

@@ -1,0 +1,222 @@
+#pragma once
+// The printing layer: the printers the program prints on (the CUPS queues and a virtual "PDF"), one
+// high-resolution QPrinter set up for the current one with its device settings, the print dialog,
+// and print commands of one or more jobs. Names and texts are CP1250. Window thread only.
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPainter;
+class QPrintDialog;
+
+namespace platform {
+
+// The device settings of a printer that the program remembers and puts back.
+struct DeviceSettings {
+  QPageLayout::Orientation orientation = QPageLayout::Portrait;
+  QPageSize pageSize{QPageSize::A4};
+  int copies = 1;
+  bool collate = true;
+  QPrinter::DuplexMode duplex = QPrinter::DuplexNone;
+  QPrinter::ColorMode colour = QPrinter::Color;
+  QPrinter::PaperSource source = QPrinter::Auto;
+  int resolution = 0;  // dots per inch; 0 keeps the device's own
+};
+
+// One printer of the list.
+struct PrinterInfo {
+  enum class Kind {
+    Queue,      // a CUPS queue: the QPrinter prints on it natively
+    Pdf,        // "PDF": each command writes one file, asked for at that command
+    PdfFolder,  // a virtual printer (tests): each command writes <folder>/<name>-<n>.pdf unasked
+  };
+  std::string name;    // the queue's name, or "PDF"
+  std::string driver;  // make and model; not used
+  std::string port;    // empty; not used
+  Kind kind = Kind::Queue;
+  std::string folder;       // PdfFolder only
+  DeviceSettings defaults;  // what ApplyDefaults puts back
+};
+
+struct PrinterList {
+  std::vector<PrinterInfo> printers;
+  int defaultIndex = -1;  // -1 when the list is empty
+};
+
+// The virtual "PDF" printer: A4, portrait, one copy, simplex, colour.
+PrinterInfo pdfPrinter();
+// CUPS's queues (a queue named "PDF" in any letter case is left out), then "PDF". The default is
+// CUPS's default queue, else "PDF".
+PrinterList systemPrinters();
+
+class Printer;
+
+// The print dialog the printer object shows. exec shows it for the current printer and its settings
+// and returns true when the user confirmed; the printer object then holds the choice (ChooseListed,
+// the settings on Device(), the PDF file through SetPdfFile).
+class PrintDialog {
+ public:
+  virtual ~PrintDialog() = default;
+  virtual bool exec(Printer& printer) = 0;
+};
+
+// Asks where a "PDF" command writes: given the suggested file name (the job's title + ".pdf"),
+// the chosen path, or "" when the user cancelled.
+using FileQuestion = std::function<std::string(const std::string& suggestedName)>;
+
+// The printer object's printing layer: the printer list, the current printer and its QPrinter,
+// orientation, copies and the job title.
+class Printer {
+ public:
+  explicit Printer(PrinterList list);
+  virtual ~Printer();
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
+
+  // The printers in list order. The list only grows, so an index keeps its printer.
+  const std::vector<PrinterInfo>& Printers() const { return printers_; }
+  int DefaultIndex() const { return defaultIndex_; }
+  int PrinterIndex() const { return index_; }
+  // The current printer, or nullptr with none.
+  const PrinterInfo* Current() const;
+  // Makes a printer current: -1 the default. Another printer than the current one starts with its
+  // defaults; the current one keeps its settings. False for an index outside the list.
+  bool SetPrinterIndex(int index);
+  // The index of the printer of exactly that name, or -1.
+  int IndexOf(const std::string& name) const;
+  // Makes the printer of that name current, appending it when it is not listed (a queue, or "PDF"
+  // for that name), and keeps the settings the device holds: how a dialog's choice is taken over.
+  void ChooseListed(const std::string& name);
+
+  // The current printer's settings as the device holds them, and applying a set of them.
+  DeviceSettings Settings() const;
+  void ApplySettings(const DeviceSettings& settings);
+  // The current printer's defaults: its page size, portrait, one copy, its duplex and colour.
+  void ApplyDefaults();
+
+  // 1 portrait, 2 landscape; false with no printer (or another value).
+  bool SetOrientation(int orientation);
+  int Orientation() const;
+  void SetCopies(int copies);
+  int Copies() const { return copies_; }
+  void SetTitle(const std::string& title);
+  std::string Title() const;
+
+  // The print dialog (owned); by default the one QPrintDialog of Qt. RunPrintDialog is false with
+  // no printer or when cancelled.
+  void SetPrintDialog(std::unique_ptr<PrintDialog> dialog);
+  bool RunPrintDialog();
+  // The file question of "PDF" commands that no print dialog came before.
+  void SetFileQuestion(FileQuestion question);
+  // The file the next "PDF" command writes, as the print dialog's file field gave it. A command
+  // takes it; ForgetPdfFile drops it when no command follows the dialog.
+  void SetPdfFile(const std::string& path) { pdfFile_ = path; }
+  void ForgetPdfFile() { pdfFile_.clear(); }
+  const std::string& PdfFile() const { return pdfFile_; }
+
+  // The QPrinter; what the print dialog works on.
+  QPrinter& Device() { return device_; }
+
+ private:
+  friend class PrintCommand;
+  void setUpDevice(const PrinterInfo& info);
+  // The file of a command into a PDF printer; "" when the user cancelled.
+  std::string commandFile(const std::string& title);
+
+  std::vector<PrinterInfo> printers_;
+  int defaultIndex_ = -1;
+  int index_ = -1;
+  int copies_ = 1;
+  int deviceResolution_ = 1200;
+  int folderCommands_ = 0;
+  std::string pdfFile_;
+  QPrinter device_{QPrinter::HighResolution};
+  std::unique_ptr<PrintDialog> dialog_;
+  FileQuestion question_;
+};
+
+// What a job draws on: the painter, the device's resolution and printable page (device pixels, the
+// origin at its corner), and the start of the next page.
+class JobPages {
+ public:
+  JobPages(QPainter& painter, QPrinter& device) : painter_(painter), device_(device) {}
+  QPainter& Painter() { return painter_; }
+  int Resolution() const;
+  int PageWidth() const;
+  int PageHeight() const;
+  // Starts a new page; false when the device refused.
+  bool NewPage();
+
+ private:
+  QPainter& painter_;
+  QPrinter& device_;
+};
+
+enum class PrintResult { Printed, Cancelled, Failed };
+
+// One print command of one or more jobs on the current printer. Into a PDF printer a command
+// writes one file holding the pages of all its jobs, asked for at its first job; each job of a queue
+// is a job of its own. Copies: a device that makes copies gets the count; otherwise the job's pages
+// are drawn once per copy, collated.
+class PrintCommand {
+ public:
+  explicit PrintCommand(Printer& printer);
+  ~PrintCommand();  // finishes
+  PrintCommand(const PrintCommand&) = delete;
+  PrintCommand& operator=(const PrintCommand&) = delete;
+
+  // Runs one job with the printer's current title, copies and orientation. draw draws the job's
+  // pages, calling NewPage between them, and returns false when it failed (it has said why); the
+  // job, and with it the command, is then aborted. False when the job did not print: the file
+  // question was cancelled, the device could not start (Error()), or draw failed.
+  bool Job(const std::function<bool(JobPages&)>& draw);
+  // Ends the command: the PDF file is written. The command's result.
+  PrintResult Finish();
+  PrintResult Result() const { return result_; }
+  // The text of a failure the command itself found ("" when draw failed or nothing failed).
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool startPdf(const std::string& title);
+  void abort();
+
+  Printer& printer_;
+  const PrinterInfo info_;
+  std::unique_ptr<QPainter> painter_;
+  std::string file_;
+  bool pdfStarted_ = false;
+  bool pagesDrawn_ = false;
+  bool done_ = false;
+  PrintResult result_ = PrintResult::Printed;
+  std::string error_;
+};
+
+// Prints one job in a command of its own.
+PrintResult printJob(Printer& printer, const std::function<bool(JobPages&)>& draw,
+                     std::string* error = nullptr);
+
+// The program's print dialog: one QPrintDialog on the printer's QPrinter, without page ranges; its
+// "Print to File (PDF)" entry is "PDF", and the file it names is the next command's. folder gives
+// the working folder, where the suggested file lies.
+class QtPrintDialog : public PrintDialog {
+ public:
+  explicit QtPrintDialog(std::function<std::string()> folder);
+  ~QtPrintDialog() override;
+  bool exec(Printer& printer) override;
+  // The dialog, once it has been shown (for tests).
+  QPrintDialog* Dialog() const { return dialog_.get(); }
+
+ private:
+  std::function<std::string()> folder_;
+  std::unique_ptr<QPrintDialog> dialog_;
+};
+
+// The save dialog that asks for a "PDF" command's file: "PDF (*.pdf)", starting in the folder
+// with the suggested name.
+FileQuestion savePdfQuestion(std::function<std::string()> folder);
+
+}  // namespace platform

@@ -1,0 +1,210 @@
+// The printing layer on virtual printers: print commands into "PDF" (one file per command, asked
+// for at each command, copies drawn per copy), virtual printers that write unasked, failures, and
+// the selection of printers with their settings.
+#include "platform/printing.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "common/pdf_tools.h"
+#include "common/test_support.h"
+
+using namespace platform;
+using zuva_test::pdfInfo;
+using zuva_test::pdfPageTexts;
+
+namespace {
+
+// A job that draws each text on a page of its own.
+std::function<bool(JobPages&)> pages(std::vector<std::string> texts) {
+  return [texts](JobPages& p) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (i > 0 && !p.NewPage()) return false;
+      p.Painter().drawText(p.Resolution(), p.Resolution(), QString::fromUtf8(texts[i].c_str()));
+    }
+    return true;
+  };
+}
+
+PrinterInfo virtualPrinter(const std::string& name, const std::string& folder) {
+  PrinterInfo p;
+  p.name = name;
+  p.kind = PrinterInfo::Kind::PdfFolder;
+  p.folder = folder;
+  return p;
+}
+
+class PrintingTest : public ::testing::Test {
+ protected:
+  std::string file(const std::string& name) const { return folder + "/" + name; }
+  QStringList pdfs() const { return QDir(dir.path()).entryList({"*.pdf"}, QDir::Files, QDir::Name); }
+  // A printer object over "Biuro" (a virtual printer, the default) and "PDF", whose file question
+  // answers from `answers` in turn and counts how often it was asked.
+  std::unique_ptr<Printer> makePrinter() {
+    PrinterList list;
+    list.printers = {virtualPrinter("Biuro", folder), pdfPrinter()};
+    list.defaultIndex = 0;
+    auto printer = std::make_unique<Printer>(list);
+    printer->SetFileQuestion([this](const std::string& suggested) {
+      suggestions.push_back(suggested);
+      if (asked >= answers.size()) return std::string();
+      return answers[asked++];
+    });
+    return printer;
+  }
+  QTemporaryDir dir;
+  std::string folder = dir.path().toStdString();
+  std::vector<std::string> answers, suggestions;
+  std::size_t asked = 0;
+};
+
+TEST_F(PrintingTest, APdfCommandWritesOneFileOfAllItsJobsAndAsksAgainForTheNext) {
+  auto printer = makePrinter();
+  ASSERT_TRUE(printer->SetPrinterIndex(printer->IndexOf("PDF")));
+  answers = {file("one.pdf"), file("two.pdf")};
+  printer->SetTitle("Zestawienie");
+  {
+    PrintCommand command(*printer);
+    EXPECT_TRUE(command.Job(pages({"Strona A1", "Strona A2"})));
+    printer->SetOrientation(2);  // the next job's pages are landscape
+    EXPECT_TRUE(command.Job(pages({"Strona B1"})));
+    EXPECT_EQ(command.Finish(), PrintResult::Printed);
+  }
+  EXPECT_EQ(pdfPageTexts(file("one.pdf")),
+            (std::vector<std::string>{"Strona A1", "Strona A2", "Strona B1"}));
+  const auto info = pdfInfo(file("one.pdf"));
+  ASSERT_EQ(info.pages.size(), 3u);
+  EXPECT_FALSE(info.pages[1].landscape());
+  EXPECT_TRUE(info.pages[2].landscape());
+  EXPECT_EQ(info.title, "Zestawienie");
+
+  EXPECT_EQ(printJob(*printer, pages({"Druga"})), PrintResult::Printed);
+  EXPECT_EQ(asked, 2u);  // asked at each command
+  EXPECT_EQ(suggestions, (std::vector<std::string>{"Zestawienie.pdf", "Zestawienie.pdf"}));
+  EXPECT_EQ(pdfPageTexts(file("two.pdf")), std::vector<std::string>{"Druga"});
+}
+
+TEST_F(PrintingTest, CopiesAreDrawnCollatedWhereTheDeviceMakesNone) {
+  auto printer = makePrinter();
+  printer->SetCopies(2);
+  EXPECT_EQ(printJob(*printer, pages({"1", "2"})), PrintResult::Printed);  // the virtual "Biuro"
+  printer->SetPrinterIndex(printer->IndexOf("PDF"));
+  printer->SetCopies(2);  // another printer starts with one copy
+  answers = {file("kopie.pdf")};
+  EXPECT_EQ(printJob(*printer, pages({"1", "2"})), PrintResult::Printed);
+  EXPECT_EQ(pdfPageTexts(file("Biuro-1.pdf")), (std::vector<std::string>{"1", "2", "1", "2"}));
+  EXPECT_EQ(pdfPageTexts(file("kopie.pdf")), (std::vector<std::string>{"1", "2", "1", "2"}));
+}
+
+TEST_F(PrintingTest, ACancelledQuestionOrAFailurePrintsNothing) {
+  auto printer = makePrinter();
+  printer->SetPrinterIndex(printer->IndexOf("PDF"));
+  bool drawn = false;
+  const auto watch = [&](JobPages&) { return drawn = true; };
+  // Cancelled: no file, nothing drawn, no message to show.
+  {
+    PrintCommand command(*printer);
+    EXPECT_FALSE(command.Job(watch));
+    EXPECT_FALSE(command.Job(watch));  // a cancelled command prints no more
+    EXPECT_EQ(command.Finish(), PrintResult::Cancelled);
+    EXPECT_EQ(command.Error(), "");
+  }
+  EXPECT_FALSE(drawn);
+  EXPECT_EQ(asked, 0u);  // answered "" without counting
+  EXPECT_EQ(suggestions.size(), 1u);
+  // A file in a missing folder: the device cannot start.
+  answers = {file("brak/x.pdf")};
+  std::string error;
+  EXPECT_EQ(printJob(*printer, watch, &error), PrintResult::Failed);
+  EXPECT_EQ(error, "nie mo\xBFna zapisa\xE6 pliku " + file("brak/x.pdf"));
+  EXPECT_FALSE(drawn);
+  // A job that fails on its second page: the whole command's file is gone.
+  answers.push_back(file("zly.pdf"));
+  {
+    PrintCommand command(*printer);
+    EXPECT_TRUE(command.Job(pages({"dobra"})));
+    EXPECT_FALSE(command.Job([](JobPages& p) {
+      p.Painter().drawText(100, 100, "zaczęta");
+      return false;
+    }));
+    EXPECT_EQ(command.Finish(), PrintResult::Failed);
+  }
+  EXPECT_TRUE(pdfs().isEmpty()) << pdfs().join(",").toStdString();
+}
+
+TEST_F(PrintingTest, TheDialogsFileIsTheNextCommandsAndIsNotKept) {
+  auto printer = makePrinter();
+  printer->ChooseListed("PDF");  // as the dialog's "Print to File (PDF)" gives it
+  printer->SetPdfFile(file("z-dialogu.pdf"));
+  answers = {file("zapytany.pdf")};
+  EXPECT_EQ(printJob(*printer, pages({"pierwszy"})), PrintResult::Printed);
+  EXPECT_EQ(asked, 0u);
+  EXPECT_EQ(printJob(*printer, pages({"drugi"})), PrintResult::Printed);
+  EXPECT_EQ(asked, 1u);
+  EXPECT_EQ(pdfPageTexts(file("z-dialogu.pdf")), std::vector<std::string>{"pierwszy"});
+  EXPECT_EQ(pdfPageTexts(file("zapytany.pdf")), std::vector<std::string>{"drugi"});
+}
+
+TEST_F(PrintingTest, PrintersKeepTheirIndexAndAnotherPrinterStartsWithItsDefaults) {
+  auto printer = makePrinter();
+  EXPECT_EQ(printer->PrinterIndex(), 0);
+  EXPECT_EQ(printer->Current()->name, "Biuro");
+  printer->SetOrientation(2);
+  printer->Device().setPageSize(QPageSize(QPageSize::A5));
+  printer->SetCopies(3);
+  EXPECT_TRUE(printer->SetPrinterIndex(0));  // the current one keeps its settings
+  EXPECT_EQ(printer->Orientation(), 2);
+  EXPECT_FALSE(printer->SetPrinterIndex(2));
+  EXPECT_FALSE(printer->SetOrientation(3));
+
+  // The dialog's choice keeps what the dialog set; an unlisted printer is appended.
+  printer->ChooseListed("Nowa");
+  EXPECT_EQ(printer->Printers().size(), 3u);
+  EXPECT_EQ(printer->PrinterIndex(), 2);
+  EXPECT_EQ(printer->Orientation(), 2);
+  EXPECT_EQ(printer->Copies(), 3);
+  EXPECT_EQ(printer->Settings().pageSize.id(), QPageSize::A5);
+
+  EXPECT_TRUE(printer->SetPrinterIndex(-1));  // the default, with its defaults
+  const DeviceSettings s = printer->Settings();
+  EXPECT_EQ(s.orientation, QPageLayout::Portrait);
+  EXPECT_EQ(s.pageSize.id(), QPageSize::A4);
+  EXPECT_EQ(s.copies, 1);
+
+  Printer none(PrinterList{});
+  EXPECT_EQ(none.Current(), nullptr);
+  EXPECT_FALSE(none.SetOrientation(2));
+  EXPECT_FALSE(none.RunPrintDialog());
+  EXPECT_EQ(printJob(none, pages({"x"})), PrintResult::Failed);
+}
+
+// Qt's own dialog, accepted as it opens on "PDF": its "Print to File (PDF)" entry is "PDF", and the
+// file in its field (the working folder and the title) is the next command's.
+TEST_F(PrintingTest, TheQtDialogsPrintToFileIsPdfWithItsFileField) {
+  auto printer = makePrinter();
+  printer->SetPrintDialog(std::make_unique<QtPrintDialog>([this] { return folder + "/"; }));
+  printer->SetPrinterIndex(printer->IndexOf("PDF"));
+  printer->SetTitle("Zestawienie");
+  QString objectName;
+  bool pageRanges = true;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    auto* dialog = qobject_cast<QPrintDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    objectName = dialog->objectName();
+    pageRanges = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+    dialog->accept();
+  });
+  ASSERT_TRUE(printer->RunPrintDialog());
+  EXPECT_EQ(objectName, "PrintDialog1");
+  EXPECT_FALSE(pageRanges);
+  EXPECT_EQ(printer->Current()->name, "PDF");
+  EXPECT_EQ(printer->PdfFile(), folder + "/Zestawienie.pdf");
+
+  zuva_test::whenModalShown([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+  EXPECT_FALSE(printer->RunPrintDialog());
+}
+
+}  // namespace
