@@ -32,7 +32,7 @@ class SettingsLoaderTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::setPlainMessageSink({});
-    for (Owner o : {Owner::FilePrograms, Owner::Criteria, Owner::Z3950, Owner::Import, Owner::Converters})
+    for (Owner o : {Owner::FilePrograms, Owner::Criteria, Owner::Z3950, Owner::Import})
       settings_sections::Unregister(o);
     forms::form_scale = 1.0;
     session::SetKeepAliveInterval(300000);
@@ -190,7 +190,6 @@ TEST_F(SettingsLoaderTest, SectionOwnersReadAndWriteInTheirPlaces) {
   owner(Owner::Criteria, "KRYTERIA", "Autor");
   owner(Owner::Z3950, "Z3950", "question");
   owner(Owner::Import, "KDZ", "aktualizuj");
-  owner(Owner::Converters, "KONWERTER1", "plik");
   const ProgramSettings& s = load("[PLIKI]\n*.pdf=evince\n[KRYTERIA]\nAutor=Prus\n[Z3950]\nquestion=1\n"
                                   "[KDZ]\naktualizuj=lista.txt\n[KONWERTER1]\nplik=usm.so\n");
   EXPECT_TRUE(s.z3950Sources);
@@ -199,7 +198,7 @@ TEST_F(SettingsLoaderTest, SectionOwnersReadAndWriteInTheirPlaces) {
   // [PLIKI] is written after [LISTA] and before [REZERWACJA]; the converters write nothing.
   EXPECT_EQ(log, (std::vector<std::string>{
                      "read PLIKI evince", "read KRYTERIA Prus", "read Z3950 1",
-                     "read KDZ lista.txt", "read KONWERTER1 usm.so", "write PLIKI 65 -",
+                     "read KDZ lista.txt", "write PLIKI 65 -",
                      "write KRYTERIA 65 0", "write Z3950 65 0", "write KDZ 65 0"}));
   session::IniFile written(s.settingsFile);
   EXPECT_EQ(written.ReadString("KRYTERIA", "zapisane", ""), "tak");
