@@ -11,6 +11,7 @@
 #include "session/collection.h"
 #include "session/ini_file.h"
 #include "session/lm_socket.h"
+#include "session/message_boxes.h"
 #include "session/multi_ini.h"
 #include "startup_test_util.h"
 #include "windows/settings_sections.h"
@@ -268,6 +269,29 @@ TEST_F(SettingsLoaderTest, AFailedWriteSaysSo) {
   WczytajKonfiguracje(folder.file("brak/ZUVA_TCP.INI"), folder.path);
   EXPECT_FALSE(ZapiszKonfiguracje());
   EXPECT_EQ(messages, (std::vector<std::string>{"Błąd zapisu aktualnej konfiguracji programu"_cp}));
+}
+
+TEST_F(SettingsLoaderTest, ConvertersLoadAfterTheWindowsSectionsWithTheErrorBox) {
+  std::vector<std::string> log;
+  session::setMessageBoxHook([&log](session::MessageKind kind, const std::string& text) {
+    log.push_back((kind == session::MessageKind::Error ? "error " : "other ") + text);
+    return session::ID_OK;
+  });
+  settings_sections::Register(
+      Owner::Import,
+      [&log](const session::TMultiIniFile&, const session::ErrorCallback&) { log.push_back("read KDZ"); },
+      {});
+  const std::string lib = std::string(ZUVA_TEST_CONVERTERS) + "/kdz_test_full.so";
+  const ProgramSettings& s = load("[KONWERTER1]\ndll=" + lib + "\nz=U\ndo=AB\nklucz=tak\n"
+                                  "[KONWERTER2]\ndll=brak.so\nz=U\n");
+  session::setMessageBoxHook({});
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "read KDZ",
+                     "error initialize|" + s.settingsFile + "|KONWERTER1|tak|host",
+                     "error Brak modułu "_cp + s.programFolder + "brak.so"}));
+  ASSERT_EQ(s.converters.converters().size(), 1u);
+  EXPECT_EQ(s.converters.FindConverter("U", "A"), &s.converters.converters()[0]);
+  EXPECT_EQ(s.converters.FindConverter("U", ""), nullptr);
 }
 
 }  // namespace
