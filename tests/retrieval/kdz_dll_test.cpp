@@ -109,12 +109,15 @@ TEST(LoadConverters, EachSectionByItsRules) {
     ASSERT_TRUE(QFile::copy(QString::fromStdString(kDir + "/" + name),
                             QString::fromStdString(pf + "test_converters/" + name)));
   std::ofstream(s.folder() + "tekst.so") << "[KONWERTER1]\ndll=tekst.so\n";
+  // An included file's sections count in the place of the section that names the file.
+  std::ofstream(s.folder() + "dolaczony.ini") << "[_DOLACZONY]\ndll=%INI%kopia.so\nz=D\n";
   const std::string full = kDir + "/kdz_test_full.so";
   {
     std::ofstream out(s.file(), std::ios::binary);
     out << platform::utf8ToCp1250(
         "[GLOBAL]\nBIBLIOTEKI=" + kDir + "/\n"
         "[KONWERTER1]\ndll=%INI%kopia.so\nz=U\ndo=AB\nklucz=pierwszy wpis\n"
+        "[PLIK KONWERTER|dolaczony.ini]\n"
         "[MOJKONWERTER]\ndll=" + full + "\n"
         "[KONWERTER_PUSTY]\ndll=\nz=U\n"
         "[KONWERTER_BRAK]\ndll=%INI%brak.so\n"
@@ -132,6 +135,7 @@ TEST(LoadConverters, EachSectionByItsRules) {
 
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "initialize|" + s.file() + "|KONWERTER1|pierwszy wpis|host",
+                          "initialize|" + s.file() + "|KONWERTER_DOLACZONY||host",
                           "Brak modułu "_cp + s.folder() + "brak.so",
                           "Brak modułu "_cp + s.folder() + "tekst.so",
                           "Brak modułu "_cp + pf + "usmarc.dll",
@@ -139,12 +143,15 @@ TEST(LoadConverters, EachSectionByItsRules) {
                           "initialize|" + s.file() + "|KONWERTER_BEZ_TRANSLATE||host",
                           "initialize|" + s.file() + "|KONWERTER_WZGLEDNY|trzeci|host",
                       }));
-  const auto& c = list.converters();
-  ASSERT_EQ(c.size(), 4u);
+  std::vector<dll_converter> c = list.converters();
+  ASSERT_EQ(c.size(), 5u);
   EXPECT_EQ(c[0].section, "KONWERTER1");
   EXPECT_EQ(c[0].path, s.folder() + "kopia.so");
   EXPECT_EQ(c[0].z, "U");
   EXPECT_EQ(c[0].do_, "AB");
+  EXPECT_EQ(c[1].section, "KONWERTER_DOLACZONY");
+  EXPECT_EQ(c[1].z, "D");
+  c.erase(c.begin() + 1);
   EXPECT_EQ(c[1].section, "KONWERTERY");
   EXPECT_EQ(c[1].path, full);
   EXPECT_EQ(c[1].do_, "");
