@@ -49,7 +49,6 @@ void collection_command(const std::string& caption) { NotAvailableYet(caption); 
 
 void PokazOknoZ3950() { NotAvailableYet("Protokół Z39.50"_cp); }
 void PokazOknoKDZ() { NotAvailableYet("Systemy ZUVA"_cp); }
-void PodmienDokIdo(const std::string&, const std::string&) {}
 
 void choose_slip_printer() {
   ProgramSettings& s = Settings();

@@ -61,8 +61,6 @@ void collection_command(const std::string& caption);
 // The Z39.50 and import windows.
 void PokazOknoZ3950();
 void PokazOknoKDZ();
-// A record's identifier changed: the Z39.50 window's open records follow (nothing while it is not open).
-void PodmienDokIdo(const std::string& oldId, const std::string& newId);
 
 // "Drukarka rewersów": the loan-slip printer is selected with its settings file, then chosen in the
 // print dialog; the choice becomes the slip printer (written at exit) and its settings the file's.

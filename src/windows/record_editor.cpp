@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <set>
 
 #include "forms/actions.h"
 #include "forms/diacritics_palette.h"
@@ -656,6 +657,24 @@ void new_record_of_form(const std::string& formName, const my_record* given) {
 void import_record(const std::string& caption, const std::string& formText,
                    const my_record& record) {
   TOknoEdycji::instance().import_record(caption, formText, record);
+}
+
+std::string import_caption(int tabCount, const std::vector<std::string>& inUse) {
+  const std::set<std::string> used(inUse.begin(), inUse.end());
+  for (long long n = static_cast<long long>(tabCount) + 1;; ++n) {
+    std::string caption = kImportCaptionPrefix + std::to_string(n);
+    if (!used.count(caption)) return caption;
+  }
+}
+
+std::string import_caption() {
+  const TOknoEdycji& w = TOknoEdycji::instance();
+  std::vector<std::string> inUse;
+  for (int i = 0; i < w.count(); ++i) {
+    inUse.push_back(w.sheet(i)->openingKey());
+    inUse.push_back(w.sheet(i)->record().GetValue("DOK_IDO"));
+  }
+  return import_caption(w.count(), inUse);
 }
 
 void replace_field_value(const std::string& fieldName, const std::string& pattern,

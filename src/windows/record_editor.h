@@ -208,6 +208,14 @@ void new_record_of_form(const std::string& formName, const session::my_record* g
 // first character of the form text; no request is sent.
 void import_record(const std::string& caption, const std::string& formText,
                    const session::my_record& record);
+// The caption of a record taken over into a classic catalogue before the server holds it:
+// kImportCaptionPrefix + n, n counting up from tabCount + 1 past every caption in inUse. Open
+// tabs' captions and open records' DOK_IDO are in use: a repeated caption would hand a saved
+// parent's identifier to the wrong child.
+inline constexpr const char* kImportCaptionPrefix = "ZUVA #";
+std::string import_caption(int tabCount, const std::vector<std::string>& inUse);
+// The same over the editor's open tabs.
+std::string import_caption();
 // In every open record whose value of the field matches the pattern, sets it to the value.
 void replace_field_value(const std::string& fieldName, const std::string& pattern,
                          const std::string& value);

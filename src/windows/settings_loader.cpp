@@ -118,7 +118,7 @@ std::vector<CatalogueEntry> WczytajKonfiguracje(const std::string& settingsFile,
     s.z3950Sources = settings_sections::HasSources(Owner::Z3950);
     s.importSources = settings_sections::HasSources(Owner::Import);
 
-    settings_sections::Read(Owner::Converters, ini, errorRoutine());
+    s.converters.LoadConverters(ini, errorRoutine(), pf);
   }  // the settings object closes here
   forms::SetPictureFolder(pf);
   forms::form_picture_folder = pf;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "retrieval/kdz_dll.h"
 #include "windows/catalogue_menu.h"
 
 namespace windows {
@@ -35,6 +36,9 @@ struct ProgramSettings {
   int keepAliveMs = 300000;         // [TCP] timeout (s) or timout (ms)
   bool z3950Sources = false;        // the Z39.50 window found at least one source
   bool importSources = false;       // the import window found at least one source
+  // The converter libraries named by the KONWERTER sections, loaded after the windows have read
+  // their sections; libraries stay loaded for the whole run.
+  retrieval::ConverterList converters;
 
   // "Rezerwacje (rewersy)": enabled unless nothing is saved at exit, shown with a slip description.
   bool ReservationsEnabled() const { return !noSaveAtExit; }
@@ -55,8 +59,9 @@ ProgramSettings& Settings();
 std::string NazwaPlikuUstawien(const std::vector<std::string>& args, const std::string& programFolder);
 
 // Reads every setting from the file into Settings() in the program's order, lets the registered
-// owners read their sections, sets the program-wide folders and the keep-alive interval, and
-// returns the entries of the "&Katalog" menu. A missing file reads as empty: every default applies.
+// owners read their sections, loads the converter libraries (their messages go to the error box),
+// sets the program-wide folders and the keep-alive interval, and returns the entries of the
+// "&Katalog" menu. A missing file reads as empty: every default applies.
 std::vector<CatalogueEntry> WczytajKonfiguracje(const std::string& settingsFile,
                                                 const std::string& programFolder);
 

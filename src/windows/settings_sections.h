@@ -21,7 +21,6 @@ enum class Owner {
   Criteria,      // the basic-query dialog: [KRYTERIA]
   Z3950,         // the Z39.50 window: [Z3950], Z3950_KATALOG*, Z3950_GRUPA*, Z3950_FORMAT*
   Import,        // the import window: [KDZ], KDZ_KATALOG*, KDZ_GRUPA*
-  Converters,    // the converter libraries: KONWERTER*
 };
 
 // Reads the owner's sections from the open settings object; messages is the main window's error

@@ -25,6 +25,7 @@
 #include "session/record_id.h"
 #include "session/text_utils.h"
 #include "session/wait_window.h"
+#include "windows/converted_records.h"
 #include "windows/entry_points.h"
 #include "windows/queries.h"
 #include "windows/settings_loader.h"

@@ -11,6 +11,7 @@
 #include "session/collection.h"
 #include "session/ini_file.h"
 #include "session/lm_socket.h"
+#include "session/message_boxes.h"
 #include "session/multi_ini.h"
 #include "startup_test_util.h"
 #include "windows/settings_sections.h"
@@ -32,7 +33,7 @@ class SettingsLoaderTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::setPlainMessageSink({});
-    for (Owner o : {Owner::FilePrograms, Owner::Criteria, Owner::Z3950, Owner::Import, Owner::Converters})
+    for (Owner o : {Owner::FilePrograms, Owner::Criteria, Owner::Z3950, Owner::Import})
       settings_sections::Unregister(o);
     forms::form_scale = 1.0;
     session::SetKeepAliveInterval(300000);
@@ -190,7 +191,6 @@ TEST_F(SettingsLoaderTest, SectionOwnersReadAndWriteInTheirPlaces) {
   owner(Owner::Criteria, "KRYTERIA", "Autor");
   owner(Owner::Z3950, "Z3950", "question");
   owner(Owner::Import, "KDZ", "aktualizuj");
-  owner(Owner::Converters, "KONWERTER1", "plik");
   const ProgramSettings& s = load("[PLIKI]\n*.pdf=evince\n[KRYTERIA]\nAutor=Prus\n[Z3950]\nquestion=1\n"
                                   "[KDZ]\naktualizuj=lista.txt\n[KONWERTER1]\nplik=usm.so\n");
   EXPECT_TRUE(s.z3950Sources);
@@ -199,7 +199,7 @@ TEST_F(SettingsLoaderTest, SectionOwnersReadAndWriteInTheirPlaces) {
   // [PLIKI] is written after [LISTA] and before [REZERWACJA]; the converters write nothing.
   EXPECT_EQ(log, (std::vector<std::string>{
                      "read PLIKI evince", "read KRYTERIA Prus", "read Z3950 1",
-                     "read KDZ lista.txt", "read KONWERTER1 usm.so", "write PLIKI 65 -",
+                     "read KDZ lista.txt", "write PLIKI 65 -",
                      "write KRYTERIA 65 0", "write Z3950 65 0", "write KDZ 65 0"}));
   session::IniFile written(s.settingsFile);
   EXPECT_EQ(written.ReadString("KRYTERIA", "zapisane", ""), "tak");
@@ -269,6 +269,29 @@ TEST_F(SettingsLoaderTest, AFailedWriteSaysSo) {
   WczytajKonfiguracje(folder.file("brak/ZUVA_TCP.INI"), folder.path);
   EXPECT_FALSE(ZapiszKonfiguracje());
   EXPECT_EQ(messages, (std::vector<std::string>{"Błąd zapisu aktualnej konfiguracji programu"_cp}));
+}
+
+TEST_F(SettingsLoaderTest, ConvertersLoadAfterTheWindowsSectionsWithTheErrorBox) {
+  std::vector<std::string> log;
+  session::setMessageBoxHook([&log](session::MessageKind kind, const std::string& text) {
+    log.push_back((kind == session::MessageKind::Error ? "error " : "other ") + text);
+    return session::ID_OK;
+  });
+  settings_sections::Register(
+      Owner::Import,
+      [&log](const session::TMultiIniFile&, const session::ErrorCallback&) { log.push_back("read KDZ"); },
+      {});
+  const std::string lib = std::string(ZUVA_TEST_CONVERTERS) + "/kdz_test_full.so";
+  const ProgramSettings& s = load("[KONWERTER1]\ndll=" + lib + "\nz=U\ndo=AB\nklucz=tak\n"
+                                  "[KONWERTER2]\ndll=brak.so\nz=U\n");
+  session::setMessageBoxHook({});
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "read KDZ",
+                     "error initialize|" + s.settingsFile + "|KONWERTER1|tak|host",
+                     "error Brak modułu "_cp + s.programFolder + "brak.so"}));
+  ASSERT_EQ(s.converters.converters().size(), 1u);
+  EXPECT_EQ(s.converters.FindConverter("U", "A"), &s.converters.converters()[0]);
+  EXPECT_EQ(s.converters.FindConverter("U", ""), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+// Records taken over as a chain before the server holds them: the import caption never repeats
+// one in use, and the tab refresh points a child at its parent's real identifier only when the
+// parent was saved from its import caption.
+#include "windows/converted_records.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include "editing_session.h"
+#include "windows/record_editor.h"
+#include "windows/zakladki.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using session::my_record;
+
+namespace {
+
+TEST(ImportCaption, StepsPastCaptionsInUse) {
+  struct Row {
+    int tabs;
+    std::vector<std::string> inUse;
+    std::string caption;
+  };
+  const std::vector<Row> rows = {
+      {0, {}, "ZUVA #1"},
+      {2, {"ZUVA #1", "", "ZUVA #2", "ZUVA #1"}, "ZUVA #3"},
+      // Parent and child came in as #1 and #2; the parent was saved, so one tab is left: the
+      // child, its caption #2 and its DOK_IDO the parent's new identifier.
+      {1, {"ZUVA #2", "A123"}, "ZUVA #3"},
+      // A child whose parent tab was closed unsaved still names #2; #3 and #4 are open tabs.
+      {2, {"ZUVA #3", "ZUVA #2", "ZUVA #4", ""}, "ZUVA #5"},
+      {1, {"A7", "ZUVA #1", "zuva #2", "ZUVA #02"}, "ZUVA #2"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(import_caption(r.tabs, r.inUse), r.caption) << r.tabs;
+}
+
+class ChainedImports : public zuva_test::EditingSession {
+ protected:
+  void SetUp() override {
+    EditingSession::SetUp();
+    parts.pages = &pages;
+    parts.identifierBox = &box;
+    tabs = std::make_unique<Zakladki>(parts);
+    // The main window's record-change callback: the tab refresh.
+    load_forms(workFolder, [this](const std::string& o, const std::string& n) {
+      changes.emplace_back(o, n);
+      tabs->OdswiezZakladki(o, n);
+    });
+  }
+  void TearDown() override {
+    EditingSession::TearDown();
+    tabs.reset();
+  }
+  TOknoEdycji& window() { return TOknoEdycji::instance(); }
+  // Each open tab's caption and DOK_IDO.
+  std::vector<std::string> parents() {
+    std::vector<std::string> out;
+    for (int i = 0; i < window().count(); ++i)
+      out.push_back(window().sheet(i)->openingKey() + "=" + window().sheet(i)->record().GetValue("DOK_IDO"));
+    return out;
+  }
+  void activate(const std::string& openingKey) {
+    for (int i = 0; i < window().count(); ++i)
+      if (window().sheet(i)->openingKey() == openingKey) window().pages()->setCurrentIndex(i);
+  }
+  static std::unique_ptr<my_record> book(const std::string& title, const std::string& parent) {
+    auto r = std::make_unique<my_record>();
+    r->AddField("TYTUL", title);
+    r->AddField("ROK", "2021");
+    if (!parent.empty()) r->AddField("DOK_IDO", parent);
+    return r;
+  }
+
+  QTabWidget pages;
+  QComboBox box;
+  MainWindowParts parts;
+  std::unique_ptr<Zakladki> tabs;
+};
+
+TEST_F(ChainedImports, OnlyASavedImportCaptionIsReplaced) {
+  import_record("ZUVA #1", "A", *book("Rodzic z importu", ""));
+  import_record("ZUVA #2", "A", *book("Dziecko z importu", "ZUVA #1"));
+  import_record("ZUVA #3", "A", *book("Bez rodzica", ""));
+  import_record("ZUVA #4", "A", *book("Dziecko usuwanego", "B1"));
+  ASSERT_EQ(window().count(), 4);
+  const std::vector<std::string> before = {"ZUVA #1=", "ZUVA #2=ZUVA #1", "ZUVA #3=", "ZUVA #4=B1"};
+  ASSERT_EQ(parents(), before);
+  EXPECT_EQ(import_caption(), "ZUVA #5");
+
+  // Saving a new record: the refresh comes with the empty opening key.
+  const auto fresh = book("Zupełnie nowa książka"_cp, "");
+  new_record_of_form("A", fresh.get());
+  ASSERT_EQ(window().count(), 5);
+  window().save_record();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes.back().first, "");
+  EXPECT_EQ(parents(), before);
+
+  // Deleting a record: the refresh comes with the empty new identifier.
+  open_record_of_form("B", "B1");
+  ASSERT_EQ(window().count(), 5);
+  window().delete_record();
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes.back(), (std::pair<std::string, std::string>{"B1", ""}));
+  EXPECT_EQ(parents(), before);
+
+  // Saving the parent from its import caption: its child alone gets the new identifier.
+  activate("ZUVA #1");
+  window().save_record();
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes.back().first, "ZUVA #1");
+  const std::string id = changes.back().second;
+  EXPECT_EQ(id.substr(0, 1), "A");
+  EXPECT_EQ(parents(), (std::vector<std::string>{"ZUVA #2=" + id, "ZUVA #3=", "ZUVA #4=B1"}));
+  // Three tabs are open, but #4 is one of them.
+  EXPECT_EQ(import_caption(), "ZUVA #5");
+}
+
+}  // namespace
