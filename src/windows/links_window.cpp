@@ -531,6 +531,7 @@ void LinksLogic::AddLinks() {
 
 std::set<std::string> LinksLogic::ancestorsOf(const std::string& recordNumber) const {
   std::set<std::string> chain;
+  if (session::TrimBlanks(recordNumber).empty()) return chain;
   std::string at = recordNumber;
   while (chain.insert(session::TrimBlanks(at)).second && chain.size() <= kMaxDepth) {
     session::ZuvaRecordPtr entry = files_->First(1, 1, at, 0);
