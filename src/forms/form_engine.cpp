@@ -1,4 +1,5 @@
 #include "forms/form_engine.h"
+#include "forms/refresh_focus.h"
 
 #include <QApplication>
 #include <QFont>
@@ -292,7 +293,7 @@ void ed_value::refresh(const std::string& name) {
   if (name != name_ || !control_) return;
   applyFlag();
   load();
-  if (!readOnly_) focusControl(control_);
+  if (!readOnly_ && RefreshTakesFocus(name_)) focusControl(control_);
 }
 
 bool ed_value::focus_first() {

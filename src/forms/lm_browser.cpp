@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <cmath>
 #include <exception>
 
 #include "forms/markup_layout.h"
@@ -318,11 +319,19 @@ LMBrowser::OperationScope::~OperationScope() {
   for (const std::string& text : errors) platform::showPlainMessage(text);
 }
 
+int ScaledCellHeight(int height, const QFont& listFont) {
+  // A line of a cell: the layout's line step and one pixel of the cell's frame.
+  const long line = platform::roundHalfEven(std::abs(MarkupFontHeight(listFont)) * 1.3) + 1;
+  if (line <= 1) return std::max(1, height);
+  return std::max(1, int(std::ceil(double(height) * double(line) / 13.0)));
+}
+
 LMBrowser::LMBrowser(QWidget* panel, LMserwer* source, std::int16_t cellHeight, QObject* parent)
     : QObject(parent), panel_(panel), source_(source) {
   setObjectName("LMBrowser");
   // A height below one pixel would divide by zero in the geometry.
-  h_ = std::max<int>(1, cellHeight);
+  design_ = std::max<int>(1, cellHeight);
+  h_ = ScaledCellHeight(design_, panel_ ? panel_->font() : QFont());
   OperationScope op(this);
   computeGeometry();
   ToHome();
@@ -537,9 +546,11 @@ void LMBrowser::Redraw() {
   }
 }
 
-void LMBrowser::SetCellHeight(int height) {
+void LMBrowser::SetCellHeight(int given) {
   OperationScope op(this);
-  if (height <= 25) return;
+  if (given <= 25) return;  // in given pixels, so the floor scales with the font too
+  design_ = given;
+  const int height = ScaledCellHeight(given, panel_ ? panel_->font() : QFont());
   const int H = panelHeight();
   count_ = std::clamp((H - 1) / (height + 2) + 2, 2, 32767);
   h_ = height;
@@ -570,6 +581,7 @@ void LMBrowser::Rebuild() {
   std::string key = cells_.empty() ? std::string() : cells_.front()->key();
   removeAllCells();
   removeButtons();
+  h_ = ScaledCellHeight(design_, panel_ ? panel_->font() : QFont());  // the font may have changed
   computeGeometry();
   for (int i = 0; i < count_; ++i) {
     cells_.push_back(makeCell(key, i * (h_ + 2)));

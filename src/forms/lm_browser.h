@@ -189,6 +189,12 @@ class LMpgdn : public LMrepeatable {
   void LMClick() override;
 };
 
+// Cell heights are given in pixels of the original's screen font, whose lines were 13 pixels
+// high. At use they are scaled by the list font's real line height in a cell (the layout's line
+// step and a pixel of the cell's frame) over 13, so a height meant for two lines shows two lines
+// in any font. At least 1.
+int ScaledCellHeight(int height, const QFont& listFont);
+
 class LMBrowser : public QObject {
   Q_OBJECT
  public:
@@ -210,7 +216,7 @@ class LMBrowser : public QObject {
   void SelectKey(const std::string& key);
   // Rebuilds every cell from its key, fetching its rows again.
   void Redraw();
-  // Changes the cell height; ignored for 25 or less.
+  // Changes the cell height (in the unscaled pixels above); ignored for 25 or less.
   void SetCellHeight(int height);
   // Asks the source again which check marks are shown.
   void RefreshChecks();
@@ -223,7 +229,9 @@ class LMBrowser : public QObject {
   LMserwer* source() const { return source_; }
   const std::vector<LMklatka*>& cells() const { return cells_; }
   int cellCount() const { return count_; }
-  int cellHeight() const { return h_; }
+  // The cell height as given (unscaled), and as drawn in the panel's font.
+  int cellHeight() const { return design_; }
+  int cellPixelHeight() const { return h_; }
   int cellWidth() const { return width_; }
   const std::vector<LMbutton*>& buttons() const { return buttons_; }
 
@@ -262,7 +270,8 @@ class LMBrowser : public QObject {
   std::vector<LMklatka*> cells_;
   std::vector<LMbutton*> buttons_;
   int count_ = 2;
-  int h_ = 1;
+  int h_ = 1;       // drawn
+  int design_ = 1;  // as given
   int width_ = 0;
   int handlerDepth_ = 0;
   int operationDepth_ = 0;

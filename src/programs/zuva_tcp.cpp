@@ -5,6 +5,7 @@
 
 #include "forms/external_programs.h"
 #include "platform/codepage.h"
+#include "platform/toolkit_language.h"
 #include "platform/paths.h"
 #include "retrieval/ala_coder.h"
 #include "session/coder.h"
@@ -19,6 +20,8 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("ZUVA_TCP");
+  // The toolkit's own dialogs speak Polish as the rest of the program does.
+  platform::installToolkitTranslation(app);
   // Program-wide objects are made before the first window: the printer object and the shared
   // converters.
   windows::ProgramPrinter();

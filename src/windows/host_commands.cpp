@@ -2,6 +2,7 @@
 #include "platform/hourglass.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -192,8 +193,12 @@ std::string fontDialogCommand(TOknoEdycji& editor, const std::string& command) {
 std::string readFileCommand(TOknoEdycji& editor, const std::string& command) {
   const std::string name = afterBar(command);
   const std::string path = script_file_path(name, editor.workingFolder());
+  if (path.empty()) {
+    session::ShowError("Nieprawidłowa nazwa pliku"_cp);
+    return {};
+  }
   QFile file(platform::localPath(path));
-  if (path.empty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxScriptFile) {
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxScriptFile) {
     session::ShowError("Brak pliku \""_cp + name + "\"");
     return {};
   }
@@ -244,6 +249,8 @@ std::string writeFileCommand(TOknoEdycji& editor, const std::string& command) {
   if (failed) {
     error = "Nieprawidłowa nazwa pliku"_cp;
   } else {
+    // A script's name with folders keeps them: they are made inside the working folder as needed.
+    if (!chosenPaths().count(name)) QDir().mkpath(QFileInfo(platform::localPath(path)).absolutePath());
     QSaveFile file(platform::localPath(path));
     failed = !file.open(QIODevice::WriteOnly) ||
              file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
@@ -293,11 +300,16 @@ std::string newRecordCommand(TOknoEdycji& editor, const std::string& command, bo
     return {};
   }
   std::string key = form->name;
+  const bool wasBroken = edycja->Client().Broken();
   edycja->edit_request_save(key, *record);
   wait.release();
   if (record->errors.empty()) return key;
+  // A connection that broke during the request has been reported by the session already.
+  if (edycja->Client().Broken() && !wasBroken) return {};
+  // The refusal itself stands for the record when the server named no field: it is said once.
   std::string message = edycja->Answer(1);
-  for (const auto& error : record->errors) message += "\r\n" + error->message;
+  for (const auto& error : record->errors)
+    if (!(error->fields == "*" && error->message == edycja->Answer(1))) message += "\r\n" + error->message;
   session::ShowError(message);
   return {};
 }
@@ -482,9 +494,22 @@ void SetHostDialogs(FileDialogHook files, FontDialogHook font) {
 
 std::string script_file_path(const std::string& name, const std::string& workingFolder) {
   if (!name.empty() && chosenPaths().count(name)) return name;
-  const std::string plain = platform::plainFileName(name);
-  if (plain.empty()) return {};
-  return platform::joinPath(workingFolder, plain);
+  const std::string path = platform::slashes(name);
+  // Absolute names ("/x", "\\server\x", "C:\x", "C:x") would leave the working folder.
+  if (path.empty() || path.front() == '/' || path.back() == '/' || (path.size() > 1 && path[1] == ':'))
+    return {};
+  std::string relative;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    const std::string part = path.substr(at, end - at);
+    if (part == "..") return {};
+    if (!part.empty() && part != ".") relative += (relative.empty() ? "" : "/") + part;
+    if (end == path.size()) break;
+    at = end + 1;
+  }
+  if (relative.empty()) return {};
+  return platform::joinPath(workingFolder, relative);
 }
 
 void ForgetChosenPaths() { chosenPaths().clear(); }

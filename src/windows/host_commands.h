@@ -109,8 +109,9 @@ void SetHostDialogs(FileDialogHook files, FontDialogHook font);
 // --- files of scripts (FO, FS) ---
 
 // Where a file name of a script is read or written: a path the user chose in a file dialog of this
-// run is taken as it is; any other name is reduced to a plain file name in the working folder
-// (empty when nothing is left of it).
+// run is taken as it is; any other name ("\" read as "/") is taken inside the working folder with
+// its subfolders. Empty (refused) for an absolute name, a drive name, a ".." part, a name ending in
+// a separator and a name with nothing left of it.
 std::string script_file_path(const std::string& name, const std::string& workingFolder);
 // Forgets the paths chosen so far (a new run of tests).
 void ForgetChosenPaths();

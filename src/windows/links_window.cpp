@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -511,14 +512,35 @@ void LinksLogic::AddLinks() {
                                "Czy rzeczywiście dołączyć je do struktury?"_cp;
   if (session::AskYesNo(question) != session::ID_YES) return;
   const std::string parent = selected_->recordNumber;
+  // A record never becomes its own parent or the parent of one of its ancestors: the new parent
+  // and every record above it are refused as a server refusal would be.
+  const std::set<std::string> above = ancestorsOf(parent);
   std::vector<int> ids;
   for (int id = c->First(); id; id = c->Next(id)) ids.push_back(id);
   for (int id : ids) {
+    const std::string record = files_->IdToRecordNumber(id);
     std::string error;
-    set_record_parent(files_->IdToRecordNumber(id), parent, error);
+    if (above.count(session::TrimBlanks(record)))
+      error = "-";
+    else
+      set_record_parent(record, parent, error);
     if (!error.empty()) session::ShowError("Rokord "_cp + std::to_string(id) + " został odrzucony"_cp);
   }
   BuildTree(parent);
+}
+
+std::set<std::string> LinksLogic::ancestorsOf(const std::string& recordNumber) const {
+  std::set<std::string> chain;
+  if (session::TrimBlanks(recordNumber).empty()) return chain;
+  std::string at = recordNumber;
+  while (chain.insert(session::TrimBlanks(at)).second && chain.size() <= kMaxDepth) {
+    session::ZuvaRecordPtr entry = files_->First(1, 1, at, 0);
+    if (!entry) break;
+    const std::string up = entry->item(3);
+    if (up.empty() || up == "         0" || up == std::string(10, ' ')) break;
+    at = up;
+  }
+  return chain;
 }
 
 void LinksLogic::Sort(const std::string& sortName) {
@@ -652,7 +674,8 @@ void LinksLogic::RunOperation(const std::string& name, const std::string& values
   }
   std::string parameters = start + values;
   for (;;) {
-    if (!forms::run_server_form(chosen.nam, Settings().programFolder, chosen.par, parameters, chosen.act)) return;
+    // The form and its actions are written where the program may write: the working folder.
+    if (!forms::run_server_form(chosen.nam, TemporaryFolder(), chosen.par, parameters, chosen.act)) return;
     std::string result;
     files_->Client().RunServerProgram(chosen.id, parameters, "", result);
     if (result.empty()) {
@@ -703,7 +726,7 @@ class TabsLinksHost : public LinksMainHost {
   int LocalCellHeight() override {
     if (!tabs) return 0;
     for (my_sheet* s : tabs->Sheets())
-      if (s->kind() == 1 && s->built() && s->browser()) return s->browser()->cellHeight();
+      if (s->kind() == 1 && s->built() && s->browser()) return s->browser()->cellPixelHeight();
     return 0;
   }
 };
@@ -771,6 +794,7 @@ TOknoPowiazan::TOknoPowiazan() : QMainWindow(nullptr) {
   ScrollBox1 = new QScrollArea(centre);
   ScrollBox1->setObjectName("ScrollBox1");
   ScrollBox1->setWidgetResizable(false);
+  ScrollBox1->installEventFilter(this);
   column->addWidget(ScrollBox1);
   setCentralWidget(centre);
 
@@ -858,7 +882,10 @@ void TOknoPowiazan::syncTree() {
   syncing_ = true;
   TreeView1->clear();
   items_.clear();
-  static const QIcon pictures[2] = {nodeIcon("pow-kole.bmp"), nodeIcon("pow-pust.bmp")};
+  // Loaded from the program's folder when a tree is first built (again while they are missing).
+  static QIcon pictures[2];
+  if (pictures[0].isNull()) pictures[0] = nodeIcon("pow-kole.bmp");
+  if (pictures[1].isNull()) pictures[1] = nodeIcon("pow-pust.bmp");
   std::function<void(LinkNode*, QTreeWidgetItem*)> add = [&](LinkNode* node, QTreeWidgetItem* parent) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView1);
     item->setText(0, platform::toQt(node->caption));
@@ -880,6 +907,11 @@ void TOknoPowiazan::syncIdentifier() { Edit1->setText(platform::toQt(logic_.Iden
 
 void TOknoPowiazan::syncRecord() {
   syncIdentifier();
+  drawRecord();
+}
+
+void TOknoPowiazan::drawRecord() {
+  drawnWidth_ = ScrollBox1->width();
   const std::vector<std::string> lines = logic_.Lines();
   forms::render_view(&lines, ScrollBox1, [this](const std::string& action) {
     // The view may be drawn again by the command; it runs after the click has been handled.
@@ -900,6 +932,9 @@ void TOknoPowiazan::ShowLinks(session::zuva_files& files, const std::string& rec
   setWindowTitle(platform::toQt(logic_.Caption()));
   show();
   raise();
+  // The view was drawn before the window had its size: it is drawn again at its real width.
+  if (QLayout* l = centralWidget()->layout()) l->activate();
+  if (ScrollBox1->width() != drawnWidth_) drawRecord();
   if (QTreeWidgetItem* item = ItemOf(logic_.Selected())) TreeView1->scrollToItem(item);
 }
 
@@ -982,6 +1017,11 @@ void TOknoPowiazan::popupAt(const QPoint& globalPos) {
 }
 
 bool TOknoPowiazan::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ScrollBox1 && event->type() == QEvent::Resize) {
+    // A new width wraps the lines already fetched anew; nothing is asked of the server.
+    if (ScrollBox1->width() != drawnWidth_) drawRecord();
+    return false;
+  }
   if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonRelease) {
     auto* m = static_cast<QMouseEvent*>(event);
     if (m->button() == Qt::RightButton) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,6 +162,8 @@ class LinksLogic {
 
  private:
   bool inCollection(const std::string& recordNumber) const;
+  // A record and the records above it on the parent chain (classic servers), blanks trimmed.
+  std::set<std::string> ancestorsOf(const std::string& recordNumber) const;
   int pictureOf(const std::string& recordNumber) const;
   void buildFromServerTree(const std::string& recordNumber);
   void buildParentChain(const std::string& recordNumber);
@@ -244,6 +247,8 @@ class TOknoPowiazan : public QMainWindow {
   bool classic() const;
   void syncTree();
   void syncRecord();
+  // Draws the record view's lines at the view's present width.
+  void drawRecord();
   void syncIdentifier();
   void rebuildSorts();
   void updateOperationMenu();
@@ -253,6 +258,7 @@ class TOknoPowiazan : public QMainWindow {
   std::vector<std::pair<const LinkNode*, QTreeWidgetItem*>> items_;
   bool syncing_ = false;
   int access_ = 0;
+  int drawnWidth_ = -1;
 };
 
 // The main window hands over its tab layer (null takes it back); the links window's "Operacja"

@@ -121,7 +121,11 @@ void TListCell::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 TListBrowser::TListBrowser(QScrollArea* box, Callback callback, int cellWidth, int cellHeight)
-    : box_(box), callback_(std::move(callback)), cellWidth_(std::max(cellWidth, 1)), cellHeight_(std::max(cellHeight, 1)) {
+    : box_(box),
+      callback_(std::move(callback)),
+      cellWidth_(std::max(cellWidth, 1)),
+      // Given for the original's screen font, as every list's cell height.
+      cellHeight_(forms::ScaledCellHeight(cellHeight, box->font())) {
   content_ = new QWidget;
   content_->setObjectName("ListContent");
   content_->resize(cellWidth_, 0);

@@ -1,6 +1,8 @@
 #include "windows/record_editor.h"
 #include "platform/hourglass.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -19,6 +21,7 @@
 
 #include "forms/actions.h"
 #include "forms/diacritics_palette.h"
+#include "forms/refresh_focus.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
@@ -173,6 +176,16 @@ std::vector<std::string> edit_sheet::run(int event, const std::string& name) {
 }
 
 void edit_sheet::apply(const std::vector<std::string>& lines) {
+  // A refreshed field takes the focus back only when this run also filed an error for it (a
+  // script keeping the user in a field it rejects); otherwise it stays where the user sent it.
+  std::vector<std::string> rejected;
+  for (const std::string& line : lines)
+    if (const std::size_t bar = line.find('|'); bar != std::string::npos && bar > 0)
+      rejected.push_back(line.substr(bar + 1));
+  forms::RefreshFocusScope focus([rejected](const std::string& name) {
+    return std::any_of(rejected.begin(), rejected.end(),
+                       [&](const std::string& fields) { return session::ErrorConcerns(fields, name); });
+  });
   apply_output_lines(
       lines, *record_,
       [this](const std::string& name) {
@@ -552,12 +565,15 @@ void TOknoEdycji::check_record() {
   if (!sheet || !edycja) return;
   sheet->commit();
   Hourglass wait;
+  const bool wasBroken = edycja->Client().Broken();
   edycja->edit_request_check(sheet->key(), sheet->record());
   wait.release();
   sheet->display_errors();
-  // A refusal that names no field must not pass for a valid record.
+  // A refusal that names no field must not pass for a valid record. A connection that broke
+  // during this check has already been reported by the session's error routine.
   const bool passed = edycja->AnswerCount() > 0 && edycja->Answer(1).empty();
-  if (!passed && sheet->record().errors.empty()) session::ShowError(edycja->Answer(1));
+  const bool reported = edycja->Client().Broken() && !wasBroken;
+  if (!passed && !reported && sheet->record().errors.empty()) session::ShowError(edycja->Answer(1));
 }
 
 void TOknoEdycji::field_help() {

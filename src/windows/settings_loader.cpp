@@ -95,7 +95,7 @@ std::vector<CatalogueEntry> WczytajKonfiguracje(const std::string& settingsFile,
 
     settings_sections::Read(Owner::FilePrograms, ini, errorRoutine());
 
-    s.helpFile = session::ExpandMacros(ini.ReadString("POMOC", "plik", pf + "zuva_tcp.hlp"));
+    s.helpFile = session::ExpandMacros(ini.ReadString("POMOC", "plik", pf + "zuva_tcp.html"));
 
     s.scale = ini.ReadFloat("EDYCJA", "skala", 1.0);
     forms::form_scale = s.scale;

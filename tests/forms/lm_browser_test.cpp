@@ -99,6 +99,10 @@ struct BrowserFixture : ::testing::Test {
     SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
     panel = std::make_unique<QWidget>();
     panel->resize(300, 200);
+    // A font whose cell lines are 13 pixels high, as cell heights are given: drawn as given.
+    QFont font = panel->font();
+    font.setPixelSize(9);
+    panel->setFont(font);
   }
   void TearDown() override {
     panel.reset();

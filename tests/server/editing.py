@@ -75,10 +75,11 @@ class Editing:
         return [items[i] for i in range(0, len(items) - 1, 2)]
 
     def form_file(self, name, ext):
-        """The text of a form's file (CR-separated lines), or None."""
-        if name not in self.form_names() or not re.fullmatch(r"[A-Za-z0-9]+", name):
+        """The text of a form's file (CR-separated lines), or None. The form with the empty name
+        (a classic server's only one) lives in klasyczny.*."""
+        if name not in self.form_names() or not re.fullmatch(r"[A-Za-z0-9]*", name):
             return None
-        path = os.path.join(self.forms_dir, name + ext)
+        path = os.path.join(self.forms_dir, (name or "klasyczny") + ext)
         if not os.path.isfile(path):
             return None
         with open(path, encoding="utf-8") as f:

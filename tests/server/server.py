@@ -220,6 +220,10 @@ class Catalogue:
         self.records = read_records(os.path.join(folder, "records.txt"))
         self.authority_notes = read_authority(os.path.join(folder, "authority.txt"))
         self.letters = self.config.get("rekordy", "AB")
+        if kind == "ZUVA1":
+            # A classic server has one editing form, named by the empty text, for every kind of
+            # record (editing.py serves it from forms/klasyczny.*).
+            self.config["formularze"] = "|Opis dokumentu|"
         self.by_display = {self.display_id(r): r for r in self.records}
         self.attachments = {}
         adir = os.path.join(folder, "attachments")
@@ -297,8 +301,9 @@ class Catalogue:
             lines.append(link("powiazania", "Powiązania") + " " + link("STRUKTURA " + did, "Struktura"))
             if r.get("call"):
                 lines.append(link("BAR" + r["call"] + "\x1b" + t[:40] + "\x1b", "Naklejka " + r["call"]))
-            lines.append(link("RAPORT Wydawnictwa z lat|od|%d|do|%d|" % (y, y), "Wydawnictwa z roku %d" % y))
-            lines.append(link("OPERACJA Powiąż z rekordem nadrzędnym|NADRZEDNY|%s|" % did, "Powiąż z nadrzędnym"))
+            # An action ends right before "||": its last value goes without its own "|".
+            lines.append(link("RAPORT Wydawnictwa z lat|od|%d|do|%d" % (y, y), "Wydawnictwa z roku %d" % y))
+            lines.append(link("OPERACJA Powiąż z rekordem nadrzędnym|NADRZEDNY|%s" % did, "Powiąż z nadrzędnym"))
             lines.append(link("@xdg-open", "Folder programu"))
             return "\x1b/\x1a".join(lines)
         if fmt == 3:

@@ -3,6 +3,7 @@
 // login and session commands against the test server.
 #include "windows/host_commands.h"
 
+#include <QFileInfo>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -259,11 +260,23 @@ TEST_F(Boxes, FileDialogsGetNameExtensionFilterAndFolder) {
 
 TEST(HostFiles, ScriptNamesStayInTheWorkingFolderUnlessTheUserChoseThem) {
   ForgetChosenPaths();
-  EXPECT_EQ(script_file_path("dane.txt", "/w/"), "/w/dane.txt");
-  EXPECT_EQ(script_file_path("../../etc/passwd", "/w/"), "/w/passwd");
-  EXPECT_EQ(script_file_path("C:\\Dane\\plik.txt", "/w/"), "/w/plik.txt");
-  EXPECT_EQ(script_file_path("..", "/w/"), "");
-  EXPECT_EQ(script_file_path("/tmp/x/", "/w/"), "");
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"dane.txt", "/w/dane.txt"},
+      {"dane/a.txt", "/w/dane/a.txt"},
+      {"wyniki\\a.txt", "/w/wyniki/a.txt"},
+      {".\\wyniki\\rok\\a.txt", "/w/wyniki/rok/a.txt"},
+      {"../../etc/passwd", ""},
+      {"dane/../../a.txt", ""},
+      {"..", ""},
+      {"C:\\Dane\\plik.txt", ""},
+      {"C:plik.txt", ""},
+      {"\\\\serwer\\plik.txt", ""},
+      {"/tmp/x", ""},
+      {"/tmp/x/", ""},
+      {"dane/", ""},
+      {"", ""},
+  };
+  for (const auto& [name, path] : rows) EXPECT_EQ(script_file_path(name, "/w/"), path) << name;
 }
 
 TEST_F(Boxes, FilesChosenByTheUserAreReadAndWrittenLineByLine) {
@@ -403,6 +416,11 @@ TEST_F(HostSession, NStoresTheRecordAtOnceAndReturnsItsIdentifier) {
                                       "Tytuł jest wymagany\r\n"
                                       "Rok wydania musi mieć cztery cyfry"_cp}}));
   EXPECT_EQ(TOknoEdycji::instance().count(), 0);
+
+  // A refusal that names no field is said once.
+  boxes.clear();
+  EXPECT_EQ(run("NA|DOK_IDO=9999"), "");
+  EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error, "Nie ma rekordu nadrzędnego 9999"_cp}}));
 }
 
 TEST_F(HostSession, BAddsOneLabelAndStartsTheLabelProgramWithTheCataloguesCaptions) {
@@ -459,4 +477,27 @@ TEST_F(HostSession, AuthorityFilesAreFoundByIdOrByIndexPrefix) {
   EXPECT_EQ(find_authority_file(*db, session::TrimBlanks(names->indexes[0].pre)), names);
   EXPECT_EQ(find_authority_file(*db, "KHWQ"), nullptr);
   EXPECT_EQ(find_authority_file(*db, "Q"), nullptr);
+}
+
+// FS keeps a script's subfolders inside the working folder, so files of the same name in two
+// folders stay two files; names that would leave it are refused.
+TEST_F(HostSession, FOAndFSKeepSubfoldersAndRefuseNamesOutsideTheWorkingFolder) {
+  EXPECT_EQ(run("FS|dane/a.txt|pierwszy|"), "");
+  EXPECT_EQ(run("FS|wyniki\\a.txt|drugi|"), "");
+  EXPECT_EQ(zuva_test::readBytes(workFolder + "dane/a.txt"), "pierwszy\r\n");
+  EXPECT_EQ(zuva_test::readBytes(workFolder + "wyniki/a.txt"), "drugi\r\n");
+  EXPECT_EQ(run("FO|dane\\a.txt"), "pierwszy|");
+  EXPECT_EQ(run("FO|wyniki/a.txt"), "drugi|");
+  EXPECT_TRUE(boxes.empty());
+
+  const std::string refused = "Nieprawidłowa nazwa pliku"_cp;
+  for (const std::string name : {"../a.txt", "/tmp/a.txt", "C:\\a.txt"}) {
+    boxes.clear();
+    EXPECT_EQ(run("FS|" + name + "|x|"), refused) << name;
+    EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error, "Błąd zapisu \""_cp + refused + "\""}})) << name;
+    boxes.clear();
+    EXPECT_EQ(run("FO|" + name), "") << name;
+    EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error, refused}})) << name;
+  }
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(workFolder + "../a.txt")));
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
@@ -243,6 +245,27 @@ TEST_F(KhwSearchDialog, ReturnsTheSearchFieldOnOkAndNothingWhenCancelled) {
                 }),
             "Mick");
   EXPECT_EQ(run("Mick", [](TOknoKHW* d) { d->reject(); }), "");
+}
+
+// The list's 25 pixels were meant for two lines of the original's screen font: in the list's own
+// font the first two lines of an entry are whole inside its cell.
+TEST_F(KhwSearchDialog, CellsShowTwoLinesInTheListsFont) {
+  run("Mick", [](TOknoKHW* d) {
+    forms::LMklatka* cell = nullptr;
+    for (forms::LMklatka* c : d->browser()->cells())
+      if (c->key() == d->browser()->SelectedKey) cell = c;
+    ASSERT_NE(cell, nullptr);
+    std::vector<int> bottoms;  // of each line, top to bottom
+    std::map<int, int> lines;
+    for (QLabel* label : cell->widget()->findChildren<QLabel*>())
+      lines[label->y()] = std::max(lines[label->y()], label->geometry().bottom() + 1);
+    for (const auto& [top, bottom] : lines) bottoms.push_back(bottom);
+    ASSERT_GE(bottoms.size(), 2u);
+    EXPECT_LE(bottoms[1], cell->viewport()->height());
+    EXPECT_EQ(d->browser()->cellHeight(), 25);  // as given; drawn in the font's measure
+    EXPECT_EQ(d->browser()->cellPixelHeight(), forms::ScaledCellHeight(25, d->Panel1->font()));
+    d->reject();
+  });
 }
 
 TEST_F(KhwSearchDialog, TypingClickingAndLinksMoveTheSelection) {

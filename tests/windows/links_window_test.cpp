@@ -14,6 +14,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <set>
+#include <QApplication>
+#include <QTreeWidgetItemIterator>
+#include <QLabel>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -433,6 +439,9 @@ TEST(LinksCommands, TheReportRunsOverTheWindowsOwnRememberedValues) {
 
 TEST(LinksCommands, TheOperationRunsTheProgramAndRefreshesTheTree) {
   Fixture fx("ZUVA3", kParents);
+  // The program's folder is not writable as a rule: the form goes to the working folder.
+  QTemporaryDir programFolder;
+  Settings().programFolder = programFolder.path().toStdString() + "/";
   ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A4"), "struktura"));
   zuva_test::whenModalShown([](QWidget* w) {
     auto* d = qobject_cast<forms::TOknoParametrow*>(w);
@@ -443,6 +452,8 @@ TEST(LinksCommands, TheOperationRunsTheProgramAndRefreshesTheTree) {
   EXPECT_TRUE(fx.boxes.empty());
   EXPECT_EQ(zuva_test::countLines(fx.server.trace(), "201 X WIAZANIE"), 1);
   EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A4"));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(fx.folder + "epr.tmp")));
+  EXPECT_TRUE(QDir(programFolder.path()).isEmpty());
 
   // A program the server offers only with target letters is not run from here, without a word.
   fx.logic.menu_action("OPERACJA Przelicz egzemplarze|");
@@ -578,6 +589,33 @@ TEST_F(ClassicLinksEditing, ARefusedRecordIsNamedByItsInternalNumber) {
   EXPECT_EQ(boxes.back().text, "Rokord "_cp + std::to_string(gone) + " został odrzucony"_cp);
 }
 
+// The new parent and the records above it never go under it: each is refused as the server's
+// refusal would be, and the others are linked.
+TEST_F(ClassicLinksEditing, ARecordIsNeverMadeItsOwnParentOrItsAncestorsParent) {
+  logic.SetTreeFormat(3);
+  ASSERT_TRUE(logic.ShowLinks(*db, rn("4"), "powiazania"));
+  logic.Click(node("4"));
+  for (const char* id : {"4", "3", "1", "6"}) collection->Add(db->RecordNumberToId(rn(id)));
+  auto opens = [this] {
+    const std::string trace = server.trace();
+    int n = 0;
+    for (std::size_t at = trace.find("200 O "); at != std::string::npos; at = trace.find("200 O ", at + 1)) ++n;
+    return n;
+  };
+  const int opened = opens();
+  logic.AddLinks();
+  const std::vector<std::string> refusals = {"Rokord "_cp + std::to_string(db->RecordNumberToId(rn("1"))) + " został odrzucony"_cp,
+                                             "Rokord "_cp + std::to_string(db->RecordNumberToId(rn("3"))) + " został odrzucony"_cp,
+                                             "Rokord "_cp + std::to_string(db->RecordNumberToId(rn("4"))) + " został odrzucony"_cp};
+  std::vector<std::string> shown;
+  for (const auto& b : boxes)
+    if (b.kind == session::MessageKind::Error) shown.push_back(b.text);
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, refusals);
+  EXPECT_EQ(tree(), (std::vector<std::string>{"1", ".3", "..4", "...6", ".5"}));
+  EXPECT_EQ(opens() - opened, 1);  // only 6 was sent
+}
+
 TEST_F(LinksEditing, SortingRebuildsTheTreeOrShowsTheServersRefusal) {
   ASSERT_TRUE(logic.ShowLinks(*db, rn("A4"), "struktura"));
   logic.Click(node("A1"));
@@ -645,5 +683,41 @@ TEST(LinksWindow, ShowsTheTreeAndFollowsTheAccessState) {
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.Logic().Session(), nullptr);
   EXPECT_EQ(w.TreeView1->topLevelItemCount(), 0);
+  w.Logic().SetHost(nullptr);
+}
+
+// The first showing lays the record view out at the window's width, with the tree's pictures
+// from the program's folder; a resize lays the fetched lines out again without asking the server.
+TEST(LinksWindow, TheFirstShowingIsLaidOutAtItsWidthWithTheTreesPictures) {
+  Fixture fx("ZUVA3", kParents);
+  Settings().programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+  fx.collection->Add(fx.id("A3"));
+  TOknoPowiazan& w = TOknoPowiazan::instance();
+  w.hide();
+  w.resize(640, 600);
+  w.Logic().SetHost(&fx.host);
+  session::SetCurrentSession(fx.files.get());
+  show_links(*fx.files, fx.rn("A1"), "struktura");
+  ASSERT_TRUE(w.isVisible());
+  // Rows of the view: the tops of its text pieces.
+  auto rows = [&w] {
+    std::set<int> tops;
+    for (QLabel* l : w.ScrollBox1->widget()->findChildren<QLabel*>("ViewText")) tops.insert(l->y());
+    return tops.size();
+  };
+  EXPECT_GT(w.ScrollBox1->width(), 500);
+  EXPECT_EQ(rows(), 1u);  // "Pan Tadeusz, czyli Ostatni zajazd na Litwie / Mickiewicz, Adam"
+  for (QTreeWidgetItemIterator it(w.TreeView1); *it; ++it)
+    EXPECT_FALSE((*it)->icon(0).isNull()) << (*it)->text(0).toStdString();
+
+  const std::string trace = fx.server.trace();
+  w.resize(200, 600);
+  QApplication::processEvents();
+  EXPECT_GT(rows(), 1u);
+  EXPECT_EQ(fx.server.trace(), trace);
+
+  w.close();
+  session::SetCurrentSession(nullptr);
+  EXPECT_FALSE(w.SessionAlive());  // the window forgets the session before it goes
   w.Logic().SetHost(nullptr);
 }

@@ -13,6 +13,13 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include "common/server_waits.h"
+#include "windows/links_window.h"
+#include <functional>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include "common/test_server.h"
 #include "common/test_support.h"
@@ -466,6 +473,127 @@ TEST_F(MainWindowTest, SearchOpenChangeSaveAndEveryTabFollows) {
   EXPECT_EQ(checked, int(bookIndexes.size()));
   end_edit_session();
   SetEditSessionEnd({});
+}
+
+// The program ends when its main window closes, whatever other windows are open: the links
+// window does not keep a process without its session alive.
+TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramWithTheLinksWindowOpen) {
+  ASSERT_TRUE(server.started());
+  start(catalogue(1, server.port(), "anna"));
+  session::zuva_files* s = window->Session();
+  ASSERT_NE(s, nullptr);
+  show_links(*s, s->DisplayToRecordNumber("A1"), "struktura");
+  TOknoPowiazan& links = TOknoPowiazan::instance();
+  ASSERT_TRUE(links.isVisible());
+
+  bool timedOut = false;
+  QTimer::singleShot(0, window.get(), [this] { window->close(); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    timedOut = true;
+    QCoreApplication::exit(1);
+  });
+  guard.start(10000);
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_FALSE(timedOut);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(links.isVisible());
+  EXPECT_EQ(session::CurrentSession(), nullptr);
+}
+
+// Sends typed characters to whatever control has the keyboard focus, as the keyboard does.
+void typeText(const QString& text) {
+  for (const QChar c : text) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(target, &release);
+  }
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > 5000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// The classic road: a classic server's single form (the empty name) opens the record chosen in
+// the main window; the librarian types the author as "first name surname", clicks the place and
+// types it; the form's leave script turns the author round and the place gets the typing; the
+// record is saved.
+TEST_F(MainWindowTest, AClassicRecordIsOpenedEditedAndSavedThroughTheMainWindow) {
+  TestServer classic({"--kind", "ZUVA1"});
+  ASSERT_TRUE(classic.started());
+  InstallEditCompilers();
+  SetEditSessionEnd([] { return end_edit_session(); });
+  start(catalogue(1, classic.port(), "anna"));
+  loginAsAnna(*window);
+  ASSERT_EQ(window->AccessState(), kLoggedInClassic);
+  ASSERT_TRUE(has_form(""));
+
+  // Whatever happens below, no record stays open for the tests after this one.
+  struct CloseRecords {
+    ~CloseRecords() {
+      TOknoEdycji& w = TOknoEdycji::instance();
+      session::setMessageBoxHook([](session::MessageKind, const std::string&) { return session::ID_NO; });
+      while (w.count() > 0) {
+        const int before = w.count();
+        w.close_record();
+        if (w.count() == before) break;
+      }
+      end_edit_session();
+      SetEditSessionEnd({});
+    }
+  } closeRecords;
+
+  // "Lalka" by Prus is record 5 of the classic catalogue.
+  const std::string id = "5";
+  window->ComboBox1->setEditText(QString::fromStdString(id));
+  window->Button1->click();
+  EXPECT_EQ(platform::fromQt(window->ComboBox1->currentText()), id);
+
+  window->OtworzButton->click();
+  TOknoEdycji& editor = TOknoEdycji::instance();
+  ASSERT_EQ(editor.count(), 1) << (boxes.empty() ? std::string() : boxes.back());
+  edit_sheet* sheet = editor.active();
+  auto* author = sheet->findChild<QLineEdit*>("AUTOR");
+  auto* place = sheet->findChild<QLineEdit*>("MIEJSCE");
+  ASSERT_NE(author, nullptr);
+  ASSERT_NE(place, nullptr);
+  editor.raise();
+  editor.activateWindow();
+  QApplication::setActiveWindow(&editor);
+  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &editor; }));
+
+  author->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return sheet->currentField() == "AUTOR"; }));
+  author->selectAll();
+  typeText(QString::fromUtf8("Halina Poświatowska"));
+  place->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return sheet->currentField() == "MIEJSCE"; }));
+  place->selectAll();
+  typeText(QString::fromUtf8("Kraków"));
+  EXPECT_EQ(author->text(), QString::fromUtf8("Poświatowska, Halina"));
+  EXPECT_EQ(place->text(), QString::fromUtf8("Kraków"));
+
+  editor.save_record();
+  ASSERT_EQ(editor.count(), 0) << (boxes.empty() ? std::string() : boxes.back());
+  session::TZuvaClient other("127.0.0.1", classic.port(), {}, zuva_test::serverWaits(2000, 10));
+  TEdycja ewa(other);
+  std::string result;
+  ewa.login_with_right("ewa", "ewa-haslo", result);
+  auto stored = ewa.edit_request_open(id);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->GetValue("AUTOR"), "Poświatowska, Halina"_cp);
+  EXPECT_EQ(stored->GetValue("MIEJSCE"), "Kraków"_cp);
+  ewa.edit_request_close(id);
 }
 
 }  // namespace

@@ -194,7 +194,8 @@ TEST(Pickers, ListChoiceTakesOneItemWithoutWindowAndADoubleClickedCell) {
   whenModalShown([&](QWidget*) {
     EXPECT_FALSE(w.Tree->isVisible());
     ASSERT_EQ(w.Browser()->Cells().size(), 3u);
-    EXPECT_EQ(w.Browser()->Cells()[1]->y(), 40);
+    // Cells 40 high as given, drawn in the list font's measure.
+    EXPECT_EQ(w.Browser()->Cells()[1]->y(), forms::ScaledCellHeight(40, w.Browser()->Cells()[1]->font()));
     clickCell(w.Browser()->Cells()[2], false);  // a single click only selects
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.Browser()->Selected(), 2);

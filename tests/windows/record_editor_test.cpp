@@ -330,6 +330,20 @@ const char* kTestActions =
     "[HELP #CTRLF7_<P>]\n"
     "BEGIN\n"
     "  PRINT('Ctrl+F7 w ' + P + '|' + P)\n"
+    "END\n"
+    // Leaving WYDAWCA rewrites it; leaving SYGNATURA rewrites it and rejects it.
+    "[EXIT WYDAWCA]\n"
+    "BEGIN\n"
+    "  POZYCJA = 'WYDAWCA'\n"
+    "  POLE = UP(POLE)\n"
+    "  PRINT('WYDAWCA')\n"
+    "END\n"
+    "[EXIT SYGNATURA]\n"
+    "BEGIN\n"
+    "  POZYCJA = 'SYGNATURA'\n"
+    "  POLE = TRIM(POLE)\n"
+    "  PRINT('SYGNATURA')\n"
+    "  PRINT('Zla sygnatura|SYGNATURA')\n"
     "END\n";
 
 class EditorWithActions : public Editor {
@@ -383,6 +397,49 @@ TEST_F(EditorWithActions, FunctionKeysSendTheirCommandsForTheCurrentField) {
   QApplication::sendEvent(edit("ISBN"), &f1);
   EXPECT_FALSE(sheet()->helpMemo()->isHidden());
   EXPECT_EQ(memoLines(sheet()->helpMemo()).front().substr(0, 5), "ISBN:");
+}
+
+// Typing goes where the user sent the focus: a leave script that rewrote the field left behind
+// does not pull the focus back, unless it rejected that field.
+TEST_F(EditorWithActions, TheFocusStaysWhereTheUserClickedUnlessTheScriptRejectedTheField) {
+  open_record_of_form("A", "A1");
+  window().raise();
+  window().activateWindow();
+  QApplication::setActiveWindow(&window());
+  ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &window(); }));
+  edit("WYDAWCA")->setFocus();
+  ASSERT_TRUE(waitFor([&] { return sheet()->currentField() == "WYDAWCA"; }));
+  edit("WYDAWCA")->setText("Gebethner i Wolff");
+  edit("MIEJSCE")->setFocus();
+  ASSERT_TRUE(waitFor([&] { return sheet()->currentField() == "MIEJSCE"; }));
+  EXPECT_EQ(edit("WYDAWCA")->text(), "GEBETHNER I WOLFF");
+  QApplication::processEvents();
+  EXPECT_TRUE(edit("MIEJSCE")->hasFocus());
+  EXPECT_EQ(QApplication::focusWidget(), edit("MIEJSCE"));
+
+  edit("SYGNATURA")->setFocus();
+  ASSERT_TRUE(waitFor([&] { return sheet()->currentField() == "SYGNATURA"; }));
+  edit("SYGNATURA")->setText("  II-1000 ");
+  edit("UKD")->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(edit("SYGNATURA")->text(), "II-1000");
+  EXPECT_EQ(QApplication::focusWidget(), edit("SYGNATURA"));
+  EXPECT_EQ(memoLines(sheet()->errorsMemo()), std::vector<std::string>{"Zla sygnatura"});
+}
+
+// "Zweryfikuj rekord" on a connection that breaks: the session's error routine said it; the
+// check does not say it again. On a connection already broken the check says it once.
+TEST_F(Editor, ACheckOnABrokenConnectionSaysItOnce) {
+  open_record_of_form("A", "A3");
+  server.stop();
+  window().check_record();
+  ASSERT_TRUE(db->Client().Broken());
+  const std::string broken = db->Client().ErrorText();
+  EXPECT_EQ(connectionErrors, std::vector<std::string>{broken});
+  EXPECT_TRUE(boxes.empty());
+  window().check_record();
+  EXPECT_EQ(connectionErrors.size(), 1u);
+  EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error, broken}}));
 }
 
 TEST_F(Editor, ACheckRefusedWithoutFieldErrorsShowsTheServersMessage) {

@@ -119,7 +119,7 @@ TEST_F(SettingsLoaderTest, AMissingFileGivesEveryDefault) {
   EXPECT_EQ(s.querySort, 0);
   EXPECT_EQ(s.attachmentFolder, "");
   EXPECT_EQ(s.labelsFile, pf + "NAKLEJKI.DAT");
-  EXPECT_EQ(s.helpFile, pf + "zuva_tcp.hlp");
+  EXPECT_EQ(s.helpFile, pf + "zuva_tcp.html");
   EXPECT_DOUBLE_EQ(s.scale, 1.0);
   EXPECT_EQ(s.listFontName, "");
   EXPECT_EQ(s.listFontSize, 0);

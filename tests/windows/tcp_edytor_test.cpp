@@ -712,6 +712,7 @@ TEST(DemoActionFiles, HeadersAndProgramsCompile) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> files = {
       {"A.act", {"SHOW OPIS", "EXIT AUTOR", "EXIT ROK", "EXIT ISBN", "HELP AUTOR", "HELP H.&", "HELP SPRAWDZ"}},
       {"B.act", {"SHOW OPIS", "EXIT ROK", "EXIT CZASOPISMO", "HELP AUTOR", "HELP H.&"}},
+      {"klasyczny.act", {"EXIT AUTOR", "EXIT ROK"}},
   };
   for (const auto& [name, want] : files) {
     std::istringstream in(demoFormFile(name));
