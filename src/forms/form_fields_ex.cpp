@@ -247,7 +247,9 @@ void ed_spinedit::loadWithFallback(int fallback) {
   int v = fallback;
   if (!parse_form_integer(record()->GetValue(name_), v)) v = fallback;
   v = std::clamp(v, spin()->minimum(), spin()->maximum());
-  if (spin()->value() != v) spin()->setValue(v);
+  QPointer<QObject> alive = context();
+  if (spin()->value() != v) spin()->setValue(v);  // its change event may close the form
+  if (!alive || !spin()) return;
   record()->SetValue(name_, valueText(spin()->value()));
 }
 
