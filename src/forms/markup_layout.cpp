@@ -29,13 +29,19 @@ QFont FontMeasurer::fontFor(const MarkupFont& f) const {
   return q;
 }
 
-int FontMeasurer::textWidth(std::string_view text, const MarkupFont& font) const {
-  return QFontMetrics(fontFor(font)).horizontalAdvance(platform::toQt(text));
+const QFontMetrics& FontMeasurer::metrics(const MarkupFont& font) const {
+  if (!cached_ || !(cachedFont_ == font)) {
+    cached_ = std::make_unique<QFontMetrics>(fontFor(font));
+    cachedFont_ = font;
+  }
+  return *cached_;
 }
 
-int FontMeasurer::textHeight(const MarkupFont& font) const {
-  return QFontMetrics(fontFor(font)).height();
+int FontMeasurer::textWidth(std::string_view text, const MarkupFont& font) const {
+  return metrics(font).horizontalAdvance(platform::toQt(text));
 }
+
+int FontMeasurer::textHeight(const MarkupFont& font) const { return metrics(font).height(); }
 
 int MarkupFontHeight(const QFont& font) {
   if (font.pixelSize() > 0) return -font.pixelSize();
@@ -136,10 +142,32 @@ class Layouter {
   bool fits(int width) const { return penX_ + width <= rightLimit_; }
 
   // The most leading characters that fit at the pen (0 when not even one does). Widths grow with
-  // the prefix, so the answer is bracketed by doubling and then found by halves: only prefixes up
-  // to about twice what fits are measured, never the whole rest of a long run.
+  // the prefix, so the answer is bracketed by doubling (from what fitted last time) and then found
+  // by halves: only prefixes up to about twice what fits are measured, never the whole rest of a
+  // long run.
   std::size_t fittingChars(std::string_view s, const MarkupFont& font) const {
-    std::size_t lo = 0, hi = 1;  // prefix lo fits; hi is the next length to try
+    std::size_t lo = 0, hi = std::min(std::max<std::size_t>(1, fitted_), s.size());
+    if (hi > 1 && !fits(m_.textWidth(s.substr(0, hi), font))) {
+      hi -= 1;  // the answer lies in [0, hi]
+      while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (fits(m_.textWidth(s.substr(0, mid), font))) lo = mid;
+        else hi = mid - 1;
+      }
+      if (lo > 0) fitted_ = lo;
+      return lo;
+    }
+    // The first hi characters fit (when hi > 1) or are still to be tried (hi = 1).
+    if (hi > 1 && hi == s.size()) return hi;
+    const std::size_t found = hi > 1 ? fittingFrom(s, font, hi, std::min(hi * 2, s.size()))
+                                     : fittingFrom(s, font, 0, 1);
+    if (found > 0) fitted_ = found;
+    return found;
+  }
+
+  // fittingChars when the first lo characters fit and hi is the next length to try.
+  std::size_t fittingFrom(std::string_view s, const MarkupFont& font, std::size_t lo,
+                          std::size_t hi) const {
     while (hi <= s.size() && fits(m_.textWidth(s.substr(0, hi), font))) {
       lo = hi;
       if (hi == s.size()) return hi;
@@ -316,6 +344,7 @@ class Layouter {
   MarkupStyle style_;
   double factor_ = 1.0;
   int pictureTop_ = 0, pictureRight_ = 0, pictureBottom_ = 0;
+  mutable std::size_t fitted_ = 0;  // what fitted last time: where the next search starts
 };
 
 }  // namespace
