@@ -42,7 +42,7 @@ std::unique_ptr<action_pattern> parseHeader(const std::string& line,
   for (const EventWord& w : kEventWords) {
     std::size_t at = rest.find(std::string("[") + w.word);
     if (at == std::string::npos) continue;
-    action->event = w.event;
+    if (action->event == EV_NONE) action->event = w.event;  // the first word found gives the event
     std::size_t cut = at + 1 + std::char_traits<char>::length(w.word) + 1;  // the separator too
     rest = cut < rest.size() ? rest.substr(cut) : std::string();
   }

@@ -78,6 +78,7 @@ class my_menu : public my_formular {
 
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
   StringList names(const std::string&) const override { return {}; }
+  std::int64_t control_count() const override { return 1; }
   int right() const override;
   int bottom() const override;
 

@@ -85,6 +85,8 @@ class form_compiler {
     auto root = std::make_unique<my_formular>(nullptr, 0, 0);
     parse_block(root.get());
     if (kind_ != K_NONE || !text_.empty()) form_error("Pominięty fragment opisu"_cp);
+    if (!tooLarge_ && root->control_count() > kMaxFormControls) refuseTooLarge();
+    if (tooLarge_) return nullptr;
     return root;
   }
 
@@ -193,6 +195,14 @@ class form_compiler {
     say("Linia: \"" + line_ + "\"");
   }
 
+  // A form that would build more than kMaxFormControls controls is refused whole; the rest of the
+  // text is not read.
+  void refuseTooLarge() {
+    form_error("Formularz jest zbyt duży"_cp);
+    tooLarge_ = aborted_ = true;
+    setToken(K_NONE, {});
+  }
+
   // ---- pieces of the rules ----
   // The integer token's value; numbers beyond 32 bits are taken at the nearest limit.
   std::int32_t integer() const {
@@ -206,6 +216,10 @@ class form_compiler {
     return std::int32_t(std::clamp<long long>(v, std::numeric_limits<std::int32_t>::min(),
                                               std::numeric_limits<std::int32_t>::max()));
   }
+
+  // A number of characters (NUMBER's length and decimals, SPIN's text width): a value is padded to
+  // it, so it is held within +-kMaxTextWidth.
+  std::int32_t textWidth() const { return std::clamp(integer(), -kMaxTextWidth, kMaxTextWidth); }
 
   // A string expression: the current token is a string; "+" joins further strings.
   std::string string_expression() {
@@ -257,7 +271,7 @@ class form_compiler {
         form_error("Spodziewana współrzędna"_cp);
         continue;
       }
-      out[i] = integer();
+      out[i] = std::clamp(integer(), -kMaxDesignUnits, kMaxDesignUnits);
       next_token();
     }
   }
@@ -290,7 +304,14 @@ class form_compiler {
     }
     ++depth_;
     next_token();
-    while (startsElement(kind_)) parse_element(parent);
+    while (startsElement(kind_)) {
+      const std::size_t before = parent->children.size();
+      parse_element(parent);
+      // Caught where it happens: nested LISTs multiply their rows.
+      if (!tooLarge_ && parent->children.size() > before &&
+          parent->children.back()->control_count() > kMaxFormControls)
+        refuseTooLarge();
+    }
     --depth_;
     if (kind_ == K_END) next_token();
     else form_error("Spodziewany END");
@@ -466,13 +487,13 @@ class form_compiler {
     if (!expect_string("Spodziewany identyfikator pola", variable)) return;
     if (!expect_keyword(K_MASK, "Spodziewane słowo MASK")) return;
     if (kind_ != K_INTEGER) return form_error("Spodziewana liczba znaków zapisu liczby"_cp);
-    const std::int32_t length = integer();
+    const std::int32_t length = textWidth();
     next_token();
     std::int32_t decimals = 0;
     if (kind_ == K_COMMA) {
       next_token();
       if (kind_ == K_INTEGER) {
-        decimals = integer();
+        decimals = textWidth();
         next_token();
       } else {
         form_error("Spodziewana liczba znaków po przecinku"_cp);
@@ -489,7 +510,7 @@ class form_compiler {
     if (!expect_string("Spodziewany identyfikator pola", variable)) return;
     if (!expect_keyword(K_MASK, "Spodziewane słowo MASK")) return;
     if (kind_ != K_INTEGER) return form_error("Spodziewana liczba znaków zapisu liczby"_cp);
-    const std::int32_t length = integer();
+    const std::int32_t length = textWidth();
     next_token();
     std::int32_t minimum = 1, maximum = 10000;
     if (kind_ == K_LIMIT) {
@@ -591,6 +612,7 @@ class form_compiler {
   std::size_t pos_ = 0;  // the next character of line_ (0-based)
   bool inComment_ = false;
   bool aborted_ = false;
+  bool tooLarge_ = false;
   int depth_ = 0;
   int kind_ = K_NONE;
   std::string text_;

@@ -25,8 +25,11 @@ using FormMessageSink = std::function<void(const std::string&)>;
 // owned by the caller, or nullptr when
 //  - the file cannot be opened: "Brak pliku " and the name in double quotes;
 //  - a picture named by SPEED, FORM or MENU cannot be loaded from form_picture_folder: the
-//    loader's text ("Brak pliku ..." or the decoder's).
-// Errors in the description never give nullptr. Every message of the compilation goes to sink,
+//    loader's text ("Brak pliku ..." or the decoder's);
+//  - the form would build more than kMaxFormControls controls: "Formularz jest zbyt duży" in the
+//    two texts of a description error, at the element where the bound was passed.
+// Other errors in the description never give nullptr. Coordinates are held within
+// +-kMaxDesignUnits. Every message of the compilation goes to sink,
 // including the value-list faults COMBO reports while it is constructed.
 std::unique_ptr<my_formular> compile_form(const std::string& fileName,
                                           const FormMessageSink& sink = {});
@@ -39,6 +42,8 @@ std::unique_ptr<my_formular> compile_form_text(const std::string& text,
 
 // Deepest nesting of blocks a description may use; deeper is reported and the rest is not read.
 constexpr int kMaxFormDepth = 48;
+// Most characters NUMBER and SPIN pad a value to; larger counts are held at this.
+constexpr std::int32_t kMaxTextWidth = 1000;
 // Most rows a LIST may show (the highest row number a list scrolls to by default).
 constexpr int kMaxListRows = 999;
 

@@ -14,8 +14,11 @@
 #include "forms/form_pictures.h"
 #include "platform/codepage.h"
 #include "platform/graphics.h"
+#include "platform/message_dialog.h"
 #include "platform/window_thread.h"
 #include "session/my_record.h"
+
+using namespace platform::literals;
 
 namespace forms {
 
@@ -93,6 +96,12 @@ my_formular* my_tabs::AddPage(std::string caption) {
   return new my_formular(this, 0, 0);
 }
 
+std::int64_t my_tabs::control_count() const {
+  std::int64_t n = 1;
+  for (auto& page : children) n = control_sum(n, control_sum(2, page->control_count()));
+  return n;
+}
+
 int my_tabs::right() const { return scaled(double(x) + width); }
 int my_tabs::bottom() const { return scaled(double(y) + height); }
 
@@ -130,7 +139,7 @@ void my_tabs::build(my_editor* editor, int dx, int dy, const std::string& subst)
 
 ed_tabs::ed_tabs(const my_editor* parent, QTabWidget* pages, QWidget* sheet, FormScrollBox* box,
                  bool first)
-    : my_editor(box->content(), parent->record(), parent->callback(), parent->callbackData()),
+    : my_editor(parent, box->content()),
       pages_(pages), sheet_(sheet), box_(box), first_(first) {
   adoptControl(sheet);
   QObject::connect(pages, &QTabWidget::currentChanged, context(), [this] {
@@ -172,6 +181,10 @@ my_form::my_form(my_formular* parent, std::int32_t x, std::int32_t y, std::int32
       glyph(load_form_picture(glyphFile.empty() ? kFormGlyphFile : glyphFile)), offsetX(x2 - x),
       offsetY(y2 - y) {
   if (parent) parent->children.emplace_back(this);
+}
+
+std::int64_t my_form::control_count() const {
+  return control_sum(3, my_formular::control_count());
 }
 
 int my_form::right() const { return scaled(double(x) + 20); }
@@ -249,7 +262,7 @@ void ed_form::open() {
                              QSize(right + 4, bottom + 4));
   }
   window_->move(button_->mapToGlobal(QPoint(0, 0)) + offset_);
-  windowForm_ = std::make_unique<my_editor>(window_->panel(), record(), callback(), callbackData());
+  windowForm_ = std::make_unique<my_editor>(this, window_->panel());
   open_ = true;
   for (auto& child : description_->children) {
     child->build(windowForm_.get(), 0, 0, subst_);
@@ -307,6 +320,12 @@ my_dynamic::my_dynamic(my_formular* parent, std::int32_t x, std::int32_t y, std:
 my_formular* my_dynamic::AddCase(std::string name) {
   caseNames.push_back(std::move(name));
   return new my_formular(this, 0, 0);
+}
+
+std::int64_t my_dynamic::control_count() const {
+  std::int64_t largest = 0;
+  for (auto& group : children) largest = std::max(largest, group->control_count());
+  return control_sum(1, largest);
 }
 
 int my_dynamic::right() const { return scaled(double(x) + width + 5); }
@@ -421,13 +440,24 @@ void ed_dynamic::rebuild() {
     entries_.pop_back();
   }
 
+  // The new entries must keep the whole form within its bound, as the compiler holds descriptions.
+  std::int64_t wanted = formControls();
+  for (std::size_t i = kept; i < triples.size() && wanted <= kMaxFormControls; ++i)
+    if (const my_formular* group = description_->caseGroup(triples[i].caseName))
+      wanted = control_sum(wanted, control_sum(group->control_count(), triples[i].mode == "U"));
+  if (wanted > kMaxFormControls) {
+    box_->setAutoScroll(true);
+    platform::showPlainMessage("Formularz jest zbyt duży"_cp);
+    return;
+  }
+
   my_editor* firstNew = nullptr;
   for (std::size_t i = kept; i < triples.size(); ++i) {
     const Triple& t = triples[i];
     my_formular* group = description_->caseGroup(t.caseName);
     if (!group) continue;
     const std::string subst = subst_ + subst_pair(description_->keyPlaceholder, t.key);
-    auto form = std::make_unique<my_editor>(box_->content(), record(), callback(), callbackData());
+    auto form = std::make_unique<my_editor>(this, box_->content());
     my_editor* f = form.get();
     entries_.push_back({t.caseName, t.key, t.mode, 0, std::move(form), nullptr});
     group->build(f, 0, top, subst);
@@ -451,7 +481,8 @@ void ed_dynamic::rebuild() {
       button->show();
       entries_.back().removeButton = button;
     }
-    const int next = top + int(platform::roundHalfEven(h / form_scale)) + 1;
+    const int next = int(std::clamp<double>(
+        top + platform::roundHalfEven(h / form_scale) + 1, -kMaxPixels, kMaxPixels));
     entries_.back().nextTop = next;
     top = next;
   }
@@ -481,14 +512,17 @@ void ed_dynamic::runQueuedRebuild() {
   g_rebuilding = true;
   form_guarded([this] { rebuild(); });
   g_rebuilding = false;
+  // The next waiting one runs later through a call that outlives any node: a node destroyed
+  // meanwhile is passed over there, and the ones behind it still run.
+  if (!waitingRebuilds().empty()) platform::runQueued(qApp, &runNextWaitingRebuild);
+}
+
+void ed_dynamic::runNextWaitingRebuild() {
   auto& waiting = waitingRebuilds();
   while (!waiting.empty()) {
     WaitingRebuild w = std::move(waiting.front());
     waiting.pop_front();
-    if (w.context) {
-      platform::runQueued(w.context, std::move(w.run));
-      break;
-    }
+    if (w.context) return w.run();
   }
 }
 

@@ -56,6 +56,8 @@ class my_tabs : public my_formular {
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
   int right() const override;
   int bottom() const override;
+  // The page control, and per page its sheet, scroll box and elements.
+  std::int64_t control_count() const override;
 
   std::int32_t width;
   std::int32_t height;
@@ -97,6 +99,8 @@ class my_form : public my_formular {
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
   int right() const override;
   int bottom() const override;
+  // The button, and the window with its panel and the sub-form's elements.
+  std::int64_t control_count() const override;
 
   std::string variable;
   std::string caption;
@@ -163,6 +167,8 @@ class my_dynamic : public my_formular {
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
   int right() const override;
   int bottom() const override;
+  // The scroll box and one entry of the largest case; further entries are counted by the rebuild.
+  std::int64_t control_count() const override;
   // The group of the case of that name, or nullptr.
   my_formular* caseGroup(const std::string& name) const;
 
@@ -226,6 +232,7 @@ class ed_dynamic : public my_editor {
     QPointer<dyn_speed> removeButton;
   };
   void runQueuedRebuild();
+  static void runNextWaitingRebuild();
 
   const my_dynamic* description_;
   std::string name_;

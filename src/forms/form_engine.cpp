@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,7 +25,11 @@ int form_max_rows = 999;
 char form_decimal_separator = '.';
 std::string form_mask_font = "Courier New/-14/B";
 
-int scaled(double v) { return int(platform::roundHalfEven(v * form_scale)); }
+int scaled(double v) {
+  const double pixels = v * form_scale;
+  if (!(pixels == pixels)) return 0;  // not a number
+  return int(platform::roundHalfEven(std::clamp(pixels, -double(kMaxPixels), double(kMaxPixels))));
+}
 
 // ---- text operations -------------------------------------------------------------------------
 
@@ -103,15 +108,30 @@ void my_formular::build(my_editor* editor, int dx, int dy, const std::string& su
 
 StringList my_formular::names(const std::string& subst) const {
   StringList out;
+  QSet<QString> seen;  // the names so far, case-folded: one look-up per name
   for (auto& child : children)
     for (auto& name : child->names(subst)) {
-      const QString q = platform::toQt(name);
-      const bool present = std::any_of(out.begin(), out.end(), [&](const std::string& n) {
-        return platform::toQt(n).compare(q, Qt::CaseInsensitive) == 0;
-      });
-      if (!present) out.push_back(name);
+      const QString key = platform::toQt(name).toCaseFolded();
+      if (seen.contains(key)) continue;
+      seen.insert(key);
+      out.push_back(name);
     }
   return out;
+}
+
+std::int64_t control_sum(std::int64_t a, std::int64_t b) {
+  return std::min(a + b, kMaxFormControls + 1);
+}
+
+std::int64_t control_product(std::int64_t a, std::int64_t b) {
+  if (a == 0 || b == 0) return 0;
+  return a > (kMaxFormControls + 1) / b ? kMaxFormControls + 1 : std::min(a * b, kMaxFormControls + 1);
+}
+
+std::int64_t my_formular::control_count() const {
+  std::int64_t n = 0;
+  for (auto& child : children) n = control_sum(n, child->control_count());
+  return n;
 }
 
 int my_formular::right() const {
@@ -135,22 +155,29 @@ StringList my_value::names(const std::string& subst) const {
 }
 
 int my_value::right() const { return scaled(double(x) + width); }
+std::int64_t my_value::control_count() const { return 1; }
 int my_value::bottom() const { return scaled(double(y) + height); }
 
 // ---- my_editor -------------------------------------------------------------------------------
 
 my_editor::my_editor(QWidget* parentControl, session::my_record* record, form_callback callback,
                      void* data)
-    : parentControl_(parentControl), record_(record), callback_(callback), data_(data) {}
+    : parentControl_(parentControl), record_(record), callback_(callback), data_(data),
+      formControls_(std::make_shared<std::int64_t>(0)) {}
 
 my_editor::my_editor(const my_editor* like)
     : parentControl_(like->parentControl_), record_(like->record_), callback_(like->callback_),
-      data_(like->data_) {}
+      data_(like->data_), formControls_(like->formControls_) {}
+
+my_editor::my_editor(const my_editor* like, QWidget* parentControl)
+    : parentControl_(parentControl), record_(like->record_), callback_(like->callback_),
+      data_(like->data_), formControls_(like->formControls_) {}
 
 my_editor::~my_editor() {
   // Connections and focus watches go first: hiding a focused control must not run its handlers.
   context_.reset();
   children_.clear();
+  *formControls_ -= std::int64_t(owned_.size());
   for (auto& control : owned_)
     if (control) {
       control->hide();
@@ -181,8 +208,63 @@ void my_editor::commit() {
   for (auto& child : children_) child->commit();
 }
 
+namespace {
+// The host's handling of one event may change values and refresh fields, which raises further
+// events inside it. A change raised while that same field's change is being handled is stored but
+// not reported again (otherwise a change action that refreshes its own field never ends), and no
+// chain of events goes deeper than kMaxEventDepth: the rest is dropped and the plain dialog says
+// so once per chain. Values are stored before they are reported, so nothing typed is lost.
+struct EventChain {
+  int depth = 0;
+  bool reported = false;
+  std::vector<std::pair<const session::my_record*, std::string>> changing;
+};
+EventChain& eventChain() {
+  static EventChain chain;
+  return chain;
+}
+
+class EventScope {
+ public:
+  EventScope(const session::my_record* record, unsigned char action, const std::string& name)
+      : change_(action == form_action::change) {
+    EventChain& c = eventChain();
+    if (change_) {
+      for (auto& [r, n] : c.changing)
+        if (r == record && n == name) return;  // that field's change is being handled
+    }
+    if (c.depth >= kMaxEventDepth) {
+      if (!c.reported) {
+        c.reported = true;
+        platform::showPlainMessage(
+            platform::utf8ToCp1250("Zbyt głęboko zagnieżdżone akcje formularza: ") + name);
+      }
+      return;
+    }
+    runs_ = true;
+    ++c.depth;
+    if (change_) c.changing.emplace_back(record, name);
+  }
+  ~EventScope() {
+    if (!runs_) return;
+    EventChain& c = eventChain();
+    if (change_) c.changing.pop_back();
+    if (--c.depth == 0) c.reported = false;
+  }
+  EventScope(const EventScope&) = delete;
+  EventScope& operator=(const EventScope&) = delete;
+  bool runs() const { return runs_; }
+
+ private:
+  bool change_;
+  bool runs_ = false;
+};
+}  // namespace
+
 std::optional<StringList> my_editor::ask(unsigned char action, const std::string& name) {
   if (!callback_) return std::nullopt;
+  EventScope scope(record_, action, name);
+  if (!scope.runs()) return std::nullopt;
   return callback_(data_, action, record_, name);
 }
 
@@ -200,7 +282,10 @@ QObject* my_editor::context() {
   return context_.get();
 }
 
-void my_editor::adoptControl(QWidget* control) { owned_.emplace_back(control); }
+void my_editor::adoptControl(QWidget* control) {
+  owned_.emplace_back(control);
+  ++*formControls_;
+}
 
 void my_editor::watchFocus(QWidget* control, std::function<void()> onEnter,
                            std::function<void()> onLeave) {

@@ -44,8 +44,17 @@ extern int form_max_rows;                // highest row a LIST scrolls to
 extern char form_decimal_separator;      // the separator NUMBER stores
 extern std::string form_mask_font;       // font definition of masked fields; "" = field font
 
-// v design units in pixels: v * form_scale to the nearest whole number, halves to even.
+// v design units in pixels: v * form_scale to the nearest whole number, halves to even, held
+// within +-kMaxPixels (a description may name any coordinate; the toolkit takes far less).
+constexpr int kMaxPixels = 1 << 24;
 int scaled(double v);
+
+// Coordinates and sizes a compiled description may give, in design units; the compiler holds
+// larger ones at these limits, so sums over nested groups cannot overflow.
+constexpr std::int32_t kMaxDesignUnits = 1'000'000;
+
+// Deepest chain of form events reported inside one another (see my_editor::ask).
+constexpr int kMaxEventDepth = 32;
 
 // ---- callback -------------------------------------------------------------------------------
 using StringList = std::vector<std::string>;
@@ -106,11 +115,22 @@ class my_formular {
   // child's edge plus scaled(x) (scaled(y)).
   virtual int right() const;
   virtual int bottom() const;
+  // The most controls one build of the node makes (a FORM's window content and one DYNAMIC entry
+  // of its largest case included), held at kMaxFormControls + 1 once it passes the bound. A group
+  // makes none of its own: the sum of its children's.
+  virtual std::int64_t control_count() const;
 
   std::int32_t x;
   std::int32_t y;
   std::vector<std::unique_ptr<my_formular>> children;
 };
+
+// Most controls one live form may hold: a larger description is refused by the compiler and a
+// DYNAMIC rebuild that would pass it is refused ("Formularz jest zbyt duży").
+constexpr std::int64_t kMaxFormControls = 10'000;
+// a + b and a * b held at kMaxFormControls + 1, for control counts.
+std::int64_t control_sum(std::int64_t a, std::int64_t b);
+std::int64_t control_product(std::int64_t a, std::int64_t b);
 
 // An element bound to one variable and one line high unless it says otherwise: edges
 // scaled(x + width) and scaled(y + height); names gives the variable after substitution.
@@ -121,6 +141,8 @@ class my_value : public my_formular {
   StringList names(const std::string& subst) const override;
   int right() const override;
   int bottom() const override;
+  // One control.
+  std::int64_t control_count() const override;
 
   std::string variable;
   std::int32_t width;
@@ -140,6 +162,9 @@ class my_editor {
   my_editor(QWidget* parentControl, session::my_record* record, form_callback callback, void* data);
   // A node that shares the parent control, record, callback and user data of another live node.
   explicit my_editor(const my_editor* like);
+  // A container inside another live node's form (a LIST row, a TABS page, a FORM window, a DYNAMIC
+  // entry): its record, callback and user data, over its own control.
+  my_editor(const my_editor* like, QWidget* parentControl);
   virtual ~my_editor();
   my_editor(const my_editor&) = delete;
   my_editor& operator=(const my_editor&) = delete;
@@ -154,9 +179,11 @@ class my_editor {
   // A control that has the focus stores its value as its leave event does.
   virtual void commit();
 
-  // Calls the callback with (data, action, record, name) and drops what it returns.
+  // Calls the callback with (data, action, record, name) and drops what it returns. A change of a
+  // field raised while that field's change is being reported is not reported again, and a chain
+  // of events reported inside one another stops at kMaxEventDepth (the plain dialog says so once).
   void notify(unsigned char action, const std::string& name);
-  // The same, handing back what the callback returned.
+  // The same, handing back what the callback returned (nothing when the event was not reported).
   std::optional<StringList> ask(unsigned char action, const std::string& name);
 
   // Appends a live node to the children and returns it.
@@ -176,6 +203,8 @@ class my_editor {
   QObject* context();
   // The control belongs to the node: at destroy it is hidden and deleted once its events are done.
   void adoptControl(QWidget* control);
+  // How many controls the live form this node belongs to holds now.
+  std::int64_t formControls() const { return *formControls_; }
   // onEnter / onLeave run when the focus moves to or from the control within its window (see
   // FocusWatch); both run inside form_guarded.
   void watchFocus(QWidget* control, std::function<void()> onEnter, std::function<void()> onLeave);
@@ -206,6 +235,7 @@ class my_editor {
   std::vector<std::unique_ptr<my_editor>> children_;
   std::unique_ptr<QObject> context_;
   std::vector<QPointer<QWidget>> owned_;
+  std::shared_ptr<std::int64_t> formControls_;  // shared by every node of one live form
 };
 
 // The live side of a value element: one control bound to one variable. Build steps: the node is

@@ -15,6 +15,7 @@ class my_label : public my_formular {
   my_label(my_formular* parent, std::int32_t x, std::int32_t y, std::string text);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
   StringList names(const std::string&) const override { return {}; }
+  std::int64_t control_count() const override { return 1; }
   int right() const override;
   int bottom() const override;
 

@@ -88,7 +88,9 @@ void ed_mask_editor::connectChange() {
 
 void ed_mask_editor::onLeave() {
   if (readOnly_) return;
+  QPointer<QObject> alive = context();
   ed_value::onLeave();
+  if (!alive) return;  // the host's leave handling destroyed the form
   if (control_) load();  // a different text raises change again, as the toolkit does
 }
 
@@ -245,7 +247,9 @@ void ed_spinedit::loadWithFallback(int fallback) {
   int v = fallback;
   if (!parse_form_integer(record()->GetValue(name_), v)) v = fallback;
   v = std::clamp(v, spin()->minimum(), spin()->maximum());
-  if (spin()->value() != v) spin()->setValue(v);
+  QPointer<QObject> alive = context();
+  if (spin()->value() != v) spin()->setValue(v);  // its change event may close the form
+  if (!alive || !spin()) return;
   record()->SetValue(name_, valueText(spin()->value()));
 }
 
@@ -328,8 +332,9 @@ std::vector<QWidget*> ed_KHW_editor::controls() const {
 void ed_KHW_editor::lookup() {
   if (!edit()) return;
   record()->SetValue(name_, value());
+  QPointer<QObject> alive = context();
   notify(form_action::command, name_);
-  if (!edit()) return;
+  if (!alive || !edit()) return;  // the host's lookup may have closed the form
   load();  // the host may have stored the chosen value
   focusControl(edit());
 }

@@ -158,6 +158,7 @@ class my_KHW : public my_lineedit {
   my_KHW(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
          std::string variable);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
+  std::int64_t control_count() const override { return 2; }  // the edit and its button
 };
 
 class ed_KHW_editor : public ed_lineedit {

@@ -20,6 +20,10 @@ StringList my_list::rowPatterns(const std::string& subst) const {
   return my_formular::names(subst + subst_pair(rowVariable, "?"));
 }
 
+std::int64_t my_list::control_count() const {
+  return control_sum(3, control_product(rows, control_sum(1, my_formular::control_count())));
+}
+
 int my_list::right() const { return scaled(double(x) + width + 20); }
 int my_list::bottom() const { return scaled(double(y) + height); }
 
@@ -88,7 +92,7 @@ ed_list::~ed_list() {
 }
 
 std::unique_ptr<my_editor> ed_list::buildRow(QWidget* panel, int number) {
-  auto node = std::make_unique<my_editor>(panel, record(), callback(), callbackData());
+  auto node = std::make_unique<my_editor>(this, panel);
   const std::string rowSubst = subst_ + subst_pair(description_->rowVariable, std::to_string(number));
   for (auto& child : description_->children) child->build(node.get(), 0, 0, rowSubst);
   return node;

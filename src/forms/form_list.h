@@ -21,6 +21,8 @@ class my_list : public my_formular {
   StringList names(const std::string& subst) const override;
   int right() const override;
   int bottom() const override;
+  // The scroll bar, two markers, and per row its panel and elements.
+  std::int64_t control_count() const override;
 
   int rowHeight() const { return height / rows - 1; }
   // Patterns of the row's fields with the row variable as "?": a record field belongs to row r when
@@ -62,6 +64,7 @@ class ed_list : public my_editor {
   // The first visible row's number (the scroll position).
   int firstRow() const;
   const my_editor* row(int i) const { return rows_[std::size_t(i)].node.get(); }
+  int rowCount() const { return int(rows_.size()); }
   QWidget* rowPanel(int i) const { return rows_[std::size_t(i)].panel; }
 
   // Shows the markers of rows before and after the visible ones.

@@ -39,6 +39,8 @@ std::vector<std::string> TInterpreter::INTERPRETE(const script_program& program,
   stack_.clear();
   outputBytes_ = 0;
   steps_ = 0;
+  held_ = 0;
+  for (const std::string& v : variables_) held_ += v.size();
   external_ = &external;
   try {
     run(program.main.get(), 0);
@@ -54,8 +56,19 @@ std::vector<std::string> TInterpreter::INTERPRETE(const script_program& program,
   return lines;
 }
 
+void TInterpreter::take(std::ptrdiff_t bytes) {
+  if (bytes < 0) {
+    held_ -= std::min(held_, std::size_t(-bytes));
+    return;
+  }
+  if (std::size_t(bytes) > room()) throw ScriptError(RunTooLargeText());
+  held_ += std::size_t(bytes);
+}
+
+std::string TInterpreter::RunTooLargeText() { return "przekroczony rozmiar danych programu"_cp; }
+
 void TInterpreter::push(std::string value) {
-  if (value.size() > kMaxValueLength) throw ScriptError("zbyt długi tekst"_cp);
+  take(std::ptrdiff_t(value.size()));
   stack_.push_back(std::move(value));
 }
 
@@ -63,6 +76,7 @@ std::string TInterpreter::pop() {
   if (stack_.empty()) throw ScriptError("pusty stos");
   std::string v = std::move(stack_.back());
   stack_.pop_back();
+  take(-std::ptrdiff_t(v.size()));
   return v;
 }
 
@@ -101,10 +115,14 @@ void TInterpreter::execute(const prog_elem& n, int depth) {
     case OP_CALL:
       if (n.procedure) run(n.procedure->body.get(), depth + 1);
       return;
-    case OP_ASSIGN:
+    case OP_ASSIGN: {
       checkVariable(n.var);
-      variables_[n.var] = pop();
+      std::string v = pop();
+      take(std::ptrdiff_t(v.size()));
+      take(-std::ptrdiff_t(variables_[n.var].size()));
+      variables_[n.var] = std::move(v);
       return;
+    }
     case OP_LITERAL:
       return push(n.text);
     case OP_VARIABLE:
@@ -121,6 +139,7 @@ void TInterpreter::execute(const prog_elem& n, int depth) {
       outputBytes_ += line.size();
       if (outputBytes_ > kMaxOutputBytes || output_.size() >= kMaxOutputLines)
         throw ScriptError("przekroczony rozmiar wydruku"_cp);
+      take(std::ptrdiff_t(line.size()));
       output_.push_back(std::move(line));
       return;
     }
@@ -158,8 +177,11 @@ void TInterpreter::execute(const prog_elem& n, int depth) {
       return NextOccurrence();
     case OP_BACK:
       return GroupBack();
-    case OP_SET_FIELD:
-      return SetFieldValue(pop());
+    case OP_SET_FIELD: {
+      std::string v = pop();
+      take(std::ptrdiff_t(v.size()));  // written into the record: not given back
+      return SetFieldValue(v);
+    }
     case OP_SET_EDITABLE: {
       std::string v = pop();
       std::size_t end = v.find_last_not_of(' ');

@@ -3,6 +3,8 @@
 // true is the empty text and false is "N". Everything that touches a record, a position in it or
 // the catalogue server goes through the host operations below, which a host class overrides; an
 // operation the host does not supply ends the run with an "INTERPRETE: " message.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -26,8 +28,9 @@ class ScriptError : public std::runtime_error {
 
 class TInterpreter {
  public:
-  // Longest value a run may build; a longer one ends the run.
-  static constexpr std::size_t kMaxValueLength = 1 << 20;
+  // Most bytes a run may hold at once (its stack, variables and printed lines) plus the bytes it
+  // writes into the record in all, as much as one server reply may carry; passing it ends the run.
+  static constexpr std::size_t kMaxRunBytes = std::size_t(64) << 20;
   // Most bytes and lines a run may print in all.
   static constexpr std::size_t kMaxOutputBytes = 16u << 20;
   static constexpr std::size_t kMaxOutputLines = 100'000;
@@ -55,6 +58,9 @@ class TInterpreter {
 
   // Sends a text to the message hook when there is one.
   void Message(const std::string& text) const;
+
+  // The reason a run ends when it passes kMaxRunBytes (after "INTERPRETE: ").
+  static std::string RunTooLargeText();
 
  protected:
   // The host operations, in slot order.
@@ -86,6 +92,10 @@ class TInterpreter {
 
   void push(std::string value);
   std::string pop();
+  // Counts bytes the run takes on (negative: gives back); throws when the run passes kMaxRunBytes.
+  void take(std::ptrdiff_t bytes);
+  // Bytes a new value may still have.
+  std::size_t room() const { return kMaxRunBytes - std::min(held_, kMaxRunBytes); }
 
   ScriptMessageHook message_;
   const ScriptExternalHook* external_ = nullptr;
@@ -93,6 +103,7 @@ class TInterpreter {
   std::vector<std::string> stack_;
   std::vector<std::string> output_;
   std::size_t outputBytes_ = 0;
+  std::size_t held_ = 0;  // see kMaxRunBytes
   std::uint64_t steps_ = 0;
   std::uint64_t stepLimit_ = kDefaultStepLimit;
 };

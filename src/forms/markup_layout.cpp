@@ -29,13 +29,19 @@ QFont FontMeasurer::fontFor(const MarkupFont& f) const {
   return q;
 }
 
-int FontMeasurer::textWidth(std::string_view text, const MarkupFont& font) const {
-  return QFontMetrics(fontFor(font)).horizontalAdvance(platform::toQt(text));
+const QFontMetrics& FontMeasurer::metrics(const MarkupFont& font) const {
+  if (!cached_ || !(cachedFont_ == font)) {
+    cached_ = std::make_unique<QFontMetrics>(fontFor(font));
+    cachedFont_ = font;
+  }
+  return *cached_;
 }
 
-int FontMeasurer::textHeight(const MarkupFont& font) const {
-  return QFontMetrics(fontFor(font)).height();
+int FontMeasurer::textWidth(std::string_view text, const MarkupFont& font) const {
+  return metrics(font).horizontalAdvance(platform::toQt(text));
 }
+
+int FontMeasurer::textHeight(const MarkupFont& font) const { return metrics(font).height(); }
 
 int MarkupFontHeight(const QFont& font) {
   if (font.pixelSize() > 0) return -font.pixelSize();
@@ -135,28 +141,40 @@ class Layouter {
 
   bool fits(int width) const { return penX_ + width <= rightLimit_; }
 
-  // The longest prefix ending just before a space that fits at the pen; npos when none does.
-  // Widths grow with the prefix, so the candidates are searched by halves.
-  std::size_t fittingSpaceCut(std::string_view s, const MarkupFont& font) const {
-    std::vector<std::size_t> spaces;
-    for (std::size_t i = 0; i < s.size(); ++i)
-      if (s[i] == ' ') spaces.push_back(i);
-    std::size_t lo = 0, hi = spaces.size(), best = std::string_view::npos;
-    while (lo < hi) {
-      const std::size_t mid = (lo + hi) / 2;
-      if (fits(m_.textWidth(s.substr(0, spaces[mid]), font))) {
-        best = spaces[mid];
-        lo = mid + 1;
-      } else {
-        hi = mid;
+  // The most leading characters that fit at the pen (0 when not even one does). Widths grow with
+  // the prefix, so the answer is bracketed by doubling (from what fitted last time) and then found
+  // by halves: only prefixes up to about twice what fits are measured, never the whole rest of a
+  // long run.
+  std::size_t fittingChars(std::string_view s, const MarkupFont& font) const {
+    std::size_t lo = 0, hi = std::min(std::max<std::size_t>(1, fitted_), s.size());
+    if (hi > 1 && !fits(m_.textWidth(s.substr(0, hi), font))) {
+      hi -= 1;  // the answer lies in [0, hi]
+      while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (fits(m_.textWidth(s.substr(0, mid), font))) lo = mid;
+        else hi = mid - 1;
       }
+      if (lo > 0) fitted_ = lo;
+      return lo;
     }
-    return best;
+    // The first hi characters fit (when hi > 1) or are still to be tried (hi = 1).
+    if (hi > 1 && hi == s.size()) return hi;
+    const std::size_t found = hi > 1 ? fittingFrom(s, font, hi, std::min(hi * 2, s.size()))
+                                     : fittingFrom(s, font, 0, 1);
+    if (found > 0) fitted_ = found;
+    return found;
   }
 
-  // The most leading characters that fit at the pen (0 when not even one does).
-  std::size_t fittingChars(std::string_view s, const MarkupFont& font) const {
-    std::size_t lo = 0, hi = s.size();
+  // fittingChars when the first lo characters fit and hi is the next length to try.
+  std::size_t fittingFrom(std::string_view s, const MarkupFont& font, std::size_t lo,
+                          std::size_t hi) const {
+    while (hi <= s.size() && fits(m_.textWidth(s.substr(0, hi), font))) {
+      lo = hi;
+      if (hi == s.size()) return hi;
+      hi = std::min(hi * 2, s.size());
+    }
+    if (hi > s.size()) return lo;
+    --hi;  // prefix hi + 1 does not fit: the answer lies in [lo, hi]
     while (lo < hi) {
       const std::size_t mid = (lo + hi + 1) / 2;
       if (fits(m_.textWidth(s.substr(0, mid), font))) lo = mid;
@@ -165,27 +183,37 @@ class Layouter {
     return lo;
   }
 
+  // The longest prefix ending just before a space that fits, given that the first n characters
+  // fit and no more: the last space at or before n; npos when there is none.
+  std::size_t spaceCut(std::string_view s, std::size_t n) const {
+    if (!fits(0)) return std::string_view::npos;  // the pen stands beyond the limit
+    return s.substr(0, std::min(n + 1, s.size())).rfind(' ');
+  }
+
   // Places a run of text or of a link's shown text, wrapping at spaces or, failing that, at any
-  // character. Nothing is lost unless not even one character fits on an empty line.
+  // character. Nothing is lost unless not even one character fits on an empty line. Each output
+  // line costs what its own text costs to measure.
   void layoutRun(std::string_view s, MarkupItem::Kind kind, const std::string& action,
                  std::uint32_t colour, const MarkupFont& font) {
     while (!s.empty()) {
-      int w = m_.textWidth(s, font);
-      if (fits(w)) {
+      std::size_t n = fittingChars(s, font);
+      if (n == s.size()) {
+        const int w = m_.textWidth(s, font);
         place(kind, s, action, colour, font, w);
         penX_ += w;
         return;
       }
-      std::size_t cut = fittingSpaceCut(s, font);
+      std::size_t cut = spaceCut(s, n);
       if (cut == std::string_view::npos && penX_ > leftMargin_) {
         newLine();
-        w = m_.textWidth(s, font);
-        if (fits(w)) {
+        n = fittingChars(s, font);
+        if (n == s.size()) {
+          const int w = m_.textWidth(s, font);
           place(kind, s, action, colour, font, w);
           penX_ += w;
           return;
         }
-        cut = fittingSpaceCut(s, font);
+        cut = spaceCut(s, n);
       }
       if (cut != std::string_view::npos) {
         const std::string_view shown = s.substr(0, cut);
@@ -194,7 +222,6 @@ class Layouter {
         s.remove_prefix(cut + 1);
         continue;
       }
-      const std::size_t n = fittingChars(s, font);
       if (n == 0) return;  // not even one character fits: the rest is dropped
       const std::string_view shown = s.substr(0, n);
       place(kind, shown, action, colour, font, m_.textWidth(shown, font));
@@ -317,6 +344,7 @@ class Layouter {
   MarkupStyle style_;
   double factor_ = 1.0;
   int pictureTop_ = 0, pictureRight_ = 0, pictureBottom_ = 0;
+  mutable std::size_t fitted_ = 0;  // what fitted last time: where the next search starts
 };
 
 }  // namespace

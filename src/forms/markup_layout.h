@@ -3,6 +3,7 @@
 // any widget: the result is a list of placed items that the renderers turn into controls. Text is
 // measured through an injected measurer, so the layout does not depend on installed fonts.
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QRect>
 #include <cstdint>
@@ -42,7 +43,11 @@ class FontMeasurer : public MarkupMeasurer {
   QFont fontFor(const MarkupFont& font) const;
 
  private:
+  const QFontMetrics& metrics(const MarkupFont& font) const;
   QFont base_;
+  // The metrics of the font measured last: a run measures many prefixes in one font.
+  mutable MarkupFont cachedFont_;
+  mutable std::unique_ptr<QFontMetrics> cached_;
 };
 
 // The toolkit's font height of a widget font: minus its pixel size.

@@ -2,6 +2,7 @@
 
 #include "forms/form_compiler.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -244,8 +245,10 @@ void TOknoParametrow::runDescription(const std::string& caption, my_formular& de
   setWindowTitle(platform::toQt(caption));
   const int minWidth = GroupBox1->isHidden() ? Button1->geometry().right() + 1 + 5
                                              : GroupBox1->geometry().right() + 1 + 5;
-  const int width = std::max(description.right() + 2, minWidth);
-  const int height = description.bottom() + kPanelHeight + 10;
+  // A description's edges may lie far beyond any screen; the window stays within what one can show.
+  constexpr int kMaxSide = 8192;
+  const int width = std::clamp(description.right() + 2, minWidth, std::max(minWidth, kMaxSide));
+  const int height = std::clamp(description.bottom() + kPanelHeight + 10, 0, kMaxSide);
   setFixedSize(width, height);
 
   auto record = std::make_unique<session::my_record>();

@@ -16,8 +16,8 @@ namespace forms {
 
 namespace {
 
-// AGREGATE compares every item with every other: past this many items a run would stall.
-constexpr std::size_t kMaxAggregateItems = 4096;
+// Most items AGREGATE groups (its tables take some hundred bytes an item).
+constexpr std::size_t kMaxAggregateItems = 100'000;
 
 // A 64-bit signed decimal integer: leading blanks, an optional sign, digits and nothing else.
 bool parseInteger(const std::string& text, std::int64_t& value) {
@@ -75,10 +75,33 @@ std::string decimal(__int128 v) {
   return s;
 }
 
+// The decimal text of a non-negative number.
+std::string decimalUnsigned(unsigned __int128 u) {
+  if (u == 0) return "0";
+  std::string s;
+  for (; u; u /= 10) s.push_back(char('0' + int(u % 10)));
+  std::reverse(s.begin(), s.end());
+  return s;
+}
+
+// Adds 1 to the last digit of a decimal text, carrying; false when the carry runs off the front.
+bool incrementDigits(std::string& digits) {
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return true;
+    }
+    digits[i] = '0';
+  }
+  return false;
+}
+
 // DIV(a, b, d): "-" for an invalid operand, b = 0 or a count of decimals that is not an integer.
-// With d <= 0 the nearest integer (halves to the even one); with d > 0 (at most 18) the quotient
-// with d decimals after "," (halves away from zero), computed exactly.
-std::string divide(const std::string& a, const std::string& b, const std::string& d) {
+// With d <= 0 the nearest integer (halves to the even one); with d > 0 the quotient with d decimals
+// after "," (halves away from zero), computed exactly by long division. A result longer than room
+// ends the run.
+std::string divide(const std::string& a, const std::string& b, const std::string& d,
+                   std::size_t room) {
   std::int64_t x = 0, y = 0, digits = 0;
   if (!parseInteger(a, x) || !parseInteger(b, y) || y == 0) return "-";
   if (!parseInteger(d, digits) || digits < std::numeric_limits<std::int32_t>::min() ||
@@ -92,17 +115,22 @@ std::string divide(const std::string& a, const std::string& b, const std::string
     if (twice > ay || (twice == ay && q % 2 != 0)) q += sign;
     return decimal(q);
   }
-  digits = std::min<std::int64_t>(digits, 18);
-  __int128 scale = 1;
-  for (int i = 0; i < digits; ++i) scale *= 10;
-  const __int128 scaled = (__int128)x * scale;
-  __int128 q = scaled / y, r = scaled % y;
-  if (2 * (r < 0 ? -r : r) >= ay) q += sign;
-  const bool negative = q < 0;
-  std::string s = decimal(negative ? -q : q);
-  if (s.size() <= std::size_t(digits)) s.insert(0, std::size_t(digits) + 1 - s.size(), '0');
-  s.insert(s.size() - std::size_t(digits), ",");
-  return negative ? "-" + s : s;
+  if (std::uint64_t(digits) + 24 > room) throw ScriptError(TInterpreter::RunTooLargeText());
+  const unsigned __int128 ux = x < 0 ? (unsigned __int128)0 - (unsigned __int128)(__int128)x
+                                     : (unsigned __int128)x;
+  const unsigned __int128 uy = (unsigned __int128)ay;
+  std::string whole = decimalUnsigned(ux / uy);
+  std::string fraction(std::size_t(digits), '0');
+  unsigned __int128 r = ux % uy;
+  for (std::size_t i = 0; i < fraction.size() && r != 0; ++i) {
+    r *= 10;
+    fraction[i] = char('0' + int(r / uy));
+    r %= uy;
+  }
+  if (2 * r >= uy && r != 0 && !incrementDigits(fraction) && !incrementDigits(whole))
+    whole.insert(0, "1");
+  const bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
+  return (sign < 0 && !zero ? "-" : "") + whole + "," + fraction;
 }
 
 // Inverts a personal name: "Kowalski, Jan [red.]" and "Kowalski Jan" become "Jan Kowalski ...".
@@ -126,14 +154,16 @@ std::string reverseName(const std::string& s) {
   return after + " " + rest.substr(0, sep) + suffix;
 }
 
-std::string replaceAll(const std::string& s, const std::string& from, const std::string& to) {
+// A result longer than room ends the run.
+std::string replaceAll(const std::string& s, const std::string& from, const std::string& to,
+                       std::size_t room) {
   if (from.empty()) return s;
   std::string out;
   std::size_t pos = 0;
   for (std::size_t hit; (hit = s.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
     out.append(s, pos, hit - pos);
     out += to;
-    if (out.size() > TInterpreter::kMaxValueLength) throw ScriptError("zbyt długi tekst"_cp);
+    if (out.size() > room) throw ScriptError(TInterpreter::RunTooLargeText());
   }
   out.append(s, pos, std::string::npos);
   return out;
@@ -240,8 +270,8 @@ void TInterpreter::function(std::uint8_t op) {
     std::string c = pop(), b = pop(), a = pop();
     switch (op) {
       case OP_SEP: return push(session::JoinNonEmpty(a, b, c));
-      case OP_DIV: return push(divide(a, b, c));
-      case OP_REPLACE: return push(replaceAll(a, b, c));
+      case OP_DIV: return push(divide(a, b, c, room()));
+      case OP_REPLACE: return push(replaceAll(a, b, c, room()));
       case OP_SELECT: return push(SelectEntries(a, b, c));
       default: return push(NextEntry(a + b, c));
     }

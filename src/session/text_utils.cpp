@@ -1,5 +1,8 @@
 #include "session/text_utils.h"
 
+#include <cstdint>
+#include <unordered_map>
+
 #include <QDate>
 #include <algorithm>
 #include <vector>
@@ -173,37 +176,45 @@ std::string tildeLetter(char kind, char c) {
 }  // namespace
 
 std::string DecodeTildeEscapes(std::string text) {
-  for (std::size_t i; (i = text.find('~')) != std::string::npos;) {
-    if (i + 1 >= text.size()) {
-      text.erase(i);
+  // One pass: what is before a "~" never changes again and no replacement holds a "~", so this
+  // is the same as replacing the first "~" and searching again from the start.
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '~') {
+      out.push_back(text[i++]);
       continue;
     }
-    char k = text[i + 1];
+    if (i + 1 >= text.size()) break;
+    const char k = text[i + 1];
     if ((k >= '0' && k <= '9') || k == ':' || k == '^') {
-      if (i + 2 >= text.size()) {
-        text.erase(i);
-      } else {
-        text.replace(i, 3, tildeLetter(k, text[i + 2]));
-      }
+      if (i + 2 >= text.size()) break;
+      out += tildeLetter(k, text[i + 2]);
+      i += 3;
     } else if (k == 'D' || k == 'E' || k == 'G' || k == 'M' || k == 'P') {
-      text.replace(i, 2, "\"");
+      out.push_back('"');
+      i += 2;
     } else {
-      text.erase(i, 1);
+      ++i;  // the "~" alone goes; the character after it is read as any other
     }
   }
-  return text;
+  return out;
 }
 
 namespace {
+// A number of an item: its digits run over [begin, end) of the item's text, so the prefix is the
+// text before begin and the suffix the text from end.
 struct NumberSlot {
   bool present = false;
   unsigned long long value = 0;
-  std::string prefix, suffix;
+  std::uint32_t begin = 0, end = 0;
   int next = -1, prev = -1;
 };
 struct RangeItem {
   std::string text;
   NumberSlot slot[3];
+  std::string_view prefix(int k) const { return std::string_view(text).substr(0, slot[k].begin); }
+  std::string_view suffix(int k) const { return std::string_view(text).substr(slot[k].end); }
 };
 
 unsigned long long digitsValue(std::string_view digits) {
@@ -214,15 +225,45 @@ unsigned long long digitsValue(std::string_view digits) {
   }
   return v;
 }
+
+// Items of one slot that share prefix, suffix and number, in item order.
+struct SlotKey {
+  std::string_view prefix, suffix;
+  unsigned long long value;
+  bool operator==(const SlotKey&) const = default;
+};
+struct SlotKeyHash {
+  std::size_t operator()(const SlotKey& k) const {
+    const std::hash<std::string_view> h;
+    return h(k.prefix) * 31 + h(k.suffix) * 17 + std::hash<unsigned long long>()(k.value);
+  }
+};
+struct SlotGroup {
+  std::vector<int> items;
+  std::size_t taken = 0;  // items before this one already have a predecessor
+};
+
+// The pieces between separators (all of the text when the separator is empty), blanks trimmed
+// at both ends, empty ones dropped: what repeated SplitOff gives, in one pass.
+std::vector<std::string> splitItems(std::string_view text, std::string_view separator) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t hit = separator.empty() ? std::string_view::npos : text.find(separator, pos);
+    std::string_view piece = text.substr(pos, hit == std::string_view::npos ? text.npos : hit - pos);
+    pos = hit == std::string_view::npos ? text.size() : hit + separator.size();
+    const std::size_t b = piece.find_first_not_of(' ');
+    if (b == std::string_view::npos) continue;
+    piece = piece.substr(b, piece.find_last_not_of(' ') - b + 1);
+    out.emplace_back(piece);
+  }
+  return out;
+}
 }  // namespace
 
 std::string CompressRanges(std::string_view text, std::string_view separator) {
   std::vector<RangeItem> items;
-  std::string rest(text);
-  while (!rest.empty()) {
-    std::string piece = SplitOff(rest, separator);
-    if (!piece.empty()) items.push_back({piece, {}});
-  }
+  for (std::string& piece : splitItems(text, separator)) items.push_back({std::move(piece), {}});
   std::stable_sort(items.begin(), items.end(),
                    [](const RangeItem& a, const RangeItem& b) { return a.text < b.text; });
 
@@ -237,25 +278,31 @@ std::string CompressRanges(std::string_view text, std::string_view separator) {
       NumberSlot& s = it.slot[k];
       s.present = true;
       s.value = digitsValue(std::string_view(it.text).substr(begin, end - begin));
-      s.prefix = it.text.substr(0, begin);
-      s.suffix = it.text.substr(end);
+      s.begin = std::uint32_t(begin);
+      s.end = std::uint32_t(end);
       end = begin;
     }
   }
 
+  // Each item, in order, links to the first item after its number that has no predecessor yet:
+  // the same links as testing every pair, found through one table per slot.
   const int n = int(items.size());
-  for (int k = 0; k < 3; ++k)
-    for (int a = 0; a < n; ++a)
-      for (int b = 0; b < n; ++b) {
-        NumberSlot& x = items[a].slot[k];
-        NumberSlot& y = items[b].slot[k];
-        if (a == b || !x.present || !y.present || x.next >= 0 || y.prev >= 0) continue;
-        if (x.prefix == y.prefix && x.suffix == y.suffix && x.value != ~0ULL &&
-            y.value == x.value + 1) {
-          x.next = b;
-          y.prev = a;
-        }
-      }
+  for (int k = 0; k < 3; ++k) {
+    std::unordered_map<SlotKey, SlotGroup, SlotKeyHash> groups;
+    for (int b = 0; b < n; ++b) {
+      const NumberSlot& y = items[b].slot[k];
+      if (y.present) groups[{items[b].prefix(k), items[b].suffix(k), y.value}].items.push_back(b);
+    }
+    for (int a = 0; a < n; ++a) {
+      NumberSlot& x = items[a].slot[k];
+      if (!x.present || x.value == ~0ULL) continue;
+      auto g = groups.find({items[a].prefix(k), items[a].suffix(k), x.value + 1});
+      if (g == groups.end() || g->second.taken >= g->second.items.size()) continue;
+      const int b = g->second.items[g->second.taken++];
+      x.next = b;
+      items[b].slot[k].prev = a;
+    }
+  }
   for (int a = 0; a < n; ++a) {
     int lowest = -1;
     for (int k = 0; k < 3 && lowest < 0; ++k)
@@ -282,8 +329,9 @@ std::string CompressRanges(std::string_view text, std::string_view separator) {
       int last = a;
       for (int guard = 0; items[last].slot[linked].next >= 0 && guard < n; ++guard)
         last = items[last].slot[linked].next;
-      out += s.prefix + std::to_string(s.value) + s.suffix + " - " + s.prefix +
-             std::to_string(items[last].slot[linked].value) + s.suffix;
+      const std::string prefix(items[a].prefix(linked)), suffix(items[a].suffix(linked));
+      out += prefix + std::to_string(s.value) + suffix + " - " + prefix +
+             std::to_string(items[last].slot[linked].value) + suffix;
     }
     out += std::string(separator);
   }

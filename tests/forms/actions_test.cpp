@@ -87,6 +87,17 @@ TEST(ActionFile, HeadersGiveEventPatternAndCaptures) {
   EXPECT_TRUE(l.actions.empty());
 }
 
+TEST(ActionFile, SeveralEventWordsInOneHeaderTheFirstFoundGivesTheEvent) {
+  // Words are tried in the order ENTER, CHANGE, EXIT, HELP, SHOW; each found one cuts the line.
+  Loaded l = loadText("[CHANGE [EXIT 245]\nBEGIN END\n[ENTER [SHOW 100]\nBEGIN END\n");
+  ASSERT_EQ(l.actions.size(), 2u);
+  EXPECT_EQ(l.actions[0]->event, EV_CHANGE);
+  EXPECT_EQ(l.actions[0]->pattern, "245");
+  EXPECT_EQ(l.actions[1]->event, EV_ENTER);
+  EXPECT_EQ(l.actions[1]->pattern, "100");
+  free_actions(l.actions);
+}
+
 TEST(ActionFile, EachEventRunsItsActionsInFileOrder) {
   Lines messages;
   action_list actions = load_action_file(zuva_test::fixture("scripts/actions.act"),

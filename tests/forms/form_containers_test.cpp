@@ -12,6 +12,7 @@
 #include "forms/form_containers.h"
 #include "forms/form_fields.h"
 #include "forms/form_pictures.h"
+#include "platform/window_thread.h"
 #include "platform/codepage.h"
 
 using namespace forms;
@@ -346,4 +347,37 @@ TEST(FormDynamic, RebuildsNeverRunInsideOneAnotherInANestedEventLoop) {
   EXPECT_EQ(created, (std::vector<std::string>{"n.1", "n.2", "m.7"}));
   EXPECT_EQ(liveDynamic(h, 0)->layoutText(), "N|1||21|N|2||42|");
   EXPECT_EQ(liveDynamic(h, 1)->layoutText(), "M|7||21|");
+}
+
+TEST(FormDynamic, WaitingRebuildsGoOnWhenTheFirstWaitingOnesFormIsDestroyed) {
+  Host h, h2, h3;
+  h.record.AddField("D", "");
+  h2.record.AddField("E", "");
+  h3.record.AddField("F", "");
+  DynamicForm d("D"), e("E"), f("F");
+  h.build(d.form);
+  h2.build(e.form);
+  h3.build(f.form);
+
+  // D's rebuild runs a nested event loop in which E's and F's rebuilds come due and wait; before
+  // D's rebuild ends, E's form is destroyed by work queued ahead of the hand-over.
+  bool nested = false;
+  h.onEvent = [&](unsigned char action, const std::string& name) {
+    if (action != A::created || name != "n.1" || nested) return;
+    nested = true;
+    h2.record.SetValue("E", "M|5||");
+    h2.root->refresh("E");
+    h3.record.SetValue("F", "M|7||");
+    h3.root->refresh("F");
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+    platform::runQueued(qApp, [&] { h2.root.reset(); });
+  };
+  h.record.SetValue("D", "N|1||");
+  h.root->refresh("D");
+  settle();
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(h2.root, nullptr);
+  EXPECT_EQ(liveDynamic(h3)->layoutText(), "M|7||21|");
 }

@@ -1,5 +1,8 @@
 #include "forms/interpreter.h"
 
+#include "forms/act_tcp.h"
+#include "session/my_record.h"
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -205,7 +208,10 @@ TEST(Interpreter, Functions) {
       {"DIV('2', '3', '2')", "0,67"},        {"DIV('1', '8', '2')", "0,13"},
       {"DIV('-1', '8', '2')", "-0,13"},      {"DIV('-1', '1000', '2')", "0,00"},
       {"DIV('10', '4', '1')", "2,5"},        {"DIV('123', '1', '3')", "123,000"},
-      {"DIV('1', '3', '40')", "0,333333333333333333"},
+      {"DIV('1', '3', '40')", "0," + std::string(40, '3')},
+      {"DIV('2', '3', '25')", "0," + std::string(24, '6') + "7"},
+      {"DIV('-19999', '10000', '3')", "-2,000"},  {"DIV('-1', '3', '20')", "-0," + std::string(20, '3')},
+      {"DIV('9223372036854775807', '7', '19')", "1317624576693539401,0000000000000000000"},
       {"DIV('7', '2', '-1')", "4"},          {"DIV('1', '0', '0')", "-"},
       {"DIV('x', '2', '0')", "-"},           {"DIV('1', '', '0')", "-"},
       {"DIV('1', '3', 'x')", "-"},           {"DIV('1', '3', '1.5')", "-"},
@@ -385,15 +391,17 @@ TEST(Interpreter, HostileRunsAreStopped) {
       {"PROCEDURE p BEGIN p END BEGIN PRINT('a') p END",
        "INTERPRETE: zbyt głębokie zagnieżdżenie wywołań"},
       {"BEGIN PRINT('a') x = 'xxxxxxxxxxxxxxxx' WHILE '' x = x + x ENDDO END",
-       "INTERPRETE: zbyt długi tekst"},
+       "INTERPRETE: przekroczony rozmiar danych programu"},
       {"BEGIN PRINT('a') x = 'x' n = '0' WHILE GT('20', n) x = x + x n = SUCC(n) ENDDO "
        "y = REPLACE(x, 'x', x) END",
-       "INTERPRETE: zbyt długi tekst"},
+       "INTERPRETE: przekroczony rozmiar danych programu"},
+      {"BEGIN PRINT('a') x = DIV('1', '3', '99999999') END",
+       "INTERPRETE: przekroczony rozmiar danych programu"},
       {"BEGIN PRINT('a') WHILE '' PRINT('more') ENDDO END",
        "INTERPRETE: przekroczony rozmiar wydruku"},
-      {"BEGIN PRINT('a') x = '1' n = '0' WHILE GT('13', n) x = x + ',' + x n = SUCC(n) ENDDO "
+      {"BEGIN PRINT('a') x = '1' n = '0' WHILE GT('17', n) x = x + ',' + x n = SUCC(n) ENDDO "
        "y = AGREGATE(x, ',') END",
-       "INTERPRETE: AGREGATE: za dużo elementów (najwyżej 4096)"},
+       "INTERPRETE: AGREGATE: za dużo elementów (najwyżej 100000)"},
   };
   for (const Row& r : rows) {
     RunResult got = run(r.source, {}, 2'000'000);
@@ -401,6 +409,26 @@ TEST(Interpreter, HostileRunsAreStopped) {
     EXPECT_EQ(got.printed.front(), "a") << r.source;
     EXPECT_EQ(got.messages, Lines{platform::utf8ToCp1250(r.message)}) << r.source;
   }
+}
+
+// Values far beyond a screenful are fine as long as the run stays within its bytes.
+TEST(Interpreter, LargeValuesAndManyItems) {
+  std::string items;
+  for (int i = 1; i <= 10'000; ++i) items += "inw " + std::to_string(i) + ";";
+  items += "inw 20000";
+  EXPECT_EQ(eval("AGREGATE('" + items + "', ';')"), "inw 1 - inw 10000;inw 20000;");
+
+  session::my_record record;
+  const std::string big(2 << 20, 'z');
+  record.AddField("A.1", big);
+  Lines messages;
+  auto p = compile("BEGIN GRUPA('A') x = POLE + '!' POLE = x PRINT(x) BACK END");
+  const Lines printed = EXECUTE(&record, p.get(), "", "", {},
+                                [&](const std::string& m) { messages.push_back(m); }, {});
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0], big + "!");
+  EXPECT_EQ(record.GetValue("A.1"), big + "!");
 }
 
 TEST(Interpreter, AnInterpreterRunsAgainWithFreshStackAndSteps) {

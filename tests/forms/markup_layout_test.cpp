@@ -225,3 +225,30 @@ TEST_F(LayoutFixture, BackgroundColour) {
 }
 
 }  // namespace
+
+// A long value costs what its lines cost: the measuring never goes over the whole rest of the run
+// for each output line. Measured like the real font measurer, character by character.
+TEST(MarkupLayoutWork, LongRunsMeasureAboutWhatTheyShow) {
+  struct CountingMeasurer : FixedMeasurer {
+    mutable std::size_t measured = 0;
+    int textWidth(std::string_view text, const MarkupFont& f) const override {
+      measured += text.size();
+      return FixedMeasurer::textWidth(text, f);
+    }
+  };
+  MarkupLayoutOptions o;
+  o.width = 200;
+  o.scrollBarWidth = 16;
+  o.fontHeight = -12;
+  std::string words;
+  while (words.size() < 160'000) words += "slowo" + std::to_string(words.size() % 97) + " ";
+  const std::string oneWord(160'000, 'x');
+  for (const std::string& text : {words, oneWord}) {
+    CountingMeasurer m;
+    const MarkupLayout l = LayoutMarkup({text}, o, m);
+    std::size_t shown = 0;
+    for (const MarkupItem& it : l.items) shown += it.text.size();
+    EXPECT_GE(shown + l.items.size(), text.size());  // nothing lost but the spaces at the cuts
+    EXPECT_LT(m.measured, 40 * text.size()) << text.substr(0, 10);
+  }
+}
