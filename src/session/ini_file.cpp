@@ -79,7 +79,14 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
                                              : platform::fromQt(file.errorString());
     return;
   }
-  const QByteArray bytes = file.read(kMaxIniBytes + 1);
+  // Read in pieces: a read of the whole cap at once would set the cap's memory aside for every
+  // settings file, however small.
+  QByteArray bytes;
+  while (bytes.size() <= kMaxIniBytes) {
+    const QByteArray piece = file.read(64 * 1024);
+    if (piece.isEmpty()) break;
+    bytes += piece;
+  }
   if (bytes.size() > kMaxIniBytes || file.error() != QFileDevice::NoError) {
     unreadable_ = true;
     errorText_ = platform::fromQt(file.errorString());
