@@ -1,5 +1,7 @@
 #include "session/ini_file.h"
 
+#include <algorithm>
+
 #include <QChar>
 #include <QFile>
 #include <QFileInfo>
@@ -79,10 +81,11 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
                                              : platform::fromQt(file.errorString());
     return;
   }
-  // Read in pieces: a read of the whole cap at once would set the cap's memory aside for every
-  // settings file, however small.
-  QByteArray bytes;
-  while (bytes.size() <= kMaxIniBytes) {
+  // The file's own size is read at once (a read of the whole cap would set the cap's memory aside
+  // for every settings file, however small); a file that does not know its size is read in pieces
+  // up to the cap.
+  QByteArray bytes = file.read(std::min(file.size(), kMaxIniBytes) + 1);
+  while (bytes.size() <= kMaxIniBytes && !file.atEnd()) {
     const QByteArray piece = file.read(64 * 1024);
     if (piece.isEmpty()) break;
     bytes += piece;
