@@ -38,9 +38,8 @@ class ByteStream : public ByteSource {
 
 // Z39.50 over a byte connection in BER, with the exchange log: a request is logged before it is
 // written, a response after it is read (also the part of one that failed). Each request starts
-// with an empty receive buffer. A response that
-// breaks the encoding rules or the size and depth limits breaks the connection, and a broken
-// connection's stream is closed at once.
+// with an empty receive buffer. A response that breaks the encoding rules or the size and depth
+// limits breaks the connection, and a broken connection's stream is closed at once.
 class BerTransport : public Z3950Transport {
  public:
   explicit BerTransport(std::unique_ptr<ByteStream> stream, BerLimits limits = {});
