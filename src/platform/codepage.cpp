@@ -1,5 +1,7 @@
 #include "platform/codepage.h"
 
+#include <algorithm>
+
 #include <QList>
 #include <array>
 
@@ -37,6 +39,15 @@ int unicodeToCp1250(char32_t ch) {
   for (int i = 0; i < 128; ++i)
     if (kHigh[i] == ch) return 0x80 + i;
   return -1;
+}
+
+std::u16string composeCharacters(std::u16string_view utf16) {
+  // Combining marks begin at U+0300: text below that has nothing to compose.
+  if (std::all_of(utf16.begin(), utf16.end(), [](char16_t c) { return c < 0x300; }))
+    return std::u16string(utf16);
+  const QString text = QString::fromUtf16(utf16.data(), qsizetype(utf16.size()))
+                           .normalized(QString::NormalizationForm_C);
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
 }
 
 QString toQt(std::string_view cp1250) {

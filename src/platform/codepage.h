@@ -13,6 +13,9 @@ char16_t cp1250ToUnicode(unsigned char byte);
 
 // The CP1250 byte of a Unicode character, or -1 when the code page has none.
 int unicodeToCp1250(char32_t ch);
+// UTF-16 text with each letter that is followed by combining marks composed into its precomposed
+// character where Unicode has one (normalisation form C); other text comes back as it was.
+std::u16string composeCharacters(std::u16string_view utf16);
 
 QString toQt(std::string_view cp1250);
 // Characters without a CP1250 counterpart become '?', the code page's default character.

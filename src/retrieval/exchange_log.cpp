@@ -35,9 +35,10 @@ bool AppendToLog(std::string_view bytes, std::string* error) {
   std::lock_guard lock(g_mutex);
   if (g_file.empty()) return true;
   const QByteArray path = QFile::encodeName(platform::localPath(g_file));
-  // The log may hold search terms and user names: nobody but the owner reads it.
+  // The log may hold search terms and user names: a new one is readable by its owner only. The
+  // mode of a log that is already there is its owner's choice and stays.
   int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0;
+  bool ok = fd >= 0;
   for (std::size_t done = 0; ok && done < bytes.size();) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;

@@ -10,7 +10,8 @@ namespace retrieval {
 void SetExchangeLogFile(const std::string& cp1250Path);
 std::string ExchangeLogFile();
 
-// Appends the bytes to the named log, creating it readable and writable by its owner only.
+// Appends the bytes to the named log, creating it readable and writable by its owner only (an
+// existing log keeps its mode).
 // True when written or when no log is named; false with the Polish text in *error otherwise.
 bool AppendToLog(std::string_view bytes, std::string* error = nullptr);
 

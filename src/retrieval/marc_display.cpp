@@ -114,6 +114,15 @@ std::vector<std::string> MarcToDisplay(std::string_view text, const MarcDisplayS
   std::unique_ptr<session::my_record> record =
       setup.read ? setup.read(text, message) : nullptr;
   if (!record) record = std::make_unique<session::my_record>();
+  // The display program prints values into display markup, where ESC starts a command (a
+  // picture file, an in-line picture) and SUB ends a link: in this copy of the record, made for
+  // the display alone, no byte of the record's data acts as one. The kept record bytes are not
+  // touched.
+  for (auto& field : record->fields) {
+    field->name = literal(field->name);
+    field->loaded = literal(field->loaded);
+    field->value = literal(field->value);
+  }
   const char kind = setup.kindLetter ? setup.kindLetter(*record) : 'U';
   const forms::script_program* program = setup.program ? setup.program(kind) : nullptr;
   if (!program) return PlainFieldListing(*record);

@@ -34,7 +34,8 @@ MarcDisplaySetup ProgramMarcDisplay();
 
 // The lines of one record: EXECUTE of its kind's display program with REKORD the kind letter,
 // no HEADER, no parameters and no external-command hook, the message hook given; the plain
-// field listing when the kind has no program.
+// field listing when the kind has no program. The program sees the record's names and values
+// with every control byte (below 0x20) as a blank, so record data never acts as markup.
 std::vector<std::string> MarcToDisplay(std::string_view text, const MarcDisplaySetup& setup,
                                        const forms::ScriptMessageHook& message);
 // The same through the reader's program-wide state.

@@ -29,7 +29,7 @@ int64_t position(const std::string& key) {
 void ShowZ3950Message(const std::string& text) { platform::showPlainMessage("Z3950: " + text); }
 
 Z3950Client::Z3950Client(Z3950TransportFactory factory)
-    : factory_(std::move(factory)), message_(ShowZ3950Message) {}
+    : factory_(std::move(factory)), message_(platform::showPlainMessage) {}
 
 bool Z3950Client::Connect(const std::string& host, int port, const std::string& user,
                           const std::string& password) {

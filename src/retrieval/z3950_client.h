@@ -59,7 +59,8 @@ class Z3950Client {
   const std::string& error() const { return error_; }
   bool connected() const { return transport_ != nullptr; }
 
-  // Where messages the client shows go; ShowZ3950Message unless replaced.
+  // Where messages the client shows go (the text as it stands); the plain message dialog unless
+  // replaced.
   void setMessageSink(std::function<void(const std::string&)> sink) { message_ = std::move(sink); }
 
  private:

@@ -110,10 +110,10 @@ SearchOutcome ReadSearchResponse(const DataElement& root) {
   out.result_count = BerToInt(count->value);
   if (BerToInt(status->value) != 0) return out;
   out.error = "Błąd"_cp;
-  if (BerToInt(returned->value) == 1) {
-    if (const DataElement* diag = root.child(130)) {
-      if (const DataElement* info = diag->child(26)) out.error += " - " + info->value;  // addinfo
-    }
+  // The target says why in the addinfo of its diagnostic, whatever number of records it counts:
+  // a rejected search usually returns none.
+  if (const DataElement* diag = root.child(130)) {
+    if (const DataElement* info = diag->child(26)) out.error += " - " + info->value;  // addinfo
   }
   return out;
 }

@@ -44,6 +44,20 @@ bool SocketByteStream::ReadExactly(std::size_t n, std::string& out) {
   return true;
 }
 
+void SocketByteStream::DiscardPending() {
+  buffer_.clear();
+  pos_ = 0;
+  if (!error_.empty() || !socket_) return;
+  // A peer that closed or failed is noticed by the read that waits for the next response; one
+  // that keeps sending is not followed further than a buffer's worth.
+  std::string reason;
+  for (long dropped = 0, got = 0; dropped < kZ3950BufferSize; dropped += got) {
+    if (socket_->waitReadable(0) != platform::TcpSocket::Wait::Ready) break;
+    got = socket_->readSome(chunk_.get(), kZ3950BufferSize, 0, &reason);
+    if (got <= 0) break;
+  }
+}
+
 bool SocketByteStream::WriteAll(std::string_view bytes) {
   if (!error_.empty() || !socket_) return false;
   while (!bytes.empty()) {

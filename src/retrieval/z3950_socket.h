@@ -36,6 +36,8 @@ class SocketByteStream : public ByteStream {
   bool ReadExactly(std::size_t n, std::string& out) override;
   // False when the peer is gone or takes no byte within the write wait.
   bool WriteAll(std::string_view bytes) override;
+  // Empties the buffer and takes whatever the socket already holds, without waiting.
+  void DiscardPending() override;
   const std::string& error() const override { return error_; }
 
  private:

@@ -41,6 +41,7 @@ bool BerTransport::SendPdu(std::string_view pdu, std::string_view log_copy) {
     breakWith(logError);
     return false;
   }
+  stream_->DiscardPending();
   if (!stream_->WriteAll(pdu)) {
     breakWith(stream_->error().empty() ? TextConnectionClosed() : stream_->error());
     return false;

@@ -31,12 +31,15 @@ class ByteStream : public ByteSource {
  public:
   // Writes every byte; false when the peer stops taking them (error() says why).
   virtual bool WriteAll(std::string_view bytes) = 0;
+  // Drops what is left of the previous response (bytes after its end, which belong to no
+  // request), so that a new request is answered from a clean start.
+  virtual void DiscardPending() {}
 };
 
 // Z39.50 over a byte connection in BER, with the exchange log: a request is logged before it is
-// written, a response after it is read (also the part of one that failed). A response that
-// breaks the encoding rules or the size and depth limits breaks the connection, and a broken
-// connection's stream is closed at once.
+// written, a response after it is read (also the part of one that failed). Each request starts
+// with an empty receive buffer. A response that breaks the encoding rules or the size and depth
+// limits breaks the connection, and a broken connection's stream is closed at once.
 class BerTransport : public Z3950Transport {
  public:
   explicit BerTransport(std::unique_ptr<ByteStream> stream, BerLimits limits = {});

@@ -8,6 +8,9 @@
 namespace session {
 namespace {
 
+// A character cut off at the end of a text: it has no Windows-1250 letter and becomes "?".
+constexpr char16_t kUnconvertible = 0xFFFD;
+
 // 0x80..0xFF of CP852 (the Central European DOS code page).
 constexpr char16_t kCp852[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x016F, 0x0107, 0x00E7, 0x0142, 0x00EB, 0x0150, 0x0151,
@@ -119,31 +122,37 @@ int converter::Compare(std::string_view a, std::string_view b) const {
 }
 
 std::string utf_win::Convert(std::string_view s) const {
-  std::string out;
-  out.reserve(s.size());
+  // Decoded to 16-bit characters first: a letter written decomposed (a base letter and a
+  // combining mark, as MARC-8 converters write UTF-8) is composed before the code-page map, so it
+  // reads as the letter and not as the base letter and a "?".
+  std::u16string chars;
+  chars.reserve(s.size());
   const std::size_t n = s.size();
   for (std::size_t i = 0; i < n;) {
     unsigned char b1 = (unsigned char)s[i];
-    char32_t ch;
     if (b1 < 0x80) {
-      ch = b1;
+      chars.push_back(b1);
       i += 1;
     } else if ((b1 & 0xE0) == 0xC0) {
       if (i + 1 >= n) {  // truncated at the end: unconvertible, never read past it
-        out.push_back('?');
+        chars.push_back(kUnconvertible);
         break;
       }
-      ch = char32_t((b1 & 0x1F) * 64 + ((unsigned char)s[i + 1] & 0x3F));
+      chars.push_back(char16_t((b1 & 0x1F) * 64 + ((unsigned char)s[i + 1] & 0x3F)));
       i += 2;
     } else {
       if (i + 2 >= n) {
-        out.push_back('?');
+        chars.push_back(kUnconvertible);
         break;
       }
-      ch = char32_t((b1 * 4096 + ((unsigned char)s[i + 1] & 0x3F) * 64 +
-                     ((unsigned char)s[i + 2] & 0x3F)) & 0xFFFF);
+      chars.push_back(char16_t((b1 * 4096 + ((unsigned char)s[i + 1] & 0x3F) * 64 +
+                                ((unsigned char)s[i + 2] & 0x3F)) & 0xFFFF));
       i += 3;
     }
+  }
+  std::string out;
+  out.reserve(chars.size());
+  for (char16_t ch : platform::composeCharacters(chars)) {
     int w = platform::unicodeToCp1250(ch);
     out.push_back(w < 0 ? '?' : char(w));
   }

@@ -1,5 +1,7 @@
 #include "session/ini_file.h"
 
+#include <algorithm>
+
 #include <QChar>
 #include <QFile>
 #include <QFileInfo>

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "platform/codepage.h"
+#include "platform/message_dialog.h"
 #include "retrieval/ber_test_support.h"
 #include "retrieval/exchange_log.h"
 #include "retrieval/z3950_query.h"
@@ -91,8 +92,10 @@ class ClientTest : public ::testing::Test {
           }
           return std::make_unique<ScriptedTransport>(target);
         }) {
-    client.setMessageSink([this](const std::string& m) { messages.push_back(m); });
+    // The client's own messages go to the plain message dialog as they stand.
+    platform::setPlainMessageSink([this](const std::string& m) { messages.push_back(m); });
   }
+  ~ClientTest() override { platform::setPlainMessageSink({}); }
 
   // Connects and searches a result set of count records.
   void searchOf(int32_t count) {
@@ -279,7 +282,16 @@ TEST(Z3950Log, HoldsTheExchangeWithThePasswordMasked) {
   EXPECT_NE(stream->written.find("tajne"), std::string::npos);
   struct stat st {};
   ASSERT_EQ(::stat(log.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // created readable by its owner only
+
+  // A log file that is already there keeps the mode its owner gave it.
+  ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
+  SetExchangeLogFile(log);
+  EXPECT_TRUE(AppendToLog("abc"));
+  SetExchangeLogFile("");
+  ASSERT_EQ(::stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(std::size_t(st.st_size), logged.size() + 3);
 }
 
 TEST(Z3950Log, FailuresBreakTheConnection) {

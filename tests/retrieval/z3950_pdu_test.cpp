@@ -124,7 +124,8 @@ TEST(Z3950Pdu, SearchResponses) {
     return decode(cons(23, ctx(23, hex("00")) + ctx(24, hex(returned)) + ctx(22, hex(status)) + extra));
   };
   const std::string diagnostic = cons(130, Encode(kUniversal, false, 26, "bez tekstu"));
-  EXPECT_EQ(ReadSearchResponse(response("00", "00", diagnostic)).error, "Błąd"_cp);
+  // The addinfo is shown with no record returned too (as targets reject searches).
+  EXPECT_EQ(ReadSearchResponse(response("00", "00", diagnostic)).error, "Błąd - bez tekstu"_cp);
   EXPECT_EQ(ReadSearchResponse(response("01", "00", "")).error, "Błąd"_cp);
   EXPECT_EQ(ReadSearchResponse(response("01", "00", cons(130, ""))).error, "Błąd"_cp);
   EXPECT_EQ(ReadSearchResponse(response("01", "00", diagnostic)).error, "Błąd - bez tekstu"_cp);

@@ -186,18 +186,19 @@ TEST(Z3950Socket, AWriteThePeerDoesNotTakeEndsTheExchange) {
   EXPECT_FALSE(stream.ReadExactly(1, out));
 }
 
-TEST(Z3950Socket, ResponsesArriveInPiecesAndBackToBack) {
+TEST(Z3950Socket, ResponsesArriveInPiecesAndANewRequestDropsWhatFollowedTheLast) {
   Listener listener;
   ASSERT_GT(listener.port(), 0);
   const std::string answer = initResponse();
-  listener.serve([&](int fd) {
+  // The peer keeps its own copy: it may still be inside its last send when the test ends.
+  listener.serve([answer](int fd) {
     if (fd < 0) return;
     readRequest(fd);
-    // The first response byte by byte, the second with the first bytes of a third.
+    // The first response byte by byte, the second at once with junk behind it.
     for (char c : answer) sendAll(fd, std::string(1, c));
-    sendAll(fd, answer + answer.substr(0, 3));
+    sendAll(fd, answer + std::string("\x30\x84\xFF", 3));
     readRequest(fd);
-    sendAll(fd, answer.substr(3));
+    sendAll(fd, answer);
     closedByClient(fd);
   });
   const std::string request = Encode(kContext, true, 20, "");

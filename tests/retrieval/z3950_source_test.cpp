@@ -8,8 +8,12 @@
 #include <QGuiApplication>
 #include <sstream>
 
+#include "forms/markup_layout.h"
 #include "platform/codepage.h"
+#include "retrieval/ala_coder.h"
 #include "retrieval/ber_test_support.h"
+#include "retrieval/marc_reader.h"
+#include "retrieval/marc_test_support.h"
 #include "retrieval/z3950_query.h"
 
 using namespace platform::literals;
@@ -134,6 +138,59 @@ TEST_F(SourceTest, DisplayMessagesGoToTheSinkAndAKindWithoutProgramIsListedPlain
   program.reset();
   EXPECT_EQ(source.rows("1"), (Lines{"001 jeden"}));
   EXPECT_EQ(source.rows("2"), Lines{});
+}
+
+// Every character one pixel wide, one line 10 pixels high.
+class CountingMeasurer : public forms::MarkupMeasurer {
+ public:
+  int textWidth(std::string_view text, const forms::MarkupFont&) const override {
+    return int(text.size());
+  }
+  int textHeight(const forms::MarkupFont&) const override { return 10; }
+};
+
+// A target's record bytes in the values a display program prints: MARC-8 escapes (Greek, sub- and
+// superscript) and markup commands that would load a picture file or decode an in-line picture.
+TEST(MarcDisplay, RecordBytesNeverActAsMarkupCommands) {
+  const std::string title = "1 \x1F" "aThe \x1Bgb\x1Bs-decay of H\x1B" "b2\x1BsO \x1F" "cAla";
+  const std::string note = "  \x1F" "a\x1B" "Bobraz.bmp\x1A \x1BI0123\x1A koniec";
+  const std::string raw = zuva_test::marcRecord({{"245", title}, {"500", note}});
+  Z3950Client client{[&](const std::string&, int, std::string&) {
+    return std::make_unique<BerTransport>(std::make_unique<zuva_test::CannedStream>(
+        initResponse() + searchResponse(1) + presentResponse({raw})));
+  }};
+  ASSERT_TRUE(client.Connect("host", 210, "", ""));
+  ASSERT_EQ(client.Search("Default", EncodeTerm("kot", {4}), 0, 0), "");
+
+  MarcReaderState state;
+  state.charset = &ala_to_win();
+  const auto program = compile("BEGIN GRUPA('245Z') PRINT(POLE) BACK GRUPA('500Z') PRINT(POLE) BACK END");
+  MarcDisplaySetup setup{
+      [&](std::string_view text, const forms::ScriptMessageHook&) { return ReadIso2709(text, state); },
+      [](const session::my_record&) { return 'U'; },
+      [&](char) { return program.get(); }};
+  Z3950ListSource source(client, setup);
+  const std::optional<Lines> lines = source.rows("1");
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(*lines, (Lines{"^aThe  gb s-decay of H b2 sO ^cAla",
+                           "^a Bobraz.bmp   I0123  koniec"}));
+
+  // Laid out as the browser lays a cell out: text only, and no picture file is asked for.
+  int pictures = 0;
+  forms::MarkupLayoutOptions options;
+  options.width = 400;
+  options.filePicture = [&](const std::string&) {
+    ++pictures;
+    return QImage();
+  };
+  const forms::MarkupLayout layout = forms::LayoutMarkup(*lines, options, CountingMeasurer());
+  EXPECT_EQ(layout.error, "");
+  EXPECT_EQ(pictures, 0);
+  for (const forms::MarkupItem& item : layout.items)
+    EXPECT_EQ(item.kind, forms::MarkupItem::Kind::Text) << item.text;
+
+  // The record the client keeps (for the transfer) still holds the bytes the target sent.
+  EXPECT_EQ(client.record(1), raw);
 }
 
 TEST(PlainFieldListing, OneLinePerFieldShownLiterally) {

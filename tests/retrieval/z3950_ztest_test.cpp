@@ -108,9 +108,10 @@ TEST_F(ZtestTarget, EachQueryFormReachesTheTargetAsMeant) {
   }
 }
 
-TEST_F(ZtestTarget, ARejectedSearchGivesTheErrorText) {
+TEST_F(ZtestTarget, ARejectedSearchGivesTheTargetsReason) {
   ASSERT_TRUE(connect());
-  EXPECT_EQ(client.Search("Nieznana", EncodeTerm("kot", prefix('!')), 7, 7), "Błąd"_cp);
+  // The target returns no record and names the database in its diagnostic's addinfo.
+  EXPECT_EQ(client.Search("Nieznana", EncodeTerm("kot", prefix('!')), 7, 7), "Błąd - Nieznana"_cp);
   EXPECT_EQ(client.count(), 0);
   EXPECT_NE(lastLogLine("Search", "Search Nieznana ERROR 109").find("ERROR 109"), std::string::npos);
 }

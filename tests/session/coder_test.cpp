@@ -94,6 +94,23 @@ TEST(Utf8, BothDirections) {
   }
 }
 
+// Letters written decomposed (base letter and combining mark) read as the precomposed letter;
+// a mark with no Windows-1250 letter to compose into still gives "?".
+TEST(Utf8, DecomposedLettersAreComposedFirst) {
+  struct Row {
+    std::string utf8, win;
+  };
+  const std::vector<Row> rows = {
+      // Ło + U+0301, dz + U+0301: "Łódź"
+      {bytes({0xC5, 0x81, 'o', 0xCC, 0x81, 'd', 'z', 0xCC, 0x81}), "\xA3\xF3" "d\x9F"},
+      {bytes({'e', 0xCC, 0xA8, 'z', 0xCC, 0x87}), "\xEA\xBF"},  // ę ż (ogonek, dot above)
+      {bytes({'S', 0xCC, 0x8C}), "\x8A"},                        // Š
+      {bytes({'q', 0xCC, 0x81}), "q?"},                           // no q with acute anywhere
+      {bytes({'e', 0xCC, 0x81, 0xC4}), "\xE9?"},                 // é, then a cut character
+  };
+  for (const Row& r : rows) EXPECT_EQ(session::utf_to_win().Convert(r.utf8), r.win) << r.utf8;
+}
+
 TEST(Utf8, UnconvertibleAndTruncatedInput) {
   const auto& u = session::utf_to_win();
   EXPECT_EQ(u.Convert(bytes({0xE2, 0x98, 0x83})), "?");           // snowman: no CP1250 byte
