@@ -119,7 +119,16 @@ void LMSocket::endHold(bool unwinding) {
     }
   }
   if (cutShort) SetBroken("Zerwane połączenie"_cp);
-  unlock();
+  if (!release()) return;
+  if (!unwinding) {
+    WireReleased();
+    return;
+  }
+  try {
+    WireReleased();
+  } catch (...) {
+    // The exception already on its way is the one the caller sees.
+  }
 }
 
 bool LMSocket::tryLockIdle() {
@@ -130,18 +139,19 @@ bool LMSocket::tryLockIdle() {
   return true;
 }
 
-void LMSocket::unlock() {
-  bool released = false;
-  {
-    std::lock_guard<std::mutex> l(m_);
-    if (depth_ > 0 && --depth_ == 0) {
-      owner_ = {};
-      requestHeld_ = false;
-      cv_.notify_all();
-      released = true;
-    }
+bool LMSocket::release() {
+  std::lock_guard<std::mutex> l(m_);
+  if (depth_ > 0 && --depth_ == 0) {
+    owner_ = {};
+    requestHeld_ = false;
+    cv_.notify_all();
+    return true;
   }
-  if (released) WireReleased();
+  return false;
+}
+
+void LMSocket::unlock() {
+  if (release()) WireReleased();
 }
 
 bool LMSocket::HeldHere() {

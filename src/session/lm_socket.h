@@ -111,7 +111,9 @@ class LMSocket {
   class Hold {
    public:
     explicit Hold(LMSocket& s) : s_(s), exceptions_(std::uncaught_exceptions()) { s_.lock(); }
-    ~Hold() { s_.endHold(std::uncaught_exceptions() > exceptions_); }
+    // May pass on an exception of the error callback, which gets the texts kept during the
+    // operation here (not while unwinding another exception).
+    ~Hold() noexcept(false) { s_.endHold(std::uncaught_exceptions() > exceptions_); }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
 
@@ -137,6 +139,8 @@ class LMSocket {
   void lock();
   void endHold(bool unwinding);
   bool tryLockIdle();
+  // Lets go of one hold; true when that was the last one.
+  bool release();
   void unlock();
   void timerOn();
   void timerOff();

@@ -9,7 +9,12 @@
 //
 // While a worker runs, the window thread still handles events (a resize, a timer, a queued link
 // action). Such work must not ask for the connection: it asks DeferWhileWorker first, which keeps
-// it until the operation has ended.
+// it until the operation has ended. The window-thread users of the connection that can fire
+// during a worker, and what they do meanwhile:
+//   - a list browser's Rebuild after a resize: keeps its cells, rebuilds once afterwards;
+//   - the authority window's 500 ms type-ahead timer: seeks once afterwards;
+//   - a list browser's queued link, double-click and check-mark actions: run afterwards;
+//   - the connection's keep-alive tick: skipped, the next interval tries again.
 //
 // The same window, without a worker and not modal, is the gauge of transfers that run on the
 // window thread itself (picture downloads): transfer_progress.
