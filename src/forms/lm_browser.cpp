@@ -16,6 +16,7 @@
 #include "platform/window_thread.h"
 #include "platform/graphics.h"
 #include "platform/message_dialog.h"
+#include "session/wait_window.h"
 
 namespace forms {
 
@@ -409,12 +410,27 @@ void LMBrowser::ReportDrawError(const std::string& text) {
   pendingErrors_.push_back(text);
 }
 
+namespace {
+
+// Runs a handed-over action; while a long operation runs (the action came out of the queue
+// inside its wait) it is kept until the operation has ended, as it may ask for the connection.
+void runHandedOver(QObject* context, LMserwer* source, std::weak_ptr<const void> alive,
+                   const std::string& key, const std::string& command) {
+  if (alive.expired()) return;
+  if (session::DeferWhileWorker(context, [context, source, alive, key, command] {
+        runHandedOver(context, source, alive, key, command);
+      }))
+    return;
+  Guarded([&] { source->action(key, command); });
+}
+
+}  // namespace
+
 void LMBrowser::HandOver(const std::string& key, const std::string& command) {
   LMserwer* source = source_;
   std::weak_ptr<const void> alive = source_->lifetime();
-  platform::runQueued(this, [source, alive, key, command] {
-    if (alive.expired()) return;
-    Guarded([&] { source->action(key, command); });
+  platform::runQueued(this, [this, source, alive, key, command] {
+    runHandedOver(this, source, alive, key, command);
   });
 }
 
@@ -577,6 +593,16 @@ void LMBrowser::RefreshChecks() {
 }
 
 void LMBrowser::Rebuild() {
+  // A resize while a long operation holds the connection: the cells stay as they are and the
+  // browser is rebuilt once, when the operation has ended.
+  if (rebuildKept_) return;
+  if (session::DeferWhileWorker(this, [this] {
+        rebuildKept_ = false;
+        Rebuild();
+      })) {
+    rebuildKept_ = true;
+    return;
+  }
   OperationScope op(this);
   std::string key = cells_.empty() ? std::string() : cells_.front()->key();
   removeAllCells();

@@ -275,6 +275,7 @@ class LMBrowser : public QObject {
   int width_ = 0;
   int handlerDepth_ = 0;
   int operationDepth_ = 0;
+  bool rebuildKept_ = false;  // a Rebuild waits for the running long operation
   std::vector<std::string> pendingErrors_;
 };
 

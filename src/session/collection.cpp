@@ -13,11 +13,13 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "platform/paths.h"
+#include "session/message_boxes.h"
 
 using namespace platform::literals;
 
@@ -174,6 +176,15 @@ LMcollection::~LMcollection() {
 void LMcollection::fail(const std::string& what) const {
   failed_ = true;
   errorText_ = what;
+  if (unreported_.empty()) unreported_ = what;
+}
+
+std::string LMcollection::TakeError() { return std::exchange(unreported_, std::string()); }
+
+void ReportCollectionError(LMcollection* collection) {
+  if (!collection) return;
+  const std::string text = collection->TakeError();
+  if (!text.empty()) ShowError(text);
 }
 
 bool LMcollection::readBlocks(std::int64_t first, std::int64_t count, unsigned char* out) const {

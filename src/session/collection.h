@@ -55,6 +55,9 @@ class LMcollection {
   // Set by a failed read or write of the file and kept.
   bool Failed() const { return failed_; }
   const std::string& ErrorText() const { return errorText_; }
+  // The system's text of the first failure since the last call (empty when there was none), so
+  // an operation that touched the file many times reports its failure once.
+  std::string TakeError();
 
  private:
   LMcollection(int fd, std::string name, std::string path, std::int64_t number);
@@ -71,6 +74,7 @@ class LMcollection {
   std::int64_t number_;
   std::int64_t blocks_ = 0;  // the file's length in blocks; only this object writes it
   mutable bool failed_ = false;
+  mutable std::string unreported_;
   mutable std::string errorText_;
 };
 
@@ -78,5 +82,9 @@ class LMcollection {
 // "Brak dostępu do folderu roboczego" (by default shown, then the program ends) and, should the
 // reaction return, nullptr comes back.
 std::unique_ptr<LMcollection> NewCollectionOrStop();
+
+// Shows the collection's failure since the last report in the error box "Błąd!"; call it at the
+// end of each operation on the collection (a click, a refresh).
+void ReportCollectionError(LMcollection* collection);
 
 }  // namespace session

@@ -4,11 +4,13 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/codepage.h"
 #include "platform/window_thread.h"
 #include "session/bufor.h"
+#include "session/wait_window.h"
 
 namespace session {
 
@@ -117,7 +119,16 @@ void LMSocket::endHold(bool unwinding) {
     }
   }
   if (cutShort) SetBroken("Zerwane połączenie"_cp);
-  unlock();
+  if (!release()) return;
+  if (!unwinding) {
+    WireReleased();
+    return;
+  }
+  try {
+    WireReleased();
+  } catch (...) {
+    // The exception already on its way is the one the caller sees.
+  }
 }
 
 bool LMSocket::tryLockIdle() {
@@ -128,13 +139,31 @@ bool LMSocket::tryLockIdle() {
   return true;
 }
 
-void LMSocket::unlock() {
+bool LMSocket::release() {
   std::lock_guard<std::mutex> l(m_);
   if (depth_ > 0 && --depth_ == 0) {
     owner_ = {};
     requestHeld_ = false;
     cv_.notify_all();
+    return true;
   }
+  return false;
+}
+
+void LMSocket::unlock() {
+  if (release()) WireReleased();
+}
+
+bool LMSocket::HeldHere() {
+  std::lock_guard<std::mutex> l(m_);
+  return depth_ > 0 && owner_ == std::this_thread::get_id();
+}
+
+void LMSocket::LimitWaits(int ms) {
+  if (ms < 1) ms = 1;
+  waits_.ioMs = std::min(waits_.ioMs, ms);
+  waits_.stepMs = std::min(waits_.stepMs, std::max(1, ms / 10));
+  waits_.waitFactor = std::max(1, std::min(waits_.waitFactor, ms / (10 * waits_.stepMs)));
 }
 
 // --- the keep-alive timer ---
@@ -161,7 +190,8 @@ void LMSocket::timerOff() {
 }
 
 void LMSocket::onTick() {
-  if (!tryLockIdle()) {
+  // Behind a wait window the worker may want the wire at any moment: it never waits for us.
+  if (WorkerRunning() || !tryLockIdle()) {
     // A worker holds the connection; try again after another interval.
     timerOn();
     return;
@@ -193,9 +223,11 @@ void LMSocket::ResetRequest() {
   timerOff();
   fill_ = 0;
   readPos_ = 0;
+  replyBytes_ = 0;
 }
 
 void LMSocket::EnableKeepAlive() {
+  bool released = false;
   {
     std::lock_guard<std::mutex> l(m_);
     if (requestHeld_ && owner_ == std::this_thread::get_id()) {
@@ -203,10 +235,12 @@ void LMSocket::EnableKeepAlive() {
       if (--depth_ == 0) {
         owner_ = {};
         cv_.notify_all();
+        released = true;
       }
     }
   }
   timerOn();
+  if (released) WireReleased();
 }
 
 void LMSocket::PutByte(unsigned char b) {
@@ -351,12 +385,16 @@ std::string LMSocket::readString(bool anyLength) {
       if (buf_[readPos_] == 0) {
         result.append(reinterpret_cast<const char*>(&buf_[start]), static_cast<std::size_t>(readPos_ - start));
         ++readPos_;
+        replyBytes_ += result.size();
         return Unscramble(sessionKey_, result);
       }
       ++readPos_;
     }
     if (fill_ >= kBufferSize) {
-      if (!anyLength || result.size() + static_cast<std::size_t>(fill_ - start) > kMaxLongString) {
+      // The strings of one reply are bounded together, so a reply of many long strings cannot
+      // grow the process without end.
+      if (!anyLength ||
+          replyBytes_ + result.size() + static_cast<std::size_t>(fill_ - start) > waits_.maxReplyBytes) {
         SetBroken("Przekroczenie wielkości komunikatu"_cp);
         return {};
       }

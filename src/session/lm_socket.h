@@ -20,8 +20,9 @@ class QTimer;
 namespace session {
 
 constexpr int kBufferSize = 50000;
-// The longest string GetLong assembles; a longer one breaks the connection.
-constexpr std::size_t kMaxLongString = 64u * 1024u * 1024u;
+// The most bytes the strings of one reply may hold together (an answer of 50 strings, an index
+// entry); past it the connection breaks with "Przekroczenie wielkości komunikatu".
+constexpr std::size_t kMaxReplyBytes = 64u * 1024u * 1024u;
 
 // The keep-alive interval of connections made from now on (ms); 300000 unless the settings say.
 void SetKeepAliveInterval(int ms);
@@ -34,6 +35,7 @@ struct ConnectionWaits {
   int stepMs = 1000;      // one step of the reply wait
   int waitFactor = 360;   // a reply is awaited for at most 10 x waitFactor steps
   int keepAliveMs = -1;   // -1: the program-wide keep-alive interval
+  std::size_t maxReplyBytes = kMaxReplyBytes;  // the strings of one reply together
 };
 
 // True when the text holds a character other than the digits and ".".
@@ -63,7 +65,8 @@ class LMSocket {
   std::int32_t GetInteger();
   // The next string, which must fit in the buffer from where it starts.
   std::string GetString();
-  // The next string of any length (up to kMaxLongString).
+  // The next string of any length, as long as the strings of the reply stay within
+  // maxReplyBytes together.
   std::string GetLong();
   // Ends a request: keep-alive on (queued to the window thread when called from another thread).
   void EnableKeepAlive();
@@ -94,6 +97,11 @@ class LMSocket {
   int FillCount() const { return fill_; }
   int ReadPosition() const { return readPos_ + 1; }  // from 1, as the protocol counts
   const ConnectionWaits& Waits() const { return waits_; }
+  // Bounds every later wait of this connection (a reply, a read, a write) to about ms, for the
+  // requests that must not keep a closing program alive.
+  void LimitWaits(int ms);
+  // True when the calling thread holds the wire (inside a request or an operation Hold).
+  bool HeldHere();
   int KeepAliveMs() const { return keepAliveMs_; }
 
   // Holds the connection for a worker's whole operation, so no keep-alive goes out between its
@@ -103,7 +111,9 @@ class LMSocket {
   class Hold {
    public:
     explicit Hold(LMSocket& s) : s_(s), exceptions_(std::uncaught_exceptions()) { s_.lock(); }
-    ~Hold() { s_.endHold(std::uncaught_exceptions() > exceptions_); }
+    // May pass on an exception of the error callback, which gets the texts kept during the
+    // operation here (not while unwinding another exception).
+    ~Hold() noexcept(false) { s_.endHold(std::uncaught_exceptions() > exceptions_); }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
 
@@ -118,6 +128,9 @@ class LMSocket {
   // Stops and drops the keep-alive timer for good; a derived destructor calls it first, so no tick
   // reaches a half-destroyed object.
   void StopKeepAlive();
+  // Called on the releasing thread when the last hold of the wire ends (after a request, an
+  // operation Hold or a keep-alive), with the wire free again.
+  virtual void WireReleased() {}
 
  private:
   struct TimerLink;
@@ -126,6 +139,8 @@ class LMSocket {
   void lock();
   void endHold(bool unwinding);
   bool tryLockIdle();
+  // Lets go of one hold; true when that was the last one.
+  bool release();
   void unlock();
   void timerOn();
   void timerOff();
@@ -142,6 +157,7 @@ class LMSocket {
   bool broken_ = false;
   std::string errorText_;
   std::string sessionKey_;
+  std::size_t replyBytes_ = 0;  // the string bytes of the reply being read
 
   // One user of the wire at a time: a request, an operation Hold, or a keep-alive tick.
   std::mutex m_;

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace session {
 
@@ -31,7 +32,15 @@ int WarnYesNoCancel(const std::string& text);
 using MessageBoxHook = std::function<int(MessageKind, const std::string& text)>;
 void setMessageBoxHook(MessageBoxHook hook);
 
-// The message window, one for the whole run. Closing it by the title bar answers ID_CANCEL.
+// The text as the box shows it: CR, LF, CR LF and LF CR each break the line once, and a run of
+// characters without a blank that is wider than the measured width is broken where it must be.
+// Measure gives a text's width in pixels.
+std::string BreakMessageLines(const std::string& text, int width,
+                              const std::function<int(const std::string&)>& measure);
+
+// The message window. Each box is a window of its own, made for one call, so a box asked for
+// while another is open (a connection failure under a server message) opens beside it and each
+// answer goes back to its own caller. Closing it by the title bar answers ID_CANCEL.
 class TOknoKomunikatu : public QDialog {
   Q_OBJECT
  public:
@@ -41,15 +50,13 @@ class TOknoKomunikatu : public QDialog {
     int code;
   };
 
-  static TOknoKomunikatu& instance();
-
-  // Lays the window out for the text and buttons and shows it modally; returns the code.
-  int ask(const std::string& caption, Icon icon, const std::string& text,
-          const std::vector<Button>& buttons);
+  // Makes a window for one message, shows it modally and frees it; returns the code.
+  static int ask(const std::string& caption, Icon icon, const std::string& text,
+                 const std::vector<Button>& buttons);
   // Shows a text as information.
-  void trace(const std::string& text);
+  static void trace(const std::string& text);
 
-  // The layout of the last showing, for callers that check it.
+  // The buttons of this box, in their order.
   const std::vector<QPushButton*>& buttons() const { return buttons_; }
 
  protected:
@@ -57,8 +64,11 @@ class TOknoKomunikatu : public QDialog {
 
  private:
   TOknoKomunikatu();
+  void layOut(const std::string& caption, Icon icon, const std::string& text,
+              const std::vector<Button>& buttons);
   QLabel* Image1;
   QLabel* Label1;
+  QScrollArea* text_;
   std::vector<QPushButton*> buttons_;
 };
 

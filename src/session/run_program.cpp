@@ -1,6 +1,7 @@
 #include "session/run_program.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -9,6 +10,19 @@
 #include "platform/paths.h"
 
 namespace session {
+
+namespace {
+
+// A program is an ELF file or a script that names its interpreter ("#!"); anything else with an
+// execute bit (a document copied from a FAT disk or a server) is a document and is only opened.
+bool isProgramFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = f.read(4);
+  return head == QByteArray("\x7f" "ELF", 4) || head.startsWith("#!");
+}
+
+}  // namespace
 
 int RunProgram(const std::string& file, const std::string& parameters, const std::string& folder,
                int /*showMode*/) {
@@ -33,7 +47,7 @@ int RunProgram(const std::string& file, const std::string& parameters, const std
   if (path.isEmpty() || !QFileInfo::exists(path)) return RUN_FILE_NOT_FOUND;
 
   QFileInfo info(path);
-  if (info.isFile() && info.isExecutable()) {
+  if (info.isFile() && info.isExecutable() && isProgramFile(info.absoluteFilePath())) {
     QStringList args;
     for (const std::string& a : platform::splitWindowsCommandLine(parameters))
       args << platform::toQt(a);

@@ -16,7 +16,8 @@ constexpr int RUN_OK = 42;
 // file: a program or a document (CP1250, "\" or "/" separators; a bare name is looked up in the
 // folder, then on PATH). parameters: a Windows-style command line, split into arguments and passed
 // without a shell. folder: the working folder ("" for the current one).
-// Returns RUN_OK (> 32) on success, otherwise one of the codes above.
+// Only an executable ELF file or "#!" script is started; any other file is opened with its
+// associated program. Returns RUN_OK (> 32) on success, otherwise one of the codes above.
 int RunProgram(const std::string& file, const std::string& parameters, const std::string& folder,
                int showMode = SW_SHOWNORMAL);
 

@@ -50,7 +50,25 @@ TZuvaClient::~TZuvaClient() {
 }
 
 void TZuvaClient::reportError(const std::string& text) {
-  if (onError_) onError_(text);
+  if (!onError_) return;
+  if (HeldHere()) {
+    std::lock_guard<std::mutex> l(pendingMutex_);
+    for (const std::string& t : pendingErrors_)
+      if (t == text) return;  // the same failure once per request or operation
+    pendingErrors_.push_back(text);
+    return;
+  }
+  onError_(text);
+}
+
+void TZuvaClient::WireReleased() {
+  std::vector<std::string> texts;
+  {
+    std::lock_guard<std::mutex> l(pendingMutex_);
+    texts.swap(pendingErrors_);
+  }
+  for (const std::string& t : texts)
+    if (onError_) onError_(t);
 }
 
 const std::string& TZuvaClient::Answer(int i) const {
@@ -109,6 +127,7 @@ bool TZuvaClient::ReceiveFile(const std::string& fileName, const ProgressCallbac
   const bool wasBroken = Broken();
   bool serverFailed = false;
   std::int64_t total = 0;
+  std::int64_t announced = -1;  // the first remaining: the file's whole size
   while (!Broken()) {
     const std::int32_t remaining = GetInteger();
     if (Broken()) break;
@@ -120,9 +139,16 @@ bool TZuvaClient::ReceiveFile(const std::string& fileName, const ProgressCallbac
       SetBroken(badFormText("", remaining));
       break;
     }
+    // Each remaining is what is left of the announced size, so a stream that never reaches
+    // its end is cut off there instead of filling the disk.
+    if (announced < 0) announced = remaining;
+    else if (remaining > announced - total) {
+      SetBroken(badFormText("", remaining));
+      break;
+    }
     const std::int32_t chunk = GetInteger();
     if (Broken()) break;
-    if (chunk < 0 || chunk > kMaxDownloadChunk) {
+    if (chunk < 0 || chunk > kMaxDownloadChunk || chunk > remaining || (chunk == 0 && remaining > 0)) {
       SetBroken(badFormText("", chunk));
       break;
     }

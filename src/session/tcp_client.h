@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +119,12 @@ class TZuvaClient : public LMSocket {
 
   void KeepAlive() override;
 
+ protected:
+  // Hands the texts kept during the request or operation to the error callback.
+  void WireReleased() override;
+
+ public:
+
   // The value of "&name=" in the information string, up to the next "&"; empty when absent.
   std::string ServerInfo(const std::string& name) const;
   const std::string& InfoString() const { return info_; }
@@ -152,6 +159,10 @@ class TZuvaClient : public LMSocket {
   int answerCount_ = 0;
   std::string answers_[kMaxAnswers];
   std::string fileError_;
+  // Texts reported while this thread held the wire: they reach the callback once it is free, so
+  // no message box (and no event loop) runs in the middle of a request.
+  std::mutex pendingMutex_;
+  std::vector<std::string> pendingErrors_;
 };
 
 }  // namespace session

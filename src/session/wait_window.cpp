@@ -1,6 +1,7 @@
 #include "session/wait_window.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -30,21 +31,37 @@ void TWatek::execute() {
   if (operation_) operation_();
 }
 
+namespace {
+
+// The wait window whose worker runs on this thread (none on other threads).
+thread_local TOknoProgresji* t_window = nullptr;
+
+// Window-thread state of the operations: how many workers run, the work kept until they end,
+// and the texts the last operation showed.
+struct Deferred {
+  QPointer<QObject> context;
+  std::function<void()> fn;
+};
+int g_running = 0;
+std::vector<Deferred> g_deferred;
+std::vector<std::string> g_justShown;
+int g_quietGeneration = 0;
+
+}  // namespace
+
 void TWatek::run() {
-  std::string failure;
-  bool failed = false;
+  t_window = &window_;
   try {
     execute();
   } catch (const std::exception& e) {
-    failed = true;
-    failure = e.what();
+    window_.queueText({}, e.what());
   } catch (...) {
-    failed = true;
-    failure = "Nieznany błąd"_cp;
+    window_.queueText({}, "Nieznany błąd"_cp);
   }
-  if (failed) platform::runOnWindowThread([&] { window_.showException(failure); });
-  // Always last: the window closes only through this, on the window thread.
-  platform::runOnWindowThread([this] { window_.workerEnded(); });
+  t_window = nullptr;
+  // Always last, and never waited for: the window closes only through this, on the window thread.
+  TOknoProgresji* w = &window_;
+  platform::runQueued(w, [w] { w->workerEnded(); });
 }
 
 TProgressWatek::TProgressWatek(TOknoProgresji& window,
@@ -54,7 +71,8 @@ TProgressWatek::TProgressWatek(TOknoProgresji& window,
 bool TProgressWatek::Progress(std::int64_t position, std::int64_t total) {
   position_ = position;
   total_ = total;
-  platform::runOnWindowThread([&] { window_.setGauge(position, total); });
+  TOknoProgresji* w = &window_;
+  platform::runQueued(w, [w, position, total] { w->setGauge(position, total); });
   return true;
 }
 
@@ -171,6 +189,10 @@ bool TOknoProgresji::runWorker(TWatek* worker) {
   ended_ = false;
   raised_ = false;
   lastException_.clear();
+  {
+    std::lock_guard<std::mutex> l(queuedMutex_);
+    queued_.clear();
+  }
   hide();
   setWindowModality(Qt::ApplicationModal);
   placeOnScreen();
@@ -180,8 +202,12 @@ bool TOknoProgresji::runWorker(TWatek* worker) {
   QMetaObject::invokeMethod(this, [this] { startWorker(); }, Qt::QueuedConnection);
   // The modal loop: it ends when the worker's last hand-back has run, whatever other loops ran
   // inside it meanwhile.
+  ++g_running;
   while (!ended_) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   owned->wait();
+  // The texts of the operation, while the window is still up and before the caller reads the
+  // results. Work that arrives meanwhile is still kept for later.
+  showQueuedTexts();
   worker_ = nullptr;
   hide();
   setWindowModality(Qt::NonModal);
@@ -189,7 +215,44 @@ bool TOknoProgresji::runWorker(TWatek* worker) {
     QGuiApplication::restoreOverrideCursor();
     cursorSet_ = false;
   }
+  if (--g_running == 0) {
+    // The kept work runs once control is back in the event loop, after the caller has read its
+    // results; until then (and through it) the texts just shown stay quiet.
+    const int generation = ++g_quietGeneration;
+    std::vector<Deferred> deferred;
+    deferred.swap(g_deferred);
+    for (Deferred& d : deferred)
+      if (d.context) platform::runQueued(d.context, std::move(d.fn));
+    platform::runQueued(QCoreApplication::instance(), [generation] {
+      if (generation == g_quietGeneration) g_justShown.clear();
+    });
+  }
   return !raised_;
+}
+
+void TOknoProgresji::queueText(std::function<void(const std::string&)> show, const std::string& text) {
+  std::lock_guard<std::mutex> l(queuedMutex_);
+  for (const QueuedText& q : queued_)
+    if (q.text == text && static_cast<bool>(q.show) == static_cast<bool>(show)) return;  // once
+  queued_.push_back({std::move(show), text});
+}
+
+void TOknoProgresji::showQueuedTexts() {
+  std::vector<QueuedText> texts;
+  {
+    std::lock_guard<std::mutex> l(queuedMutex_);
+    texts.swap(queued_);
+  }
+  g_justShown.clear();
+  for (const QueuedText& q : texts) {
+    g_justShown.push_back(q.text);
+    if (q.show) {
+      q.show(q.text);
+    } else {
+      // An exception of the operation: the plain message dialog.
+      showException(q.text);
+    }
+  }
 }
 
 void TOknoProgresji::startWorker() {
@@ -247,6 +310,11 @@ void TOknoProgresji::showTransfer(std::int64_t position, std::int64_t total) {
   }
 }
 
+void TOknoProgresji::endTransfer() {
+  if (Running() || !isVisible()) return;
+  showTransfer(1, 1);
+}
+
 ProgressCallback TOknoProgresji::transferCallback() {
   return [this](std::int64_t position, std::int64_t total) { transfer_progress(*this, position, total); };
 }
@@ -265,14 +333,38 @@ void TOknoProgresji::reject() {
 }
 
 bool transfer_progress(TOknoProgresji& window, std::int64_t position, std::int64_t total) {
-  platform::runOnWindowThread([&] { window.showTransfer(position, total); });
+  if (platform::onWindowThread()) {
+    window.showTransfer(position, total);
+  } else {
+    TOknoProgresji* w = &window;
+    platform::runQueued(w, [w, position, total] { w->showTransfer(position, total); });
+  }
   return true;
 }
 
 ErrorCallback OnWindowThread(ErrorCallback show) {
   return [show = std::move(show)](const std::string& text) {
-    if (show) platform::runOnWindowThread([&] { show(text); });
+    if (!show) return;
+    if (platform::onWindowThread()) {
+      for (const std::string& shown : g_justShown)
+        if (shown == text) return;
+      show(text);
+      return;
+    }
+    if (t_window) {
+      t_window->queueText(show, text);
+      return;
+    }
+    platform::runQueued(QCoreApplication::instance(), [show, text] { show(text); });
   };
+}
+
+bool WorkerRunning() { return g_running > 0; }
+
+bool DeferWhileWorker(QObject* context, std::function<void()> fn) {
+  if (g_running == 0 || !platform::onWindowThread()) return false;
+  g_deferred.push_back({context, std::move(fn)});
+  return true;
 }
 
 }  // namespace session

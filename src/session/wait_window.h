@@ -1,10 +1,20 @@
 #pragma once
 // The wait window "Proszę czekać..." and its worker threads. A long operation runs on a worker
 // while the window thread sits in the window's modal loop, so nothing else touches the one server
-// connection. The worker touches only the connection and its operation's object; every text it
-// produces (an exception, a progress step, an error the connection reports) is shown on the
-// window thread through one blocking hand-back. The caller reads the results after the call has
-// returned, when the window is closed and the worker has ended.
+// connection. The worker touches only the connection and its operation's object, and never waits
+// for the window thread: every text it produces (an exception, an error the connection reports)
+// is queued and shown on the window thread once the worker has ended, each distinct text once,
+// before the window closes; progress steps are queued to the gauge. The caller reads the results
+// after the call has returned, when the window is closed and the worker has ended.
+//
+// While a worker runs, the window thread still handles events (a resize, a timer, a queued link
+// action). Such work must not ask for the connection: it asks DeferWhileWorker first, which keeps
+// it until the operation has ended. The window-thread users of the connection that can fire
+// during a worker, and what they do meanwhile:
+//   - a list browser's Rebuild after a resize: keeps its cells, rebuilds once afterwards;
+//   - the authority window's 500 ms type-ahead timer: seeks once afterwards;
+//   - a list browser's queued link, double-click and check-mark actions: run afterwards;
+//   - the connection's keep-alive tick: skipped, the next interval tries again.
 //
 // The same window, without a worker and not modal, is the gauge of transfers that run on the
 // window thread itself (picture downloads): transfer_progress.
@@ -13,7 +23,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "session/tcp_client.h"
 
@@ -87,6 +99,8 @@ class TOknoProgresji : public QDialog {
   void showTransfer(std::int64_t position, std::int64_t total);
   // A progress callback for transfers on the window thread that drives this window.
   ProgressCallback transferCallback();
+  // Ends the non-modal gauge however the transfer ended (a failed one never reports its end).
+  void endTransfer();
 
   // The text of the exception the last worker raised; empty when it raised none.
   const std::string& LastException() const { return lastException_; }
@@ -112,12 +126,23 @@ class TOknoProgresji : public QDialog {
   void showException(const std::string& text);
   void setGauge(std::int64_t position, std::int64_t total);
   void placeOnScreen();
+  // From the worker: a text to show once the worker has ended (never waits).
+  void queueText(std::function<void(const std::string&)> show, const std::string& text);
+  void showQueuedTexts();
+  friend ErrorCallback OnWindowThread(ErrorCallback show);
+  friend bool transfer_progress(TOknoProgresji&, std::int64_t, std::int64_t);
 
   TWatek* worker_ = nullptr;
   bool ended_ = false;
   bool raised_ = false;
   bool cursorSet_ = false;
   std::string lastException_;
+  struct QueuedText {
+    std::function<void(const std::string&)> show;
+    std::string text;
+  };
+  std::mutex queuedMutex_;
+  std::vector<QueuedText> queued_;
 };
 
 // The non-modal gauge of a transfer on the window thread: while position < total the window
@@ -126,7 +151,17 @@ class TOknoProgresji : public QDialog {
 bool transfer_progress(TOknoProgresji& window, std::int64_t position, std::int64_t total);
 
 // Wraps a session's error callback so that a text arriving on a worker is shown on the window
-// thread (the worker waits until it has been shown); on the window thread it runs at once.
+// thread: behind a wait window once the worker has ended (each distinct text once), elsewhere as a
+// queued call; the worker never waits. On the window thread it runs at once, except that a text
+// the last operation has just shown is not shown again by the work that follows it at once
+// (the caller's next requests and the deferred work on a connection the operation broke).
 ErrorCallback OnWindowThread(ErrorCallback show);
+
+// True while a worker runs behind a wait window (the window thread sits in its loop).
+bool WorkerRunning();
+// On the window thread: when a worker runs, keeps fn to run on the window thread once the
+// operation has ended and its texts have been shown (dropped when context is gone first) and
+// returns true; otherwise returns false and the caller goes on at once.
+bool DeferWhileWorker(QObject* context, std::function<void()> fn);
 
 }  // namespace session

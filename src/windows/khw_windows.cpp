@@ -22,6 +22,7 @@
 #include "session/message_boxes.h"
 #include "session/record_id.h"
 #include "session/text_utils.h"
+#include "session/wait_window.h"
 #include "windows/record_editor.h"
 #include "windows/record_ops.h"
 
@@ -504,6 +505,8 @@ void TOknoKHWNowe::searchChanged() {
 
 void TOknoKHWNowe::timerFired() {
   Timer1->stop();
+  // The type-ahead seek asks the connection: behind a running long operation it waits for its end.
+  if (session::DeferWhileWorker(this, [this] { timerFired(); })) return;
   seekAndShow(platform::fromQt(Edit1->text()));
 }
 

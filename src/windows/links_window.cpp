@@ -413,6 +413,9 @@ void LinksLogic::DoubleClick(LinkNode* node) {
     node->picture = kPictureInCollection;
     host_->ShowLocalAt(std::to_string(id), false);
   }
+  // The picture shows what the file really holds, and a failure is reported once.
+  node->picture = c->Contains(id) ? kPictureInCollection : kPictureOutside;
+  session::ReportCollectionError(c);
   if (view_.nodeChanged) view_.nodeChanged(node);
   ShowRecord(current_);
   host_->OdswiezPrzegladarki();

@@ -55,8 +55,10 @@ std::string trimLeft(const std::string& text) {
 
 bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) {
   const std::string file = TemporaryFolder() + "tmp.jpg";
-  if (!client.FetchPicture(pictureId, file, session::TOknoProgresji::instance().transferCallback()))
-    return false;
+  auto& gauge = session::TOknoProgresji::instance();
+  const bool fetched = client.FetchPicture(pictureId, file, gauge.transferCallback());
+  gauge.endTransfer();  // also after a transfer that broke off half way
+  if (!fetched) return false;
   forms::show_jpeg_file(file);
   return true;
 }
@@ -183,6 +185,7 @@ void master_serwer::action(const std::string& key, const std::string& command) {
         host_.ShowLocalAt(std::to_string(id), false);
       }
       host_.OdswiezPrzegladarki();
+      session::ReportCollectionError(collection);  // once, after the marks show what the file holds
       return;
     }
     case LinkKind::ShowInLocal: {
@@ -324,6 +327,7 @@ void coll_serwer::action(const std::string& key, const std::string& command) {
       collection_->Remove(id);
       host_.ShowLocalAt(neighbour, false);
       host_.OdswiezPrzegladarki();
+      session::ReportCollectionError(collection_.get());
       return;
     }
     case LinkKind::TabSwitch:

@@ -83,8 +83,10 @@ void clear_history() {
   h = QueryHistory{};
   session::zuva_files* files = session::CurrentSession();
   if (!files) return;
-  for (const std::string& number : numbers)
+  for (const std::string& number : numbers) {
+    if (files->Client().Broken()) break;  // nothing more to release, and its failure is shown
     if (const auto n = session::DecodeDecimal(number)) files->Client().ReleaseCollection(*n);
+  }
 }
 
 void set_last_query(const std::string& query) { History().lastQuery = query; }

@@ -234,6 +234,10 @@ void Zakladki::activate(my_sheet* sheet) {
 
 // ---- connection ----
 
+namespace {
+constexpr int kClosingWaitMs = 3000;
+}  // namespace
+
 bool Zakladki::PolaczZKatalogiem(const std::string& host, int port, const session::ConnectionWaits& waits) {
   if (session_ || coll_) RozlaczKatalog();
   session_ = std::make_unique<session::zuva_files>(
@@ -260,6 +264,9 @@ void Zakladki::RozlaczKatalog() {
   if (parts_.queryMenu) parts_.queryMenu->menuAction()->setVisible(false);
   if (parts_.reportMenu) parts_.reportMenu->menuAction()->setVisible(false);
   removeTabs();
+  // The release of the result sets and the closing request wait a few seconds at most, so a
+  // server that no longer answers cannot keep a closing program or a catalogue switch waiting.
+  if (session_) session_->Client().LimitWaits(kClosingWaitMs);
   clear_history();
   coll_.reset();
   if (session_) {
@@ -692,7 +699,10 @@ void Zakladki::OdswiezZakladki(const std::string& oldId, const std::string& newI
       auto* source = static_cast<coll_serwer*>(s->server_);
       if (newId.empty() && !oldId.empty() && session_) {
         const int id = session_->RecordNumberToId(session_->DisplayToRecordNumber(oldId));
-        if (id >= 1) source->Collection().Remove(id);
+        if (id >= 1) {
+          source->Collection().Remove(id);
+          session::ReportCollectionError(&source->Collection());
+        }
       }
       if (!newId.empty()) {
         key = source->locate(newId);

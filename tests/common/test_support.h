@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <QApplication>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace zuva_test {
@@ -17,6 +18,21 @@ void writeBytes(const std::string& path, const std::string& bytes);
 
 // How many lines of a text (a server's trace) are exactly line.
 int countLines(const std::string& text, const std::string& line);
+
+// Ends the whole test program (with the reason on standard error) when it is still alive after
+// the given time: a test of something that used to hang fails fast instead of waiting for the
+// runner's time-out.
+class Watchdog {
+ public:
+  Watchdog(int seconds, std::string what);
+  ~Watchdog();
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
 
 // Runs fn on the next active modal widget once the event loop shows it (for dialogs that exec()).
 void whenModalShown(std::function<void(QWidget*)> fn);

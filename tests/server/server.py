@@ -657,6 +657,34 @@ class Session(socketserver.BaseRequestHandler):
 
     def send_reply(self, code, reply):
         n = self.counts[code]
+        for f in self.srv.silent:
+            if f.hits(code, n):
+                # Never answers: waits until the client goes away.
+                self.trace("%d: silent" % code)
+                while self.request.recv(65536):
+                    pass
+                raise Closed()
+        for f in self.srv.big_strings:
+            if f.hits(code, n):
+                count, _, size = f.arg.partition(":")
+                reply = self.I(int(count)) + (b"x" * int(size) + b"\x00") * int(count)
+        for f in self.srv.endless:
+            if f.hits(code, n):
+                if f.arg:
+                    # A long file that breaks off: consistent chunks of a 1 GiB file, and the
+                    # connection closed after BYTES bytes.
+                    data, remaining = b"", 1 << 30
+                    while len(data) < int(f.arg):
+                        data += self.I(remaining) + self.I(1000) + b"y" * 1000
+                        remaining -= 1000
+                    self.request.sendall(data[:int(f.arg)])
+                    self.request.shutdown(socket.SHUT_RDWR)
+                    raise Closed()
+                # Chunks whose remaining never comes down to their size, for as long as the
+                # client reads them.
+                chunk = self.I(100000) + self.I(1000) + b"y" * 1000
+                while True:
+                    self.request.sendall(chunk)
         for f in self.srv.delays:
             if f.hits(code, n):
                 time.sleep(int(f.arg) / 1000.0)
@@ -1278,6 +1306,9 @@ class App:
         self.delays = [Fault(x) for x in args.delay]
         self.counts = [Fault(x) for x in args.answer_count]
         self.closes = [Fault(x) for x in args.close_mid_reply]
+        self.silent = [Fault(x) for x in args.silent]
+        self.big_strings = [Fault(x) for x in args.big_strings]
+        self.endless = [Fault(x) for x in args.endless_file]
         for extra in args.format:
             fid, typ, nam = (extra.split(":", 2) + ["", ""])[:3]
             self.cat.data["formats"].append({"id": int(fid), "typ": typ, "nam": nam or typ})
@@ -1369,6 +1400,12 @@ def main():
                    help="answer with the count N alone")
     p.add_argument("--close-mid-reply", action="append", default=[], metavar="CODE[#K][:BYTES]",
                    help="send part of the reply (half by default) and close the connection")
+    p.add_argument("--silent", action="append", default=[], metavar="CODE[#K]",
+                   help="read the request and never answer it")
+    p.add_argument("--big-strings", action="append", default=[], metavar="CODE[#K]:N:BYTES",
+                   help="answer with N strings of BYTES bytes each")
+    p.add_argument("--endless-file", action="append", default=[], metavar="CODE[#K][:BYTES]",
+                   help="send file chunks that never end; with BYTES, a long file cut off after them")
     p.add_argument("--trace", help="append one line per request to this file")
     args = p.parse_args()
 

@@ -286,9 +286,10 @@ TEST(LongOperations, AnOperationCutShortByAnExceptionLeavesTheConnectionBrokenNo
   EXPECT_EQ(s.client->ListBlobs("A1"), "Zerwane połączenie"_cp);
 }
 
-TEST(LongOperations, NoKeepAliveGoesOutWhileAnOperationHoldsTheConnection) {
+TEST(LongOperations, NoKeepAliveGoesOutWhileAnOperationRuns) {
   // Between its two requests the operation lets the window thread run until the keep-alive
-  // timer has ticked. Held, the tick sends nothing; not held, a keep-alive goes out between them.
+  // timer has ticked. Whether the operation holds the connection or not, the tick sends nothing:
+  // the worker may want the connection at any moment and never waits for the window thread.
   constexpr int kInterval = 7;
   struct TickWatch : QObject {
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -327,8 +328,7 @@ TEST(LongOperations, NoKeepAliveGoesOutWhileAnOperationHoldsTheConnection) {
     ASSERT_NE(first, trace.end());
     ASSERT_NE(second, trace.end());
     const auto keepAlives = std::count(first, second, "30");
-    if (held) EXPECT_EQ(keepAlives, 0);
-    else EXPECT_GE(keepAlives, 1);
+    EXPECT_EQ(keepAlives, 0);
     EXPECT_TRUE(s.errors.empty());
   }
 }

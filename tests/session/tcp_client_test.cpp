@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/test_server.h"
+#include "common/test_support.h"
 #include "platform/codepage.h"
 
 using namespace session;
@@ -529,4 +530,81 @@ TEST(TZuvaClient, UploadOfAFileThatCannotBeOpenedSendsNothing) {
   EXPECT_EQ(f.server.trace().find("220 S"), std::string::npos);
   EXPECT_EQ(c.ListBlobs("A1"), "okladka.jpg");
   EXPECT_FALSE(c.Broken());
+}
+
+// Replies that never end: many long strings in one answer or entry are bounded together, and a
+// download stops where its announced size ends.
+TEST(TZuvaClient, OversizedRepliesAndEndlessDownloadsBreakTheConnection) {
+  zuva_test::Watchdog watchdog(30, "oversized replies");
+  ConnectionWaits w = testWaits();
+  w.maxReplyBytes = 4u * 1024u * 1024u;  // 50 strings of 2 MiB go past it
+  QTemporaryDir dir;
+  const QString picture = dir.filePath("tmp.jpg");
+  struct Row {
+    std::vector<std::string> fault;
+    std::function<void(TZuvaClient&)> request;
+    std::string text;
+  } rows[] = {
+      {{"--big-strings", "220:50:2097152"},
+       [](TZuvaClient& c) { EXPECT_EQ(c.ListBlobs("A1"), "Przekroczenie wielkości komunikatu"_cp); },
+       "Przekroczenie wielkości komunikatu"_cp},
+      {{"--big-strings", "55:50:2097152"}, [](TZuvaClient& c) { EXPECT_FALSE(c.Seek(21, 0, 5, "A", "")); },
+       "Przekroczenie wielkości komunikatu"_cp},
+      {{"--endless-file", "120"},
+       [&](TZuvaClient& c) { EXPECT_FALSE(c.FetchPicture("okladka1", picture.toStdString())); },
+       "Zła postać odpowiedzi (100000)"_cp},
+  };
+  for (const auto& r : rows) {
+    Fixture f(r.fault, 0, w);
+    r.request(*f.client);
+    EXPECT_TRUE(f.client->Broken()) << r.fault[1];
+    EXPECT_EQ(f.client->ErrorText(), r.text) << r.fault[1];
+    EXPECT_EQ(f.errors, std::vector<std::string>{r.text}) << r.fault[1];
+  }
+  EXPECT_FALSE(QFile::exists(picture));  // no half file is left behind
+  // Below the bound the same answer is read whole.
+  ConnectionWaits roomy = testWaits();
+  Fixture f({"--big-strings", "220:3:2097152"}, 0, roomy);
+  EXPECT_EQ(f.client->ListBlobs("A1"), "Bład odpowiedzi"_cp);  // three answers, not one
+  EXPECT_FALSE(f.client->Broken());
+}
+
+// A failure inside a request, or inside an operation holding the connection, reaches the callback
+// only once the connection is free again, so whatever the callback shows (a message box with its
+// event loop) can never start a request in the middle of another.
+TEST(TZuvaClient, FailuresReachTheCallbackOnlyWithTheConnectionFree) {
+  TestServer server({"--close-mid-reply", "55#2"});
+  std::vector<std::pair<std::string, bool>> seen;  // text, connection held when it came
+  TZuvaClient* client = nullptr;
+  TZuvaClient c("127.0.0.1", server.port(),
+                [&](const std::string& t) { seen.emplace_back(t, client->HeldHere()); }, testWaits());
+  client = &c;
+  {
+    LMSocket::Hold hold(c);
+    EXPECT_TRUE(c.Seek(21, 0, 5, "A", ""));
+    EXPECT_FALSE(c.Seek(21, 0, 5, "A", ""));
+    EXPECT_FALSE(c.Next(21, 0, 5, "A", ""));  // the same text again: still once
+    EXPECT_TRUE(seen.empty());
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{"GETLONG: zerwane połączenie"_cp, false}}));
+  // Outside an operation each request ends before its text goes out.
+  EXPECT_FALSE(c.Seek(21, 0, 5, "A", ""));
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_FALSE(seen.back().second);
+}
+
+// A closing program bounds its last requests: a server that never answers the release of a
+// result set keeps it for about the bound, not for an hour.
+TEST(TZuvaClient, LimitedWaitsEndTheReleaseOfASilentServer) {
+  zuva_test::Watchdog watchdog(20, "release against a silent server");
+  ConnectionWaits w = testWaits();
+  w.waitFactor = 360;  // an hour's wait unless bounded
+  Fixture f({"--silent", "6"}, 0, w);
+  QElapsedTimer t;
+  t.start();
+  f.client->LimitWaits(1000);
+  EXPECT_FALSE(f.client->ReleaseCollection(1));
+  EXPECT_EQ(f.client->ErrorText(), "Przekroczony czas oczekiwania"_cp);
+  f.client.reset();  // and closes at once
+  EXPECT_LT(t.elapsed(), 5000);
 }

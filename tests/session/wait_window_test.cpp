@@ -13,6 +13,10 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "platform/window_thread.h"
+#include "common/test_support.h"
+#include <QCoreApplication>
+#include <condition_variable>
+#include <mutex>
 
 using namespace session;
 using platform::literals::operator""_cp;
@@ -208,4 +212,77 @@ TEST(TOknoProgresji, ErrorTextsFromAWorkerAreShownOnTheWindowThread) {
   callback("na wątku okna"_cp);
   EXPECT_EQ(shown, (std::vector<std::pair<std::string, bool>>{{"Zerwane połączenie"_cp, true},
                                                                {"na wątku okna"_cp, false}}));
+}
+
+// The worker never waits for the window thread: its error texts, gauge steps and its end are
+// handed back without waiting, even while the window thread is busy with something that waits
+// for the worker (as a request for the connection would). The texts are shown after the worker
+// has ended, once each, while the window is still up, before the caller reads the results.
+TEST(TOknoProgresji, TheWorkerNeverWaitsForTheWindowThread) {
+  zuva_test::Watchdog watchdog(20, "worker and window thread");
+  auto& w = TOknoProgresji::instance();
+  std::mutex m;
+  std::condition_variable cv;
+  bool workerPassed = false;
+  bool windowSawWorkerPass = false;
+  std::vector<std::pair<std::string, bool>> shown;  // text, worker already ended
+  std::atomic<bool> workerEnded{false};
+  const ErrorCallback callback = OnWindowThread([&](const std::string& text) {
+    shown.emplace_back(text, workerEnded.load() && w.isVisible());
+  });
+  int result = 0;
+  ASSERT_TRUE(w.run_with_progress([&](const ProgressHook& hook) {
+    // The window thread, next time round its loop, waits for this worker (bounded).
+    platform::runQueued(&w, [&] {
+      std::unique_lock<std::mutex> l(m);
+      windowSawWorkerPass = cv.wait_for(l, std::chrono::seconds(5), [&] { return workerPassed; });
+    });
+    callback("GETINTEGER: zerwane połączenie"_cp);
+    hook(5, 10);
+    callback("GETINTEGER: zerwane połączenie"_cp);  // the same failure again: shown once
+    hook(10, 10);
+    {
+      std::lock_guard<std::mutex> l(m);
+      workerPassed = true;
+    }
+    cv.notify_all();
+    result = 1;
+    workerEnded = true;
+  }));
+  EXPECT_TRUE(windowSawWorkerPass);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(shown, (std::vector<std::pair<std::string, bool>>{{"GETINTEGER: zerwane połączenie"_cp, true}}));
+  EXPECT_FALSE(w.isVisible());
+}
+
+// Work that would ask for the connection while a worker runs is kept until the operation has
+// ended and runs after the caller has had its results; texts the operation showed are not shown
+// again by it.
+TEST(TOknoProgresji, WorkKeptDuringAnOperationRunsAfterItWithoutRepeatingItsText) {
+  auto& w = TOknoProgresji::instance();
+  std::vector<std::string> events;
+  const ErrorCallback callback = OnWindowThread([&](const std::string& text) { events.push_back("shown " + text); });
+  QObject context;
+  EXPECT_FALSE(WorkerRunning());
+  EXPECT_FALSE(DeferWhileWorker(&context, [] {}));  // nothing runs: go on at once
+  ASSERT_TRUE(w.run_with_wait_window("Trwa wyszukiwanie", [&] {
+    platform::runQueued(&w, [&] {
+      EXPECT_TRUE(WorkerRunning());
+      EXPECT_TRUE(DeferWhileWorker(&context, [&] {
+        events.push_back("rebuilt");
+        callback("Zerwane połączenie"_cp);  // the broken connection, asked again
+      }));
+      auto gone = std::make_unique<QObject>();
+      EXPECT_TRUE(DeferWhileWorker(gone.get(), [&] { events.push_back("dropped"); }));
+    });
+    callback("Zerwane połączenie"_cp);
+  }));
+  events.push_back("caller reads");
+  EXPECT_FALSE(WorkerRunning());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events, (std::vector<std::string>{"shown Zerwane połączenie"_cp, "caller reads", "rebuilt"}));
+  // Later, the same text is shown again: it is quiet only right after the operation.
+  QCoreApplication::processEvents();
+  callback("Zerwane połączenie"_cp);
+  EXPECT_EQ(events.back(), "shown Zerwane połączenie"_cp);
 }

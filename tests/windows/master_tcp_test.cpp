@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -36,6 +41,7 @@
 #include "platform/message_dialog.h"
 #include "session/collection.h"
 #include "session/message_boxes.h"
+#include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "windows/settings_loader.h"
 
@@ -568,4 +574,78 @@ TEST(Parameters, FormTextIsWrittenTrimmedLineByLine) {
     EXPECT_EQ(readFile(path), file);
   }
   Settings() = saved;
+}
+
+// An attachment transfer whose server drops the reply while the list is resized: the rebuild
+// waits for the transfer, the failure is shown once and the gauge is gone.
+TEST(MasterSerwer, AResizeDuringATransferWaitsForItAndTheFailureIsShownOnce) {
+  zuva_test::Watchdog watchdog(30, "resize during a transfer");
+  Fixture fx("ZUVA3", {"--delay", "220:1500", "--close-mid-reply", "220"});
+  fx.files->Client().SetErrorCallback(session::OnWindowThread(session::ShowError));
+  master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
+  const std::string mickiewicz = s.locate("A1");
+  QWidget panel;
+  panel.resize(300, 200);
+  forms::LMBrowser b(&panel, &s, 30);
+  const int cells = b.cellCount();
+  bool duringWorker = false;
+  QTimer::singleShot(300, [&] {
+    duringWorker = session::WorkerRunning();
+    panel.resize(300, 500);
+    b.Rebuild();  // as the host's resize handler does
+  });
+  s.action(mickiewicz, "BLOBokladka.jpg");
+  EXPECT_TRUE(duringWorker);
+  EXPECT_EQ(b.cellCount(), cells);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_GT(b.cellCount(), cells);
+  ASSERT_EQ(fx.boxes.size(), 1u);
+  EXPECT_NE(fx.boxes[0].find("zerwane"), std::string::npos) << fx.boxes[0];
+  EXPECT_FALSE(session::TOknoProgresji::instance().isVisible());
+}
+
+// A picture download on the window thread shows the non-modal gauge; however it ends (cut off
+// half way, or a stream that never reaches its end), the gauge goes away.
+TEST(MasterSerwer, ThePictureGaugeGoesAwayWhenTheDownloadFails) {
+  zuva_test::Watchdog watchdog(30, "picture downloads that fail");
+  struct Row {
+    std::string fault, text;
+  } rows[] = {{"120:5000", "zerwane"}, {"120", "Zła postać odpowiedzi (100000)"_cp}};
+  for (const Row& r : rows) {
+    Fixture fx("ZUVA3", {"--endless-file", r.fault});
+    fx.files->Client().SetErrorCallback(session::OnWindowThread(session::ShowError));
+    auto& gauge = session::TOknoProgresji::instance();
+    gauge.Gauge1->setRange(0, 1);
+    EXPECT_FALSE(ShowServerPicture(fx.files->Client(), "okladka1"));
+    // The gauge was up during the transfer (the first chunk of a long file), and is gone now.
+    EXPECT_GT(gauge.Gauge1->maximum(), 1) << r.fault;
+    EXPECT_FALSE(gauge.isVisible()) << r.fault;
+    ASSERT_EQ(fx.boxes.size(), 1u) << r.fault;
+    EXPECT_NE(fx.boxes[0].find(r.text), std::string::npos) << fx.boxes[0];
+  }
+}
+
+// Writing the collection file fails (the file may not grow): the click reports the system's
+// text once, and the mark shows what the file holds.
+TEST(MasterSerwer, ACollectionFileThatCannotGrowIsReportedOnce) {
+  Fixture fx("ZUVA3");
+  master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
+  const std::string key = s.search("lem");
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit none = old;
+  none.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+  s.action(key, "*");
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  ASSERT_EQ(fx.boxes.size(), 1u);
+  EXPECT_EQ(fx.boxes[0], platform::utf8ToCp1250(std::strerror(EFBIG)));
+  EXPECT_FALSE(s.checked(key, "kolekcja|A13"));
+  EXPECT_FALSE(fx.local->Collection().Contains(fx.files->RecordNumberToId("A13")));
+  // The next click works again and reports nothing.
+  s.action(key, "*");
+  EXPECT_TRUE(s.checked(key, "kolekcja|A13"));
+  EXPECT_EQ(fx.boxes.size(), 1u);
 }

@@ -4,6 +4,9 @@
 #include "windows/zakladki.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -31,6 +34,8 @@
 #include "platform/message_dialog.h"
 #include "session/collection.h"
 #include "session/message_boxes.h"
+#include "session/wait_window.h"
+#include "windows/queries.h"
 #include "session/zuva_files.h"
 #include "windows/settings_loader.h"
 
@@ -721,4 +726,50 @@ TEST_F(ZakladkiTest, ABuiltTabFollowsItsSize) {
   tabs->UstawBiezacyRekord(key, source->record_number(key));
   EXPECT_EQ(b->SelectedKey, key);
   EXPECT_EQ(text(box->currentText()), tabs->Session()->RecordNumberToDisplay(source->record_number(key)));
+}
+
+// The main window resized while a query runs on a worker and the server drops its reply: the
+// resize does not ask for the connection (it would wait for the worker, which once waited for the
+// window thread in turn); the list keeps its cells, is rebuilt once the query has ended, and the
+// failure is shown once.
+TEST_F(ZakladkiTest, AResizeDuringAQueryWaitsForItAndTheFailureIsShownOnce) {
+  zuva_test::Watchdog watchdog(30, "resize during a query");
+  TestServer server({"--delay", "15:1500", "--close-mid-reply", "15"});
+  ASSERT_TRUE(connect(server));
+  my_sheet* s = tabs->Sheets().front();
+  forms::LMBrowser* b = s->browser();
+  const int cells = b->cellCount();
+  bool duringWorker = false;
+  int cellsDuring = 0;
+  QTimer resize;
+  resize.setSingleShot(true);
+  resize.setInterval(300);
+  QObject::connect(&resize, &QTimer::timeout, [&] {
+    duringWorker = session::WorkerRunning();
+    pages->resize(pages->width(), pages->height() + 400);
+    cellsDuring = b->cellCount();
+  });
+  resize.start();
+  s->server()->action(s->server()->first(), "zapytanie\"Autor\" RÓWNY \"Lem\""_cp);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(duringWorker);
+  EXPECT_EQ(cellsDuring, cells);   // kept during the query
+  EXPECT_GT(b->cellCount(), cells);  // rebuilt for the new size after it
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("zerwane"), std::string::npos) << boxes[0];
+}
+
+// Closing (or switching the catalogue) against a server that never answers the release of a
+// result set ends within seconds, not after the hour a reply may otherwise take.
+TEST_F(ZakladkiTest, ClosingAgainstAServerThatNeverAnswersTheReleaseEndsWithinSeconds) {
+  zuva_test::Watchdog watchdog(20, "closing against a silent server");
+  TestServer server({"--silent", "6"});
+  ASSERT_TRUE(connect(server));
+  add_to_history("\"Lem\"", 1);
+  add_to_history("\"Prus\"", 2);
+  QElapsedTimer t;
+  t.start();
+  tabs->RozlaczKatalog();
+  EXPECT_LT(t.elapsed(), 10000);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Przekroczony czas oczekiwania"_cp});
 }
