@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "platform/codepage.h"
@@ -34,6 +35,11 @@ class Muted {
   RecordingDevice* device_;
   bool was_;
 };
+
+// Coordinates far off any page are drawn as lying just beyond it, so that no pixel arithmetic
+// overflows; the record keeps them as given.
+constexpr int kFar = 1 << 24;
+int near(int v) { return std::clamp(v, -kFar, kFar); }
 
 }  // namespace
 
@@ -86,6 +92,7 @@ void ReportCanvas::LineTo(int x, int y) {
 void ReportCanvas::Line(int x1, int y1, int x2, int y2) {
   if (recorder_)
     recorder_->Record({RecordedItem::Kind::Line, x1, y1, x2, y2, penWidth_, {}, {}, {}});
+  x1 = near(x1), y1 = near(y1), x2 = near(x2), y2 = near(y2);
   if (x1 == x2 && y1 == y2) return;
   Muted muted(recorder_);
   const int w = penWidth_;
@@ -108,6 +115,7 @@ void ReportCanvas::Line(int x1, int y1, int x2, int y2) {
 void ReportCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   if (recorder_)
     recorder_->Record({RecordedItem::Kind::Box, x1, y1, x2, y2, penWidth_, {}, {}, {}});
+  x1 = near(x1), y1 = near(y1), x2 = near(x2), y2 = near(y2);
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
   if (x2 == x1 || y2 == y1) return;
@@ -122,6 +130,7 @@ void ReportCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 void ReportCanvas::FillRect(int x1, int y1, int x2, int y2, const QColor& colour) {
   if (recorder_)
     recorder_->Record({RecordedItem::Kind::Fill, x1, y1, x2, y2, 1, colour, {}, {}});
+  x1 = near(x1), y1 = near(y1), x2 = near(x2), y2 = near(y2);
   Muted muted(recorder_);
   painter_.fillRect(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
                           QSize(std::abs(x2 - x1), std::abs(y2 - y1))),
@@ -137,9 +146,12 @@ int ReportCanvas::TextHeight(std::string_view text) const {
 void ReportCanvas::TextOut(int x, int y, std::string_view text) {
   const int w = TextWidth(text), h = TextHeight(text);
   if (recorder_)
-    recorder_->Record({RecordedItem::Kind::Text, x, y, x + w, y + h, 1, {}, font_, std::string(text)});
+    recorder_->Record({RecordedItem::Kind::Text, x, y, int(std::clamp<long long>((long long)x + w, INT_MIN, INT_MAX)),
+                       int(std::clamp<long long>((long long)y + h, INT_MIN, INT_MAX)), 1, {}, font_,
+                       std::string(text)});
   Muted muted(recorder_);
-  if (w > 0 && h > 0) painter_.fillRect(x, y, w, h, Qt::white);
+  x = near(x), y = near(y);
+  if (w > 0 && h > 0) painter_.fillRect(x, y, std::min(w, kFar), std::min(h, kFar), Qt::white);
   if (text.empty()) return;
   const QFont font = reportQtFont(font_);
   painter_.save();

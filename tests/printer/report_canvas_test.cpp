@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <climits>
 #include <gtest/gtest.h>
 
 #include "platform/codepage.h"
@@ -41,6 +42,13 @@ TEST(ReportCanvas, OutlinesAndLinesLeaveOutTheRightAndBottomEdgesAndTheEndPoint)
     canvas.LineTo(33, 4);        // 30..32
     canvas.SetPenWidth(3);
     canvas.Rectangle(20, 20, 30, 30);
+    // Coordinates from far off the page draw what falls on it, without overflowing.
+    canvas.SetPenWidth(1);
+    canvas.Line(INT_MIN, 39, INT_MAX, 39);
+    canvas.Rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    canvas.Line(INT_MIN, INT_MAX, INT_MAX, INT_MIN);
+    canvas.TextOut(INT_MAX, INT_MAX, "x");
+    canvas.FillRect(INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1, Qt::white);
   }
   // The 1-pixel outline covers [2, 8) x [2, 6).
   EXPECT_TRUE(black(image, 2, 2));
@@ -62,6 +70,7 @@ TEST(ReportCanvas, OutlinesAndLinesLeaveOutTheRightAndBottomEdgesAndTheEndPoint)
   EXPECT_TRUE(black(image, 29, 29));
   EXPECT_FALSE(black(image, 30, 29));
   EXPECT_FALSE(black(image, 25, 30));
+  EXPECT_TRUE(black(image, 20, 39));
 }
 
 TEST(ReportCanvas, TextSitsByItsTopLeftInAnOpaqueWhiteCellThatHidesLines) {
