@@ -32,17 +32,14 @@ int clampInt(long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX
 
 const std::string kEllipsis = "...";
 
-// The ends of the text after dropping 0, 1, 2, ... last words, down to 0. Dropping a word removes
-// the trailing non-blank characters, then the blanks before them.
-std::vector<std::size_t> wordDropEnds(const std::string& text) {
-  std::vector<std::size_t> ends{text.size()};
-  std::size_t e = text.size();
-  while (e > 0) {
-    while (e > 0 && text[e - 1] != ' ') --e;
-    while (e > 0 && text[e - 1] == ' ') --e;
-    ends.push_back(e);
-  }
-  return ends;
+// The end of the longest part of the text that dropping last words leaves within [0, m]: the text
+// itself when m reaches its end, else a word's end followed by a blank, else 0. Dropping a word
+// removes the trailing non-blank characters, then the blanks before them.
+std::size_t wordEnd(std::string_view text, std::size_t m) {
+  if (m >= text.size()) return text.size();
+  for (std::size_t e = m; e > 0; --e)
+    if (text[e - 1] != ' ' && text[e] == ' ') return e;
+  return 0;
 }
 
 }  // namespace
@@ -90,64 +87,66 @@ void my_report::write_right(int x, int y, const std::string& text) {
   pen_end_y = y;
 }
 
-std::string my_report::shorten_to_width(const std::string& text, int w) const {
-  if (canvas->TextWidth(text) <= w) return text;
-  // The longest beginning that fits with "..." (widths grow with the length).
-  std::size_t lo = 0, hi = text.size();  // text[0, lo) + "..." fits or lo == 0; text[0, hi) doesn't
-  while (hi - lo > 1) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (canvas->TextWidth(text.substr(0, mid) + kEllipsis) <= w)
-      lo = mid;
-    else
-      hi = mid;
+// The longest beginning of the text that fits w with the suffix (0 when none does), measuring only
+// about as much text as fits: widths grow with the length.
+std::size_t my_report::fit_prefix(std::string_view text, int w, std::string_view suffix) const {
+  const auto fits = [&](std::size_t m) {
+    std::string t(text.substr(0, m));
+    t += suffix;
+    return canvas->TextWidth(t) <= w;
+  };
+  std::size_t lo = 0, k = std::min<std::size_t>(1, text.size());
+  while (fits(k)) {
+    lo = k;
+    if (k == text.size()) return k;
+    k = std::min(text.size(), k * 2);
   }
-  return text.substr(0, lo) + kEllipsis;
+  std::size_t hi = k;  // does not fit
+  while (hi > lo + 1) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    (fits(mid) ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+bool my_report::fits_whole(std::string_view text, int w) const {
+  return text.empty() ? canvas->TextWidth(text) <= w : fit_prefix(text, w, {}) == text.size();
+}
+
+std::string my_report::shorten_to_width(const std::string& text, int w) const {
+  if (fits_whole(text, w)) return text;
+  return text.substr(0, fit_prefix(text, w, kEllipsis)) + kEllipsis;
 }
 
 void my_report::write_wrapped(int x, int y, const std::string& text, int h, int w) {
   const long long L = std::abs((long long)canvas->Font().pixelHeight);
   long long r = h;
   long long top = y;
-  std::string rest = text;
+  std::string_view rest = text;
   for (;;) {
     r -= L;
+    const std::size_t fitting = fit_prefix(rest, w, {});
+    const bool fits = rest.empty() ? canvas->TextWidth(rest) <= w : fitting == rest.size();
     // L < 1 or w < 0: no line would ever be the last, so this one is.
-    const bool last = r < L || L < 1 || w < 0 || canvas->TextWidth(rest) <= w;
-    const std::vector<std::size_t> ends = wordDropEnds(rest);
+    const bool last = r < L || L < 1 || w < 0 || fits;
+    std::string shown;
     if (last) {
-      std::string shown = rest;
-      if (canvas->TextWidth(rest) > w && !rest.empty()) {
-        // The fewest dropped words (at least one) after which the text with "..." fits.
-        std::size_t lo = 1, hi = ends.size() - 1;  // ends.back() == 0 always stops the dropping
-        while (lo < hi) {
-          const std::size_t mid = (lo + hi) / 2;
-          if (canvas->TextWidth(rest.substr(0, ends[mid]) + kEllipsis) <= w)
-            hi = mid;
-          else
-            lo = mid + 1;
-        }
-        shown = rest.substr(0, ends[lo]) + kEllipsis;
+      shown = std::string(rest);
+      if (!fits && !rest.empty()) {
+        // At least one word dropped, and then as few as leave the text with "..." within w.
+        const std::size_t m = std::min(fit_prefix(rest, w, kEllipsis), rest.size() - 1);
+        shown = std::string(rest.substr(0, wordEnd(rest, m))) + kEllipsis;
       }
-      canvas->TextOut(x, clampInt(top), shown);
-      pen_end_x = clampInt((long long)x + canvas->TextWidth(shown));
-      pen_end_y = clampInt(top);
-      return;
+    } else {
+      shown = std::string(rest.substr(0, wordEnd(rest, fitting)));
     }
-    std::size_t lo = 0, hi = ends.size() - 1;
-    while (lo < hi) {
-      const std::size_t mid = (lo + hi) / 2;
-      if (canvas->TextWidth(rest.substr(0, ends[mid])) <= w)
-        hi = mid;
-      else
-        lo = mid + 1;
-    }
-    const std::string shown = rest.substr(0, ends[lo]);
     canvas->TextOut(x, clampInt(top), shown);
     pen_end_x = clampInt((long long)x + canvas->TextWidth(shown));
     pen_end_y = clampInt(top);
+    if (last) return;
     std::size_t cut = std::min(rest.size(), shown.size() + 1);
     while (cut < rest.size() && rest[cut] == ' ') ++cut;
-    rest.erase(0, cut);
+    rest.remove_prefix(cut);
     top += L;
   }
 }

@@ -5,6 +5,7 @@
 // save button. Window thread only.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/printing.h"
@@ -76,6 +77,10 @@ class my_report {
   std::string shorten_to_width(const std::string& text, int w) const;
   // A block word-wrapped into w pixels and h pixels, "..." where the height runs out.
   void write_wrapped(int x, int y, const std::string& text, int h, int w);
+
+  // The longest beginning of the text that, followed by the suffix, is at most w wide (0 when none).
+  std::size_t fit_prefix(std::string_view text, int w, std::string_view suffix) const;
+  bool fits_whole(std::string_view text, int w) const;
 
   // At least 1: the body lines of a CONST page.
   int ConstLines() const { return const_count < 1 ? 1 : const_count; }

@@ -488,3 +488,21 @@ TEST_F(ReportTest, TheBitmapExporterWritesThePageShown) {
   EXPECT_EQ(messages[0].rfind("Nie można zapisać pliku "_cp + dir.path().toStdString() + "/brak/raport.bmp: ", 0), 0u)
       << messages[0];
 }
+
+TEST_F(TextOperations, BigTextsWrapWithoutMeasuringTheWholeRestPerLine) {
+  // One word of 100 000 characters in a block 5 pixels wide: a line per character and no more.
+  const std::string word(100000, 'x');
+  canvas->SetPixelHeight(1);
+  report.write_wrapped(0, 0, word, 1000000, 5);
+  EXPECT_EQ(device.Pages().back().items.size(), 100001u);
+  EXPECT_EQ(device.Pages().back().items.back().text, "");
+  // 100 000 words in a block of 50 lines: the last line ends in "...".
+  device.NewPage();
+  std::string words;
+  for (int i = 0; i < 100000; ++i) words += "slowo ";
+  canvas->SetPixelHeight(20);
+  report.write_wrapped(0, 0, words, 1000, 175);
+  ASSERT_EQ(device.Pages().back().items.size(), 50u);
+  EXPECT_EQ(device.Pages().back().items[0].text, "slowo slowo slowo");
+  EXPECT_EQ(device.Pages().back().items.back().text, "slowo slowo...");
+}
