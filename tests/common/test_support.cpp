@@ -1,5 +1,6 @@
 #include "common/test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <chrono>
 #include <condition_variable>
@@ -72,6 +73,16 @@ void whenModalShown(std::function<void(QWidget*)> fn) {
     }
   });
   timer->start();
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > 5000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
 }
 
 }  // namespace zuva_test

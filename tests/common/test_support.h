@@ -34,6 +34,9 @@ class Watchdog {
   std::shared_ptr<State> state_;
 };
 
+// Runs the event loop until the condition holds; false when it still does not after 5 s.
+bool waitFor(const std::function<bool()>& condition);
+
 // Runs fn on the next active modal widget once the event loop shows it (for dialogs that exec()).
 void whenModalShown(std::function<void(QWidget*)> fn);
 

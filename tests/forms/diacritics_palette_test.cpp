@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "common/test_support.h"
 #include "forms/diacritics_palette.h"
 #include "forms/marker_memo.h"
 #include "platform/codepage.h"
@@ -15,16 +16,7 @@ using namespace platform::literals;
 
 namespace {
 
-// Runs the event loop until the condition holds (window activation arrives as events).
-bool waitFor(const std::function<bool()>& condition) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > 5000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using zuva_test::waitFor;
 
 TEST(TOknoDiakrytyczne, KeysStandInPairsOneAboveTheOther) {
   auto& palette = TOknoDiakrytyczne::instance();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_support.h"
 #include "forms/form_engine.h"
 #include "session/my_record.h"
 
@@ -28,15 +29,7 @@ inline void PrintTo(const Event& e, std::ostream* os) {
   *os << int(e.action) << ":" << e.name;
 }
 
-inline bool waitFor(const std::function<bool()>& condition) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > 5000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using zuva_test::waitFor;
 
 struct Host {
   QWidget window;

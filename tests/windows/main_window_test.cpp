@@ -514,16 +514,6 @@ void typeText(const QString& text) {
   }
 }
 
-bool waitUntil(const std::function<bool()>& condition) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > 5000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 // The classic road: a classic server's single form (the empty name) opens the record chosen in
 // the main window; the librarian types the author as "first name surname", clicks the place and
 // types it; the form's leave script turns the author round and the place gets the typing; the
@@ -570,14 +560,14 @@ TEST_F(MainWindowTest, AClassicRecordIsOpenedEditedAndSavedThroughTheMainWindow)
   editor.raise();
   editor.activateWindow();
   QApplication::setActiveWindow(&editor);
-  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &editor; }));
+  ASSERT_TRUE(zuva_test::waitFor([&] { return QApplication::activeWindow() == &editor; }));
 
   author->setFocus();
-  ASSERT_TRUE(waitUntil([&] { return sheet->currentField() == "AUTOR"; }));
+  ASSERT_TRUE(zuva_test::waitFor([&] { return sheet->currentField() == "AUTOR"; }));
   author->selectAll();
   typeText(QString::fromUtf8("Halina Poświatowska"));
   place->setFocus();
-  ASSERT_TRUE(waitUntil([&] { return sheet->currentField() == "MIEJSCE"; }));
+  ASSERT_TRUE(zuva_test::waitFor([&] { return sheet->currentField() == "MIEJSCE"; }));
   place->selectAll();
   typeText(QString::fromUtf8("Kraków"));
   EXPECT_EQ(author->text(), QString::fromUtf8("Poświatowska, Halina"));

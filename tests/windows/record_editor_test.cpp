@@ -1,6 +1,7 @@
 // The record editor against the test catalogue server, driven through its entry calls and its
 // window's commands: opening, changing and saving records, new records from templates, refused
 // saves and checks, releasing locks, broken connections and the end of an editing session.
+#include "common/test_support.h"
 #include "windows/record_editor.h"
 
 #include <QApplication>
@@ -306,15 +307,7 @@ TEST_F(Editor, TheSessionCannotEndWhileRecordsAreOpen) {
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > 5000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using zuva_test::waitFor;
 
 // Actions of the tests: a command that sends itself back forever, and the function keys.
 const char* kTestActions =
