@@ -72,7 +72,7 @@ edit_sheet::edit_sheet(TOknoEdycji* owner, const EditForm& form,
   box_ = new QScrollArea(this);
   box_->setObjectName("ScrollBox");
   box_->setFrameShape(QFrame::NoFrame);
-  box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   box_->setWidgetResizable(false);
   content_ = new QWidget;
   content_->setObjectName("FormPanel");
@@ -113,10 +113,16 @@ int edit_sheet::formWidth() const {
   return form ? form->right() : 0;
 }
 
+// The scroll box is as wide as the form, plus its own scroll bar so nothing is covered; a form
+// with far-off edges is held to a few screens and scrolls instead.
+int edit_sheet::boxWidth() const {
+  constexpr int kMaxFormWidth = 8192;
+  return std::min(formWidth(), kMaxFormWidth) + box_->verticalScrollBar()->sizeHint().width();
+}
+
 void edit_sheet::initialize(bool focusFirst) {
   const forms::my_formular* form = FormOf(form_);
-  // The scroll box is as wide as the form, plus its own scroll bar so nothing is covered.
-  box_->setFixedWidth(formWidth() + box_->verticalScrollBar()->sizeHint().width());
+  box_->setFixedWidth(boxWidth());
   content_->resize(formWidth(), form ? form->bottom() : 0);
   editor_ = std::make_unique<forms::my_editor>(content_, record_.get(), &edit_sheet::tcp_action,
                                                this);
@@ -129,7 +135,7 @@ void edit_sheet::initialize(bool focusFirst) {
 
 void edit_sheet::repainteditor() {
   if (busy_ > 0 || !editor_) return;
-  box_->setFixedWidth(formWidth() + box_->verticalScrollBar()->sizeHint().width());
+  box_->setFixedWidth(boxWidth());
   editor_->commit();
   content_->hide();
   editor_.reset();

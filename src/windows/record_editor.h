@@ -79,6 +79,7 @@ class edit_sheet : public QWidget {
   std::vector<std::string> run(int event, const std::string& name);
   void apply(const std::vector<std::string>& lines);
   int formWidth() const;
+  int boxWidth() const;
 
   TOknoEdycji* owner_;
   std::string formName_;

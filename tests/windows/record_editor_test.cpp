@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -571,6 +573,26 @@ TEST_F(Editor, TheScaleMenuRebuildsOpenFormsAndKeepsTheirValues) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_DOUBLE_EQ(forms::form_scale, 1.0);
   EXPECT_EQ(edit("SYGNATURA")->width(), width);
+}
+
+// A form whose edges lie far off (here: a scale far past the menu's) keeps the editor's scroll
+// box to a few screens; the rest of the form scrolls into view.
+TEST_F(Editor, AFormWithFarOffEdgesScrollsInsteadOfWideningTheWindow) {
+  open_record_of_form("A", "A1");
+  auto* box = sheet()->findChild<QScrollArea*>("ScrollBox");
+  ASSERT_NE(box, nullptr);
+  const int normal = box->width();
+  forms::form_scale = 400.0;
+  sheet()->repainteditor();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_GT(box->widget()->width(), 8192);
+  EXPECT_LE(box->width(), 8192 + box->verticalScrollBar()->sizeHint().width());
+  EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  forms::form_scale = 1.0;
+  sheet()->repainteditor();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(box->width(), normal);
+  EXPECT_EQ(edit("DOK_ID")->text(), "A1");
 }
 
 TEST_F(Editor, LoginFillsTheNewRecordMenusAndTheEngineSettings) {
