@@ -159,6 +159,13 @@ bool ReportPreview::RenderPage(int section, int page) {
   return true;
 }
 
+void ReportPreview::Ready(bool save) {
+  if (!report_) return;
+  gauge_.shown = false;
+  buttons_.print = true;
+  if (save) buttons_.save = true;
+}
+
 void ReportPreview::First() { RenderPage(1, 1); }
 
 void ReportPreview::Next() {

@@ -58,6 +58,9 @@ class ReportPreview {
   // kept, for a page the report does not have or one too big to show (the error box says so).
   bool RenderPage(int section, int page);
 
+  // What the report entry points do after the first page: the gauge hidden, "Drukuj" shown, and
+  // "Zapisz" with save.
+  void Ready(bool save);
   // "|<", ">>", "<<", ">|".
   void First();
   void Next();

@@ -147,7 +147,10 @@ bool TForm2::attach_report(std::unique_ptr<my_report> report) {
   ScrollBox1->verticalScrollBar()->setValue(0);
   Image1->move(0, 0);
   sync();
-  if (!attached) return false;
+  if (!attached) {
+    hide();  // the report shown before is gone too
+    return false;
+  }
   setWindowTitle(platform::toQt(logic_.Caption()));
   showMaximized();
   return true;
@@ -161,6 +164,11 @@ bool TForm2::render_page(int section, int page) {
   }
   sync();
   return drawn;
+}
+
+void TForm2::show_ready(bool save) {
+  logic_.Ready(save);
+  sync();
 }
 
 void TForm2::print() {

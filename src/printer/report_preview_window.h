@@ -32,6 +32,9 @@ class TForm2 : public QWidget {
   // Draws a preview page; false when the report has no such page or it is too big to show.
   bool render_page(int section, int page);
 
+  // After the first page: the gauge hidden, "Drukuj" shown, and "Zapisz" with save.
+  void show_ready(bool save);
+
   ReportPreview& Logic() { return logic_; }
 
   // What the save dialog answers: the chosen file (CP1250) and the filter's position from 1.

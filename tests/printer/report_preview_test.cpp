@@ -389,6 +389,21 @@ TEST_F(PreviewTest, PagesTooBigToShowAreRefusedAndTheWindowStaysUsable) {
   EXPECT_EQ(window->Image1->size(), QSize(400, 30 + 25 + 100 * 20));
   EXPECT_TRUE(window->Button3->isVisible());
 
+  // A first page too big: the entry points still offer "Drukuj" and "Zapisz" on the white page.
+  auto tall = std::make_unique<FakeReport>(3);
+  tall->line_height = 2000000000;
+  tall->reportHeight = 100;
+  boxes.clear();
+  ASSERT_TRUE(window->attach_report(std::move(tall)));
+  EXPECT_FALSE(window->render_page(1, 1));
+  EXPECT_EQ(boxes, std::vector<std::string>{"Strona zestawienia za duża do podglądu: 400 x 6000000055 pikseli"});
+  window->show_ready(true);
+  EXPECT_FALSE(window->Gauge1->isVisible());
+  EXPECT_TRUE(window->Button1->isVisible() && window->Button4->isVisible());
+  EXPECT_EQ(window->Image1->size(), QSize(400, 100));
+  r = attach(std::make_unique<FakeReport>(250));
+  ASSERT_TRUE(r);
+
   // The edges of the cap, and the window still pages.
   const struct {
     long long w, h;
