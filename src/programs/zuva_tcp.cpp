@@ -13,6 +13,7 @@
 #include "windows/edit_forms_setup.h"
 #include "windows/host_commands.h"
 #include "windows/main_window.h"
+#include "windows/program_preview.h"
 #include "windows/program_printer.h"
 #include "windows/record_editor.h"
 #include "windows/settings_sections.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   // Program-wide objects are made before the first window: the printer object and the shared
   // converters.
   windows::ProgramPrinter();
+  windows::ReportPreviewWindow();
   session::upper_converter();
   session::sort_converter();
   session::utf_to_win();

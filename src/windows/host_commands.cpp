@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 
+#include "forms/dialog_filter.h"
 #include "forms/external_programs.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -168,7 +169,7 @@ std::string fileDialogCommand(TOknoEdycji& editor, const std::string& command, b
   FileDialogRequest request;
   request.save = save;
   request.fileName = args.substr(0, bar);
-  if (bar != std::string::npos) request.filter = dialog_filter(std::string_view(args).substr(bar + 1));
+  if (bar != std::string::npos) request.filter = forms::dialog_filter(std::string_view(args).substr(bar + 1));
   const std::string plain = platform::plainFileName(request.fileName);
   if (const std::size_t dot = plain.rfind('.'); dot != std::string::npos)
     request.defaultSuffix = plain.substr(dot + 1);
@@ -472,19 +473,6 @@ std::string font_text(const FontChoice& font) {
 FontChoice& remembered_font() {
   static FontChoice font;
   return font;
-}
-
-std::string dialog_filter(std::string_view pairs) {
-  const std::vector<std::string> parts = splitBars(pairs);
-  std::string out;
-  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-    std::string patterns = parts[i + 1];
-    std::replace(patterns.begin(), patterns.end(), ';', ' ');
-    if (session::TrimBlanks(patterns).empty()) continue;
-    if (!out.empty()) out += ";;";
-    out += parts[i] + " (" + session::TrimBlanks(patterns) + ")";
-  }
-  return out;
 }
 
 void SetHostDialogs(FileDialogHook files, FontDialogHook font) {

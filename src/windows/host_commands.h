@@ -96,8 +96,6 @@ struct FileDialogRequest {
   std::string filter;         // the description|pattern pairs in the dialog's form ("a (*.x);;b (*)")
   std::string folder;         // the editor's working folder
 };
-// The dialog's filter from "description|pattern|description|pattern" (patterns separated by ";").
-std::string dialog_filter(std::string_view pairs);
 
 // The chosen path (CP1250), none when cancelled.
 using FileDialogHook = std::function<std::optional<std::string>(const FileDialogRequest&)>;

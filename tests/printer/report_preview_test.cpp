@@ -1,0 +1,430 @@
+// The report preview: paging over sections on the headless logic, and the real window offscreen:
+// attaching, the buttons, the page's pixels, "Zapisz" through a stand-in and through the real save
+// dialog, "Drukuj" through the real print dialog into a PDF, freeing, and pages too big to show.
+#include "printer/report_preview_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <set>
+
+#include "common/pdf_tools.h"
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "session/message_boxes.h"
+
+using namespace printer;
+using platform::literals::operator""_cp;
+
+namespace {
+
+// Header, lines and footer step down by their heights; a line writes "L<i>" and a black bar at
+// x 200..219, the header "H<page>", the footer "F<page>" with "*" when last. Each call is logged.
+class FakeReport : public my_report {
+ public:
+  explicit FakeReport(int lines, int* freed = nullptr) : freed_(freed) {
+    line_count = lines;
+    header_height = 30;
+    line_height = 20;
+    footer_height = 25;
+  }
+  ~FakeReport() override {
+    if (freed_) ++*freed_;
+  }
+  void header(int page) override {
+    const long long px = (long long)(line_height * double(scale));
+    canvas->SetPixelHeight(int(std::clamp(px * 3 / 4, 1LL, 100LL)));
+    y_ = canvas->PenPos().y();
+    write_left(left_offset, y_, "H" + std::to_string(page));
+    y_ += step(header_height);
+    log.push_back("H" + std::to_string(page));
+  }
+  void line(int i) override {
+    write_left(left_offset, y_, "L" + std::to_string(i));
+    if (scale == 1.0f) canvas->FillRect(200, y_, 220, y_ + step(line_height), Qt::black);
+    y_ += step(line_height);
+    log.push_back("L" + std::to_string(i));
+  }
+  void footer(int page, bool last) override {
+    write_left(left_offset, y_, "F" + std::to_string(page) + (last ? "*" : ""));
+    log.push_back("F" + std::to_string(page) + (last ? "*" : ""));
+  }
+  int width() override { return reportWidth; }
+  int height() override { return reportHeight ? reportHeight : header_height + footer_height + 100 * line_height; }
+  bool ends_page(int i) override { return breaks.count(i) > 0; }
+
+  std::set<int> breaks;
+  int reportWidth = 400;
+  int reportHeight = 0;
+  std::vector<std::string> log;
+
+ private:
+  int step(int units) const { return int(units * double(scale) + 0.5); }
+  int* freed_;
+  int y_ = 0;
+};
+
+// Answers the next modal dialog; the test fails when none came before the helper is checked.
+class DialogAnswer {
+ public:
+  explicit DialogAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
+        timer_.stop();
+        came_ = true;
+        answer_(w);
+      }
+    });
+    timer_.start(5);
+  }
+  ~DialogAnswer() { EXPECT_TRUE(came_) << "no dialog came"; }
+
+ private:
+  std::function<void(QWidget*)> answer_;
+  QTimer timer_;
+  bool came_ = false;
+};
+
+class PreviewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
+      boxes.push_back(platform::cp1250ToUtf8(text));
+      return session::ID_OK;
+    });
+    platform::setPlainMessageSink([this](const std::string& t) { boxes.push_back(platform::cp1250ToUtf8(t)); });
+    printerObject = std::make_unique<BrevotanDefaultPrinter>(platform::PrinterList{{platform::pdfPrinter()}, 0});
+    printerObject->SetPrintDialog(std::make_unique<platform::QtPrintDialog>([this] { return folder + "/"; }));
+    window = std::make_unique<TForm2>(*printerObject, [this] { return folder + "/"; });
+  }
+  void TearDown() override {
+    window.reset();
+    printerObject.reset();
+    session::setMessageBoxHook({});
+    platform::setPlainMessageSink({});
+  }
+  // Attaches and shows the first page, as the report entry points do.
+  FakeReport* attach(std::unique_ptr<FakeReport> report) {
+    FakeReport* r = report.get();
+    if (!window->attach_report(std::move(report))) return nullptr;
+    window->render_page(1, 1);
+    return r;
+  }
+  // "1:101-200" for section 1 with lines 101 to 200.
+  std::string shown() {
+    ReportPreview& l = window->Logic();
+    return std::to_string(l.Section()) + ":" + std::to_string(l.FirstLine()) + "-" + std::to_string(l.LastLine());
+  }
+  // Which of "|<", "<<", ">>", ">|" the window shows.
+  std::string navigation() const {
+    std::string s;
+    for (QPushButton* b : {window->Button5, window->Button2, window->Button3, window->Button6})
+      s += b->isVisible() ? b->text().toStdString() : std::string("..");
+    return s;
+  }
+  std::string pdfs() const { return QDir(dir.path()).entryList({"*.pdf"}).join(",").toStdString(); }
+
+  QTemporaryDir dir;
+  std::string folder = dir.path().toStdString();
+  std::vector<std::string> boxes;
+  std::unique_ptr<BrevotanDefaultPrinter> printerObject;
+  std::unique_ptr<TForm2> window;
+};
+
+TEST_F(PreviewTest, PagesOfAHundredLinesWithinSectionsAndTheNavigationBetweenThem) {
+  // No breaks: 100, 100 and 50 lines in one section.
+  FakeReport* r = attach(std::make_unique<FakeReport>(250));
+  ASSERT_TRUE(r);
+  ReportPreview& l = window->Logic();
+  std::vector<std::string> pages;
+  for (int k = 0; k < 3; ++k) {
+    pages.push_back(shown() + " " + r->log.front() + " " + r->log.back() + " " + navigation());
+    r->log.clear();
+    window->Button3->click();
+  }
+  EXPECT_EQ(pages, (std::vector<std::string>{"1:1-100 H1 F1 ....>>>|", "1:101-200 H2 F2 |<<<>>>|",
+                                             "1:201-250 H3 F3* |<<<...."}));
+  EXPECT_EQ(shown(), "1:201-250");  // ">>" was hidden: clicking it did nothing
+
+  // Breaks after 120 and 130: sections 1-120, 121-130, 131-250.
+  ASSERT_TRUE(attach([] {
+    auto f = std::make_unique<FakeReport>(250);
+    f->breaks = {120, 130};
+    return f;
+  }()));
+  r = static_cast<FakeReport*>(l.Report());
+  const struct {
+    QPushButton* button;
+    std::string page, footer;
+  } steps[] = {
+      {window->Button3, "1:101-120", "F2*"}, {window->Button3, "2:121-130", "F1*"},
+      {window->Button3, "3:131-230", "F1"},  {window->Button3, "3:231-250", "F2*"},
+      {window->Button2, "3:131-230", "F1"},  {window->Button2, "2:121-130", "F1*"},
+      {window->Button2, "1:101-120", "F2*"}, {window->Button6, "3:231-250", "F2*"},
+      {window->Button5, "1:1-100", "F1"},
+  };
+  for (const auto& s : steps) {
+    r->log.clear();
+    s.button->click();
+    EXPECT_EQ(shown() + " " + r->log.back(), s.page + " " + s.footer) << s.button->text().toStdString();
+    EXPECT_EQ(r->log.front(), "H" + std::to_string(l.Page()));
+  }
+
+  // CONST n: pages of n lines; a count below 1 gives pages of one line.
+  const struct {
+    int n;
+    std::string second, last;
+  } counts[] = {{30, "1:31-60", "1:241-250"}, {0, "1:2-2", "1:250-250"}};
+  for (const auto& [n, second, last] : counts) {
+    auto f = std::make_unique<FakeReport>(250);
+    f->alignment = Alignment::CONST;
+    f->const_count = n;
+    attach(std::move(f));
+    window->Button3->click();
+    EXPECT_EQ(shown(), second);
+    window->Button6->click();
+    EXPECT_EQ(shown(), last);
+  }
+}
+
+TEST_F(PreviewTest, AttachingShowsTheWindowTheTitleAndTheFirstPage) {
+  auto report = std::make_unique<FakeReport>(250);
+  report->title = "Wypożyczenia czytelnika"_cp;
+  EXPECT_TRUE(window->attach_report(std::move(report)));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->isMaximized());
+  EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Wypożyczenia czytelnika"));
+  EXPECT_TRUE(window->Gauge1->isVisible());
+  EXPECT_FALSE(window->Button1->isVisible());
+  EXPECT_EQ(window->Image1->size(), QSize(400, 30 + 25 + 2000));  // width x height
+
+  window->render_page(1, 1);
+  EXPECT_FALSE(window->Gauge1->isVisible());
+  EXPECT_EQ(window->Gauge1->maximum(), 99);
+  EXPECT_TRUE(window->Button1->isVisible());
+  EXPECT_TRUE(window->Button4->isVisible());
+  EXPECT_EQ(window->Image1->size(), QSize(400, 30 + 25 + 100 * 20));
+
+  // The pixels: a bar on each of the page's lines, white beside them and under the last.
+  window->Button6->click();
+  EXPECT_EQ(window->focusWidget(), window->Button2);
+  const QImage grabbed = window->Image1->grab().toImage();
+  ASSERT_EQ(grabbed.size(), QSize(400, 30 + 25 + 50 * 20));
+  for (int k = 0; k < 50; ++k) {
+    const int y = 30 + k * 20 + 10;
+    EXPECT_EQ(grabbed.pixelColor(210, y), QColor(Qt::black)) << k;
+    EXPECT_EQ(grabbed.pixelColor(230, y), QColor(Qt::white)) << k;
+  }
+  EXPECT_EQ(grabbed.pixelColor(210, 30 + 50 * 20 + 10), QColor(Qt::white));
+  window->Button5->click();
+  EXPECT_EQ(window->focusWidget(), window->Button3);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PreviewTest, ZapiszAsBitmapWritesThePageShown) {
+  ASSERT_TRUE(attach(std::make_unique<FakeReport>(250)));
+  window->Button6->click();
+  std::vector<std::string> offered;
+  window->SetSaveQuestion([&](const std::vector<std::string>& filters) {
+    offered = filters;
+    return TForm2::SaveChoice{folder + "/strona.bmp", 1};
+  });
+  window->Button4->click();
+  EXPECT_EQ(offered, std::vector<std::string>{"Mapę bitową (BMP) (*.bmp)"_cp});
+  QImage saved(QString::fromStdString(folder + "/strona.bmp"), "BMP");
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.size(), QSize(400, 30 + 25 + 50 * 20));  // the last page: 50 lines
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), window->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+// An exporter that notes what it was asked to save.
+struct NotingExporter : my_save {
+  NotingExporter(std::string filter, std::vector<std::string>* saves) : my_save(std::move(filter)), saves(saves) {}
+  void save(my_report&, const std::string& file) override { saves->push_back(Filter() + " " + file); }
+  std::vector<std::string>* saves;
+};
+
+TEST_F(PreviewTest, TheSaveDialogTakesTheSuffixOfTheFilterChosen) {
+  std::vector<std::string> saves;
+  auto report = std::make_unique<FakeReport>(10);
+  report->exporters.clear();
+  report->exporters.push_back(std::make_unique<NotingExporter>("Mapę bitową (BMP)|*.bmp"_cp, &saves));
+  report->exporters.push_back(std::make_unique<NotingExporter>("Tabela tekstowa (CSV)|*.csv", &saves));
+  ASSERT_TRUE(attach(std::move(report)));
+  QString startName, startFolder;
+  QStringList filters;
+  {
+    DialogAnswer answer([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->objectName(), "SaveDialog1");
+      filters = dialog->nameFilters();
+      startFolder = dialog->directory().absolutePath();
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+      ASSERT_TRUE(name && types);
+      startName = name->text();
+      // The user picks the second filter with the keyboard and types the name.
+      QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+      QApplication::sendEvent(types, &down);
+      name->clear();
+      for (QChar c : QStringLiteral("raport")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(name, &key);
+      }
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    window->Button4->click();
+  }
+  EXPECT_EQ(filters, (QStringList{QString::fromUtf8("Mapę bitową (BMP) (*.bmp)"), "Tabela tekstowa (CSV) (*.csv)"}));
+  EXPECT_EQ(startName, "raport");
+  EXPECT_EQ(startFolder, QDir(dir.path()).absolutePath());
+  EXPECT_EQ(saves, std::vector<std::string>{"Tabela tekstowa (CSV)|*.csv " + folder + "/raport.csv"});
+
+  // Cancelled: nothing is saved.
+  {
+    DialogAnswer answer([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    window->Button4->click();
+  }
+  EXPECT_EQ(saves.size(), 1u);
+}
+
+TEST_F(PreviewTest, DrukujPrintsTheWholeReportAndThePreviewStaysAtScreenScale) {
+  auto report = std::make_unique<FakeReport>(250);
+  report->title = "Zestawienie wypożyczeń"_cp;
+  report->alignment = Alignment::CONST;
+  report->const_count = 100;
+  FakeReport* r = attach(std::move(report));
+  ASSERT_TRUE(r);
+  window->Button3->click();
+  const QImage before = window->Image1->grab().toImage();
+
+  // Cancelled: nothing is printed.
+  {
+    DialogAnswer answer([](QWidget* w) {
+      ASSERT_NE(qobject_cast<QPrintDialog*>(w), nullptr);
+      static_cast<QDialog*>(w)->reject();
+    });
+    window->Button1->click();
+  }
+  EXPECT_EQ(pdfs(), "");
+
+  {
+    DialogAnswer answer([](QWidget* w) {
+      EXPECT_EQ(w->objectName(), "PrintDialog1");
+      static_cast<QDialog*>(w)->accept();
+    });
+    window->Button1->click();
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  const std::string file = folder + "/Zestawienie wypożyczeń.pdf";
+  ASSERT_EQ(pdfs(), QString::fromUtf8("Zestawienie wypożyczeń.pdf").toStdString());
+  const auto pdf = zuva_test::pdfInfo(file);
+  ASSERT_TRUE(pdf.read);
+  EXPECT_EQ(pdf.title, "Zestawienie wypożyczeń");
+  const auto texts = zuva_test::pdfPageTexts(file);
+  ASSERT_EQ(texts.size(), 3u);
+  for (int p = 0; p < 3; ++p) {
+    std::string expected = "H" + std::to_string(p + 1);
+    for (int i = p * 100 + 1; i <= std::min(250, p * 100 + 100); ++i) expected += "\nL" + std::to_string(i);
+    EXPECT_EQ(texts[p], expected + "\nF" + std::to_string(p + 1) + (p == 2 ? "*" : ""));
+  }
+  EXPECT_EQ(window->Logic().PrinterName(), "PDF");  // the next "Drukuj" starts from it
+
+  // Back on the image at screen scale, the same page shown.
+  EXPECT_EQ(r->scale, 1.0f);
+  EXPECT_EQ(r->left_offset, 0);
+  EXPECT_EQ(r->top_offset, 0);
+  EXPECT_EQ(shown(), "1:101-200");
+  EXPECT_EQ(window->Image1->grab().toImage(), before);
+  window->Button3->click();  // and it still draws there
+  EXPECT_EQ(shown(), "1:201-250");
+  EXPECT_EQ(window->Image1->height(), 30 + 25 + 50 * 20);
+  // No settings file was written.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(PreviewTest, AReportIsFreedWhenAnotherIsAttachedAndWhenTheWindowCloses) {
+  int freed = 0;
+  ASSERT_TRUE(attach(std::make_unique<FakeReport>(5, &freed)));
+  ASSERT_TRUE(attach(std::make_unique<FakeReport>(5, &freed)));
+  EXPECT_EQ(freed, 1);
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(freed, 2);
+  EXPECT_EQ(window->Logic().Report(), nullptr);
+  // The window serves the next report.
+  ASSERT_TRUE(attach(std::make_unique<FakeReport>(5, &freed)));
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(PreviewTest, PagesTooBigToShowAreRefusedAndTheWindowStaysUsable) {
+  int freed = 0;
+  auto huge = std::make_unique<FakeReport>(5, &freed);
+  huge->reportWidth = 200000;
+  huge->reportHeight = 200000;
+  EXPECT_FALSE(window->attach_report(std::move(huge)));
+  EXPECT_EQ(boxes, std::vector<std::string>{"Strona zestawienia za duża do podglądu: 200000 x 200000 pikseli"});
+  EXPECT_EQ(freed, 1);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(window->Logic().Image().isNull());
+
+  // Line height x lines past 2^31 on the second page: refused, the first page stays.
+  boxes.clear();
+  FakeReport* r = attach(std::make_unique<FakeReport>(250));
+  ASSERT_TRUE(r);
+  r->line_height = 30000000;
+  window->Button3->click();
+  EXPECT_EQ(boxes, std::vector<std::string>{"Strona zestawienia za duża do podglądu: 400 x 3000000055 pikseli"});
+  EXPECT_EQ(shown(), "1:1-100");
+  EXPECT_EQ(window->Image1->size(), QSize(400, 30 + 25 + 100 * 20));
+  EXPECT_TRUE(window->Button3->isVisible());
+
+  // A first page too big: the entry points still offer "Drukuj" and "Zapisz" on the white page.
+  auto tall = std::make_unique<FakeReport>(3);
+  tall->line_height = 2000000000;
+  tall->reportHeight = 100;
+  boxes.clear();
+  ASSERT_TRUE(window->attach_report(std::move(tall)));
+  EXPECT_FALSE(window->render_page(1, 1));
+  EXPECT_EQ(boxes, std::vector<std::string>{"Strona zestawienia za duża do podglądu: 400 x 6000000055 pikseli"});
+  window->show_ready(true);
+  EXPECT_FALSE(window->Gauge1->isVisible());
+  EXPECT_TRUE(window->Button1->isVisible() && window->Button4->isVisible());
+  EXPECT_EQ(window->Image1->size(), QSize(400, 100));
+  r = attach(std::make_unique<FakeReport>(250));
+  ASSERT_TRUE(r);
+
+  // The edges of the cap, and the window still pages.
+  const struct {
+    long long w, h;
+    bool ok;
+  } sizes[] = {{32767, 2048, true}, {32768, 1, false}, {1, 32768, false}, {8192, 8192, true},
+               {8192, 8193, false}, {0, -5, true}};
+  for (const auto& s : sizes) EXPECT_EQ(preview_size_failure(s.w, s.h).empty(), s.ok) << s.w << "x" << s.h;
+  r->line_height = 20;
+  window->Button3->click();
+  EXPECT_EQ(shown(), "1:101-200");
+}
+
+TEST_F(PreviewTest, AReportOfWidthZeroTakesThePrintablePageWidth) {
+  auto report = std::make_unique<FakeReport>(3);
+  report->reportWidth = 0;
+  ASSERT_TRUE(attach(std::move(report)));
+  const int dpi = window->logicalDpiX();
+  const int expected = printerObject->Device().pageLayout().paintRectPixels(dpi).width();
+  EXPECT_EQ(window->Image1->width(), expected);
+  EXPECT_GT(expected, 21.0 / 2.54 * dpi * 0.8);  // most of an A4 page's width
+  EXPECT_LE(expected, 21.0 / 2.54 * dpi);
+}
+
+}  // namespace
