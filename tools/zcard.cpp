@@ -1,5 +1,6 @@
 // zcard [options] CARDTEXT: the layout of the catalogue cards of a KARTA result, listed for checking
-// by hand. Its whole logic is in the library; texts are measured offscreen unless a platform is
+// by hand, and their preview pages and printout. Its whole logic is in the library; texts are
+// measured and drawn offscreen unless a platform is
 // named in QT_QPA_PLATFORM.
 #include <QGuiApplication>
 #include <iostream>

@@ -2,12 +2,19 @@
 
 #include "platform/codepage.h"
 #include "platform/graphics.h"
+#include "printer/card_drawing.h"
 #include "printer/card_layout.h"
 #include "printer/card_pages.h"
 #include "printer/card_settings.h"
+#include "printer/recording_device.h"
 #include "session/ini_file.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QImage>
 #include <QPageLayout>
 #include <QPrinter>
@@ -27,7 +34,8 @@ namespace {
 
 constexpr const char* kUsage =
     "Użycie: zcard [--card N] [--settings PLIK] [--set SEKCJA/KLUCZ=WARTOŚĆ]... "
-    "[--screen-dpi N] [--printer-dpi N] [--measure fonts|fixed] [--utf8] KARTA|-";
+    "[--screen-dpi N] [--printer-dpi N] [--measure fonts|fixed] [--utf8] [--ops preview|print] "
+    "[--png PREFIKS] [--pdf PLIK] KARTA|-";
 constexpr int kMaxDpi = 10000;
 
 struct Override {
@@ -42,6 +50,8 @@ struct Options {
   int printerDpi = 0;  // 0: measured as on the preview
   bool fixed = false;
   bool utf8 = false;
+  enum class Ops { None, Preview, Print } ops = Ops::None;
+  std::string png, pdf;  // prefix of the preview images, file of the printout
   std::string input;
 };
 
@@ -92,6 +102,14 @@ Options parse(const std::vector<std::string>& args, std::ostream& err) {
       const std::string& v = args[++i];
       if (v != "fonts" && v != "fixed") throw usage();
       o.fixed = v == "fixed";
+    } else if (a == "--ops" && hasValue) {
+      const std::string& v = args[++i];
+      if (v != "preview" && v != "print") throw usage();
+      o.ops = v == "preview" ? Options::Ops::Preview : Options::Ops::Print;
+    } else if (a == "--png" && hasValue && !args[i + 1].empty()) {
+      o.png = args[++i];
+    } else if (a == "--pdf" && hasValue && !args[i + 1].empty()) {
+      o.pdf = args[++i];
     } else if (a == "--utf8") {
       o.utf8 = true;
     } else if (!haveInput && !a.empty() && (a[0] != '-' || a == "-")) {
@@ -102,6 +120,9 @@ Options parse(const std::vector<std::string>& args, std::ostream& err) {
     }
   }
   if (!haveInput) throw usage();
+  // Pictures and printouts are drawn in real fonts only.
+  if (o.fixed && (!o.png.empty() || !o.pdf.empty()))
+    throw usage("--measure fixed nie łączy się z --png ani --pdf");
   return o;
 }
 
@@ -224,6 +245,88 @@ std::string listed(const std::string& cp1250) {
   return out;
 }
 
+// The point size of a font drawn at the given pixel height on a device of dpi.
+int pointSize(int pixelHeight, int dpi) {
+  return int(platform::roundHalfEven(pixelHeight * 72.0 / std::max(1, dpi)));
+}
+
+void listPage(const RecordedPage& page, int dpi, std::ostream& out) {
+  out << "page\n";
+  for (const RecordedItem& i : page.items) {
+    switch (i.kind) {
+      case RecordedItem::Kind::Text: {
+        std::string flags;
+        if (i.font.bold) flags += 'B';
+        if (i.font.italic) flags += 'I';
+        if (i.font.underline) flags += 'U';
+        out << "text\t" << i.x1 << "\t" << i.y1 << "\t" << listed(i.font.name) << " "
+            << pointSize(i.font.pixelHeight, dpi) << (flags.empty() ? "" : " " + flags) << "\t"
+            << listed(i.text) << "\n";
+        break;
+      }
+      case RecordedItem::Kind::Box:
+        out << "rect\t" << i.x1 << "\t" << i.y1 << "\t" << i.x2 << "\t" << i.y2 << "\t" << i.pen
+            << "\n";
+        break;
+      case RecordedItem::Kind::Line:
+        out << "line\t" << i.x1 << "\t" << i.y1 << "\t" << i.x2 << "\t" << i.y2 << "\t" << i.pen
+            << "\n";
+        break;
+      case RecordedItem::Kind::Fill: break;  // the card draws none
+    }
+  }
+}
+
+// The pages of a PDF printer, one after another.
+class PrinterPages : public ReportPages {
+ public:
+  explicit PrinterPages(QPrinter& printer) : printer_(printer) {}
+  ~PrinterPages() override {
+    if (painter_.isActive()) painter_.end();
+  }
+  QPainter& Painter() override {
+    if (!painter_.isActive()) painter_.begin(&printer_);
+    return painter_;
+  }
+  int Resolution() const override { return printer_.logicalDpiY(); }
+  int PageWidth() const override { return printer_.width(); }
+  int PageHeight() const override { return printer_.height(); }
+  bool NewPage() override { return printer_.newPage(); }
+  bool End() { return !painter_.isActive() || painter_.end(); }
+  bool Active() const { return painter_.isActive(); }
+
+ private:
+  QPrinter& printer_;
+  QPainter painter_;
+};
+
+// One card as the card window has it: laid out on the preview's measures.
+struct DrawnCard {
+  int number;
+  CardLayoutResult layout;
+};
+
+// Files written so far; removed again unless the run succeeds, so that no output is left half
+// written.
+class Outputs {
+ public:
+  ~Outputs() {
+    if (!kept_)
+      for (const QString& f : files_) QFile::remove(f);
+  }
+  void Add(const QString& file) { files_.push_back(file); }
+  void Keep() { kept_ = true; }
+
+ private:
+  std::vector<QString> files_;
+  bool kept_ = false;
+};
+
+[[noreturn]] void notWritable(const std::string& name, std::ostream& err) {
+  err << "Nie można zapisać pliku " << name << "\n";
+  throw Failure{1};
+}
+
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err) {
   const Options o = parse(args, err);
@@ -268,6 +371,50 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   const CardMeasurer& measurer = o.fixed ? static_cast<const CardMeasurer&>(fixedMeasurer)
                                          : fontMeasurer;
 
+  // The preview's measures and measurer, on which the drawn cards are laid out.
+  const CardGeometry previewGeo = MakeCardGeometry(settings, o.screenDpi, o.screenDpi, false);
+  QImage previewCanvas(1, 1, QImage::Format_Mono);
+  {
+    const int dpm = int(platform::roundHalfEven(o.screenDpi / 0.0254));
+    previewCanvas.setDotsPerMeterX(dpm);
+    previewCanvas.setDotsPerMeterY(dpm);
+  }
+  const FontCardMeasurer previewFonts(&previewCanvas);
+  const CardMeasurer& previewMeasurer = o.fixed ? static_cast<const CardMeasurer&>(fixedMeasurer)
+                                                : previewFonts;
+  // Printed pages: a sheet of A4 in the settings' orientation.
+  const int printDpi = o.printerDpi > 0 ? o.printerDpi : !o.pdf.empty() ? 300 : o.screenDpi;
+  const int a4Short = int(platform::roundHalfEven(210 / 25.4 * printDpi));
+  const int a4Long = int(platform::roundHalfEven(297 / 25.4 * printDpi));
+  const int printPageWidth = settings.landscape ? a4Long : a4Short;
+  const int printPageHeight = settings.landscape ? a4Short : a4Long;
+
+  Outputs outputs;
+  std::unique_ptr<QPrinter> pdfPrinter;
+  std::unique_ptr<PrinterPages> pdfPages;
+  QString pdfTemp;
+  if (!o.pdf.empty()) {
+    // Written beside the file under another name and renamed when whole.
+    const QFileInfo target(QString::fromStdString(o.pdf));
+    if (target.isDir() || !target.absoluteDir().exists()) notWritable(o.pdf, err);
+    {
+      QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".zcard-XXXXXX.pdf")));
+      if (!temp.open()) notWritable(o.pdf, err);
+      pdfTemp = temp.fileName();
+      temp.setAutoRemove(false);
+    }
+    outputs.Add(pdfTemp);
+    pdfPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    pdfPrinter->setOutputFormat(QPrinter::PdfFormat);
+    pdfPrinter->setOutputFileName(pdfTemp);
+    pdfPrinter->setResolution(printDpi);
+    pdfPrinter->setPageSize(QPageSize(QPageSize::A4));
+    pdfPrinter->setPageOrientation(settings.landscape ? QPageLayout::Landscape
+                                                      : QPageLayout::Portrait);
+    pdfPrinter->setDocName(QStringLiteral("Zuva-Karta katalogowa"));
+    pdfPages = std::make_unique<PrinterPages>(*pdfPrinter);
+  }
+
   std::ostringstream listing;
   listing << "measures\tp=" << fixed(geo.p, 2) << " W=" << geo.W << " Ht=" << geo.Ht
           << " L=" << geo.L << " R=" << geo.R << " T=" << geo.T << " B=" << geo.B
@@ -286,7 +433,73 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     for (const TLiniaKarty& l : r.lines)
       listing << l.kind << "\t" << l.X << "\t" << l.Y << "\t" << listed(l.text) << "\n";
     for (const std::string& m : messages) listing << "message\t" << listed(m) << "\n";
+    if (o.ops == Options::Ops::None && o.png.empty() && o.pdf.empty()) continue;
+
+    // The card window lays out on the preview's measures and prints that layout scaled by g.
+    CardLayoutResult laid;
+    if (printer) {
+      laid = LayOutCard(card, 1, settings, previewGeo, previewMeasurer, [](const std::string&) {});
+    } else {
+      laid = r;
+    }
+    const CardPreviewSize size = MeasureCardPreview(laid, settings, previewGeo, previewMeasurer);
+    int pageNumber = 0;
+    for (int first = 0; first >= 0;) {
+      CardPreviewBatch batch;
+      if (o.ops == Options::Ops::Preview) {
+        RecordingDevice device(size.width, size.height, o.screenDpi);
+        batch = PokazKarte(laid, settings, previewGeo, first, n, int(starts.size()), device,
+                           previewMeasurer);
+        listing << "batch\t" << first << "\t" << batch.pages << "\t" << listed(batch.status) << "\t"
+                << listed(batch.cardStatus) << "\n";
+        for (const RecordedPage& page : device.Pages()) listPage(page, o.screenDpi, listing);
+      }
+      if (!o.png.empty()) {
+        const CardPreview shown = PreviewCard(laid, settings, previewGeo, first, n,
+                                              int(starts.size()), o.screenDpi, previewMeasurer);
+        batch = shown.batch;
+        for (const QImage& image : shown.images) {
+          const std::string name =
+              o.png + "-" + std::to_string(n) + "-" + std::to_string(++pageNumber) + ".png";
+          QSaveFile file(QString::fromStdString(name));
+          if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+            notWritable(name, err);
+          outputs.Add(QString::fromStdString(name));
+        }
+      }
+      if (o.ops != Options::Ops::Preview && o.png.empty()) break;
+      first = batch.next;
+    }
+    if (o.ops == Options::Ops::Print) {
+      for (int start : CardPageStarts(laid)) {
+        RecordingDevice device(printPageWidth, printPageHeight, printDpi);
+        const FontCardMeasurer onDevice(&device);
+        DrukujKarte(laid, settings, previewGeo, start, size.width, device,
+                    o.fixed ? static_cast<const CardMeasurer&>(fixedMeasurer) : onDevice);
+        listing << "job\t" << start << "\n";
+        for (const RecordedPage& page : device.Pages()) listPage(page, printDpi, listing);
+      }
+    }
+    if (pdfPages) {
+      const FontCardMeasurer onPdf(pdfPrinter.get());
+      for (int start : CardPageStarts(laid)) {
+        if (pdfPages->Active() && !pdfPages->NewPage()) notWritable(o.pdf, err);
+        DrukujKarte(laid, settings, previewGeo, start, size.width, *pdfPages, onPdf);
+        if (!pdfPages->Active()) notWritable(o.pdf, err);
+      }
+    }
   }
+  if (pdfPages) {
+    if (!pdfPages->End()) notWritable(o.pdf, err);
+    pdfPages.reset();
+    QFile::remove(QString::fromStdString(o.pdf));
+    if (!QFile::rename(pdfTemp, QString::fromStdString(o.pdf))) notWritable(o.pdf, err);
+    // A temporary file is its owner's only; the printout is an ordinary file.
+    QFile::setPermissions(QString::fromStdString(o.pdf), QFile::ReadOwner | QFile::WriteOwner |
+                                                             QFile::ReadGroup | QFile::ReadOther);
+    outputs.Add(QString::fromStdString(o.pdf));
+  }
+  outputs.Keep();
   out << listing.str();
   out.flush();
   return 0;

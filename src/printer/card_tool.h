@@ -11,18 +11,27 @@ namespace printer {
 
 // args without the program name:
 //   [--card N] [--settings FILE] [--set SECTION/KEY=VALUE]... [--screen-dpi N] [--printer-dpi N]
-//   [--measure fonts|fixed] [--utf8] CARDTEXT
+//   [--measure fonts|fixed] [--utf8] [--ops preview|print] [--png PREFIX] [--pdf FILE] CARDTEXT
 // CARDTEXT is a file, or "-" for in: CP1250 (UTF-8 with --utf8), lines ending in CR LF or LF.
 // --settings names a file in the form of "Zuva_kar.ini" (none is looked for otherwise: the
 // defaults); each --set (UTF-8) overrides one of its keys, read through the same table and limits.
 // Without --printer-dpi texts are measured as on the preview (screen resolution, default 96);
-// with it on a PDF printer of that resolution. --measure fixed measures without fonts.
+// with it on a PDF printer of that resolution. --measure fixed measures without fonts and cannot
+// be combined with --png or --pdf.
 // Writes to out, UTF-8 with LF and TAB between fields: "measures" and the layout's measures, then
 // per card (all, or card N) a "card" line, its laid-out lines (kind, X, Y, text) and its messages.
+// The drawings use the card window's own layout, on the preview's measures. --ops preview adds per
+// preview batch "batch FIRSTLINE PAGES STATUS1 STATUS2", then per page "page" and what is drawn:
+// "text X Y FONT TEXT" (FONT: name, point size, and B, I, U for bold, italic, underline),
+// "rect X1 Y1 X2 Y2 PEN" and "line X1 Y1 X2 Y2 PEN" in preview pixels; --ops print per printed page
+// "job STARTLINE" and the same in printer pixels (--printer-dpi, else the screen's). --png saves
+// each preview page as PREFIX-<card>-<page>.png; --pdf prints every page of every card into FILE
+// (title "Zuva-Karta katalogowa", A4 in the settings' orientation, --printer-dpi or 300 dpi).
 // In texts "\" is written "\\", TAB "\t", CR "\r" and LF "\n".
 // Returns 0 when done; 1 when the text or the settings file cannot be read, the text is not in the
-// code page, it holds no card, or card N is not there (message on err, nothing on out); 2 on bad
-// usage (err starts "Użycie: zcard").
+// code page, it holds no card, card N is not there or a picture or the PDF cannot be written
+// (message on err, nothing on out, no file left behind); 2 on bad usage (err ends with
+// "Użycie: zcard").
 int RunCardTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                 std::ostream& err);
 

@@ -58,6 +58,7 @@ QFont reportQtFont(const ReportFont& font) {
   f.setPixelSize(std::max(1, std::abs(font.pixelHeight)));
   f.setBold(font.bold);
   f.setItalic(font.italic);
+  f.setUnderline(font.underline);
   f.setStyleStrategy(QFont::NoAntialias);
   return f;
 }

@@ -21,6 +21,7 @@ struct ReportFont {
   int pixelHeight = 11;        // absolute character height in device pixels
   bool bold = false;
   bool italic = false;
+  bool underline = false;
   bool operator==(const ReportFont&) const = default;
 };
 

@@ -1,8 +1,11 @@
 #include "printer/card_tool.h"
 
+#include "common/pdf_tools.h"
 #include "platform/codepage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -194,6 +197,91 @@ TEST_F(CardTool, FailuresAndUsage) {
   const ToolRun r = run({"--set", "Sygnatura/Podkreślenie=0", card});
   EXPECT_EQ(r.code, 2);
   EXPECT_TRUE(r.err.starts_with("Nieznany klucz ustawień karty: Sygnatura/Podkreślenie\nUżycie: zcard "));
+}
+
+TEST_F(CardTool, OpsListWhatThePreviewAndThePrintoutDraw) {
+  const std::string card = file("karta.txt", kSmallCard);
+  ToolRun r = run({"--measure", "fixed", "--ops", "preview", card});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string preview = r.out.substr(r.out.find("batch"));
+  EXPECT_EQ(preview,
+            "batch\t0\t1\t  Kowalski,\\tJan: 1/1\t  Karta 1 z 1\n"
+            "page\n"
+            "text\t299\t11\tCourier New 14 B\tII\\\\1000\n"
+            "line\t295\t11\t295\t30\t3\n"
+            "line\t295\t30\t405\t30\t3\n"
+            "text\t13\t11\tTimes New Roman 14 B\tKowalski,\\tJan\n"
+            "text\t26\t35\tTimes New Roman 12\tAla ma kota. \n"
+            "text\t12\t54\tTimes New Roman 12\tkoniec\n"
+            "text\t360\t239\tCourier New 10 B\t821.162.1\n"
+            "text\t13\t255\tCourier New 10\tI-1234\n");
+  // Printed at 300 dpi (g 3.12) the same layout, scaled, the texts trimmed.
+  r = run({"--measure", "fixed", "--ops", "print", "--printer-dpi", "300", card});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(linesOf(r.out, "job"), std::vector<std::string>{"job\t0"});
+  EXPECT_EQ(linesOf(r.out, "text").front(), "text\t1037\t34\tCourier New 14 B\tII\\\\1000");
+  EXPECT_EQ(linesOf(r.out, "line").front(), "line\t1025\t34\t1025\t55\t9");
+  EXPECT_EQ(linesOf(r.out, "text")[2], "text\t51\t109\tTimes New Roman 12\tAla ma kota.");
+}
+
+TEST_F(CardTool, PngPerPreviewPageAndOnePdfOfEveryPrintedPage) {
+  std::string longCard = "[KARTA]\n[HASLO]\n<L>Nowak</X>\n[PARAGRAF]\n<A>";
+  for (int i = 0; i < 300; ++i) longCard += i ? " abcde" : "abcde";
+  longCard += "</X>\n";
+  const std::string text = file("karty.txt", std::string(kSmallCard) + "\n" + longCard);
+  const std::string prefix = dir.filePath("k").toStdString(), pdf = dir.filePath("k.pdf").toStdString();
+  const ToolRun r = run({"--png", prefix, "--pdf", pdf, text});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(linesOf(r.out, "card\t2").size(), 1u);
+  const int pages = std::atoi(linesOf(r.out, "card\t2")[0].substr(linesOf(r.out, "card\t2")[0].find("pages=") + 6).c_str());
+  ASSERT_GE(pages, 2);
+  QStringList expected = {"k-1-1.png"};
+  for (int p = 1; p <= pages; ++p) expected << QString("k-2-%1.png").arg(p);
+  QStringList found = QDir(dir.path()).entryList({"*.png"}, QDir::Files, QDir::Name);
+  expected.sort();
+  EXPECT_EQ(found, expected);
+  for (const QString& name : expected) {
+    const QImage image(dir.filePath(name));
+    EXPECT_EQ(image.size(), QSize(417, 285)) << name.toStdString();
+    EXPECT_EQ(image.depth(), 1);
+    EXPECT_EQ(image.dotsPerMeterX(), 3780);
+  }
+  const zuva_test::PdfInfo info = zuva_test::pdfInfo(pdf);
+  ASSERT_TRUE(info.read);
+  EXPECT_EQ(info.title, "Zuva-Karta katalogowa");
+  ASSERT_EQ(int(info.pages.size()), 1 + pages);
+  EXPECT_TRUE(info.pages[0].landscape());
+  EXPECT_EQ(QDir(dir.path()).entryList({".zcard-*"}, QDir::Files | QDir::Hidden), QStringList());
+
+  // Portrait when the settings say so.
+  const ToolRun portrait = run({"--set", "Sposób Wydruku/Poziomo=0", "--pdf", pdf, "--card", "1", text});
+  ASSERT_EQ(portrait.code, 0) << portrait.err;
+  const zuva_test::PdfInfo one = zuva_test::pdfInfo(pdf);
+  ASSERT_EQ(one.pages.size(), 1u);
+  EXPECT_FALSE(one.pages[0].landscape());
+}
+
+TEST_F(CardTool, PicturesAreRefusedUnmeasuredAndNeverLeftHalfWritten) {
+  const std::string card = file("karta.txt", kSmallCard);
+  const std::string pdf = dir.filePath("k.pdf").toStdString();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--measure", "fixed", "--png", dir.filePath("k").toStdString(), card},
+        std::vector<std::string>{"--measure", "fixed", "--pdf", pdf, card},
+        std::vector<std::string>{"--ops", "draw", card}}) {
+    const ToolRun r = run(args);
+    EXPECT_EQ(r.code, 2) << args[1];
+    EXPECT_NE(r.err.find("Użycie: zcard "), std::string::npos);
+  }
+  // The pictures cannot be written: nothing is listed and the printout is not left either.
+  const std::string prefix = dir.filePath("brak/k").toStdString();
+  ToolRun r = run({"--pdf", pdf, "--png", prefix, card});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Nie można zapisać pliku " + prefix + "-1-1.png\n");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"karta.txt"});
+  r = run({"--pdf", dir.filePath("brak/k.pdf").toStdString(), card});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "Nie można zapisać pliku " + dir.filePath("brak/k.pdf").toStdString() + "\n");
 }
 
 }  // namespace
