@@ -506,10 +506,12 @@ void tbl_report::drawBlock(const Block& block, int height, int dataIndex, bool f
         const int x = e.xPlus ? pen_end_x : X(e.x);
         const int y = e.yPlus ? pen_end_y : Y(e.y);
         if (!e.hasMode) {
+          if (on_barcode && !text.empty()) on_barcode(0, text, x, y, px(e.w), px(e.h));
           drawModules(text, x, y, px(e.w), px(e.h));
           break;
         }
         if (e.mode >= 1 && e.mode <= kBarcodeTypeCount) barcode_.SetTyp(TBarcodeType(e.mode - 1));
+        if (on_barcode) on_barcode(int(barcode_.Typ()) + 1, text, x, y, px(e.w), px(e.h));
         try {
           barcode_.SetText(text);
           barcode_.SetHeight(px(e.h));

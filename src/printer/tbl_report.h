@@ -61,6 +61,10 @@ class tbl_report : public my_report {
   // message is shown (tests and callers outside the descriptions).
   std::string ExpandText(const std::string& value, const std::string& data);
 
+  // Told of every barcode before it is drawn: the symbology (1-15, 0 for the module symbol of a BAR
+  // without MODE=), the text and the place in pixels (listings).
+  std::function<void(int mode, const std::string& text, int x, int y, int w, int h)> on_barcode;
+
   struct Item;
   struct Element;
   struct Block {

@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/pdf_tools.h"
 #include "common/test_support.h"
 #include "platform/codepage.h"
+#include "printer/brevotan_printers.h"
 #include "printer/recording_device.h"
 #include "session/message_boxes.h"
 
@@ -462,4 +464,41 @@ TEST_F(TblReportTest, BarcodePlacementAndRefusal) {
   EXPECT_LE(bottom, 200);  // nothing of the refused symbol
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(report->Barcode().Typ(), printer::bcCodeEAN13);
+}
+
+// The realistic report file on a virtual PDF printer: each record's fields in order, the pages
+// numbered within their sections, the forced break after record 12.
+TEST_F(TblReportTest, FixturePrintedOnAVirtualPdfPrinter) {
+  QTemporaryDir dir;
+  platform::PrinterInfo info;
+  info.name = "Wirtualna";
+  info.kind = platform::PrinterInfo::Kind::PdfFolder;
+  info.folder = dir.path().toStdString();
+  printer::BrevotanDefaultPrinter object(platform::PrinterList{{info}, 0});
+  tbl_report report("Nowości"_cp, zuva_test::fixture("tabela.kwt"),
+                    {"Biblioteka Gminna"_cp, "Filia nr 2", ""}, fixedClock);
+  ASSERT_TRUE(report.Built());
+  report.line_count = int(report.Data().size());
+  EXPECT_EQ(printer::print_report(report, object), platform::PrintResult::Printed);
+  EXPECT_TRUE(messages.empty());
+
+  const std::string file = info.folder + "/Wirtualna-1.pdf";
+  const auto pdf = zuva_test::pdfInfo(file);
+  ASSERT_TRUE(pdf.read);
+  EXPECT_EQ(pdf.pages.size(), 3u);
+  const auto texts = zuva_test::pdfPageTexts(file);
+  ASSERT_EQ(texts.size(), 3u);
+  std::string all;
+  for (const std::string& t : texts) all += t + "\n";
+  const Lines inOrder{"07.03.2024", "Biblioteka Gminna", "Wykaz nowości", "Strona 1", "Mickiewicz, Adam",
+                      "Pan Tadeusz", "1834", "Treny & fraszki", "Wyspiański, Stanisław", "Wesele", "1901",
+                      "Konopnicka, Maria", "Strona 2", "Dyliżans", "Koniec zestawienia", "Filia nr 2",
+                      "Strona 1", "Krzyżacy", "Bałucki, Michał", "Dom otwarty", "1883", "Koniec zestawienia"};
+  std::size_t at = 0;
+  for (const std::string& t : inOrder) {
+    const std::size_t found = all.find(t, at);
+    ASSERT_NE(found, std::string::npos) << t << " after " << at << " in\n" << all;
+    at = found + t.size();
+  }
+  EXPECT_EQ(texts[0].find("Koniec zestawienia"), std::string::npos);  // LAST only on a section's last page
 }
