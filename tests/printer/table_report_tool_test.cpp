@@ -1,0 +1,137 @@
+// The ztabela tool over its library function: usage and failures, the listing of a small report,
+// the report file's orientation, and the PDF output.
+#include "printer/table_report_tool.h"
+
+#include <QTemporaryDir>
+#include <sstream>
+#include <gtest/gtest.h>
+
+#include "common/pdf_tools.h"
+#include "common/test_support.h"
+
+namespace {
+
+struct ToolRun {
+  int code;
+  std::string out, err;
+};
+
+ToolRun run(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int code = printer::RunTableReportTool(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+const std::string kDescription =
+    "[REPORT 500 LEFT=0 RIGHT=0 TOP=0 BOTTOM=0 ORIENTATION=LANDSCAPE]\n[HEADER 40]\n"
+    "TEXT %0#_\"%1\" 0 0 FONT=Courier_New SIZE=20 BOLD\nBOX 0 0 500 40\n[LINE 30]\nTEXT &t 10 5\n"
+    "BAR &k + 5 100 20 MODE=14\nV 400 0 30\n[FOOTER 20]\nTEXT #Strona_%P 0 0 LAST\n[END]\n";
+const std::string kRecords = "&t=a\\b\x1b" "2&k=96385074\n*&t=\xb9&k=x\n";
+
+}  // namespace
+
+TEST(TableReportTool, UsageAndFailures) {
+  QTemporaryDir dir;
+  const std::string bad = dir.filePath("bad.kwt").toStdString();
+  zuva_test::writeBytes(bad, "[LINE 10]\nTEXT &a 0 0\n");
+  const std::string narrow = dir.filePath("narrow.kwt").toStdString();
+  zuva_test::writeBytes(narrow, "[REPORT 0 ALIGN=STANDARD]\n[LINE 10]\nTEXT &a 0 0\n[END]\n&a=1\n");
+  const std::string missing = dir.filePath("brak.kwt").toStdString();
+  struct Row {
+    std::vector<std::string> args;
+    int code;
+    std::string err;  // the beginning of the error output
+  };
+  for (const Row& r : std::vector<Row>{
+           {{}, 2, "Użycie: ztabela"},
+           {{"a", "b"}, 2, "Użycie: ztabela"},
+           {{"--dpi", "x", narrow}, 2, "Użycie: ztabela"},
+           {{"--page", "210", narrow}, 2, "Użycie: ztabela"},
+           {{"--now", "2024", narrow}, 2, "Użycie: ztabela"},
+           {{"--bogus", narrow}, 2, "Użycie: ztabela"},
+           {{"--description", narrow}, 2, "Użycie: ztabela"},
+           {{missing}, 1, "Brak pliku: " + missing},
+           {{bad}, 1, "Błąd opisu zestawienia (spodziewane [END])"},
+           {{"--description", bad, narrow}, 1, "Błąd opisu zestawienia (spodziewane [END])"},
+           {{narrow}, 1, "Błąd druku: szerokość zestawienia mniejsza niż 1"},
+           {{"--pdf", dir.filePath("brak/x.pdf").toStdString(), narrow}, 1, "Nie można zapisać pliku"},
+       }) {
+    const ToolRun result = run(r.args);
+    EXPECT_EQ(result.code, r.code) << (r.args.empty() ? "" : r.args[0]);
+    EXPECT_EQ(result.err.substr(0, r.err.size()), r.err) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST(TableReportTool, ListsTheDrawing) {
+  QTemporaryDir dir;
+  const std::string description = dir.filePath("opis.txt").toStdString();
+  const std::string records = dir.filePath("rekordy.txt").toStdString();
+  zuva_test::writeBytes(description, kDescription);
+  zuva_test::writeBytes(records, kRecords);
+  const ToolRun result = run({"--fixed", "10", "--dpi", "254", "--page", "100x150", "--now", "20240307090502", "--info",
+                          "&instytucja=Książnica&nalepka1=Dział", "--description", description, records});
+  EXPECT_EQ(result.code, 0);
+  // Direct printing keeps the paper's orientation; the refused EAN-8 value is shown where it was.
+  EXPECT_EQ(result.out,
+      "report width=500 align=FULL n=0 orientation=2 margins=0,0,0,0\n"
+      "geometry ppi=254 page=1000x1500 scale=2.000000 left=0 top=0 lines=23\n"
+      "message \"Błędne makrowyrażenie: \\\"\"\n"
+      "page 1 section 1 number 1\n"
+      "text 0 0 160 40 \"Courier New\" 40 bold \"Książnica \\\"Dział\"\n"
+      "box 0 0 1000 80 2\n"
+      "text 20 90 50 32 \"Arial\" 32 - \"a\\\\b\\x1B2\"\n"
+      "barcode 14 \"96385074\" 70 90 200 40\n"
+      "fill 70 90 73 130\n"
+      "fill 76 90 79 130\n"
+      "fill 88 90 91 130\n"
+      "fill 94 90 100 130\n"
+      "fill 103 90 106 130\n"
+      "fill 109 90 121 130\n"
+      "fill 124 90 136 130\n"
+      "fill 139 90 142 130\n"
+      "fill 145 90 151 130\n"
+      "fill 154 90 163 130\n"
+      "fill 166 90 169 130\n"
+      "fill 171 90 174 130\n"
+      "fill 177 90 180 130\n"
+      "fill 186 90 195 130\n"
+      "fill 198 90 207 130\n"
+      "fill 213 90 216 130\n"
+      "fill 219 90 222 130\n"
+      "fill 231 90 234 130\n"
+      "fill 240 90 243 130\n"
+      "fill 246 90 255 130\n"
+      "fill 261 90 264 130\n"
+      "fill 267 90 270 130\n"
+      "line 800 80 800 140 2\n"
+      "text 20 150 10 32 \"Arial\" 32 - \"ą\"\n"
+      "barcode 14 \"x\" 30 150 200 40\n"
+      "message \"Barcode must be numeric\"\n"
+      "line 800 140 800 200 2\n"
+      "text 0 200 80 32 \"Arial\" 32 - \"Strona 1\"\n"
+      "end pages=1\n"
+  );
+  EXPECT_EQ(result.err, "Błędne makrowyrażenie: \"\nBarcode must be numeric\n");
+
+  // A report file turns the paper as its ORIENTATION says.
+  const std::string report = dir.filePath("r.kwt").toStdString();
+  zuva_test::writeBytes(report, kDescription + kRecords);
+  const ToolRun file = run({"--fixed", "10", "--dpi", "254", "--page", "100x150", report});
+  EXPECT_EQ(file.code, 0);
+  EXPECT_NE(file.out.find("\ngeometry ppi=254 page=1500x1000 scale=3.000000 left=0 top=0 lines=9\n"),
+            std::string::npos)
+      << file.out;
+}
+
+TEST(TableReportTool, PrintsIntoPdf) {
+  QTemporaryDir dir;
+  const std::string pdf = dir.filePath("t.pdf").toStdString();
+  const ToolRun result = run({"--pdf", pdf, "--info", "&instytucja=Biblioteka Gminna", zuva_test::fixture("tabela.kwt")});
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.out, "end pages=3\n");
+  const auto texts = zuva_test::pdfPageTexts(pdf);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_NE(texts[0].find("Biblioteka Gminna"), std::string::npos);
+  EXPECT_NE(texts[1].find("Strona 2"), std::string::npos);
+}
