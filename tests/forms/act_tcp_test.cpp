@@ -293,9 +293,10 @@ TEST(ACTInterpreter, RunawayGroupsAndLongPositionsEndCleanly) {
   EXPECT_EQ(r.messages[0], "INTERPRETE: zbyt głębokie zagnieżdżenie grup"_cp);
   EXPECT_EQ(r.messages[1], "ACT_TCP: za mało BACK"_cp);
 
-  // A position of 20,000 levels all past their last occurrence: one new occurrence, at once.
+  // A position of 32,768 levels all past their last occurrence: one new occurrence, at once.
+  // (The position is built by doubling, so building it costs nothing beside the test itself.)
   r = execute(record,
-              "BEGIN P = '.9999' I = '1' WHILE GT('20000', I) P = P + '.9999' I = SUCC(I) ENDDO\n"
+              "BEGIN P = '.9999' I = '1' WHILE GT('16', I) P = P + P I = SUCC(I) ENDDO\n"
               "POZYCJA = P POLE = 'v' PRINT(HEAD(POZYCJA, '.1.1')) END");
   EXPECT_TRUE(r.messages.empty());
   EXPECT_EQ(r.printed, Lines{".2"});  // the top level gets a new occurrence after A.1

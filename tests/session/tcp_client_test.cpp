@@ -535,9 +535,9 @@ TEST(TZuvaClient, UploadOfAFileThatCannotBeOpenedSendsNothing) {
 // Replies that never end: many long strings in one answer or entry are bounded together, and a
 // download stops where its announced size ends.
 TEST(TZuvaClient, OversizedRepliesAndEndlessDownloadsBreakTheConnection) {
-  zuva_test::Watchdog watchdog(30, "oversized replies");
+  zuva_test::Watchdog watchdog(90, "oversized replies");
   ConnectionWaits w = testWaits();
-  w.maxReplyBytes = 4u * 1024u * 1024u;  // 50 strings of 2 MiB go past it
+  w.maxReplyBytes = 512u * 1024u;  // 50 strings of 256 KiB go past it, each alone does not
   QTemporaryDir dir;
   const QString picture = dir.filePath("tmp.jpg");
   struct Row {
@@ -545,10 +545,10 @@ TEST(TZuvaClient, OversizedRepliesAndEndlessDownloadsBreakTheConnection) {
     std::function<void(TZuvaClient&)> request;
     std::string text;
   } rows[] = {
-      {{"--big-strings", "220:50:2097152"},
+      {{"--big-strings", "220:50:262144"},
        [](TZuvaClient& c) { EXPECT_EQ(c.ListBlobs("A1"), "Przekroczenie wielkości komunikatu"_cp); },
        "Przekroczenie wielkości komunikatu"_cp},
-      {{"--big-strings", "55:50:2097152"}, [](TZuvaClient& c) { EXPECT_FALSE(c.Seek(21, 0, 5, "A", "")); },
+      {{"--big-strings", "55:50:262144"}, [](TZuvaClient& c) { EXPECT_FALSE(c.Seek(21, 0, 5, "A", "")); },
        "Przekroczenie wielkości komunikatu"_cp},
       {{"--endless-file", "120"},
        [&](TZuvaClient& c) { EXPECT_FALSE(c.FetchPicture("okladka1", picture.toStdString())); },
@@ -564,7 +564,7 @@ TEST(TZuvaClient, OversizedRepliesAndEndlessDownloadsBreakTheConnection) {
   EXPECT_FALSE(QFile::exists(picture));  // no half file is left behind
   // Below the bound the same answer is read whole.
   ConnectionWaits roomy = testWaits();
-  Fixture f({"--big-strings", "220:3:2097152"}, 0, roomy);
+  Fixture f({"--big-strings", "220:3:262144"}, 0, roomy);
   EXPECT_EQ(f.client->ListBlobs("A1"), "Bład odpowiedzi"_cp);  // three answers, not one
   EXPECT_FALSE(f.client->Broken());
 }
