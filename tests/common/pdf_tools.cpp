@@ -45,4 +45,12 @@ std::vector<std::string> pdfPageTexts(const std::string& path) {
   return texts;
 }
 
+platform::PrinterInfo pdfFolderPrinter(const std::string& name, const std::string& folder) {
+  platform::PrinterInfo p;
+  p.name = name;
+  p.kind = platform::PrinterInfo::Kind::PdfFolder;
+  p.folder = folder;
+  return p;
+}
+
 }  // namespace zuva_test

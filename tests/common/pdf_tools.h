@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/printing.h"
+
 namespace zuva_test {
 
 struct PdfPage {
@@ -20,5 +22,8 @@ struct PdfInfo {
 PdfInfo pdfInfo(const std::string& path);
 // The text of each page, blank lines and the page breaks' form feeds dropped, lines joined by "\n".
 std::vector<std::string> pdfPageTexts(const std::string& path);
+
+// A test printer that writes one PDF file per print command into the folder without asking.
+platform::PrinterInfo pdfFolderPrinter(const std::string& name, const std::string& folder);
 
 }  // namespace zuva_test

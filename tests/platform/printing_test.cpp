@@ -30,11 +30,7 @@ std::function<bool(JobPages&)> pages(std::vector<std::string> texts) {
 }
 
 PrinterInfo virtualPrinter(const std::string& name, const std::string& folder) {
-  PrinterInfo p;
-  p.name = name;
-  p.kind = PrinterInfo::Kind::PdfFolder;
-  p.folder = folder;
-  return p;
+  return zuva_test::pdfFolderPrinter(name, folder);
 }
 
 class PrintingTest : public ::testing::Test {

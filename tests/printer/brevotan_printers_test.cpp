@@ -50,11 +50,7 @@ class PrinterSettingsTest : public ::testing::Test {
   std::unique_ptr<BrevotanDefaultPrinter> makePrinter(std::vector<std::string> names = {"Biuro", "Rewersy"}) {
     platform::PrinterList list;
     for (const std::string& n : names) {
-      PrinterInfo p;
-      p.name = n;
-      p.kind = PrinterInfo::Kind::PdfFolder;
-      p.folder = folder;
-      list.printers.push_back(p);
+      list.printers.push_back(zuva_test::pdfFolderPrinter(n, folder));
     }
     list.printers.push_back(platform::pdfPrinter());
     list.defaultIndex = 0;

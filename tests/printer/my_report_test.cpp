@@ -416,10 +416,7 @@ TEST_F(ReportTest, EachReportKeepsItsOwnMarginsAndCount) {
 
 TEST_F(ReportTest, PrintedOnAVirtualPdfPrinter) {
   QTemporaryDir dir;
-  platform::PrinterInfo info;
-  info.name = "Wirtualna";
-  info.kind = platform::PrinterInfo::Kind::PdfFolder;
-  info.folder = dir.path().toStdString();
+  const platform::PrinterInfo info = zuva_test::pdfFolderPrinter("Wirtualna", dir.path().toStdString());
   printer::BrevotanDefaultPrinter object(platform::PrinterList{{info}, 0});
 
   FakeReport report;

@@ -470,10 +470,7 @@ TEST_F(TblReportTest, BarcodePlacementAndRefusal) {
 // numbered within their sections, the forced break after record 12.
 TEST_F(TblReportTest, FixturePrintedOnAVirtualPdfPrinter) {
   QTemporaryDir dir;
-  platform::PrinterInfo info;
-  info.name = "Wirtualna";
-  info.kind = platform::PrinterInfo::Kind::PdfFolder;
-  info.folder = dir.path().toStdString();
+  const platform::PrinterInfo info = zuva_test::pdfFolderPrinter("Wirtualna", dir.path().toStdString());
   printer::BrevotanDefaultPrinter object(platform::PrinterList{{info}, 0});
   tbl_report report("Nowości"_cp, zuva_test::fixture("tabela.kwt"),
                     {"Biblioteka Gminna"_cp, "Filia nr 2", ""}, fixedClock);

@@ -3,6 +3,7 @@
 // [REZERWACJA] "drukarka"; a bad settings file shows its message as the two steps find it.
 #include <gtest/gtest.h>
 
+#include "common/pdf_tools.h"
 #include "common/test_support.h"
 #include "platform/message_dialog.h"
 #include "printer/device_block.h"
@@ -34,11 +35,7 @@ class SlipPrinterTest : public ::testing::Test {
     platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
     platform::PrinterList list;
     for (const char* name : {"Biuro", "Rewersy"}) {
-      platform::PrinterInfo p;
-      p.name = name;
-      p.kind = platform::PrinterInfo::Kind::PdfFolder;
-      p.folder = folder.path;
-      list.printers.push_back(p);
+      list.printers.push_back(zuva_test::pdfFolderPrinter(name, folder.path));
     }
     list.printers.push_back(platform::pdfPrinter());
     list.defaultIndex = 0;
