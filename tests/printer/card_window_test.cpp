@@ -365,6 +365,41 @@ TEST_F(CardWindowTest, PrintAllAsksWithTheCountAndPrintsEveryCard) {
   }
 }
 
+TEST_F(CardWindowTest, LayoutMessagesComeAgainWithEachLayout) {
+  std::vector<std::string> text = card("Pierwszy", 1);
+  std::vector<std::string> second = card("Drugi", 1);
+  second[2] = "<L>" + std::string(40, 'W') + "</X>";  // a call number that leaves no room
+  text.insert(text.end(), second.begin(), second.end());
+  TKarta3& w = open(text);
+  EXPECT_TRUE(boxes.empty());
+  w.Button4->click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("jest zbyt duży"), std::string::npos) << boxes[0];
+  const std::string message = boxes[0];
+  w.Button3->click();
+  w.Button4->click();
+  EXPECT_EQ(boxes, (std::vector<std::string>{message, message}));
+  // Printing all cards lays each out again: the question, then card 2's message.
+  boxes.clear();
+  w.Button1->click();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "Zostaną wydrukowane 2 karty katalogowe. Drukować?");
+  EXPECT_EQ(boxes[1], message);
+}
+
+TEST_F(CardWindowTest, PrintAllOfASingleCardOpensTheCurrentCardDialog) {
+  TKarta3& w = open(card("Nowak", 1));
+  {
+    Answer<TKarta5> dialog([](TKarta5* d) {
+      EXPECT_TRUE(d->PageBoxes.empty());
+      d->ButtonCancel->click();
+    });
+    w.Button1->click();
+  }
+  EXPECT_TRUE(boxes.empty());  // no question
+  EXPECT_EQ(questions, 0);
+}
+
 TEST_F(CardWindowTest, FailedPrintShowsTheErrorOnceAndStops) {
   std::vector<std::string> text = cardOfPages("Nowak, Jan", 2);
   for (const std::string& l : card("Kowalski", 1)) text.push_back(l);
