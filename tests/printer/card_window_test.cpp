@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
+#include <set>
 
 #include "common/pdf_tools.h"
 #include "common/test_support.h"
