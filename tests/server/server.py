@@ -1052,17 +1052,47 @@ class Session(socketserver.BaseRequestHandler):
             lo, hi = int(values.get("od") or 0), int(values.get("do") or 9999)
             recs = [r for r in recs if lo <= r["year"] <= hi]
         if rep["lan"] == "KARTA":
-            out = []
-            for r in recs:
-                out += ["[KARTA]", "[SYGNATURY]", "<L>%s</X>" % r.get("call", ""), "[HASLO]",
-                        "<L>%s</X>" % r["author"], "[PARAGRAF]",
-                        "<A>%s / %s. - %s : %s, %d.</X>" % (r["title"], r["author"], r["place"], r["publisher"], r["year"]),
-                        "[UKD]", "<L>%s</X>" % r["udc"]]
-            return cp("\r\n".join(out) + "\r\n")
+            return cp("".join(line + "\r\n" for r in recs for line in self.card(r, rep.get("karta") == "centralna")))
         if rep["lan"] == "ETYKIETA":
             return cp("".join("%s|%s\r\n" % (r.get("call", ""), cat.display_id(r)) for r in recs))
         lines = [rep["nam"], ""] + ["%d. %s. %s (%d)" % (i + 1, r["author"], r["title"], r["year"]) for i, r in enumerate(recs)]
         return cp("\r\n".join(lines) + "\r\n")
+
+    @staticmethod
+    def card(r, central):
+        """The catalogue card of a record: call number, heading, description with the notes and the
+        subject tracing, UDC number, inventory numbers; a central card has the branches that hold a
+        copy in place of the inventory."""
+        lines = ["[KARTA_CENTRALNA]" if central else "[KARTA]", "[SYGNATURY]"]
+        if r.get("call"):
+            lines.append("<L>%s</X>" % r["call"])
+        lines.append("[HASLO]")
+        if r.get("author"):
+            lines.append("<L>%s</X>" % r["author"])
+        lines.append("[PARAGRAF]")
+        lines.append("<A>%s / %s. - %s : %s, %s.</X>" % (r.get("title", ""), r.get("author", ""), r["place"],
+                                                        r["publisher"], r.get("year", "")))
+        # Line breaks of notes: "|" in the fixture, ESC "/" once the editing state holds them.
+        for note in [n for n in re.split(r"\x1b/|\||\r\n|\r|\n", r.get("notes", "")) if n.strip()] + (
+                [r["contents"]] if r.get("contents") else []):
+            lines.append("<A>%s</X>" % note)
+        if r["subjects"]:
+            lines.append("<A>%s</X>" % " ".join("%d. %s." % (i + 1, s) for i, s in enumerate(r["subjects"])))
+        lines.append("[UKD]")
+        if r["udc"]:
+            lines.append("<L>%s</X>" % r["udc"])
+        if central:
+            lines.append("[FILIE]")
+            branches = []
+            for _, branch, _ in r["copy_info"]:
+                if branch not in branches:
+                    branches.append(branch)
+            lines += ["<L>%s</X>" % b for b in branches]
+        else:
+            lines.append("[INWENTARZ]")
+            if r["copies"]:
+                lines.append("<L>%s</X>" % ", ".join(r["copies"]))
+        return lines
 
     # programs
     def program(self, sub):
