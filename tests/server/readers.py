@@ -117,6 +117,7 @@ class Readers:
         return "&wynik=Z" + "".join("&%s=%s" % (k, encode(v)) for k, v in values.items())
 
     def request(self, session, text):
+        # The cards identified on a connection are kept on its session, and end with it.
         cards = session.__dict__.setdefault("reader_cards", set())
         p = pairs_of(text)
         op = p.get("op", "")
