@@ -446,7 +446,8 @@ TEST(ReaderServices, PasswordsChangeOnlyWhenTypedTwiceAlike) {
 
 // The librarian's road in the running program: the full view of a record, its reservation link,
 // the reader identified by name; then "Kon&to" shows the copy among the reader's reservations.
-// With ZUVA_SHOTS set, the account window and the screen are saved there as pictures.
+// With ZUVA_SHOTS set, the identification dialog, the account window and the screen are saved
+// there as pictures.
 TEST(ReaderServicesInTheProgram, AReservationLinkReservesACopyThatTheAccountThenShows) {
   TestServer server(readerServer());
   ASSERT_TRUE(server.started());
@@ -479,7 +480,20 @@ TEST(ReaderServicesInTheProgram, AReservationLinkReservesACopyThatTheAccountThen
   std::vector<std::string> reservations, orders, loans;
   std::vector<std::string> tabs;
   std::string title;
-  ModalAnswers answers({identify("Kowalska, Anna", "anna01"), identify("Kowalska, Anna", "anna01"),
+  const QString shots = QString::fromLocal8Bit(qgetenv("ZUVA_SHOTS"));
+  ModalAnswers answers({[&](QDialog& d) {
+                          if (!shots.isEmpty()) {
+                            QDir().mkpath(shots);
+                            auto& w = static_cast<TOknoZamawiania&>(d);
+                            w.Nazwisko->setText("Kowalska, Anna");
+                            w.Haslo->setText("anna01");
+                            for (int i = 0; i < 20; ++i) QApplication::processEvents();
+                            d.grab().save(shots + "/identification_dialog.png");
+                            w.Haslo->setText(QString());
+                          }
+                          identify("Kowalska, Anna", "anna01")(d);
+                        },
+                        identify("Kowalska, Anna", "anna01"),
                         [&](QDialog& d) {
                           title = platform::fromQt(d.windowTitle());
                           reservations = shownRows(account.browser(0));
@@ -487,13 +501,11 @@ TEST(ReaderServicesInTheProgram, AReservationLinkReservesACopyThatTheAccountThen
                           loans = shownRows(account.browser(2));
                           for (int i = 0; i < account.PageControl1->count(); ++i)
                             tabs.push_back(platform::fromQt(account.PageControl1->tabText(i)));
-                          if (const QByteArray shots = qgetenv("ZUVA_SHOTS"); !shots.isEmpty()) {
-                            const QString dir = QString::fromLocal8Bit(shots);
-                            QDir().mkpath(dir);
+                          if (!shots.isEmpty()) {
                             for (int i = 0; i < 20; ++i) QApplication::processEvents();
-                            account.grab().save(dir + "/account_window.png");
+                            account.grab().save(shots + "/account_window.png");
                             if (QScreen* screen = QGuiApplication::primaryScreen())
-                              screen->grabWindow(0).save(dir + "/account_window_screen.png");
+                              screen->grabWindow(0).save(shots + "/account_window_screen.png");
                           }
                           d.reject();
                         }});
