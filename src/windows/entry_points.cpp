@@ -4,6 +4,7 @@
 #include "platform/message_dialog.h"
 #include "session/zuva_files.h"
 #include "windows/program_printer.h"
+#include "windows/reader_services.h"
 #include "windows/settings_loader.h"
 
 namespace windows {
@@ -14,11 +15,14 @@ void NotAvailableYet(const std::string& name) {
   platform::showPlainMessage("Funkcja \""_cp + name + "\" nie jest jeszcze dostępna."_cp);
 }
 
-bool reader_action_dialog(session::zuva_files&, const std::string&) {
-  NotAvailableYet("Obsługa czytelnika"_cp);
-  return false;
+bool reader_action_dialog(session::zuva_files& files, const std::string& command) {
+  return reader_services().reader_action_dialog(files, command);
 }
-void change_password_dialog(session::TZuvaClient&) { NotAvailableYet("Zmień hasło"_cp); }
+void change_password_dialog(session::TZuvaClient& client) { reader_services().change_login_password(client); }
+void print_rewers(const std::string&, const std::string&, const std::string&, const std::string&,
+                  const std::string&, const std::string&, const std::string&) {
+  NotAvailableYet("Drukuj rewers"_cp);
+}
 
 std::string BudujZapytanie(session::zuva_files&) {
   NotAvailableYet("Zapytanie podstawowe"_cp);

@@ -1,7 +1,7 @@
 #pragma once
-// Entry points of the windows that this program does not have yet: the reader services, the
-// basic-query dialog, the collection and attachment entries, the report runner, the Z39.50 and
-// import windows and the printer choice.
+// Entry points of the windows that this program does not have yet: the basic-query dialog, the
+// collection and attachment entries, the report runner, the Z39.50 and import windows and the
+// printer choice; and the entry points of the reader services.
 // Each entry that a user reaches says plainly that the function is not available yet and does
 // nothing else; notifications to windows that cannot be open do nothing. The window that comes
 // takes its entry point over from here.
@@ -33,11 +33,16 @@ namespace windows {
 // The plain message "Funkcja "<name>" nie jest jeszcze dostępna.".
 void NotAvailableYet(const std::string& name);
 
-// Reader services: the reader-service dialog for a "&name=value..." command; true when the
-// request succeeded.
+// Reader services (reader_services.h): the reader's identification and a server's
+// "&name=value..." command; true when a command other than the account view succeeded.
 bool reader_action_dialog(session::zuva_files& files, const std::string& command);
-// The new-password dialog on a connection.
+// The librarian's new login password on a connection.
 void change_password_dialog(session::TZuvaClient& client);
+// Prints one loan slip: the reader's card number, the reader's barcode, name, the copy's inventory
+// number, call number and description, and the time stamp (YYYYMMDD followed by HH:MM:SS).
+void print_rewers(const std::string& id, const std::string& karta, const std::string& nazwisko,
+                  const std::string& sn, const std::string& sygnatura, const std::string& opis,
+                  const std::string& stamp);
 
 // The basic-query dialog: the query text, empty when cancelled. The other queries, their history
 // and the filters are in windows/queries.h.

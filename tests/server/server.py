@@ -5,11 +5,13 @@ Written from the protocol (framing, value encodings, scrambling, login), not fro
 that a mistake on either side shows as a failing test. Standard library only.
 
   python3 server.py --port PORT --users FILE [--kind ZUVA1|ZUVA2|ZUVA3] [--catalogue DIR]
-                    [--no-struktura] [--parents CHILD=PARENT,...]
+                    [--no-struktura] [--parents CHILD=PARENT,...] [--readers FILE]
 
 The catalogue folder holds catalogue.json (configuration values, descriptors, dictionaries),
 records.txt (the records), authority.txt (notes of authority headings) and forms/ (the editing
 form <name>.epr and the action file <name>.act of each form of "formularze"; editing.py serves them).
+The reader services (request 38) and the readers' account lists are readers.py's; their readers
+come from --readers FILE, which also puts order and reservation links into the full record view.
 
 Listens on 127.0.0.1 only, prints "listening on PORT" when ready (--port 0 picks a free port) and
 stops on SIGTERM. The users file is UTF-8 text, one "name:password:rights[:profile]" per line.
@@ -30,6 +32,7 @@ import threading
 import time
 
 import editing
+import readers
 
 ENC = "cp1250"
 KEEP_ALIVE = "Podtrzymanie połączenia"
@@ -220,6 +223,7 @@ class Catalogue:
         self.records = read_records(os.path.join(folder, "records.txt"))
         self.authority_notes = read_authority(os.path.join(folder, "authority.txt"))
         self.letters = self.config.get("rekordy", "AB")
+        self.reader_links = False
         if kind == "ZUVA1":
             # A classic server has one editing form, named by the empty text, for every kind of
             # record (editing.py serves it from forms/klasyczny.*).
@@ -290,6 +294,10 @@ class Catalogue:
                 lines.append("ISBN: " + r["isbn"])
             if r.get("call"):
                 lines.append("Sygnatura: " + r["call"])
+            if self.reader_links:
+                for inv, branch, _ in r["copy_info"]:
+                    lines.append("Egzemplarz %s: %s %s" % (inv, link("&op=W&sn=" + inv, "Zamów"),
+                                                           link("&op=R&sn=" + inv, "Zarezerwuj")))
             lines.append(link('zapytanie"Autor" RÓWNY "%s"' % a.replace('"', '\\"'), "Inne dzieła autora"))
             if r.get("picture"):
                 lines.append("\x1bLJPG " + r["picture"] + "||okładka\x1a")
@@ -320,6 +328,15 @@ class Catalogue:
                     "TYTUL=" + t, "ROK=" + str(y), "WYDAWCA=" + r["publisher"], "JEZ_JEZYK.1=" + r["language"]]
             return "\r".join(rows)
         return "%s. %s. %s" % (a, t, y)
+
+    def format_type(self, fmt):
+        return next((f["typ"] for f in self.data["formats"] if f["id"] == fmt), "") if fmt else ""
+
+    def inventory_text(self, r, inv, branch):
+        """A copy's description in the "inwentarz" format (the loan slip's text)."""
+        names = {"G": "wypożyczalnia", "C": "czytelnia"}
+        return "\x1bSB\x1a%s\x1bS\x1a\x1b/\x1a%s\x1b/\x1a%s, %s" % (
+            r["title"], r["author"], inv, names.get(branch, branch))
 
     # record links (the parent field DOK_IDO)
     def set_parents(self, text):
@@ -442,7 +459,8 @@ class Catalogue:
         def copy6(r, inv, branch, default):
             item2 = rn(r) + "/" + inv if self.kind == "ZUVA1" else rn(r)
             return lambda fmt: [None, item2, inv, r.get("call", ""), "", "dostępny", "", "", "", "", "", "",
-                                "", shown(r, fmt, default)]
+                                "", self.inventory_text(r, inv, branch) if self.format_type(fmt) == "inwentarz"
+                                else shown(r, fmt, default)]
         add(6, 3, "exact", [(c[1], c[1], copy6(c[0], c[1], c[2], self.copy_text(c[0], c[1], c[2]))) for c in copies])
         add(6, 4, "position", [(c[0]["call"] + "\x01" + c[1], "", copy6(c[0], c[1], c[2], "%s  %s. %s" % (
             c[0]["call"], c[0]["author"], c[0]["title"]))) for c in copies if c[0].get("call")])
@@ -789,6 +807,10 @@ class Session(socketserver.BaseRequestHandler):
             return self.answer("")
         if code == 220:
             return self.blob(self.byte())
+        if code == 38:
+            text = self.string()
+            self.trace("38 " + readers.masked(text))
+            return self.S(self.srv.readers.request(self, text))
         if code == 200:
             reply = self.srv.editing.request(self, chr(self.byte()))
             if reply is not None:
@@ -863,6 +885,10 @@ class Session(socketserver.BaseRequestHandler):
             return self.walk(req, entries, a, b, items)
         if (code, sub) in cat.generic:
             return self.generic(req, code, sub, fmt, a, b)
+        if code in (15, 16, 17) and sub == 1:
+            prefix = a if req in (55, 57) else a.split("\x01")[0] if req == 50 else b
+            entries = self.srv.readers.account_entries(self, code, fmt, prefix)
+            return self.walk(req, entries, a, b, lambda e: e[1])
         if code == cat.main_code() and sub == 1:
             r = cat.find_record(a)
             return cat.own_entry(r, fmt) if r and req in (50, 55, 57) else None
@@ -1318,6 +1344,8 @@ class App:
         self.cat = Catalogue(args.catalogue, args.kind, args.wersja, args.message)
         self.cat.set_parents(args.parents)
         self.editing = editing.Editing(self.cat, sort_form)
+        self.readers = readers.Readers(self.cat, args.readers)
+        self.cat.reader_links = bool(args.readers)
         self.users = {}
         with open(args.users, encoding="utf-8") as f:
             for line in f:
@@ -1437,6 +1465,8 @@ def main():
     p.add_argument("--endless-file", action="append", default=[], metavar="CODE[#K][:BYTES]",
                    help="send file chunks that never end; with BYTES, a long file cut off after them")
     p.add_argument("--trace", help="append one line per request to this file")
+    p.add_argument("--readers", help="the readers of request 38 (readers.py); also shows order and "
+                   "reservation links in the full record view")
     args = p.parse_args()
 
     app = App(args)

@@ -490,8 +490,10 @@ TEST(MasterSerwer, TabSwitchesLinksAndReaderRequests) {
   s.action(key, "STRUKTURA A13|czesci");
   s.action(key, "&akcja=rezerwacja");
   // The demo server has a format for "struktura" links but none for "czesci".
-  EXPECT_EQ(fx.plain, (std::vector<std::string>{"Niedostępne dla tej wersji serwera"_cp,
-                                                "Funkcja \"Obsługa czytelnika\" nie jest jeszcze dostępna."_cp}));
+  EXPECT_EQ(fx.plain, std::vector<std::string>{"Niedostępne dla tej wersji serwera"_cp});
+  // A reader-service command without an op letter is refused before anything is asked or sent.
+  EXPECT_EQ(fx.boxes, std::vector<std::string>{"Błąd serwera: zły kod operacji"_cp});
+  fx.boxes.clear();
   // Not confirmed by the reader service: no refresh.
   EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"select " + key + " A1", "select " + key + " A1",
                                                       "select " + key + " A1"}));
