@@ -139,6 +139,7 @@ class CollectionsTest : public ::testing::Test {
     platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
     session::setMessageBoxHook([this](session::MessageKind kind, const std::string& t) {
       boxes.push_back(platform::cp1250ToUtf8(t));
+      busy.push_back(QApplication::overrideCursor() != nullptr);
       return kind == session::MessageKind::YesNo || kind == session::MessageKind::YesNoDefault ? answer
                                                                                                 : session::ID_OK;
     });
@@ -205,6 +206,7 @@ class CollectionsTest : public ::testing::Test {
   startup_test::Folder files;  // the attachment folder
   std::unique_ptr<TForm1> window;
   std::vector<std::string> plain, boxes;
+  std::vector<bool> busy;  // whether the hourglass was on as each box showed
   int answer = session::ID_YES;
 };
 
@@ -413,6 +415,7 @@ TEST_F(CollectionsTest, GlobalDeletionAsksOnceAndKeepsWhatTheServerRefused) {
   std::sort(errors.begin(), errors.end());
   EXPECT_EQ(errors, (std::vector<std::string>{"Nie można usunąć rekordu, do którego należą egzemplarze",
                                               "Rekord jest zablokowany przez innego użytkownika"}));
+  EXPECT_EQ(busy, std::vector<bool>(3, false));  // each box with the normal cursor
   EXPECT_EQ(held(), byId({"A1", "B4"}));
   const std::vector<std::string> sent = requests(trace(), "200 ", before);
   const std::vector<std::string> a1(std::find(sent.begin(), sent.end(), "200 O A1"), sent.end());
