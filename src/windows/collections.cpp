@@ -134,9 +134,11 @@ bool writeLines(const std::string& fileName, const std::vector<std::string>& lin
 
 std::vector<std::string> CollectionDisplayIds(const session::zuva_files& files,
                                               const session::LMcollection& collection) {
+  // The conversions read the server's kind letters once, not once per record.
+  const session::RecordIds conversions = files.Ids();
   std::vector<std::string> ids;
   for (int id = collection.First(); id; id = collection.Next(id))
-    ids.push_back(files.RecordNumberToDisplay(files.IdToRecordNumber(id)));
+    ids.push_back(conversions.RecordNumberToDisplay(conversions.IdToRecordNumber(id)));
   return ids;
 }
 

@@ -306,6 +306,23 @@ TEST_F(CollectionsTest, SavesAndRestoresTheLocalCollection) {
   EXPECT_EQ(held().size(), 4u);
 }
 
+TEST_F(CollectionsTest, ABigIdentifierListGoesInAndOutWhole) {
+  start();
+  std::string list;
+  for (int n = 1; n <= 40000; ++n) list += "B" + std::to_string(n) + "\r\n";
+  zuva_test::writeBytes(folder.file("duza.num"), list);
+  {
+    auto dialog = answerFile(folder.file("duza.num"));
+    run("Odtwórz kolekcję", "Lokalną");
+  }
+  EXPECT_EQ(local().Count(), 40000);
+  {
+    auto dialog = answerFile(folder.file("kopia.num"));
+    run("Zachowaj kolekcję", "Lokalną");
+  }
+  EXPECT_EQ(zuva_test::readBytes(folder.file("kopia.num")).size(), list.size());
+}
+
 TEST_F(CollectionsTest, RestoresTheRemoteCollectionByItsQuery) {
   start();
   zuva_test::writeBytes(folder.file("pusta.num"), "");
