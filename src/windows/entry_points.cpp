@@ -49,8 +49,6 @@ void PokazWynikZestawienia(const session::zuva_report&, const std::string&) {
   NotAvailableYet("Zestawienie"_cp);
 }
 
-void collection_command(const std::string& caption) { NotAvailableYet(caption); }
-
 void PokazOknoZ3950() { NotAvailableYet("Protokół Z39.50"_cp); }
 void PokazOknoKDZ() { NotAvailableYet("Systemy ZUVA"_cp); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Entry points of the windows that this program does not have yet: the basic-query dialog, the
-// collection and attachment entries, the report runner, the Z39.50 and import windows and the
-// printer choice; and the entry points of the reader services.
+// report runner, the Z39.50 and import windows and the printer choice; and the entry points of the
+// reader services.
 // Each entry that a user reaches says plainly that the function is not available yet and does
 // nothing else; notifications to windows that cannot be open do nothing. The window that comes
 // takes its entry point over from here.
@@ -58,10 +58,6 @@ void ZestawienieRekorduWyroznionego(session::zuva_files& files, const session::z
 // The result file of a report; empty when the user cancelled (or the runner is missing).
 std::string PlikWynikowy(const session::zuva_report& report);
 void PokazWynikZestawienia(const session::zuva_report& report, const std::string& resultFile);
-
-// Collections, attachments and global modification of the main window.
-void collection_command(const std::string& caption);
-
 
 // The Z39.50 and import windows.
 void PokazOknoZ3950();

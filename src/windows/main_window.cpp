@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include "forms/diacritics_palette.h"
+#include "forms/dialog_filter.h"
 #include "forms/external_programs.h"
 #include "platform/codepage.h"
 #include "platform/launcher.h"
@@ -31,6 +32,7 @@
 #include "session/message_boxes.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
+#include "windows/collections.h"
 #include "windows/entry_points.h"
 #include "windows/login_dialog.h"
 #include "windows/main_logic.h"
@@ -103,6 +105,23 @@ QAction* item(QMenu* menu, const char* name, const std::string& caption, Owner* 
 }
 
 }  // namespace
+
+// What the collection and attachment operations work on: the session's tabs and this window's
+// file dialogs.
+static CollectionPlace collectionPlace(TForm1& w) {
+  CollectionPlace place;
+  place.files = w.Session();
+  place.tabs = &w.Tabs();
+  place.save = [&w](const std::string& filter, const std::string& extension) {
+    return w.WybierzPlikDoZapisu("", filter, extension);
+  };
+  place.open = [&w](std::string& folder, const std::string& filter) {
+    return w.WybierzPlikDoOdczytu(folder, "", filter);
+  };
+  place.identifier = platform::fromQt(w.ComboBox1->currentText());
+  place.parent = &w;
+  return place;
+}
 
 void SetEditSessionEnd(EditSessionEnd end) { editSessionEnd() = std::move(end); }
 
@@ -192,19 +211,21 @@ void TForm1::buildMenus() {
   Filtr1 = item(ZapytanieMenu, "Filtr1", "&Ustaw filtr", this, &TForm1::Filtr1Click);
   ElementarneMenu = subMenu(ZapytanieMenu, "Elementarne1", "E&lementarne");
   Zoone1 = item(ZapytanieMenu, "Zoone1", "&Złożone"_cp, this, &TForm1::Zoone1Click);
-  // The collection entries: each names its own command.
-  const std::vector<std::pair<std::string, std::vector<std::string>>> collections = {
-      {"Zachowaj kolekcję"_cp, {"Lokalną"_cp, "Zdalną"_cp}},
-      {"Odtwórz kolekcję"_cp, {"Lokalną"_cp, "Zdalną"_cp}},
-      {"Skopiuj kolekcję"_cp, {"Zdalną do lokalnej"_cp, "Lokalną do zdalnej"_cp}},
-      {"Skasuj kolekcję"_cp, {"Lokalną"_cp}},
+  // The collection entries.
+  using Operation = void (*)(const CollectionPlace&);
+  const std::vector<std::pair<std::string, std::vector<std::pair<std::string, Operation>>>> collections = {
+      {"Zachowaj kolekcję"_cp, {{"Lokalną"_cp, ZachowajKolekcjeLokalna}, {"Zdalną"_cp, ZachowajKolekcjeZdalna}}},
+      {"Odtwórz kolekcję"_cp, {{"Lokalną"_cp, OdtworzKolekcjeLokalna}, {"Zdalną"_cp, OdtworzKolekcjeZdalna}}},
+      {"Skopiuj kolekcję"_cp,
+       {{"Zdalną do lokalnej"_cp, KopiujZdalnaDoLokalnej}, {"Lokalną do zdalnej"_cp, KopiujLokalnaDoZdalnej}}},
+      {"Skasuj kolekcję"_cp, {{"Lokalną"_cp, SkasujKolekcjeLokalna}}},
   };
   for (const auto& [caption, entries] : collections) {
     QMenu* m = ZapytanieMenu->addMenu(platform::toQt(caption));
-    for (const std::string& e : entries) {
-      const std::string command = caption + " - " + e;
-      connect(m->addAction(platform::toQt(e)), &QAction::triggered, this,
-              [command] { collection_command(command); });
+    for (const auto& [e, operation] : entries) {
+      connect(m->addAction(platform::toQt(e)), &QAction::triggered, this, [this, op = operation] {
+        if (Session()) op(collectionPlace(*this));
+      });
     }
   }
 
@@ -221,13 +242,16 @@ void TForm1::buildMenus() {
 
   OperacjaMenu = topMenu(bar, "Operacja1", "&Operacja");
   QMenu* admin = subMenu(OperacjaMenu, "Programadministrator1", "Program (administrator)");
-  for (const std::string& e : {"Modyfikuj rekordy kolekcji zdalnej"_cp,
-                               "Modyfikuj rekordy kolekcji lokalnej"_cp, "Modyfikuj wskazany rekord"_cp})
-    connect(admin->addAction(platform::toQt(e)), &QAction::triggered, this,
-            [e] { collection_command(e); });
+  connect(admin->addAction(platform::toQt("Modyfikuj rekordy kolekcji zdalnej"_cp)), &QAction::triggered, this,
+          [this] { if (Session()) ModyfikujKolekcjeZdalna(collectionPlace(*this)); });
+  connect(admin->addAction(platform::toQt("Modyfikuj rekordy kolekcji lokalnej"_cp)), &QAction::triggered, this,
+          [this] { if (Session()) ModyfikujKolekcjeLokalna(collectionPlace(*this)); });
+  connect(admin->addAction(platform::toQt("Modyfikuj wskazany rekord"_cp)), &QAction::triggered, this, [this] {
+    if (Session()) ModyfikujRekord(collectionPlace(*this), identifierText());
+  });
   QMenu* globalDelete = subMenu(OperacjaMenu, "Usuglobalnie1", "Usuń globalnie"_cp);
   connect(globalDelete->addAction(platform::toQt("Rekordy kolekcji lokalnej"_cp)), &QAction::triggered,
-          this, [] { collection_command("Usuń globalnie"_cp); });
+          this, [this] { if (Session()) UsunKolekcjeLokalna(collectionPlace(*this)); });
 
   UstawieniaMenu = topMenu(bar, "Ustawienia1", "&Ustawienia");
   Znakidiakrytyczne1 = item(UstawieniaMenu, "Znakidiakrytyczne1", "Znaki diakrytyczne", this,
@@ -258,9 +282,6 @@ void TForm1::buildMenus() {
   item(ZestDlaMenu, "Biecyrekord1", "Wyróżniony rekord"_cp, this, &TForm1::Biecyrekord1Click);
   BlobMenu = new QMenu(this);
   BlobMenu->setObjectName("BlobMenu");
-  for (const std::string& e : {"Dodaj plik"_cp, "Usuń plik"_cp, "Pobierz plik"_cp})
-    connect(BlobMenu->addAction(platform::toQt(e)), &QAction::triggered, this,
-            [e] { collection_command(e); });
   ImportMenu = new QMenu(this);
   ImportMenu->setObjectName("ImportMenu");
   ProtokZ39502 = item(ImportMenu, "ProtokZ39502", "Protokół Z39.50"_cp, this, &TForm1::ProtokZ39501Click);
@@ -354,7 +375,9 @@ void TForm1::buildToolBar() {
   connect(PokazButton, &QToolButton::clicked, this, &TForm1::PokazButtonClick);
   connect(NowyButton, &QToolButton::clicked, this, &TForm1::NowyButtonClick);
   connect(PowiazButton, &QToolButton::clicked, this, &TForm1::PowiazButtonClick);
-  connect(BlobButton, &QToolButton::clicked, this, [this] { popupBelow(BlobMenu, BlobButton); });
+  connect(BlobButton, &QToolButton::clicked, this, [this] {
+    if (Session() && Kolekcje().FillBlobMenu(BlobMenu, collectionPlace(*this))) popupBelow(BlobMenu, BlobButton);
+  });
   connect(ImportButton, &QToolButton::clicked, this, &TForm1::ImportButtonClick);
 }
 
@@ -425,6 +448,7 @@ bool TForm1::PolaczZKatalogiem(const std::string& host, int port) {
 }
 
 void TForm1::RozlaczKatalog() {
+  Kolekcje().forget_session();
   tabs_->RozlaczKatalog();
   accountOffered_ = false;
   Zamawianie1->setVisible(false);
@@ -697,14 +721,15 @@ void TForm1::RightSpeedButtonClick() {
   EditButtons->move(StripAfterRightArrow(EditButtons->x(), EditButtons->width(), ButtonSpace->width()), 0);
 }
 
-std::string TForm1::WybierzPlikDoZapisu(const std::string& name, const std::string& filter) {
+std::string TForm1::WybierzPlikDoZapisu(const std::string& name, const std::string& filter,
+                                        const std::string& extension) {
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setDirectory(platform::localPath(Settings().workingFolder));
-  dialog.setDefaultSuffix(QFileInfo(platform::toQt(name)).suffix());
-  dialog.selectFile(platform::toQt(name));
-  if (!filter.empty()) dialog.setNameFilter(platform::toQt(filter));
+  dialog.setDefaultSuffix(platform::toQt(extension));
+  if (!name.empty()) dialog.selectFile(platform::toQt(name));
+  if (const std::string f = forms::dialog_filter(filter); !f.empty()) dialog.setNameFilter(platform::toQt(f));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return platform::fromQt(dialog.selectedFiles().first());
 }
@@ -717,7 +742,7 @@ std::string TForm1::WybierzPlikDoOdczytu(std::string& holder, const std::string&
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setDirectory(platform::localPath(holder.empty() ? Settings().workingFolder : holder));
   if (!name.empty()) dialog.selectFile(platform::toQt(name));
-  if (!filter.empty()) dialog.setNameFilter(platform::toQt(filter));
+  if (const std::string f = forms::dialog_filter(filter); !f.empty()) dialog.setNameFilter(platform::toQt(f));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   const QString chosen = dialog.selectedFiles().first();
   holder = platform::fromQt(QFileInfo(chosen).absolutePath()) + "/";

@@ -126,8 +126,10 @@ class TForm1 : public QMainWindow {
   // The new-record entries of "&Dodaj" and NowyMenu from an information string.
   void BudujMenuNowych(const std::string& info);
   // Save and open dialogs starting in the working folder (the open dialog in holder's folder
-  // when set; holder becomes the chosen file's folder). Empty when cancelled.
-  std::string WybierzPlikDoZapisu(const std::string& name, const std::string& filter);
+  // when set; holder becomes the chosen file's folder), with the filter as "description|pattern"
+  // pairs; a name typed without extension gets the save dialog's extension. Empty when cancelled.
+  std::string WybierzPlikDoZapisu(const std::string& name, const std::string& filter,
+                                  const std::string& extension = {});
   std::string WybierzPlikDoOdczytu(std::string& holder, const std::string& name,
                                    const std::string& filter);
 

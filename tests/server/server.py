@@ -1360,6 +1360,7 @@ class App:
         self.fixed_key = bytes.fromhex(args.key) if args.key else None
         self.no_key = args.no_key
         self.no_structure = args.no_struktura
+        self.no_blob_groups = args.no_blob_groups
         self.fail_files = args.fail_files
         self.delays = [Fault(x) for x in args.delay]
         self.counts = [Fault(x) for x in args.answer_count]
@@ -1402,7 +1403,8 @@ class App:
 
         def fields(obj, names):
             return "".join("{%s=%s}" % (n, obj[n]) for n in names if obj.get(n) not in (None, ""))
-        parts = [g("blob", sub(id=b["id"]) + "".join(sub(nam=n) for n in b["nam"])) for b in d.get("blobs", [])]
+        parts = [g("blob", sub(id=b["id"]) + "".join(sub(nam=n) for n in b["nam"]))
+                 for b in ([] if self.no_blob_groups else d.get("blobs", []))]
         code, ind = (21, 5) if kind != "ZUVA1" else (None, 2)
         classic = {"A": 2, "T": 3, "H": 13, "W": 7}
         for t in d["tabs"]:
@@ -1448,6 +1450,8 @@ def main():
     p.add_argument("--no-key", action="store_true", help="log in without a session key")
     p.add_argument("--no-struktura", action="store_true",
                    help="send no descriptor text, so that clients fall back on the descriptor indexes")
+    p.add_argument("--no-blob-groups", action="store_true",
+                   help="leave the attachment slot groups out of the descriptor text (220 F still names them)")
     p.add_argument("--parents", default="", metavar="CHILD=PARENT,...",
                    help="link records to parents (display identifiers), as DOK_IDO does")
     p.add_argument("--format", action="append", default=[], metavar="ID:TYPE[:NAME]",

@@ -1,0 +1,171 @@
+#pragma once
+// The operations of the main window on a session's two record collections (saving and restoring
+// them as identifier lists, copying between them, emptying the local one and deleting its
+// records on the server), the global modification window TOknoGlobalne and the attachment menu of
+// the highlighted record. The operations ask for files through the main window's dialogs, which
+// they are given; everything else they do without widgets of their own.
+#include <QAction>
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace session {
+class LMcollection;
+class zuva_files;
+}  // namespace session
+
+namespace windows {
+
+class TabsHost;
+class TEdycja;
+class TBlobItem;
+
+// What the operations work on: the session, its tabs, the main window's file dialogs and the
+// identifier box's text at the time of the click.
+struct CollectionPlace {
+  session::zuva_files* files = nullptr;
+  TabsHost* tabs = nullptr;
+  // The save dialog with "description|pattern" pairs and a default extension; empty when
+  // cancelled.
+  std::function<std::string(const std::string& filter, const std::string& extension)> save;
+  // The open dialog starting in folder (the working folder when empty), which then becomes the
+  // chosen file's folder; empty when cancelled.
+  std::function<std::string(std::string& folder, const std::string& filter)> open;
+  std::string identifier;
+  QWidget* parent = nullptr;
+};
+
+// The filters and extensions of the collection and program files.
+inline constexpr const char* kCollectionFilter = "Pliki kolekcji|*.num";
+inline constexpr const char* kCollectionExtension = "num";
+inline constexpr const char* kProgramExtension = "apr";
+
+// ---- the menu entries ----
+void ZachowajKolekcjeLokalna(const CollectionPlace& place);
+void ZachowajKolekcjeZdalna(const CollectionPlace& place);
+void OdtworzKolekcjeLokalna(const CollectionPlace& place);
+void OdtworzKolekcjeZdalna(const CollectionPlace& place);
+void KopiujZdalnaDoLokalnej(const CollectionPlace& place);
+void KopiujLokalnaDoZdalnej(const CollectionPlace& place);
+void SkasujKolekcjeLokalna(const CollectionPlace& place);
+// "Usuń globalnie": deletes every record of the local collection on the server (administrators
+// only, after one question); the tab refresh follows in every case.
+void UsunKolekcjeLokalna(const CollectionPlace& place);
+// "Program (administrator)": the global modification window over the remote collection, the
+// local collection or the record of the identifier box.
+void ModyfikujKolekcjeZdalna(const CollectionPlace& place);
+void ModyfikujKolekcjeLokalna(const CollectionPlace& place);
+void ModyfikujRekord(const CollectionPlace& place, const std::string& identifier);
+
+// ---- the pieces ----
+// The collection's records in display form, ascending by id.
+std::vector<std::string> CollectionDisplayIds(const session::zuva_files& files,
+                                              const session::LMcollection& collection);
+// Adds the record of every line (a display identifier) whose id is at least 1; lines that do not
+// convert are skipped. Answers how many were added.
+int AddDisplayIds(const session::zuva_files& files, session::LMcollection& collection,
+                  const std::vector<std::string>& lines);
+// The lines of a text file (CR LF or LF); false when it cannot be read.
+bool ReadLines(const std::string& fileName, std::vector<std::string>& lines);
+// Each identifier followed by "|".
+std::string JoinIdentifiers(const std::vector<std::string>& ids);
+// The names of a "|"-separated list, trimmed, the empty ones left out.
+std::vector<std::string> SplitNames(std::string_view names);
+// The attachment slots of a record kind in a descriptor text: the "nam" values of the first
+// "blob" group whose "id" is the kind letter and that names any.
+std::vector<std::string> SlotNamesOf(std::string descriptors, char kind);
+// Both remote-collection file operations need a server from this version on.
+bool RemoteFilesAvailable(const std::string& serverVersion);
+// The file an attachment is fetched into: the temporary folder, "tmp." and the letters and
+// digits of the name's last three characters; and whether those read "JPG".
+std::string AttachmentTempFile(const std::string& name);
+bool IsJpegAttachment(const std::string& name);
+
+// The remembered modification program and the attachment menu's session for the run; reached
+// only through Kolekcje().
+class TKolekcje {
+ public:
+  // The remembered program text: "begin" and "end" at the start of a run.
+  std::vector<std::string> program{"begin", "end"};
+
+  // Rebuilds the attachment menu's three submenus ("Dodaj plik", "Usuń plik", "Pobierz plik") for
+  // the record of place.identifier; false (menu untouched) when the identifier is empty.
+  bool FillBlobMenu(QMenu* menu, const CollectionPlace& place);
+  // Runs an attachment item's click.
+  void BlobClick(const TBlobItem& item);
+  // Drops what is held of the session (the attachment menu's items stop doing anything).
+  void forget_session();
+
+ private:
+  CollectionPlace place_;
+  bool held_ = false;
+};
+TKolekcje& Kolekcje();
+
+// The attachment menu's items: each knows its record and attachment. TBlobJako replaces a named
+// slot's file, TBlobDodaj adds a file as a new attachment, TBlobUsun deletes an attachment and
+// TBlobPokaz fetches and shows one.
+class TBlobItem : public QAction {
+  Q_OBJECT
+ public:
+  enum Kind { Jako, Dodaj, Usun, Pokaz };
+  TBlobItem(Kind kind, std::string record, std::string name, const std::string& caption,
+            QObject* parent);
+  const Kind kind;
+  const std::string record;
+  const std::string name;
+};
+class TBlobJako : public TBlobItem {
+ public:
+  TBlobJako(std::string record, std::string name, QObject* parent);
+};
+class TBlobDodaj : public TBlobItem {
+ public:
+  TBlobDodaj(std::string record, QObject* parent);
+};
+class TBlobUsun : public TBlobItem {
+ public:
+  TBlobUsun(std::string record, std::string name, QObject* parent);
+};
+class TBlobPokaz : public TBlobItem {
+ public:
+  TBlobPokaz(std::string record, std::string name, QObject* parent);
+};
+
+// TOknoGlobalne "Program globalnej modyfikacji": the program in Memo1, sent to the server over
+// the remote collection (mode 0), the local collection (mode 1) or one record (mode 2).
+class TOknoGlobalne : public QDialog {
+  Q_OBJECT
+ public:
+  TOknoGlobalne(const CollectionPlace& place, int mode, std::string record,
+                const std::vector<std::string>& lines);
+
+  std::vector<std::string> Lines() const;
+  void SetLines(const std::vector<std::string>& lines);
+
+  void OtworzClick();
+  void ZapiszClick();
+  void WykonajClick();
+
+  QPlainTextEdit* Memo1;
+  QPushButton* OtworzButton;
+  QPushButton* ZapiszButton;
+  QPushButton* RezygnacjaButton;
+  QPushButton* WykonajButton;
+
+ private:
+  CollectionPlace place_;
+  int mode_;
+  std::string record_;
+  std::string answer_;
+};
+
+}  // namespace windows
