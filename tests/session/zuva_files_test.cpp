@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "common/server_waits.h"
@@ -350,6 +351,35 @@ TEST(zuva_files, SessionMovesWalkAnIndexWithoutACursor) {
   EXPECT_EQ(f.RecordNumberToId(f.DisplayKey(lem.get())), 26);
   EXPECT_EQ(f.IdToRecordNumber(7), "B    3");
   EXPECT_EQ(f.DisplayToRecordNumber("A123456"), "A  5g6");
+}
+
+TEST(zuva_files, BrowsesAGeneratedCatalogueInKeyOrder) {
+  // 10,000 made-up books (--generate): every step of the author index is found by bisection on
+  // the server, and the walk sees the keys in order, forwards and backwards, from any key.
+  Session s({"--generate", "10000"});
+  auto& f = *s.files;
+  ASSERT_TRUE(f.Opened()) << f.ErrorText();
+  std::vector<std::string> keys;
+  auto e = f.First(21, 5, "A", 0);
+  for (int i = 0; e && i < 100; ++i, e = f.Next(5, e.get(), "A", 0)) keys.push_back(e->item(1));
+  ASSERT_EQ(keys.size(), 100u);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+  for (std::size_t i = 99; i > 80; --i) {
+    auto back = f.Prev(5, f.Seek(21, 5, "A", keys[i], 0).get(), "A", 0);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->item(1), keys[i - 1]);
+  }
+  auto nowak = f.Seek(21, 5, "A", "nowak", 0);
+  ASSERT_TRUE(nowak);
+  EXPECT_EQ(nowak->item(6).substr(0, 5), "Nowak");
+  auto before = f.Prev(5, nowak.get(), "A", 0);
+  ASSERT_TRUE(before);
+  EXPECT_LT(before->item(1), "ANOWAK");
+  auto last = f.Last(21, 5, "A", 0);
+  ASSERT_TRUE(last);
+  EXPECT_FALSE(f.Next(5, last.get(), "A", 0));
+  EXPECT_EQ(f.Seek(21, 5, "A", last->item(1), 0)->item(1), last->item(1));
 }
 
 TEST(TakeGroup, ReadsGroupsInOrderAndPutsTheSkippedOnesBack) {
