@@ -1,6 +1,8 @@
 #include "forms/act_tcp.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <unordered_set>
 
@@ -17,8 +19,6 @@ namespace {
 // The occurrence numbers of a position or of a field name: the pieces after each '.' from the
 // first one on. A text without '.' is taken as one piece (a position set by a script may lack
 // the point). Pieces that are not decimal numbers read as none.
-using Numbers = std::vector<std::optional<long long>>;
-
 std::optional<long long> number(std::string_view piece) {
   if (piece.empty() || piece.size() > 18) return std::nullopt;
   long long v = 0;
@@ -27,34 +27,29 @@ std::optional<long long> number(std::string_view piece) {
   return v;
 }
 
-std::vector<std::string_view> pieces(std::string_view text) {
-  std::vector<std::string_view> out;
+// Calls fn with each piece, in order.
+template <typename Fn>
+void eachPiece(std::string_view text, Fn fn) {
   std::size_t dot = text.find('.');
   if (dot == std::string_view::npos) {
-    if (!text.empty()) out.push_back(text);
-    return out;
+    if (!text.empty()) fn(text);
+    return;
   }
   for (std::size_t at = dot + 1;;) {
     std::size_t next = text.find('.', at);
     if (next == std::string_view::npos) {
-      out.push_back(text.substr(at));
-      return out;
+      fn(text.substr(at));
+      return;
     }
-    out.push_back(text.substr(at, next - at));
+    fn(text.substr(at, next - at));
     at = next + 1;
   }
 }
 
-Numbers numbersOf(std::string_view text) {
-  Numbers out;
-  for (std::string_view p : pieces(text)) out.push_back(number(p));
+std::vector<std::string_view> pieces(std::string_view text) {
+  std::vector<std::string_view> out;
+  eachPiece(text, [&](std::string_view p) { out.push_back(p); });
   return out;
-}
-
-// The occurrence numbers of a field name; none when the name has no '.'.
-Numbers fieldNumbers(std::string_view name) {
-  if (name.find('.') == std::string_view::npos) return {};
-  return numbersOf(name);
 }
 
 // The position up to its last level ("" for a one-level position).
@@ -64,29 +59,32 @@ std::string leadingPart(const std::string& position) {
 }
 
 // The last occurrence number as written ("" for an empty position).
-std::string_view lastPiece(const std::string& position) {
-  auto p = pieces(position);
-  return p.empty() ? std::string_view() : p.back();
+std::string_view lastPiece(std::string_view position) {
+  std::size_t dot = position.rfind('.');
+  return dot == std::string_view::npos ? position : position.substr(dot + 1);
 }
 
 bool isNone(std::string_view piece) { return piece == kNoOccurrence; }
 
-// Calls fn with the occurrence number at level `level` of every field under the path whose
-// leading numbers equal lead.
-template <typename Fn>
-void forEachAtLevel(const session::my_record* record, const std::string& path, const Numbers& lead,
-                    Fn fn) {
-  if (!record) return;
-  for (const auto& f : record->fields) {
-    if (f->name.compare(0, path.size(), path) != 0) continue;
-    Numbers n = fieldNumbers(f->name);
-    if (n.size() <= lead.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < lead.size() && same; ++i)
-      same = lead[i] && n[i] && *lead[i] == *n[i];
-    if (same && n[lead.size()]) fn(*n[lead.size()]);
-  }
+// The occurrence numbers of a position as a key: none when one of them is not a number (no
+// field has such a leading number then).
+bool keyOf(std::string_view position, std::vector<long long>& key) {
+  key.clear();
+  bool valid = true;
+  eachPiece(position, [&](std::string_view p) {
+    std::optional<long long> n = number(p);
+    if (!n) valid = false;
+    if (valid) key.push_back(*n);
+  });
+  return valid;
 }
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Most paths whose index one run keeps at once; a script that enters more starts over.
+constexpr std::size_t kMaxIndexedPaths = 64;
 
 std::string upper(std::string_view text) { return session::upper_converter().Convert(text); }
 
@@ -108,30 +106,148 @@ class IdentifierList {
 ACTInterpreter::ACTInterpreter(ScriptMessageHook message, script_session* session)
     : TInterpreter(std::move(message)), session_(session) {}
 
-std::string ACTInterpreter::firstOccurrence(const std::string& path,
-                                            const std::string& position) const {
-  long long best = 0;
-  forEachAtLevel(record_, path, numbersOf(position), [&](long long v) {
-    if (v > 0 && (best == 0 || v < best)) best = v;
+void ACTInterpreter::Restart() {
+  ResetVariables();
+  groups_.clear();
+  path_.clear();
+  position_.clear();
+  record_ = nullptr;
+  index_.Clear();
+}
+
+void ACTInterpreter::FieldIndex::Clear() {
+  record_ = nullptr;
+  fields_ = 0;
+  used_ = 0;
+}
+
+void ACTInterpreter::FieldIndex::add(PathEntries& p, const session::my_field& f,
+                                     std::uint32_t field, bool sorted) {
+  const std::size_t dot = f.name.find('.');
+  if (dot == std::string::npos) return;  // a name without occurrence numbers is on no level
+  const auto offset = static_cast<std::uint32_t>(p.numbers.size());
+  eachPiece(f.name, [&](std::string_view piece) { p.numbers.push_back(number(piece).value_or(-1)); });
+  const Entry e{field, offset, static_cast<std::uint32_t>(p.numbers.size() - offset)};
+  if (!sorted) {
+    p.entries.push_back(e);
+    return;
+  }
+  // A field appended later has the largest index: it goes behind the entries of equal numbers.
+  const std::span<const long long> mine(p.numbers.data() + e.offset, e.count);
+  auto at = std::upper_bound(p.entries.begin(), p.entries.end(), mine,
+                             [&](std::span<const long long> key, const Entry& x) {
+                               const std::span<const long long> other(p.numbers.data() + x.offset, x.count);
+                               return std::lexicographical_compare(key.begin(), key.end(), other.begin(), other.end());
+                             });
+  p.entries.insert(at, e);
+}
+
+void ACTInterpreter::FieldIndex::sync(const session::my_record& record) {
+  const std::size_t count = record.fields.size();
+  if (&record != record_ || count < fields_) {
+    record_ = &record;
+    fields_ = count;
+    used_ = 0;
+    return;
+  }
+  for (; fields_ < count; ++fields_) {
+    const session::my_field& f = *record.fields[fields_];
+    for (std::size_t i = 0; i < used_; ++i)
+      if (startsWith(f.name, paths_[i].path))
+        add(paths_[i], f, static_cast<std::uint32_t>(fields_), true);
+  }
+}
+
+const ACTInterpreter::FieldIndex::PathEntries& ACTInterpreter::FieldIndex::Of(
+    const session::my_record& record, const std::string& path) {
+  sync(record);
+  for (std::size_t i = 0; i < used_; ++i)
+    if (paths_[i].path == path) return paths_[i];
+  if (used_ == kMaxIndexedPaths) used_ = 0;
+  if (used_ == paths_.size()) paths_.emplace_back();
+  PathEntries& p = paths_[used_++];
+  p.path = path;
+  p.entries.clear();
+  p.numbers.clear();
+  for (std::size_t i = 0; i < record.fields.size(); ++i)
+    if (startsWith(record.fields[i]->name, path))
+      add(p, *record.fields[i], static_cast<std::uint32_t>(i), false);
+  std::sort(p.entries.begin(), p.entries.end(), [&](const Entry& a, const Entry& b) {
+    const std::span<const long long> x(p.numbers.data() + a.offset, a.count);
+    const std::span<const long long> y(p.numbers.data() + b.offset, b.count);
+    if (std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end())) return true;
+    if (std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end())) return false;
+    return a.field < b.field;
   });
-  return position + "." + (best > 0 ? std::to_string(best) : std::string(kNoOccurrence));
+  return p;
+}
+
+session::my_field* ACTInterpreter::findField(const std::string& name) {
+  if (!record_) return nullptr;
+  // Names without occurrence numbers, or with pieces that are not numbers, are rare: those are
+  // looked up by name.
+  std::vector<long long>& key = key_;
+  if (name.find('.') == std::string::npos || !startsWith(name, path_) || !keyOf(name, key))
+    return record_->FindField(name);
+  const FieldIndex::PathEntries& p = index_.Of(*record_, path_);
+  auto less = [&](const FieldIndex::Entry& x, const std::vector<long long>& k) {
+    const auto n = index_.Numbers(p, x);
+    return std::lexicographical_compare(n.begin(), n.end(), k.begin(), k.end());
+  };
+  for (auto it = std::lower_bound(p.entries.begin(), p.entries.end(), key, less); it != p.entries.end(); ++it) {
+    const auto n = index_.Numbers(p, *it);
+    if (!std::equal(n.begin(), n.end(), key.begin(), key.end())) break;
+    session::my_field* f = record_->fields[it->field].get();
+    if (f->name == name) return f;
+  }
+  return nullptr;
+}
+
+std::optional<long long> ACTInterpreter::levelNumber(const std::string& path,
+                                                     std::string_view leadPosition, long long after,
+                                                     bool largest) {
+  if (!record_) return std::nullopt;
+  std::vector<long long>& key = key_;
+  if (!keyOf(leadPosition, key)) return std::nullopt;
+  const std::size_t level = key.size();
+  const FieldIndex::PathEntries& p = index_.Of(*record_, path);
+  // Entries are in the order of their numbers, so those under the lead form one run, ordered by
+  // their number at this level (-1, a piece that is not a number, first).
+  key.push_back(largest ? std::numeric_limits<long long>::max() : after + 1);
+  auto it = std::lower_bound(p.entries.begin(), p.entries.end(), key,
+                             [&](const FieldIndex::Entry& x, const std::vector<long long>& k) {
+                               const auto n = index_.Numbers(p, x);
+                               return std::lexicographical_compare(n.begin(), n.end(), k.begin(), k.end());
+                             });
+  if (largest) {
+    if (it == p.entries.begin()) return std::nullopt;
+    --it;
+  } else if (it == p.entries.end()) {
+    return std::nullopt;
+  }
+  const auto n = index_.Numbers(p, *it);
+  if (n.size() <= level || !std::equal(key.begin(), key.begin() + level, n.begin())) return std::nullopt;
+  if (n[level] < 0) return std::nullopt;
+  return n[level];
+}
+
+std::string ACTInterpreter::firstOccurrence(const std::string& path,
+                                            const std::string& position) {
+  const std::optional<long long> best = levelNumber(path, position, 0, false);
+  return position + "." + (best ? std::to_string(*best) : std::string(kNoOccurrence));
 }
 
 std::string ACTInterpreter::nextOccurrence(const std::string& path,
-                                           const std::string& position) const {
+                                           const std::string& position) {
   std::string lead = leadingPart(position);
   std::optional<long long> n = number(lastPiece(position));
-  long long best = -1;
-  if (n) {
-    forEachAtLevel(record_, path, numbersOf(lead), [&](long long v) {
-      if (v > *n && (best < 0 || v < best)) best = v;
-    });
-  }
-  return lead + "." + (best >= 0 ? std::to_string(best) : std::string(kNoOccurrence));
+  std::optional<long long> best;
+  if (n) best = levelNumber(path, lead, *n, false);
+  return lead + "." + (best ? std::to_string(*best) : std::string(kNoOccurrence));
 }
 
 std::string ACTInterpreter::newOccurrence(const std::string& path,
-                                          const std::string& position) const {
+                                          const std::string& position) {
   // While the level above is past its last occurrence too, that level gets the new occurrence
   // and each level below it starts at 1. Done in one pass: a position may be long.
   auto p = pieces(position);
@@ -144,10 +260,7 @@ std::string ACTInterpreter::newOccurrence(const std::string& path,
   const std::ptrdiff_t cut = p[level].data() - position.data() - 1;
   const std::string lead = cut > 0 ? position.substr(0, static_cast<std::size_t>(cut)) : std::string();
   const std::string levelPath = path.substr(0, path.size() > ones ? path.size() - ones : 0);
-  long long largest = 0;
-  forEachAtLevel(record_, levelPath, numbersOf(lead), [&](long long v) {
-    if (v > largest) largest = v;
-  });
+  const long long largest = levelNumber(levelPath, lead, 0, true).value_or(0);
   std::string out = lead + "." + std::to_string(largest + 1);
   for (std::size_t i = 0; i < ones; ++i) out += ".1";
   return out;
@@ -169,7 +282,7 @@ bool ACTInterpreter::PositionValid() {
 }
 
 void ACTInterpreter::NextOccurrence() {
-  if (pieces(position_).empty()) return;  // no group entered: there is no level to move on
+  if (position_.empty()) return;  // no group entered: there is no level to move on
   position_ = nextOccurrence(path_, position_);
 }
 
@@ -187,28 +300,42 @@ void ACTInterpreter::GroupBack() {
   record_ = saved.record;
 }
 
+// The four field operations do what my_record's GetValue, SetValue, GetFlag and SetFlag do, with
+// the field found through the index.
 std::string ACTInterpreter::FieldValue() {
-  return record_ ? record_->GetValue(path_ + position_) : std::string();
+  const session::my_field* f = findField(path_ + position_);
+  return f ? f->value : std::string();
 }
 
 void ACTInterpreter::SetFieldValue(const std::string& value) {
   if (!position_.empty() && isNone(lastPiece(position_)))
     position_ = newOccurrence(path_, position_);
   if (!record_) return;
-  std::size_t end = value.find_last_not_of(' ');
-  record_->SetValue(path_ + position_,
-                    end == std::string::npos ? std::string_view() : std::string_view(value).substr(0, end + 1));
+  const std::size_t end = value.find_last_not_of(' ');
+  const std::string_view v =
+      end == std::string::npos ? std::string_view() : std::string_view(value).substr(0, end + 1);
+  const std::string name = path_ + position_;
+  if (session::my_field* f = findField(name))
+    f->value = v;
+  else if (!v.empty())
+    record_->AddField(name, "")->value = v;
 }
 
 bool ACTInterpreter::IsProtected() {
-  return record_ && record_->GetFlag(path_ + position_) != 0;
+  const session::my_field* f = findField(path_ + position_);
+  return f && f->readonly != 0;
 }
 
 void ACTInterpreter::SetProtected(bool isProtected) {
   // Without a position there is no field to mark (no group entered, or POZYCJA = '').
   if (position_.empty()) return;
   if (isNone(lastPiece(position_))) position_ = newOccurrence(path_, position_);
-  if (record_) record_->SetFlag(path_ + position_, isProtected ? 1 : 0);
+  if (!record_) return;
+  const std::string name = path_ + position_;
+  if (session::my_field* f = findField(name))
+    f->readonly = isProtected ? 1 : 0;
+  else if (isProtected)
+    record_->AddField(name, "", 1);
 }
 
 std::string ACTInterpreter::CurrentPosition() { return position_; }
@@ -268,6 +395,42 @@ std::string ACTInterpreter::ConfigValue(const std::string& name) {
   return session_ ? session_->ServerInfo(name) : std::string();
 }
 
+namespace {
+
+// Each EXECUTE runs on a host as if newly made; making one (200 variables) cost more than many a
+// run, so finished hosts wait here, reset, for the next run of the thread. A run inside a run (an
+// external command that runs actions) takes another one.
+class HostLease {
+ public:
+  HostLease() {
+    if (idle().empty()) {
+      host_ = std::make_unique<ACTInterpreter>();
+    } else {
+      host_ = std::move(idle().back());
+      idle().pop_back();
+    }
+  }
+  ~HostLease() {
+    host_->Restart();
+    host_->UseMessageHook(nullptr);
+    host_->SetSession(nullptr);
+    if (idle().size() < kKeptHosts) idle().push_back(std::move(host_));
+  }
+  HostLease(const HostLease&) = delete;
+  HostLease& operator=(const HostLease&) = delete;
+  ACTInterpreter& host() { return *host_; }
+
+ private:
+  static constexpr std::size_t kKeptHosts = 4;
+  static std::vector<std::unique_ptr<ACTInterpreter>>& idle() {
+    thread_local std::vector<std::unique_ptr<ACTInterpreter>> hosts;
+    return hosts;
+  }
+  std::unique_ptr<ACTInterpreter> host_;
+};
+
+}  // namespace
+
 std::vector<std::string> EXECUTE(session::my_record* record, const script_program* program,
                                  const std::string& rekord, const std::string& header,
                                  const std::vector<std::string>& parameters,
@@ -285,7 +448,10 @@ std::vector<std::string> EXECUTE(session::my_record* record, const script_progra
   std::vector<std::string> lines;
   try {
     session::my_record empty;
-    ACTInterpreter host(message, session);
+    HostLease lease;
+    ACTInterpreter& host = lease.host();
+    host.UseMessageHook(&message);
+    host.SetSession(session);
     host.SetRecord(record ? record : &empty);
     host.SetVariable(2, header);
     host.SetVariable(3, rekord);

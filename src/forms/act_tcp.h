@@ -4,7 +4,11 @@
 // occurrence number per level (".2.1"); the field name is the path followed by the position, and
 // the occurrence 9999 means "past the last one". Index look-ups and configuration values come
 // from the current catalogue session. EXECUTE runs one compiled program over a record.
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "forms/interpreter.h"
@@ -36,7 +40,14 @@ class ACTInterpreter : public TInterpreter {
                           script_session* session = current_script_session());
 
   // The record the script reads and writes (not owned; must outlive the runs).
-  void SetRecord(session::my_record* record) { record_ = record; }
+  void SetRecord(session::my_record* record) {
+    record_ = record;
+    index_.Clear();
+  }
+  void SetSession(script_session* session) { session_ = session; }
+  // Ready for a new run as if newly made (variables, group stack, path, position and record),
+  // keeping the buffers it has grown.
+  void Restart();
   session::my_record* Record() const { return record_; }
 
   const std::string& Path() const { return path_; }
@@ -45,6 +56,7 @@ class ACTInterpreter : public TInterpreter {
   std::size_t OpenGroups() const { return groups_.size(); }
 
  protected:
+  void RunStarts() override { index_.Clear(); }
   void EnterGroup(const std::string& path) override;
   bool PositionValid() override;
   void NextOccurrence() override;
@@ -63,14 +75,57 @@ class ACTInterpreter : public TInterpreter {
   std::string ConfigValue(const std::string& name) override;
 
  private:
+  // The field names of the record under one path, parsed once a run: the occurrence numbers of
+  // every field whose name begins with the path, sorted, so that a cursor move is a binary search
+  // and a walk over k occurrences costs k searches, not k passes over the record. Fields appended
+  // during the run (by the script or by an external command) are added as they appear; names are
+  // not expected to change during a run (every run starts with a fresh index).
+  class FieldIndex {
+   public:
+    struct Entry {
+      std::uint32_t field;   // index in the record's fields
+      std::uint32_t offset;  // first occurrence number in numbers
+      std::uint32_t count;   // occurrence numbers of the name
+    };
+    struct PathEntries {
+      std::string path;
+      std::vector<Entry> entries;       // by occurrence numbers, then by field index
+      std::vector<long long> numbers;   // -1 for a piece that is not a number
+    };
+    void Clear();
+    // The entries of the path, brought up to date with the record first.
+    const PathEntries& Of(const session::my_record& record, const std::string& path);
+    std::span<const long long> Numbers(const PathEntries& p, const Entry& e) const {
+      return {p.numbers.data() + e.offset, e.count};
+    }
+
+   private:
+    void sync(const session::my_record& record);
+    static void add(PathEntries& p, const session::my_field& f, std::uint32_t field, bool sorted);
+
+    const session::my_record* record_ = nullptr;
+    std::size_t fields_ = 0;        // fields of record_ seen so far
+    std::vector<PathEntries> paths_;  // the first used_ are live; the rest keep their buffers
+    std::size_t used_ = 0;
+  };
+
+  // The first field of that name, as my_record::FindField finds it.
+  session::my_field* findField(const std::string& name);
+  // The occurrence numbers at the level after lead, under the path: the smallest above after,
+  // or (largest) the largest of all; none when there is none.
+  std::optional<long long> levelNumber(const std::string& path, std::string_view leadPosition,
+                                       long long after, bool largest);
+
   // The cursor moves over the current record's fields (see act_tcp.cpp).
-  std::string firstOccurrence(const std::string& path, const std::string& position) const;
-  std::string nextOccurrence(const std::string& path, const std::string& position) const;
-  std::string newOccurrence(const std::string& path, const std::string& position) const;
+  std::string firstOccurrence(const std::string& path, const std::string& position);
+  std::string nextOccurrence(const std::string& path, const std::string& position);
+  std::string newOccurrence(const std::string& path, const std::string& position);
   bool lookupsAvailable() const;
 
   script_session* session_;
   session::my_record* record_ = nullptr;
+  FieldIndex index_;
+  std::vector<long long> key_;  // a search key, kept for its buffer
   std::vector<group_elem> groups_;
   std::string path_;
   std::string position_;

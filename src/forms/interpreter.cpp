@@ -13,14 +13,49 @@ namespace {
 }
 }  // namespace
 
+namespace {
+const std::string& initialValue() {
+  static const std::string text = "*** brak wartości ***"_cp;
+  return text;
+}
+// A variable that grew beyond this gives its buffer back when the variables are reset.
+constexpr std::size_t kKeptVariableBuffer = 64 * 1024;
+}  // namespace
+
 TInterpreter::TInterpreter(ScriptMessageHook message)
-    : message_(std::move(message)),
-      variables_(kScriptVariables + 1, "*** brak wartości ***"_cp) {}
+    : ownMessage_(std::move(message)),
+      variables_(kScriptVariables + 1, initialValue()),
+      isChanged_(kScriptVariables + 1, false),
+      variableBytes_((kScriptVariables + 1) * initialValue().size()) {}
+
+void TInterpreter::changed(int number, std::size_t oldSize, std::size_t newSize) {
+  variableBytes_ += newSize;
+  variableBytes_ -= oldSize;
+  if (!isChanged_[number]) {
+    isChanged_[number] = true;
+    changed_.push_back(static_cast<std::uint16_t>(number));
+  }
+}
 
 bool TInterpreter::SetVariable(int number, std::string value) {
   if (number < 1 || number > kScriptVariables) return false;
+  changed(number, variables_[number].size(), value.size());
   variables_[number] = std::move(value);
   return true;
+}
+
+void TInterpreter::ResetVariables() {
+  for (std::uint16_t number : changed_) {
+    std::string& v = variables_[number];
+    variableBytes_ -= v.size();
+    if (v.capacity() > kKeptVariableBuffer)
+      std::string(initialValue()).swap(v);
+    else
+      v.assign(initialValue());
+    variableBytes_ += v.size();
+    isChanged_[number] = false;
+  }
+  changed_.clear();
 }
 
 const std::string& TInterpreter::Variable(int number) const {
@@ -30,7 +65,7 @@ const std::string& TInterpreter::Variable(int number) const {
 }
 
 void TInterpreter::Message(const std::string& text) const {
-  if (message_) message_(text);
+  if (*message_) (*message_)(text);
 }
 
 std::vector<std::string> TInterpreter::INTERPRETE(const script_program& program,
@@ -39,10 +74,11 @@ std::vector<std::string> TInterpreter::INTERPRETE(const script_program& program,
   stack_.clear();
   outputBytes_ = 0;
   steps_ = 0;
-  held_ = 0;
-  for (const std::string& v : variables_) held_ += v.size();
+  held_ = variableBytes_;
+  appendVar_ = 0;
   external_ = &external;
   try {
+    RunStarts();
     run(program.main.get(), 0);
   } catch (const std::exception& e) {
     Message("INTERPRETE: " + std::string(e.what()));
@@ -50,6 +86,7 @@ std::vector<std::string> TInterpreter::INTERPRETE(const script_program& program,
     Message("INTERPRETE: nieznany błąd"_cp);
   }
   stack_.clear();
+  appendVar_ = 0;
   external_ = nullptr;
   std::vector<std::string> lines = std::move(output_);
   output_.clear();
@@ -78,6 +115,12 @@ std::string TInterpreter::pop() {
   stack_.pop_back();
   take(-std::ptrdiff_t(v.size()));
   return v;
+}
+
+void TInterpreter::settleAppend(std::size_t pops) {
+  if (appendVar_ == 0 || appendSlot_ + pops < stack_.size()) return;
+  stack_[appendSlot_].insert(0, variables_[appendVar_]);
+  appendVar_ = 0;
 }
 
 void TInterpreter::run(const prog_elem* n, int depth) {
@@ -117,16 +160,43 @@ void TInterpreter::execute(const prog_elem& n, int depth) {
       return;
     case OP_ASSIGN: {
       checkVariable(n.var);
+      std::string& target = variables_[n.var];
+      if (n.append && appendVar_ == n.var && stack_.size() == appendSlot_ + 1) {
+        // The end of "V = V + ...": V gets the appended text, counted as the plain assignment
+        // of the whole value would count it.
+        std::string tail = std::move(stack_.back());
+        stack_.pop_back();
+        appendVar_ = 0;
+        const std::ptrdiff_t whole = std::ptrdiff_t(target.size() + tail.size());
+        take(-whole);
+        take(whole);
+        take(-std::ptrdiff_t(target.size()));
+        changed(n.var, target.size(), target.size() + tail.size());
+        target += tail;
+        return;
+      }
+      settleAppend(1);
       std::string v = pop();
       take(std::ptrdiff_t(v.size()));
-      take(-std::ptrdiff_t(variables_[n.var].size()));
-      variables_[n.var] = std::move(v);
+      take(-std::ptrdiff_t(target.size()));
+      changed(n.var, target.size(), v.size());
+      target = std::move(v);
       return;
     }
     case OP_LITERAL:
       return push(n.text);
     case OP_VARIABLE:
       checkVariable(n.var);
+      if (n.append) {
+        // The first V of "V = V + ...": V stays where it is and an empty slot collects what is
+        // appended; the bytes are counted as if V had been copied onto the stack.
+        settleAppend(stack_.size());
+        take(std::ptrdiff_t(variables_[n.var].size()));
+        stack_.emplace_back();
+        appendVar_ = n.var;
+        appendSlot_ = stack_.size() - 1;
+        return;
+      }
       return push(variables_[n.var]);
     case OP_FIELD:
       return push(FieldValue());
@@ -146,8 +216,19 @@ void TInterpreter::execute(const prog_elem& n, int depth) {
     case OP_TRACE:
       return Message(pop());
     case OP_CONCAT: {
+      if (n.append && appendVar_ != 0 && stack_.size() == appendSlot_ + 2) {
+        std::string b = pop();
+        std::string& tail = stack_[appendSlot_];
+        const std::size_t a = variables_[appendVar_].size() + tail.size();
+        take(-std::ptrdiff_t(a));
+        take(std::ptrdiff_t(a + b.size()));
+        tail += b;
+        return;
+      }
+      settleAppend(2);
       std::string b = pop(), a = pop();
-      return push(a + b);
+      a += b;
+      return push(std::move(a));
     }
     case OP_EQUAL: {
       std::string b = pop(), a = pop();

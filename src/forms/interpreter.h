@@ -51,6 +51,9 @@ class TInterpreter {
 
   // Variables 1 to 200; false (nothing set) for any other number.
   bool SetVariable(int number, std::string value);
+  // Every variable back to its value at creation, so that the object can serve a new run as if
+  // newly made (it keeps its buffers; INTERPRETE alone keeps the variables of the last run).
+  void ResetVariables();
   // The value of a variable; the empty text for a number outside 1 to 200.
   const std::string& Variable(int number) const;
 
@@ -58,11 +61,17 @@ class TInterpreter {
 
   // Sends a text to the message hook when there is one.
   void Message(const std::string& text) const;
+  // Sends messages to *hook (not copied: it must outlive its use) in place of the hook given at
+  // creation; null goes back to that one.
+  void UseMessageHook(const ScriptMessageHook* hook) { message_ = hook ? hook : &ownMessage_; }
 
   // The reason a run ends when it passes kMaxRunBytes (after "INTERPRETE: ").
   static std::string RunTooLargeText();
 
  protected:
+  // Called as each run begins, before its first node.
+  virtual void RunStarts() {}
+
   // The host operations, in slot order.
   virtual void EnterGroup(const std::string& path);                        // GRUPA
   virtual bool PositionValid();                                            // OK
@@ -92,14 +101,27 @@ class TInterpreter {
 
   void push(std::string value);
   std::string pop();
+  // Marks a variable as changed since the last ResetVariables and counts its new size.
+  void changed(int number, std::size_t oldSize, std::size_t newSize);
+  // Turns a pending append (see prog_elem::append) back into a plain value on the stack when the
+  // next pops operations would reach its slot. Only a hand-made tree can bring that about.
+  void settleAppend(std::size_t pops);
   // Counts bytes the run takes on (negative: gives back); throws when the run passes kMaxRunBytes.
   void take(std::ptrdiff_t bytes);
   // Bytes a new value may still have.
   std::size_t room() const { return kMaxRunBytes - std::min(held_, kMaxRunBytes); }
 
-  ScriptMessageHook message_;
+  ScriptMessageHook ownMessage_;
+  const ScriptMessageHook* message_ = &ownMessage_;
   const ScriptExternalHook* external_ = nullptr;
   std::vector<std::string> variables_;  // index 0 unused
+  std::vector<std::uint16_t> changed_;  // variables set since the last ResetVariables
+  std::vector<bool> isChanged_;
+  std::size_t variableBytes_ = 0;       // the sizes of all variables together
+  // A pending "V = V + ...": appendVar_ is V (0: none) and the stack slot appendSlot_ holds what
+  // is appended to it so far, standing for V followed by that text.
+  int appendVar_ = 0;
+  std::size_t appendSlot_ = 0;
   std::vector<std::string> stack_;
   std::vector<std::string> output_;
   std::size_t outputBytes_ = 0;

@@ -515,8 +515,12 @@ class script_parser {
         nextToken();
         if (tok_ != T_EQ) return error("Spodziewany znak przypisania");
         nextToken();
-        parseExpression(c);
+        const bool selfFirst = tok_ == T_VAR && var_ == var;
+        prog_elem* before = c.tail;
+        std::vector<prog_elem*> ops;
+        parseExpression(c, &ops);
         c.append(node(OP_ASSIGN, {}, var));
+        if (selfFirst) markAppend(before ? before->next.get() : c.head.get(), ops, c.tail);
         return;
       }
       default:
@@ -534,8 +538,25 @@ class script_parser {
     c.append(node(op));
   }
 
-  void parseExpression(chain& c) {
+  // V = V + a + b ...: the value only grows at its end, so the run appends to V in place
+  // instead of copying it (see TInterpreter). Marked when the first operand is V alone and every
+  // operator is "+"; the operands a, b ... may read V, which keeps its value until the assignment.
+  static void markAppend(prog_elem* first, const std::vector<prog_elem*>& ops, prog_elem* assign) {
+    if (!first || first->op != OP_VARIABLE || first->var != assign->var || ops.empty()) return;
+    if (first->next.get() == ops.front()) return;  // "V +" with no operand: a compile error anyway
+    for (const prog_elem* op : ops)
+      if (op->op != OP_CONCAT) return;
+    first->append = true;
+    for (prog_elem* op : ops) op->append = true;
+    assign->append = true;
+  }
+
+  // ops, when given, receives the operator nodes of this level, in order; a first operand that
+  // is one node is then the node right after the chain's old tail.
+  void parseExpression(chain& c, std::vector<prog_elem*>* ops = nullptr) {
+    prog_elem* before = c.tail;
     parseOperand(c);
+    if (ops && c.tail != (before ? before->next.get() : c.head.get())) ops = nullptr;  // not one node
     for (;;) {
       std::uint8_t op;
       switch (tok_) {
@@ -549,6 +570,7 @@ class script_parser {
       nextToken();
       parseOperand(c);
       c.append(node(op));
+      if (ops) ops->push_back(c.tail);
     }
   }
 

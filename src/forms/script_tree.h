@@ -90,6 +90,10 @@ struct prog_elem {
   std::string text;                  // the literal of OP_LITERAL
   std::uint8_t op = 0;
   std::uint16_t var = 0;             // variable number of OP_ASSIGN and OP_VARIABLE
+  // Set by the compiler on the nodes of "V = V + a + b ...": the OP_VARIABLE of the first V,
+  // every OP_CONCAT and the OP_ASSIGN. The run then appends a, b ... to V in place; the value
+  // and every limit check stay those of the plain evaluation.
+  bool append = false;
   std::unique_ptr<prog_elem> first;  // WHILE, IF: the condition
   std::unique_ptr<prog_elem> second; // WHILE: the body; IF: the then-part
   std::unique_ptr<prog_elem> third;  // IF: the else-part or none

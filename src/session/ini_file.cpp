@@ -118,7 +118,10 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
   }
 }
 
-IniFile::~IniFile() = default;
+IniFile::~IniFile() {
+  // Grouped changes nobody wrote: written now (a failure has no one left to report to).
+  if (pending_) save();
+}
 
 IniFile::Parsed IniFile::parse(const std::string& text) {
   Parsed p;
@@ -283,7 +286,7 @@ bool IniFile::WriteString(std::string_view sectionIn, std::string_view keyIn,
       // The key as spelled in the file and the blanks around "=" stay; only the value changes.
       Line& l = lines_[line];
       l.text = l.text.substr(0, parse(l.text).valueStart) + value;
-      return save();
+      return changed();
     }
     // After the section's last key, so comments that lead into the next section stay with it.
     const std::size_t end = sectionEnd(header);
@@ -295,7 +298,7 @@ bool IniFile::WriteString(std::string_view sectionIn, std::string_view keyIn,
       finalNewline_ = true;
     }
     lines_.insert(lines_.begin() + std::ptrdiff_t(at), Line{key + "=" + value, newLinesCr_});
-    return save();
+    return changed();
   }
   if (!lines_.empty()) {
     if (!finalNewline_) lines_.back().cr = lines_.back().cr || newLinesCr_;
@@ -304,7 +307,7 @@ bool IniFile::WriteString(std::string_view sectionIn, std::string_view keyIn,
   lines_.push_back(Line{"[" + section + "]", newLinesCr_});
   lines_.push_back(Line{key + "=" + value, newLinesCr_});
   finalNewline_ = true;
-  return save();
+  return changed();
 }
 
 bool IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -333,10 +336,23 @@ bool IniFile::EraseSection(std::string_view section) {
   for (std::size_t i = header + 1; i < end; ++i)
     if (parse(lines_[i].text).kind == Kind::Key) last = i;
   lines_.erase(lines_.begin() + std::ptrdiff_t(header), lines_.begin() + std::ptrdiff_t(last + 1));
+  return changed();
+}
+
+bool IniFile::UpdateFile() {
+  pending_ = false;
   return save();
 }
 
-bool IniFile::UpdateFile() { return save(); }
+bool IniFile::changed() {
+  if (!deferred_) return save();
+  if (unreadable_) {
+    writeFailed_ = true;
+    return false;  // errorText_ still names why the file could not be read
+  }
+  pending_ = true;
+  return true;
+}
 
 std::string IniFile::Text() const {
   std::string out;

@@ -63,6 +63,11 @@ class IniFile {
   bool EraseSection(std::string_view section);
   // Writes the whole file as it stands now. false, with ErrorText(), on failure.
   bool UpdateFile();
+  // Groups the writes that follow: each changes the text in memory only (and returns true unless
+  // the file is known to be unwritable), and the file is written once, by UpdateFile, or when the
+  // object ends if no UpdateFile came after the last change. A writer that sets many keys at
+  // once (the settings at exit) thus replaces the file once instead of once a key.
+  void DeferWrites() { deferred_ = true; }
 
   // Set by the first failed write and kept, so a writer can check once after many writes.
   bool WriteFailed() const { return writeFailed_; }
@@ -90,6 +95,8 @@ class IniFile {
   std::size_t sectionEnd(std::size_t header) const;
   std::size_t findKey(std::size_t header, std::string_view key) const;
   bool save();
+  // What a change does: save now, or note it for the grouped write.
+  bool changed();
 
   std::string fileName_;
   std::vector<Line> lines_;
@@ -97,6 +104,8 @@ class IniFile {
   bool newLinesCr_ = true;  // line end used for added lines: the file's own, CR LF for a new file
   bool unreadable_ = false;
   bool writeFailed_ = false;
+  bool deferred_ = false;  // see DeferWrites
+  bool pending_ = false;   // a grouped change not yet written
   std::string errorText_;
 };
 

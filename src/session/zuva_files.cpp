@@ -18,44 +18,70 @@ zuva_files* g_current = nullptr;
 constexpr int kMaxFallbackEntries = 10000;
 constexpr const char* kStructure = "&struktura=";
 
+// One top-level group of a descriptor text: its name and value, and where the text goes on.
+struct Group {
+  std::string_view name, value;
+  std::size_t end = 0;
+};
+
+// The next top-level group at or after pos, or none. A group ends at the "}" that matches its
+// "{"; a group never closed runs to the end of the text. Text between groups is skipped.
+std::optional<Group> nextGroup(std::string_view text, std::size_t pos) {
+  const std::size_t open = text.find('{', pos);
+  if (open == std::string_view::npos) return std::nullopt;
+  std::size_t close = open + 1;
+  for (int depth = 0; close < text.size(); ++close) {
+    if (text[close] == '{') {
+      ++depth;
+    } else if (text[close] == '}') {
+      if (depth == 0) break;
+      --depth;
+    }
+  }
+  const std::string_view inner = text.substr(open + 1, close - open - 1);
+  const std::size_t eq = inner.find('=');
+  Group g;
+  g.name = eq == std::string_view::npos ? inner : inner.substr(0, eq);
+  g.value = eq == std::string_view::npos ? std::string_view() : inner.substr(eq + 1);
+  g.end = close < text.size() ? close + 1 : text.size();
+  return g;
+}
+
 // The value of the first top-level group of that name, or none; see TakeGroup.
 std::optional<std::string> takeGroup(std::string& text, std::string_view name) {
   std::string front;
-  std::size_t pos = 0;
-  for (;;) {
-    const std::size_t open = text.find('{', pos);
-    if (open == std::string::npos) {
-      text = front + text.substr(pos);
+  for (std::size_t pos = 0;;) {
+    const auto g = nextGroup(text, pos);
+    if (!g) {
+      front.append(text, pos);
+      text = std::move(front);
       return std::nullopt;
     }
-    std::size_t close = open + 1;
-    for (int depth = 0; close < text.size(); ++close) {
-      if (text[close] == '{') {
-        ++depth;
-      } else if (text[close] == '}') {
-        if (depth == 0) break;
-        --depth;
-      }
-    }
-    // A group never closed runs to the end of the text.
-    const std::string inner = text.substr(open + 1, close - open - 1);
-    const std::size_t eq = inner.find('=');
-    const std::string groupName = eq == std::string::npos ? inner : inner.substr(0, eq);
-    std::string value = eq == std::string::npos ? std::string() : inner.substr(eq + 1);
-    pos = close < text.size() ? close + 1 : text.size();
-    if (groupName == name) {
-      text = front + text.substr(pos);
+    if (g->name == name) {
+      std::string value(g->value);
+      front.append(text, g->end);
+      text = std::move(front);
       return value;
     }
-    front += "{" + groupName + "=" + value + "}";
+    front += '{';
+    front += g->name;
+    front += '=';
+    front += g->value;
+    front += '}';
+    pos = g->end;
   }
 }
 
-// Calls fn with the value of every top-level group of that name, in order.
+// Calls fn with the value of every top-level group of that name, in order: what repeated
+// TakeGroup calls on a working copy give, read in one pass over the text. (A skipped group put
+// back by TakeGroup reads the same again, so nothing is lost by not putting it back.)
 template <typename Fn>
-void eachGroup(const std::string& text, std::string_view name, Fn fn) {
-  std::string work = text;
-  while (auto value = takeGroup(work, name)) fn(*value);
+void eachGroup(std::string_view text, std::string_view name, Fn fn) {
+  std::size_t pos = 0;
+  while (const std::optional<Group> g = nextGroup(text, pos)) {
+    if (g->name == name) fn(std::string(g->value));
+    pos = g->end;
+  }
 }
 
 // A decimal integer, blanks around it allowed; 0 for anything else or a value outside [lo, hi].

@@ -132,6 +132,7 @@ bool ZapiszKonfiguracje() {
   bool ok = false;
   try {
     session::IniFile ini(s.settingsFile);
+    ini.DeferWrites();  // one replace of the file for all the keys below
     ini.WriteString("ZESTAWIENIA", "wartości"_cp, s.reportParameters);
     ini.WriteString("ZESTAWIENIA", "font", s.reportFont);
     ini.WriteString("KOLEKCJA", "wartości"_cp, s.specialCriteria);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <random>
 #include <sstream>
 
 #include "platform/codepage.h"
@@ -300,4 +302,156 @@ TEST(ACTInterpreter, RunawayGroupsAndLongPositionsEndCleanly) {
               "POZYCJA = P POLE = 'v' PRINT(HEAD(POZYCJA, '.1.1')) END");
   EXPECT_TRUE(r.messages.empty());
   EXPECT_EQ(r.printed, Lines{".2"});  // the top level gets a new occurrence after A.1
+}
+
+TEST(EXECUTE, EveryRunStartsWithFreshVariables) {
+  // Hosts are kept between runs; what one run leaves in its variables, group stack or position
+  // never reaches the next, nor a run started from inside it by an external command.
+  session::my_record record;
+  record.AddField("A.1", "a");
+  auto first = compile("BEGIN X = 'ustawione' LP = 'lp' GRUPA('A') PRINT(X) END");
+  auto second = compile("BEGIN PRINT(X) PRINT(LP) PRINT(HEADER) PRINT('[' + POZYCJA + ']') END");
+  Lines messages;
+  auto hook = [&](const std::string& m) { messages.push_back(m); };
+  EXPECT_EQ(EXECUTE(&record, first.get(), "", "", {}, hook, {}, nullptr), Lines{"ustawione"});
+  EXPECT_EQ(messages, Lines{"ACT_TCP: za mało BACK"_cp});
+  messages.clear();
+  const std::string none = "*** brak wartości ***"_cp;
+  EXPECT_EQ(EXECUTE(&record, second.get(), "", "H2", {}, hook, {}, nullptr),
+            (Lines{none, none, "H2", "[]"}));
+
+  auto outer = compile("BEGIN X = 'zewnętrzny' Y = EXTERNAL('') PRINT(X + ' ' + Y) END"_cp);
+  auto inner = compile("BEGIN PRINT(X) X = 'wewnętrzny' END"_cp);
+  ScriptExternalHook runInner = [&](const std::string&) {
+    return EXECUTE(&record, inner.get(), "", "", {}, hook, {}, nullptr).at(0);
+  };
+  EXPECT_EQ(EXECUTE(&record, outer.get(), "", "", {}, hook, runInner, nullptr),
+            Lines{"zewnętrzny "_cp + none});
+  EXPECT_EQ(EXECUTE(&record, second.get(), "", "", {}, hook, {}, nullptr).at(0), none);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+namespace {
+
+// The cursor rule written out plainly, to hold the host's index against: the occurrence numbers
+// at the level after lead of every field whose name begins with the path.
+std::vector<std::optional<long long>> occurrenceNumbers(const std::string& text) {
+  std::vector<std::optional<long long>> out;
+  std::size_t dot = text.find('.');
+  std::vector<std::string> parts;
+  if (dot == std::string::npos) {
+    if (!text.empty()) parts.push_back(text);
+  } else {
+    std::stringstream rest(text.substr(dot + 1) + ".");
+    for (std::string p; std::getline(rest, p, '.');) parts.push_back(p);
+    if (text.back() == '.') parts.push_back("");
+  }
+  for (const std::string& p : parts) {
+    bool digits = !p.empty() && p.size() <= 18 && p.find_first_not_of("0123456789") == std::string::npos;
+    out.push_back(digits ? std::optional<long long>(std::stoll(p)) : std::nullopt);
+  }
+  return out;
+}
+
+std::optional<long long> plainLevel(const session::my_record& r, const std::string& path,
+                                    const std::string& lead, long long after) {
+  const auto l = occurrenceNumbers(lead);
+  std::optional<long long> best;
+  for (const auto& f : r.fields) {
+    if (f->name.compare(0, path.size(), path) != 0 || f->name.find('.') == std::string::npos) continue;
+    const auto n = occurrenceNumbers(f->name);
+    if (n.size() <= l.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < l.size(); ++i) same = same && l[i] && n[i] && *l[i] == *n[i];
+    if (same && n[l.size()] && *n[l.size()] > after && (!best || *n[l.size()] < *best)) best = n[l.size()];
+  }
+  return best;
+}
+
+// GRUPA('A'), and inside each of its occurrences GRUPA('B'), walked to the end.
+Lines plainWalk(const session::my_record& r) {
+  Lines out;
+  auto line = [&](const std::string& path, const std::string& pos) {
+    const session::my_field* f = r.FindField(path + pos);
+    out.push_back(path + pos + "=" + (f ? f->value : ""));
+  };
+  auto text = [](std::optional<long long> n) { return n ? std::to_string(*n) : std::string("9999"); };
+  for (auto a = plainLevel(r, "A", "", 0); a; a = plainLevel(r, "A", "", *a)) {
+    const std::string pa = "." + std::to_string(*a);
+    line("A", pa);
+    for (auto b = plainLevel(r, "AB", pa, 0); b; b = plainLevel(r, "AB", pa, *b)) line("AB", pa + "." + std::to_string(*b));
+    line("AB", pa + "." + text(std::nullopt));  // the inner walk ends past its last occurrence
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(ACTInterpreter, CursorMovesAgreeWithThePlainRuleOnRandomRecords) {
+  // Names under A, AB, AC and B with one to three levels, numbers from 0 to 6, some repeated, some
+  // written with a leading zero or not numbers at all.
+  auto program = compile(
+      "BEGIN GRUPA('A') WHILE OK PRINT('A' + POZYCJA + '=' + POLE) GRUPA('B')\n"
+      "WHILE OK PRINT('AB' + POZYCJA + '=' + POLE) SKIP ENDDO PRINT('AB' + POZYCJA + '=' + POLE)\n"
+      "BACK SKIP ENDDO BACK END");
+  std::mt19937 random(30);
+  const std::vector<std::string> paths = {"A", "AB", "AC", "B", "AB"};
+  for (int round = 0; round < 300; ++round) {
+    session::my_record record;
+    const int fields = 1 + int(random() % 40);
+    for (int i = 0; i < fields; ++i) {
+      std::string name = paths[random() % paths.size()];
+      const int levels = 1 + int(random() % 3);
+      for (int l = 0; l < levels; ++l) {
+        const unsigned kind = random() % 20;
+        name += kind == 0 ? ".x" : kind == 1 ? ".01" : "." + std::to_string(random() % 7);
+      }
+      record.AddField(name, "v" + std::to_string(i));
+    }
+    Lines messages;
+    const Lines got = EXECUTE(&record, program.get(), "", "", {},
+                              [&](const std::string& m) { messages.push_back(m); }, {}, nullptr);
+    ASSERT_EQ(got, plainWalk(record)) << "round " << round << ": " << ::testing::PrintToString(fieldsOf(record));
+    ASSERT_TRUE(messages.empty()) << messages.front();
+  }
+}
+
+TEST(ACTInterpreter, FieldsAddedDuringTheRunAreWalked) {
+  // By the script past the last occurrence and by an external command in the middle of a walk.
+  session::my_record record;
+  record.AddField("A.1", "1");
+  record.AddField("A.4", "4");
+  ScriptExternalHook add = [&](const std::string& name) {
+    record.AddField(name, "z zewnątrz"_cp);
+    return std::string();
+  };
+  auto program = compile(
+      "BEGIN GRUPA('A') X = EXTERNAL('A.3') SKIP PRINT(POZYCJA + '=' + POLE) SKIP SKIP POLE = 'nowe'\n"
+      "PRINT(POZYCJA) BACK GRUPA('A') WHILE OK PRINT(POZYCJA + '=' + POLE) SKIP ENDDO BACK END");
+  EXPECT_EQ(EXECUTE(&record, program.get(), "", "", {}, {}, add, nullptr),
+            (Lines{".3=z zewnątrz"_cp, ".5", ".1=1", ".3=z zewnątrz"_cp, ".4=4", ".5=nowe"}));
+}
+
+TEST(ACTInterpreter, WalkingManyOccurrencesStaysLinear) {
+  // 9,000 occurrences (added in reverse order; 9999 would end the walk) with a sub-field each,
+  // walked and then extended by 900 more: a host that went through the whole record at every
+  // step would take minutes here.
+  session::my_record record;
+  const int k = 9000;
+  for (int i = k; i >= 1; --i) {
+    record.AddField("A." + std::to_string(i), std::to_string(i));
+    record.AddField("AB." + std::to_string(i) + ".1", "b");
+  }
+  auto program = compile(
+      "BEGIN N = '0' S = '0' GRUPA('A')\n"
+      "WHILE OK N = SUCC(N) S = ADD(S, POLE) GRUPA('B') IF POLE # 'b' PRINT('bez b ' + POZYCJA) ENDIF BACK SKIP ENDDO\n"
+      "I = '0' WHILE GT('900', I) POLE = I SKIP I = SUCC(I) ENDDO\n"
+      "PRINT(N + ' ' + S + ' ' + POZYCJA) BACK END");
+  Lines messages;
+  const Lines got = EXECUTE(&record, program.get(), "", "", {},
+                            [&](const std::string& m) { messages.push_back(m); }, {}, nullptr);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(got, Lines{"9000 40504500 .9999"});
+  EXPECT_EQ(record.fields.size(), std::size_t(2 * k + 900));
+  EXPECT_EQ(record.GetValue("A.9900"), "899");
 }

@@ -431,6 +431,35 @@ TEST(Interpreter, LargeValuesAndManyItems) {
   EXPECT_EQ(record.GetValue("A.1"), big + "!");
 }
 
+// "V = V + ..." appends to V in place: the value is that of the plain evaluation (the operands
+// read V as it was before the statement), and a long run of appends costs its length, not its
+// square (200,000 appends here; copying V each time would take minutes).
+TEST(Interpreter, AppendingToAVariable) {
+  struct Row {
+    std::string source, printed;
+  };
+  const std::vector<Row> rows = {
+      {"S = 'a' S = S + 'b' + S", "aba"},
+      {"S = 'ab' S = S + POSITION('b', S) + TAIL(S, 'a')", "ab2b"},
+      {"S = S + '!'", "*** brak wartości ***!"_cp},
+      {"S = 'a' S = S + 'x' = 'ax'", ""},  // the last operator is "=": no append
+      {"S = 'a' T = 'b' S = T + S", "ba"},
+      {"S = 'a' S = S + (S + 'c') + S", "aaca"},
+      {"S = 'a' S = S S = S + S", "aa"},
+  };
+  for (const Row& r : rows) {
+    RunResult got = run("BEGIN " + r.source + " PRINT(S) END");
+    EXPECT_TRUE(got.messages.empty()) << r.source << ": " << got.messages.front();
+    EXPECT_EQ(got.printed, Lines{r.printed}) << r.source;
+  }
+
+  RunResult got = run(
+      "BEGIN S = '' I = '0' WHILE GT('200000', I) S = S + 'x' + '' I = SUCC(I) ENDDO "
+      "PRINT(I + ' ' + POSITION('y', S + 'y')) END");
+  EXPECT_TRUE(got.messages.empty()) << got.messages.front();
+  EXPECT_EQ(got.printed, Lines{"200000 200001"});
+}
+
 TEST(Interpreter, AnInterpreterRunsAgainWithFreshStackAndSteps) {
   auto p = compile("BEGIN n = SUCC(n) PRINT(n) END");
   TestHost host;

@@ -6,6 +6,7 @@ that a mistake on either side shows as a failing test. Standard library only.
 
   python3 server.py --port PORT --users FILE [--kind ZUVA1|ZUVA2|ZUVA3] [--catalogue DIR]
                     [--no-struktura] [--parents CHILD=PARENT,...] [--readers FILE]
+                    [--generate N]
 
 The catalogue folder holds catalogue.json (configuration values, descriptors, dictionaries),
 records.txt (the records), authority.txt (notes of authority headings) and forms/ (the editing
@@ -18,7 +19,9 @@ stops on SIGTERM. The users file is UTF-8 text, one "name:password:rights[:profi
 The trace (--trace FILE) never holds a password or a session key.
 """
 import argparse
+import bisect
 import codecs
+import gc
 import json
 import os
 import random
@@ -209,8 +212,76 @@ def read_authority(path):
     return headings
 
 
+def generate_records(n, letter="A"):
+    """n made-up books (kind letter, numbers 1 to n), always the same for one n, for trying the
+    client on a catalogue of library size (--generate N)."""
+    rnd = random.Random(n)
+    surnames = ["Kowalski", "Nowak", "Wiśniewska", "Wójcik", "Kamińska", "Lewandowski", "Zieliński",
+                "Szymańska", "Woźniak", "Dąbrowski", "Kozłowska", "Jankowski", "Mazur", "Kwiatkowska",
+                "Krawczyk", "Piotrowski", "Grabowska", "Nowakowski", "Pawłowski", "Michalska", "Żak",
+                "Łukasik", "Ślusarczyk", "Adamczyk", "Dudek", "Zając", "Wieczorek", "Jabłoński", "Król"]
+    forenames = ["Jan", "Anna", "Piotr", "Maria", "Krzysztof", "Katarzyna", "Andrzej", "Małgorzata",
+                 "Tomasz", "Agnieszka", "Paweł", "Barbara", "Michał", "Ewa", "Łucja", "Zbigniew"]
+    words = ["historia", "miasto", "rzeka", "zima", "ogród", "świat", "dom", "droga", "noc", "morze",
+             "las", "czas", "pamięć", "ludzie", "wiatr", "słońce", "kraj", "język", "szkoła", "wojna",
+             "podróż", "światło", "księga", "góry", "żywot", "pieśń", "sztuka", "nauka", "dzieje", "obraz"]
+    publishers = [("Ossolineum", "Wrocław"), ("Wydawnictwo Literackie", "Kraków"), ("PWN", "Warszawa"),
+                  ("Znak", "Kraków"), ("Czytelnik", "Warszawa"), ("Iskry", "Warszawa"), ("Muza", "Warszawa")]
+    subjects = ["Powieść polska", "Poezja polska", "Historia Polski", "Dramat", "Fizyka", "Biologia",
+                "Geografia", "Filozofia", "Matematyka", "Muzyka", "Malarstwo", "Podróże", "Przyroda"]
+    languages = ["pol", "pol", "pol", "eng", "ger", "fre", "rus"]
+    rand = rnd.random
+
+    def pick(seq):
+        return seq[int(rand() * len(seq))]
+    records = []
+    for i in range(1, n + 1):
+        author = "%s%s, %s" % (pick(surnames), "" if i % 7 else "-" + pick(surnames), pick(forenames))
+        title = " ".join([pick(words) for _ in range(2 + int(rand() * 4))]).capitalize() + " %d" % i
+        publisher, place = pick(publishers)
+        year = 1900 + int(rand() * 125)
+        copies = [("%06d" % (10 * i + c), pick("GC"), max(year, 1990 + int(rand() * 35)))
+                  for c in range(1 + int(rand() * 2))]
+        first = int(rand() * len(subjects))
+        records.append({
+            "kind": letter, "number": i, "author": author, "title": title, "publisher": publisher,
+            "place": place, "year": year, "language": pick(languages),
+            "udc": "%03d.%d" % (int(rand() * 1000), 1 + int(rand() * 9)),
+            "call": "II-%d" % (100000 + i), "isbn": "83-%05d-%02d-X" % (i % 100000, i % 97) if i % 3 else "",
+            "subjects": [subjects[(first + k * 5) % len(subjects)] for k in range(1 + int(rand() * 3))],
+            "copies": [c[0] for c in copies], "copy_info": copies, "attachments": []})
+    return records
+
+
+class LazyIndexes(dict):
+    """(code, sub-type) -> (mode, entries, keys, segments) of Catalogue.build_special_indexes; an
+    index is made from its builder when it is first asked for, so loading a big catalogue does not
+    wait for indexes nobody opens. Entries are in key order; keys and each segment's entries and
+    keys serve bisection."""
+
+    def __init__(self):
+        super().__init__()
+        self.builders = {}
+        self.lock = threading.Lock()
+
+    def __contains__(self, code_sub):
+        return code_sub in self.builders
+
+    def __getitem__(self, code_sub):
+        with self.lock:
+            if not dict.__contains__(self, code_sub):
+                mode, make = self.builders[code_sub]
+                entries = sorted(make(), key=lambda e: e[0])
+                segments = {}
+                for e in entries:
+                    segments.setdefault(e[1], []).append(e)
+                segments = {k: (v, [e[0] for e in v]) for k, v in segments.items()}
+                dict.__setitem__(self, code_sub, (mode, entries, [e[0] for e in entries], segments))
+            return dict.__getitem__(self, code_sub)
+
+
 class Catalogue:
-    def __init__(self, folder, kind, version, message):
+    def __init__(self, folder, kind, version, message, generate=0):
         self.folder = folder
         self.kind = kind
         with open(os.path.join(folder, "catalogue.json"), encoding="utf-8") as f:
@@ -220,7 +291,10 @@ class Catalogue:
             self.config["wersja"] = version
         if message:
             self.config["message"] = message
-        self.records = read_records(os.path.join(folder, "records.txt"))
+        if generate:
+            self.records = generate_records(generate, self.config.get("rekordy", "AB")[:1])
+        else:
+            self.records = read_records(os.path.join(folder, "records.txt"))
         self.authority_notes = read_authority(os.path.join(folder, "authority.txt"))
         self.letters = self.config.get("rekordy", "AB")
         self.reader_links = False
@@ -270,10 +344,7 @@ class Catalogue:
         if t in self.by_display:
             return self.by_display[t]
         if self.kind == "ZUVA2" and len(t) > 1:
-            n = unbase75(t[1:])
-            for r in self.records:
-                if r["kind"] == t[0] and r["number"] == n:
-                    return r
+            return self.by_number.get((t[0], unbase75(t[1:])))
         return None
 
     def authority_files(self):
@@ -381,35 +452,41 @@ class Catalogue:
         return 1 if self.kind == "ZUVA1" else 21
 
     def build_indexes(self):
+        self.by_number = {(r["kind"], r["number"]): r for r in self.records}
+        dids = [self.display_id(r) for r in self.records]
         self.tabs = {}
         for tab in self.data["tabs"]:
             entries = []
-            for r in self.records:
+            for r, did in zip(self.records, dids):
                 values = r[tab["field"]]
                 for v in values if isinstance(values, list) else [values]:
-                    key = tab["pre"] + sort_form(v) + "\x01" + self.display_id(r)
+                    key = tab["pre"] + sort_form(v) + "\x01" + did
                     entries.append((key, str(v), r))
             entries.sort(key=lambda e: e[0])
             self.tabs[tab["pre"]] = entries
+        # The keys of each ordered list, for bisection: requests never scan an index.
+        self.tab_keys = {pre: [e[0] for e in entries] for pre, entries in self.tabs.items()}
         self.build_special_indexes()
+        self.authority = {f["pre"]: self.build_authority_entries(f["pre"]) for f in self.authority_files()}
+        self.authority_cache = {}
 
     def build_special_indexes(self):
-        """The indexes served by the generic walker: (code, sub-type) -> (mode, entries), each
-        entry (key, segment, items(fmt)). Mode "position": the prefix is where a 55 starts;
-        "filter": the prefix selects the entries whose segment equals it ("" selects all)."""
-        g = self.generic = {}
+        """The indexes served by the generic walker: (code, sub-type) -> (mode, entries, keys,
+        segments), each entry (key, segment, items(fmt)), each made when first asked for. Mode
+        "position": the prefix is where a 55 starts; "filter": the prefix selects the entries whose
+        segment equals it ("" selects all)."""
+        g = self.generic = LazyIndexes()
         rn = self.record_number
         did = self.display_id
 
-        def add(code, sub, mode, entries):
-            entries.sort(key=lambda e: e[0])
-            g[(code, sub)] = (mode, entries)
+        def add(code, sub, mode, make):
+            g.builders[(code, sub)] = (mode, make)
 
         def shown(r, fmt, default):
             return self.render(r, fmt) if fmt else default
 
         # 40: records by year of publication ("d" + year positions).
-        add(40, 2, "position", [
+        add(40, 2, "position", lambda: [
             ("%04d" % r["year"] + sort_form(r["title"]) + "\x01" + did(r), "",
              lambda fmt, r=r: [None, rn(r), shown(r, fmt, "%d  %s. %s" % (r["year"], r["author"], r["title"]))])
             for r in self.records])
@@ -419,26 +496,26 @@ class Catalogue:
             r, inv, branch, year = c
             return lambda fmt: [None, rn(r), branch + inv[-4:] + "%04d" % year,
                                 shown(r, fmt, self.copy_text(r, inv, branch))]
-        add(41, 1, "filter", [(c[1].zfill(10), "", copy_items(c)) for c in copies])
-        add(41, 2, "filter", [(c[1].zfill(10), c[2], copy_items(c)) for c in copies])
+        add(41, 1, "filter", lambda: [(c[1].zfill(10), "", copy_items(c)) for c in copies])
+        add(41, 2, "filter", lambda: [(c[1].zfill(10), c[2], copy_items(c)) for c in copies])
         # 42: copies by branch, year acquired and accession number.
-        add(42, 5, "position", [(c[2] + "%04d" % c[3] + c[1][-4:], "", copy_items(c)) for c in copies])
+        add(42, 5, "position", lambda: [(c[2] + "%04d" % c[3] + c[1][-4:], "", copy_items(c)) for c in copies])
         # 50: articles by year and issue of their journal ("c" + year + issue positions).
         def issue_key(r):
             digits = re.match(r"\d*", r.get("issue", "")).group(0) or "0"
             return "%04d" % r["year"] + digits.lstrip("0").rjust(5)
-        add(50, 2, "position", [
+        add(50, 2, "position", lambda: [
             (issue_key(r) + sort_form(r["title"]) + "\x01" + did(r), "",
              lambda fmt, r=r: [None, rn(r), shown(r, fmt, "%s %d nr %s: %s. %s" % (
                  r["journal"], r["year"], r["issue"], r["author"], r["title"]))])
             for r in self.records if r.get("journal")])
         # 51: ISBNs, found exactly ("z" + digits).
-        add(51, 1, "filter", [
+        add(51, 1, "filter", lambda: [
             (re.sub(r"[^0-9X]", "", r["isbn"]), "",
              lambda fmt, r=r: [None, rn(r), shown(r, fmt, "%s  %s. %s" % (r["isbn"], r["author"], r["title"]))])
             for r in self.records if r.get("isbn")])
         # 52: call numbers ("p" or "r" + a call number positions).
-        add(52, 1, "position", [
+        add(52, 1, "position", lambda: [
             (r["call"] + "\x01" + did(r), "",
              lambda fmt, r=r: [None, rn(r), shown(r, fmt, "%s  %s. %s" % (r["call"], r["author"], r["title"]))])
             for r in self.records if r.get("call")])
@@ -447,37 +524,37 @@ class Catalogue:
             return lambda fmt: [None, rn(r), "", r["udc"], "", "", "", "", "", "", "",
                                 shown(r, fmt, "%s  %s. %s" % (r["udc"], r["author"], r["title"]))]
         udc = [r for r in self.records if r.get("udc")]
-        add(80, 2, "filter", [(sort_form(r["udc"]) + "\x01" + did(r), r["udc"][:1], udc_items(r)) for r in udc])
-        add(80, 1, "record", [(sort_form(r["udc"]) + "\x01" + did(r), rn(r).strip(), udc_items(r)) for r in udc])
+        add(80, 2, "filter", lambda: [(sort_form(r["udc"]) + "\x01" + did(r), r["udc"][:1], udc_items(r)) for r in udc])
+        add(80, 1, "record", lambda: [(sort_form(r["udc"]) + "\x01" + did(r), rn(r).strip(), udc_items(r)) for r in udc])
         # 4: search keys of several types (ISBN "I", UDC "U"); item 3 = the type.
         def key_items(r, letter, value):
             return lambda fmt: [None, rn(r), letter, value, shown(r, fmt, "%s  %s. %s" % (value, r["author"], r["title"]))]
         keys = [(letter, r, r[field]) for letter, field in (("I", "isbn"), ("U", "udc")) for r in self.records if r.get(field)]
-        add(4, 2, "filter", [(k[0] + sort_form(k[2]) + "\x01" + did(k[1]), k[0], key_items(k[1], k[0], k[2])) for k in keys])
-        add(4, 1, "record", [(k[0] + sort_form(k[2]) + "\x01" + did(k[1]), rn(k[1]).strip(), key_items(k[1], k[0], k[2])) for k in keys])
+        add(4, 2, "filter", lambda: [(k[0] + sort_form(k[2]) + "\x01" + did(k[1]), k[0], key_items(k[1], k[0], k[2])) for k in keys])
+        add(4, 1, "record", lambda: [(k[0] + sort_form(k[2]) + "\x01" + did(k[1]), rn(k[1]).strip(), key_items(k[1], k[0], k[2])) for k in keys])
         # 6: copies by inventory number (sub-type 3) and by call number (sub-type 4).
         def copy6(r, inv, branch, default):
             item2 = rn(r) + "/" + inv if self.kind == "ZUVA1" else rn(r)
             return lambda fmt: [None, item2, inv, r.get("call", ""), "", "dostępny", "", "", "", "", "", "",
                                 "", self.inventory_text(r, inv, branch) if self.format_type(fmt) == "inwentarz"
                                 else shown(r, fmt, default)]
-        add(6, 3, "exact", [(c[1], c[1], copy6(c[0], c[1], c[2], self.copy_text(c[0], c[1], c[2]))) for c in copies])
-        add(6, 4, "position", [(c[0]["call"] + "\x01" + c[1], "", copy6(c[0], c[1], c[2], "%s  %s. %s" % (
+        add(6, 3, "exact", lambda: [(c[1], c[1], copy6(c[0], c[1], c[2], self.copy_text(c[0], c[1], c[2]))) for c in copies])
+        add(6, 4, "position", lambda: [(c[0]["call"] + "\x01" + c[1], "", copy6(c[0], c[1], c[2], "%s  %s. %s" % (
             c[0]["call"], c[0]["author"], c[0]["title"]))) for c in copies if c[0].get("call")])
-        add(6, 1, "record", [(c[1], rn(c[0]).strip(), copy6(c[0], c[1], c[2], c[1])) for c in copies])
+        add(6, 1, "record", lambda: [(c[1], rn(c[0]).strip(), copy6(c[0], c[1], c[2], c[1])) for c in copies])
         # 70: entries of closed order lists (prefix "P"); an entry's item 7 is its list's name,
         # and the entries of one list lie together.
         named = {r["kind"] + str(r["number"]): r for r in self.records}
         orders = [(sort_form(o["list"]) + "\x01%03d" % i, "P", lambda fmt, o=o, r=named[d]: [
                       None, rn(r), "", did(r), "", "", o["list"]])
                   for o in self.data.get("orders", []) for i, d in enumerate(o["records"]) if d in named]
-        add(70, 2, "filter", orders)
+        add(70, 2, "filter", lambda: orders)
         # The classic tabs: the record's entries of each (sub-type 1, for positioning).
         if self.kind == "ZUVA1":
             for code, pre in ((2, "A"), (3, "T"), (13, "H"), (7, "W")):
-                add(code, 1, "record", [(e[0], rn(e[2]).strip(), lambda fmt, e=e: self.tab_items(e, fmt))
+                add(code, 1, "record", lambda pre=pre: [(e[0], rn(e[2]).strip(), lambda fmt, e=e: self.tab_items(e, fmt))
                                         for e in self.tabs.get(pre, [])])
-            add(1, 1, "record", [(rn(r), rn(r).strip(), lambda fmt, r=r: self.own_entry(r, fmt))
+            add(1, 1, "record", lambda: [(rn(r), rn(r).strip(), lambda fmt, r=r: self.own_entry(r, fmt))
                                  for r in self.records])
 
     def reference_entries(self, pre):
@@ -515,19 +592,33 @@ class Catalogue:
         return [number, number[0], number[1:], r["author"], "", r["title"], self.render(r, fmt)]
 
     def authority_entries(self, letter):
+        return self.authority.get(letter, [])
+
+    def authority_index(self, letters, lead):
+        """The index entries of the authority files of those letters (key, (letter, number,
+        heading, content)) in key order, and their keys; made once until the next rebuild."""
+        cache_key = (tuple(letters), lead)
+        if cache_key not in self.authority_cache:
+            entries = []
+            for l in letters:
+                for i, (h, content) in enumerate(self.authority_entries(l)):
+                    entries.append((l + lead + sort_form(h), (l, i + 1, h, content)))
+            entries.sort(key=lambda e: e[0])
+            self.authority_cache[cache_key] = (entries, [e[0] for e in entries])
+        return self.authority_cache[cache_key]
+
+    def build_authority_entries(self, letter):
         """(heading, content) of one authority file: names from the authors, subjects from the
         subject headings, with the notes of authority.txt."""
-        if letter == "N":
-            headings = {r["author"] for r in self.records}
-            used = lambda r, h: r["author"] == h
-        else:
-            headings = {s for r in self.records for s in r["subjects"]}
-            used = lambda r, h: h in r["subjects"]
-        headings |= {h for (l, h) in self.authority_notes if l == letter}
+        counts = {}
+        for r in self.records:
+            for h in [r["author"]] if letter == "N" else set(r["subjects"]):
+                counts[h] = counts.get(h, 0) + 1
+        headings = set(counts) | {h for (l, h) in self.authority_notes if l == letter}
         out = []
         for h in sorted(headings, key=sort_form):
             notes = self.authority_notes.get((letter, h), [])
-            count = sum(1 for r in self.records if used(r, h))
+            count = counts.get(h, 0)
             # Notes named "&name" are hidden parameters of the heading line, not shown lines.
             lines = [h + "".join("\x1b&%s=%s\x1a" % (name[1:], value) for name, value in notes if name.startswith("&"))]
             lines += ["%s: %s" % (name, value) for name, value in notes if not name.startswith("&")]
@@ -867,13 +958,26 @@ class Session(socketserver.BaseRequestHandler):
         self.sets[n] = ids
         return self.entry([str(n), str(len(ids))])
 
+    def set_index(self, n, ids):
+        """The entries of a result set (key: the position, zero-padded) and their keys, made once
+        for each set and catalogue state."""
+        cat = self.srv.cat
+        cache = getattr(self, "set_cache", None)
+        if cache is None:
+            cache = self.set_cache = {}
+        hit = cache.get(n)
+        if hit is None or hit[0] is not ids or hit[1] is not cat.by_display:
+            entries = [("%06d" % (i + 1), cat.by_display[d]) for i, d in enumerate(ids) if d in cat.by_display]
+            hit = cache[n] = (ids, cat.by_display, entries, [e[0] for e in entries])
+        return hit[2], hit[3]
+
     def index(self, req, code, fmt, sub, a, b):
         cat = self.srv.cat
         if code == 99:
             ids = self.sets.get(sub)
             if not ids:
                 return None
-            entries = [("%06d" % (i + 1), cat.by_display[d]) for i, d in enumerate(ids) if d in cat.by_display]
+            entries, keys = self.set_index(sub, ids)
 
             def items(e):
                 return [e[0], cat.record_number(e[1]), cat.render(e[1], fmt or 1)]
@@ -882,7 +986,7 @@ class Session(socketserver.BaseRequestHandler):
                     if cat.display_id(e[1]) == a.strip() or cat.record_number(e[1]).strip() == a.strip():
                         return items(e)
                 return None
-            return self.walk(req, entries, a, b, items)
+            return self.walk(req, entries, a, b, items, keys=keys)
         if (code, sub) in cat.generic:
             return self.generic(req, code, sub, fmt, a, b)
         if code in (15, 16, 17) and sub == 1:
@@ -914,13 +1018,13 @@ class Session(socketserver.BaseRequestHandler):
             if cat.kind == "ZUVA1":
                 pre = {2: "A", 3: "T", 13: "H", 7: "W"}[code]
             if req == 50:
-                for entries in cat.tabs.values():
-                    for e in entries:
-                        if e[0] == a:
-                            return cat.tab_items(e, fmt)
+                for p, keys in cat.tab_keys.items():
+                    i = bisect.bisect_left(keys, a)
+                    if i < len(keys) and keys[i] == a:
+                        return cat.tab_items(cat.tabs[p][i], fmt)
                 return None
-            entries = cat.tabs.get(pre, [])
-            return self.walk(req, [(e[0], e) for e in entries], a, b, lambda e: cat.tab_items(e[1], fmt), typed=True)
+            return self.walk(req, cat.tabs.get(pre, []), a, b, lambda e: cat.tab_items(e, fmt), typed=True,
+                             keys=cat.tab_keys.get(pre, []))
         if cat.kind != "ZUVA1" and code == 21 and sub == 3:
             entries = cat.reference_entries(a if req in (55, 57) else b)
             return self.walk(req, entries, a, b, lambda e: e[1])
@@ -932,13 +1036,10 @@ class Session(socketserver.BaseRequestHandler):
             else:
                 letters = [letter] if any(f["pre"] == letter for f in cat.authority_files()) else []
             lead = " " if code == 9 else ""
-            entries = []
-            for l in letters:
-                for i, (h, content) in enumerate(cat.authority_entries(l)):
-                    entries.append((l + lead + sort_form(h), (l, i + 1, h, content)))
+            entries, keys = cat.authority_index(letters, lead)
             heading = prefix[1 + len(lead):].strip() if req != 50 else ""
             if heading:  # a look-up of one heading
-                entries = [e for e in entries if e[1][2] == heading]
+                entries, keys = [e for e in entries if e[1][2] == heading], None
 
             def items(e):
                 l, n, h, content = e[1]
@@ -947,7 +1048,7 @@ class Session(socketserver.BaseRequestHandler):
                 return [e[0], l, "", h, content]
             # First and last start from the prefix; next and prior step from the entry's key.
             start = (letter + lead) if req in (55, 57) else a
-            return self.walk(req, entries, start, b, items, typed=True)
+            return self.walk(req, entries, start, b, items, typed=True, keys=keys)
         if code == 8 and sub == 1:
             pre = a if req in (55, 57) else b
             rows = cat.data.get("dictionary", {}).get(pre.strip(), [])
@@ -973,16 +1074,16 @@ class Session(socketserver.BaseRequestHandler):
     def generic(self, req, code, sub, fmt, a, b):
         """The indexes of Catalogue.build_special_indexes."""
         cat = self.srv.cat
-        mode, entries = cat.generic[(code, sub)]
+        mode, entries, keys, segments = cat.generic[(code, sub)]
 
         def items(e):
             out = e[2](fmt)
             out[0] = e[0]
             return out
         if req == 50:
-            for e in entries:
-                if e[0] == a:
-                    return items(e)
+            i = bisect.bisect_left(keys, a)
+            if i < len(keys) and keys[i] == a:
+                return items(entries[i])
             if code == 6 and sub == 4:
                 # Positioning finds a record's copy by inventory number; this tab keys it by call number.
                 for e in entries:
@@ -991,65 +1092,85 @@ class Session(socketserver.BaseRequestHandler):
             return None
         prefix, key = (a, b) if req in (55, 57) else (b, a)
         start = ""
+        seg, seg_keys = entries, keys
         if mode == "position":
-            seg = entries
             start = prefix
         elif prefix.strip() == "":
-            seg = entries
+            pass
         elif mode == "record":
             r = cat.find_record(prefix)
             want = cat.record_number(r).strip() if r else prefix.strip()
-            seg = [e for e in entries if e[1] == want]
+            seg, seg_keys = segments.get(want, ([], []))
         else:
-            seg = [e for e in entries if e[1] == prefix.strip()]
+            seg, seg_keys = segments.get(prefix.strip(), ([], []))
         if not seg:
             return None
         if req == 55:
+            i = bisect.bisect_left(seg_keys, key)
             if key == "":
                 target = start
-            elif any(e[0] == key for e in seg):
+            elif i < len(seg_keys) and seg_keys[i] == key:
                 target = key
             else:
                 target = start + (prefix.strip() if code == 4 else "") + sort_form(key)
-            return next((items(e) for e in seg if e[0] >= target), None)
+            i = bisect.bisect_left(seg_keys, target)
+            return items(seg[i]) if i < len(seg) else None
         if req == 57:
             return items(seg[-1])
         if req == 56:
-            return next((items(e) for e in seg if e[0] > key), None)
+            i = bisect.bisect_right(seg_keys, key)
+            return items(seg[i]) if i < len(seg) else None
         if req == 58:
-            return next((items(e) for e in reversed(seg) if e[0] < key), None)
+            i = bisect.bisect_left(seg_keys, key)
+            return items(seg[i - 1]) if i > 0 else None
         return None
 
     @staticmethod
-    def walk(req, entries, a, b, items, typed=False):
-        """55 first/at key, 56 next, 57 last, 58 prior, 50 exact; entries ordered by key."""
+    def walk(req, entries, a, b, items, typed=False, keys=None):
+        """55 first/at key, 56 next, 57 last, 58 prior, 50 exact; entries ordered by key (keys:
+        their keys, when the caller keeps them), found by bisection."""
         if not entries:
             return None
-        keys = [e[0] for e in entries]
+        if keys is None:
+            return Session.scan(req, entries, a, b, items, typed)
+
+        def at(i):
+            return items(entries[i]) if 0 <= i < len(entries) else None
         if req == 55:
             if b == "":
                 return items(entries[0])
             # A typed text is compared in the sort form within the prefix's segment; a key that
             # came from an entry (it holds the separator) is taken as it is.
             target = a + sort_form(b) if typed and "\x01" not in b else b
-            for e in entries:
-                if e[0] >= target:
-                    return items(e)
-            return None
+            return at(bisect.bisect_left(keys, target))
         if req == 57:
             return items(entries[-1])
         if req == 50:
-            return items(entries[keys.index(a)]) if a in keys else None
+            i = bisect.bisect_left(keys, a)
+            return at(i) if i < len(keys) and keys[i] == a else None
         if req == 56:
-            for e in entries:
-                if e[0] > a:
-                    return items(e)
-            return None
+            return at(bisect.bisect_right(keys, a))
         if req == 58:
-            for e in reversed(entries):
-                if e[0] < a:
-                    return items(e)
-            return None
+            return at(bisect.bisect_left(keys, a) - 1)
+        return None
+
+    @staticmethod
+    def scan(req, entries, a, b, items, typed):
+        """walk over a short list made for one request, in list order (a few, such as the
+        dictionaries, are kept in the order they are shown, not by key)."""
+        if req == 55:
+            if b == "":
+                return items(entries[0])
+            target = a + sort_form(b) if typed and "\x01" not in b else b
+            return next((items(e) for e in entries if e[0] >= target), None)
+        if req == 57:
+            return items(entries[-1])
+        if req == 50:
+            return next((items(e) for e in entries if e[0] == a), None)
+        if req == 56:
+            return next((items(e) for e in entries if e[0] > a), None)
+        if req == 58:
+            return next((items(e) for e in reversed(entries) if e[0] < a), None)
         return None
 
     # reports
@@ -1341,7 +1462,12 @@ class QueryParser:
 
 class App:
     def __init__(self, args):
-        self.cat = Catalogue(args.catalogue, args.kind, args.wersja, args.message)
+        # A big catalogue is millions of objects: the collector would walk them again and again
+        # while they are made, and at every collection after; they live as long as the server.
+        gc.disable()
+        self.cat = Catalogue(args.catalogue, args.kind, args.wersja, args.message, args.generate)
+        gc.freeze()
+        gc.enable()
         self.cat.set_parents(args.parents)
         self.editing = editing.Editing(self.cat, sort_form)
         self.readers = readers.Readers(self.cat, args.readers)
@@ -1471,6 +1597,9 @@ def main():
     p.add_argument("--trace", help="append one line per request to this file")
     p.add_argument("--readers", help="the readers of request 38 (readers.py); also shows order and "
                    "reservation links in the full record view")
+    p.add_argument("--generate", type=int, default=0, metavar="N",
+                   help="serve N made-up books in place of the catalogue's records.txt (the rest of "
+                        "the catalogue folder stays), for trying a catalogue of library size")
     args = p.parse_args()
 
     app = App(args)

@@ -210,4 +210,49 @@ TEST_F(IniFileTest, AFailedWriteIsReportedAndLeavesNoFile) {
   EXPECT_TRUE(QFileInfo(QString::fromStdString(path("katalog.ini"))).isDir());
 }
 
+
+TEST_F(IniFileTest, GroupedWritesReplaceTheFileOnceWithTheSameBytes) {
+  // The same changes written one by one and grouped give the same file; grouped, the file is not
+  // touched until UpdateFile (or the end of the object).
+  const std::string single = copyFixture("ZUVA_TCP.INI");
+  const std::string grouped = path("grouped.ini");
+  const std::string original = readBytes(single);
+  writeBytes(grouped, original);
+  auto change = [](IniFile& ini) {
+    bool ok = ini.WriteString("LISTA", "czcionka", "Arial");
+    ok = ini.WriteString("ścieżki"_cp, "BMP", "D:\\obrazy") && ok;
+    ok = ini.WriteFloat("edycja", "SKALA", 1.36) && ok;
+    ok = ini.WriteInteger("LISTA", "nowy", 12) && ok;
+    ok = ini.WriteBool("NOWA SEKCJA", "drukuj", true) && ok;
+    return ini.EraseSection("GLOBAL") && ok;
+  };
+  {
+    IniFile ini(single);
+    ASSERT_TRUE(change(ini));
+  }
+  const std::string expected = readBytes(single);
+  ASSERT_NE(expected, original);
+  {
+    IniFile ini(grouped);
+    ini.DeferWrites();
+    ASSERT_TRUE(change(ini));
+    EXPECT_EQ(readBytes(grouped), original);
+    EXPECT_EQ(ini.Text(), expected);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(readBytes(grouped), expected);
+    ASSERT_TRUE(ini.WriteString("LISTA", "czcionka", "Tahoma"));
+    EXPECT_EQ(readBytes(grouped), expected);
+  }
+  EXPECT_EQ(IniFile(grouped).ReadString("LISTA", "czcionka", ""), "Tahoma");  // written at the end
+  EXPECT_EQ(QDir(QString::fromStdString(path(""))).entryList(QDir::Files).size(), 2);  // no leftovers
+
+  // A grouped write that fails is reported by UpdateFile.
+  IniFile missing(path("brak/ZUVA_TCP.INI"));
+  missing.DeferWrites();
+  EXPECT_TRUE(missing.WriteString("A", "k", "v"));
+  EXPECT_FALSE(missing.UpdateFile());
+  EXPECT_TRUE(missing.WriteFailed());
+  EXPECT_FALSE(missing.ErrorText().empty());
+}
+
 }  // namespace

@@ -3,12 +3,16 @@
 // descriptor text, the group reader and the session's index moves.
 #include "session/zuva_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "common/server_waits.h"
 #include "common/test_server.h"
@@ -252,6 +256,52 @@ TEST(zuva_files, DescriptorsOfAServerOfOurOwnMaking) {
   EXPECT_EQ(f.ProgramByCall("LAC"), nullptr);
 }
 
+TEST(zuva_files, ReadsAMegabyteOfDescriptorsInOnePass) {
+  // Thousands of groups of several names, each kind read in its own pass over the text: a reader
+  // that copied the text per group would take hours here.
+  QJsonObject cat = demoCatalogue();
+  QJsonArray reports, programs, filters;
+  const QString filler(100, QChar('x'));
+  for (int i = 0; i < 3000; ++i) {
+    reports.append(QJsonObject{{"id", i}, {"nam", QString("Raport %1 %2").arg(i).arg(filler)}, {"lan", "TEXT"}});
+    programs.append(QJsonObject{{"id", QString("P%1").arg(i)}, {"nam", QString("Program %1 %2").arg(i).arg(filler)},
+                                {"opt", "S"}, {"cal", QString("PROG%1|A").arg(i)}});
+    filters.append(QJsonObject{{"id", QString("F%1").arg(i)}, {"nam", QString("Filtr %1 %2").arg(i).arg(filler)},
+                               {"state", "N"}});
+  }
+  cat["reports"] = reports;
+  cat["programs"] = programs;
+  cat["filters"] = filters;
+  QTemporaryDir dir;
+  QFile json(dir.filePath("catalogue.json"));
+  ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+  json.write(QJsonDocument(cat).toJson());
+  json.close();
+  for (const char* name : {"records.txt", "authority.txt", "lookups.json"})
+    ASSERT_TRUE(QFile::copy(QString(ZUVA_SOURCE_DIR) + "/tests/server/demo/" + name, dir.filePath(name)));
+  ASSERT_TRUE(QDir(dir.path()).mkpath("attachments"));
+  for (const QString& a : QDir(QString(ZUVA_SOURCE_DIR) + "/tests/server/demo/attachments").entryList(QDir::Files))
+    QFile::copy(QString(ZUVA_SOURCE_DIR) + "/tests/server/demo/attachments/" + a, dir.filePath("attachments/" + a));
+
+  const auto start = std::chrono::steady_clock::now();
+  Session s({"--catalogue", dir.path().toStdString()});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto& f = *s.files;
+  ASSERT_TRUE(f.Opened()) << f.ErrorText();
+  const std::string info = f.Client().InfoString();
+  EXPECT_GT(info.size() - info.find("&struktura="), 1'000'000u);
+  ASSERT_EQ(f.Reports().size(), 3000u);
+  ASSERT_EQ(f.Programs().size(), 3000u);
+  ASSERT_EQ(f.Filters().size(), 3000u);
+  EXPECT_EQ(f.Reports()[2999].id, 2999);
+  EXPECT_EQ(f.Reports()[2999].nam, "Raport 2999 " + std::string(100, 'x'));
+  EXPECT_EQ(f.Programs()[1234].cal, "PROG1234|A");
+  EXPECT_EQ(f.Filters()[0].id, "F0");
+  EXPECT_EQ(f.Formats().size(), size_t(cat["formats"].toArray().size()));
+  // The server start and the connection included; far below what the old reader needed.
+  EXPECT_LT(seconds, 20.0);
+}
+
 TEST(zuva_files, ConnectionFailureLeavesTheSessionClosed) {
   int port = 0;
   {
@@ -301,6 +351,35 @@ TEST(zuva_files, SessionMovesWalkAnIndexWithoutACursor) {
   EXPECT_EQ(f.RecordNumberToId(f.DisplayKey(lem.get())), 26);
   EXPECT_EQ(f.IdToRecordNumber(7), "B    3");
   EXPECT_EQ(f.DisplayToRecordNumber("A123456"), "A  5g6");
+}
+
+TEST(zuva_files, BrowsesAGeneratedCatalogueInKeyOrder) {
+  // 10,000 made-up books (--generate): every step of the author index is found by bisection on
+  // the server, and the walk sees the keys in order, forwards and backwards, from any key.
+  Session s({"--generate", "10000"});
+  auto& f = *s.files;
+  ASSERT_TRUE(f.Opened()) << f.ErrorText();
+  std::vector<std::string> keys;
+  auto e = f.First(21, 5, "A", 0);
+  for (int i = 0; e && i < 100; ++i, e = f.Next(5, e.get(), "A", 0)) keys.push_back(e->item(1));
+  ASSERT_EQ(keys.size(), 100u);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+  for (std::size_t i = 99; i > 80; --i) {
+    auto back = f.Prev(5, f.Seek(21, 5, "A", keys[i], 0).get(), "A", 0);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->item(1), keys[i - 1]);
+  }
+  auto nowak = f.Seek(21, 5, "A", "nowak", 0);
+  ASSERT_TRUE(nowak);
+  EXPECT_EQ(nowak->item(6).substr(0, 5), "Nowak");
+  auto before = f.Prev(5, nowak.get(), "A", 0);
+  ASSERT_TRUE(before);
+  EXPECT_LT(before->item(1), "ANOWAK");
+  auto last = f.Last(21, 5, "A", 0);
+  ASSERT_TRUE(last);
+  EXPECT_FALSE(f.Next(5, last.get(), "A", 0));
+  EXPECT_EQ(f.Seek(21, 5, "A", last->item(1), 0)->item(1), last->item(1));
 }
 
 TEST(TakeGroup, ReadsGroupsInOrderAndPutsTheSkippedOnesBack) {
