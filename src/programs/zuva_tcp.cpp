@@ -10,7 +10,6 @@
 #include "retrieval/ala_coder.h"
 #include "session/coder.h"
 #include "session/multi_ini.h"
-#include "windows/edit_forms_setup.h"
 #include "windows/host_commands.h"
 #include "windows/main_window.h"
 #include "windows/program_preview.h"
@@ -33,9 +32,7 @@ int main(int argc, char** argv) {
   session::win_to_utf();
   retrieval::ala_to_win();
   retrieval::win_to_ala();
-  // The editing client compiles the forms and loads the action files it fetches at login; the
-  // record editor decides whether an editing session may end.
-  windows::InstallEditCompilers();
+  // The record editor decides whether an editing session may end.
   windows::InstallHostCommands();
   windows::SetEditSessionEnd([] { return windows::end_edit_session(); });
   // The external-program table keeps its own settings section.

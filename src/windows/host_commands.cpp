@@ -23,7 +23,7 @@
 #include "session/zuva_files.h"
 #include "windows/entry_points.h"
 #include "windows/record_editor.h"
-#include "windows/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 
 namespace windows {
 
@@ -289,7 +289,7 @@ std::string newRecordCommand(TOknoEdycji& editor, const std::string& command, bo
     session::ShowError(message);
     return store ? std::string() : message;
   }
-  std::unique_ptr<session::my_record> given = record_from_text(afterBar(command));
+  std::unique_ptr<session::my_record> given = session::record_from_text(afterBar(command));
   for (const auto& field : given->fields) {
     if (!record->FindField(field->name)) record->AddField(field->name, "");
     record->SetValue(field->name, field->value);

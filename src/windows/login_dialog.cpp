@@ -14,7 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/zuva_files.h"
-#include "windows/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 
 namespace windows {
 

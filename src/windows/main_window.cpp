@@ -37,7 +37,7 @@
 #include "windows/record_editor.h"
 #include "windows/record_ops.h"
 #include "windows/settings_loader.h"
-#include "windows/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 #include "windows/zakladki.h"
 
 namespace windows {

@@ -109,7 +109,7 @@ edit_sheet::edit_sheet(TOknoEdycji* owner, const EditForm& form,
 edit_sheet::~edit_sheet() { editor_.reset(); }
 
 int edit_sheet::formWidth() const {
-  const forms::my_formular* form = FormOf(form_);
+  const forms::my_formular* form = form_.get();
   return form ? form->right() : 0;
 }
 
@@ -121,13 +121,13 @@ int edit_sheet::boxWidth() const {
 }
 
 void edit_sheet::initialize(bool focusFirst) {
-  const forms::my_formular* form = FormOf(form_);
+  const forms::my_formular* form = form_.get();
   box_->setFixedWidth(boxWidth());
   content_->resize(formWidth(), form ? form->bottom() : 0);
   editor_ = std::make_unique<forms::my_editor>(content_, record_.get(), &edit_sheet::tcp_action,
                                                this);
   if (form) {
-    forms::my_formular* built = FormOf(form_);
+    forms::my_formular* built = form_.get();
     built->build(editor_.get(), 0, 0, "");
   }
   if (focusFirst) editor_->focus_first();
@@ -170,7 +170,7 @@ void edit_sheet::display_help(const std::vector<std::string>& lines) {
 }
 
 std::vector<std::string> edit_sheet::run(int event, const std::string& name) {
-  const forms::action_list* actions = ActionsOf(actions_);
+  const forms::action_list* actions = actions_.get();
   if (!actions) return {};
   ++busy_;
   std::vector<std::string> lines = forms::run_actions(
@@ -436,7 +436,8 @@ void TOknoEdycji::show_open_records() {
   activateWindow();
 }
 
-void TOknoEdycji::load_forms(const std::string& workingFolder, RecordChanged changed) {
+void TOknoEdycji::load_forms(const std::string& workingFolder, RecordChanged changed,
+                             const ActionLoad& load) {
   workingFolder_ = workingFolder;
   changed_ = std::move(changed);
   forms_.clear();
@@ -445,7 +446,7 @@ void TOknoEdycji::load_forms(const std::string& workingFolder, RecordChanged cha
   linking_.reset();
   Hourglass wait;
   TEdycja* edycja = CurrentEditClient();
-  if (edycja) forms_.assign(edycja->fetch_edit_forms(workingFolder));
+  if (edycja) forms_.assign(fetch_edit_forms(*edycja, workingFolder, {}, load));
   if (session::zuva_files* db = session::CurrentSession()) {
     const std::string wersja = edycja ? edycja->Client().ServerInfo("wersja") : std::string();
     apply_form_settings(db->Kind(), wersja);
@@ -706,8 +707,8 @@ void replace_field_value(const std::string& fieldName, const std::string& patter
 
 void show_open_records() { TOknoEdycji::instance().show_open_records(); }
 
-void load_forms(const std::string& workingFolder, RecordChanged changed) {
-  TOknoEdycji::instance().load_forms(workingFolder, std::move(changed));
+void load_forms(const std::string& workingFolder, RecordChanged changed, const ActionLoad& load) {
+  TOknoEdycji::instance().load_forms(workingFolder, std::move(changed), load);
 }
 
 bool end_edit_session() { return TOknoEdycji::instance().end_edit_session(); }

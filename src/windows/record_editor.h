@@ -18,7 +18,7 @@
 #include "session/my_record.h"
 #include "session/zuva_files.h"
 #include "windows/editor_logic.h"
-#include "windows/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 
 class QMenu;
 class QPlainTextEdit;
@@ -83,8 +83,8 @@ class edit_sheet : public QWidget {
 
   TOknoEdycji* owner_;
   std::string formName_;
-  CompiledForm form_;
-  ActionList actions_;
+  std::shared_ptr<forms::my_formular> form_;
+  std::shared_ptr<forms::action_list> actions_;
   std::string key_;
   std::string openingKey_;
   std::string currentField_;
@@ -130,7 +130,8 @@ class TOknoEdycji : public QMainWindow {
   void replace_field_value(const std::string& fieldName, const std::string& pattern,
                            const std::string& value);
   void show_open_records();
-  void load_forms(const std::string& workingFolder, RecordChanged changed);
+  void load_forms(const std::string& workingFolder, RecordChanged changed,
+                  const ActionLoad& load = {});
   bool end_edit_session();
   // Opens a tab for a record of a form of the table (also the host commands' way in).
   edit_sheet* open_sheet(const EditForm& form, std::unique_ptr<session::my_record> record,
@@ -223,8 +224,9 @@ void replace_field_value(const std::string& fieldName, const std::string& patter
 // Shows the editor window when any record is open.
 void show_open_records();
 // The editor's set-up after a login: the forms and action files of the server, the form engine's
-// settings for the server, the new-record menus; changed is the record-change callback.
-void load_forms(const std::string& workingFolder, RecordChanged changed);
+// settings for the server, the new-record menus; changed is the record-change callback. The
+// action files are loaded by load when given, else as the program loads them.
+void load_forms(const std::string& workingFolder, RecordChanged changed, const ActionLoad& load = {});
 // The editor's tear-down before a login, logout, change of catalogue or exit: refused (false, and
 // "Najpierw należy zamknąć otwarte rekordy!") while records are open; otherwise the forms go and
 // the editing client logs out and is freed.

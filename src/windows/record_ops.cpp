@@ -11,7 +11,7 @@
 #include "session/my_record.h"
 #include "session/zuva_files.h"
 #include "windows/record_editor.h"
-#include "windows/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 
 namespace windows {
 

@@ -21,7 +21,7 @@
 #include "session/zuva_files.h"
 #include "windows/edit_forms_setup.h"
 #include "windows/record_editor.h"
-#include "windows/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 
 namespace zuva_test {
 
@@ -61,7 +61,6 @@ class EditingSession : public ::testing::Test {
     session::SetCurrentSession(db.get());
     using platform::literals::operator""_cp;
     ASSERT_EQ(windows::LoginForEditing(db->Client(), "anna", "Tajne-hasło1"_cp), "");
-    windows::InstallEditCompilers();
     workFolder = QDir(work.path()).absolutePath().toStdString() + "/";
     windows::load_forms(workFolder, [this](const std::string& o, const std::string& n) {
       changes.emplace_back(o, n);
@@ -81,8 +80,6 @@ class EditingSession : public ::testing::Test {
     db.reset();
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
-    windows::SetFormCompiler({});
-    windows::SetActionLoader({});
   }
 
   // A record as another connection of the server sees it now (opened and released again);

@@ -15,7 +15,7 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/zuva_files.h"
-#include "windows/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -32,7 +32,7 @@
 #include "startup_test_util.h"
 #include "windows/login_dialog.h"
 #include "windows/settings_loader.h"
-#include "windows/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 #include "windows/zakladki.h"
 #include "forms/lm_browser.h"
 #include <QComboBox>
@@ -226,7 +226,6 @@ TEST_F(MainWindowTest, ChoosingAnotherCatalogueReconnects) {
 TEST_F(MainWindowTest, LoginAndLogout) {
   ASSERT_TRUE(server.started());
   // As the program does: the real form compiler, and the editor deciding when editing ends.
-  InstallEditCompilers();
   SetEditSessionEnd([] { return end_edit_session(); });
   start(catalogue(1, server.port(), "anna"));
   zuva_test::whenModalShown([](QWidget* w) {
@@ -421,7 +420,6 @@ TEST_F(MainWindowTest, TheArrowsAppearOnlyWhenTheButtonsDoNotFit) {
 // shows the record with it.
 TEST_F(MainWindowTest, SearchOpenChangeSaveAndEveryTabFollows) {
   ASSERT_TRUE(server.started());
-  InstallEditCompilers();
   SetEditSessionEnd([] { return end_edit_session(); });
   start(catalogue(1, server.port(), "anna"));
   loginAsAnna(*window);
@@ -521,7 +519,6 @@ void typeText(const QString& text) {
 TEST_F(MainWindowTest, AClassicRecordIsOpenedEditedAndSavedThroughTheMainWindow) {
   TestServer classic({"--kind", "ZUVA1"});
   ASSERT_TRUE(classic.started());
-  InstallEditCompilers();
   SetEditSessionEnd([] { return end_edit_session(); });
   start(catalogue(1, classic.port(), "anna"));
   loginAsAnna(*window);

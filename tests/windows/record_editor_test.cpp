@@ -46,16 +46,12 @@ std::string& extraActions() {
   return text;
 }
 
-// The real compiler and loader; the loader appends the extra actions to every action file.
-void installCompilers() {
-  InstallEditCompilers();
-  if (extraActions().empty()) return;
-  SetActionLoader([](const std::string& file, const session::ErrorCallback& hook) {
-    forms::action_list actions = forms::load_action_file(file, hook);
-    std::istringstream extra(extraActions());
-    for (auto& a : forms::load_actions(extra, "extra", hook)) actions.push_back(std::move(a));
-    return MakeActionList(std::move(actions));
-  });
+// The real loader, appending the extra actions to every action file.
+forms::action_list loadWithExtras(const std::string& file, const session::ErrorCallback& hook) {
+  forms::action_list actions = forms::load_action_file(file, hook);
+  std::istringstream extra(extraActions());
+  for (auto& a : forms::load_actions(extra, "extra", hook)) actions.push_back(std::move(a));
+  return actions;
 }
 
 struct Box {
@@ -93,9 +89,9 @@ class Editor : public ::testing::Test {
     ASSERT_TRUE(db->Opened());
     session::SetCurrentSession(db.get());
     ASSERT_EQ(LoginForEditing(db->Client(), "anna", "Tajne-hasło1"_cp), "");
-    installCompilers();
     load_forms(QDir(work.path()).absolutePath().toStdString() + "/",
-               [this](const std::string& o, const std::string& n) { changes.emplace_back(o, n); });
+               [this](const std::string& o, const std::string& n) { changes.emplace_back(o, n); },
+               loadWithExtras);
   }
 
   void TearDown() override {
@@ -111,8 +107,6 @@ class Editor : public ::testing::Test {
     db.reset();
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
-    SetFormCompiler({});
-    SetActionLoader({});
     extraActions().clear();
   }
 

@@ -74,7 +74,6 @@ TEST(RunOrder, SwitchAndExitSendTheirRequestsInTheSameOrder) {
   startup_test::writeSettings(folder.file("ZUVA_TCP.INI"), "[KOLEKCJA]\nścieżka=.\\\n" +
                                                               catalogue(1, first.port()) +
                                                               catalogue(2, second.port()));
-  InstallEditCompilers();
   SetEditSessionEnd([] { return end_edit_session(); });
   auto window = StartZuvaTcp({}, folder.path);
 
