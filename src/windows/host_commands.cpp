@@ -22,6 +22,9 @@
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
 #include "windows/entry_points.h"
+#include "windows/khw_windows.h"
+#include "windows/labels.h"
+#include "windows/pickers.h"
 #include "windows/record_editor.h"
 #include "windows/edit_forms_setup.h"
 

@@ -32,6 +32,9 @@
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "windows/entry_points.h"
+#include "windows/khw_windows.h"
+#include "windows/queries.h"
+#include "windows/links_window.h"
 #include "windows/login_dialog.h"
 #include "windows/main_logic.h"
 #include "windows/record_editor.h"
@@ -157,7 +160,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   parts.reportScopeMenu = ZestDlaMenu;
   parts.layoutToolbar = [this] { UstawStrzalki(); };
   tabs_ = std::make_unique<Zakladki>(parts);
-  SetLinksMainWindow(tabs_.get());  // the links window's host and its "Operacja" menu
+  // The tab layer is the links window's host and fills its "Operacja" menu.
+  SetLinksMainWindow(tabs_.get());
+  TOknoPowiazan& links = TOknoPowiazan::instance();
+  tabs_->SetLinksOperationMenu(links.OperacjaMenu, [&links] { return platform::fromQt(links.Edit1->text()); });
   // A login under another profile reloads the descriptors and rebuilds the tabs in one step.
   SetDescriptorReload([this](session::zuva_files& files) { reloadProfile(files, files.Client().Profile()); });
 
@@ -430,7 +436,7 @@ void TForm1::RozlaczKatalog() {
   Zamawianie1->setVisible(false);
 }
 
-void TForm1::UstawDostep(int state) {
+void TForm1::UstawDostep(Dostep state) {
   state_ = state;
   set_links_access(state);
   session::zuva_files* s = Session();

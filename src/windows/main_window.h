@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "windows/catalogue_menu.h"
+#include "windows/main_logic.h"
 
 class QComboBox;
 class QLineEdit;
@@ -29,14 +30,6 @@ class zuva_files;
 namespace windows {
 
 class Zakladki;
-
-// Access states.
-enum Dostep : int {
-  kSearchOnly = 0,   // no catalogue, or the catalogue offers no login
-  kLoggedOut = 1,
-  kLoggedInTyped = 2,    // letter-typed identifiers (ZUVA2, ZUVA3)
-  kLoggedInClassic = 3,  // classic identifiers (ZUVA1)
-};
 
 // Shuts the editor down before a login, logout, catalogue switch or exit: false when it refuses
 // (records still open; it has said so). Until the record editor sets its own, the editing client
@@ -74,8 +67,8 @@ class TForm1 : public QMainWindow {
   bool PolaczZKatalogiem(const std::string& host, int port);
   void RozlaczKatalog();
 
-  void UstawDostep(int state);
-  int AccessState() const { return state_; }
+  void UstawDostep(Dostep state);
+  Dostep AccessState() const { return state_; }
   // Whether the tool bar shows EditButtons (the login and record buttons).
   bool EditButtonsShown() const;
   // Whether the connected catalogue offers the reader-account menu "Kon&to".
@@ -216,7 +209,7 @@ class TForm1 : public QMainWindow {
 
   std::unique_ptr<Zakladki> tabs_;
   std::vector<CatalogueEntry> catalogues_;
-  int state_ = kSearchOnly;
+  Dostep state_ = kSearchOnly;
   bool accountOffered_ = false;
   bool closed_ = false;
 };

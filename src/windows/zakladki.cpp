@@ -27,6 +27,7 @@
 #include "session/wait_window.h"
 #include "windows/converted_records.h"
 #include "windows/entry_points.h"
+#include "windows/links_window.h"
 #include "windows/queries.h"
 #include "windows/settings_loader.h"
 
@@ -816,6 +817,12 @@ const session::zuva_KHW* Zakladki::KartotekaZakladki() {
   for (const session::zuva_KHW& f : session_->AuthorityFiles())
     if (f.id == cursor->AuthorityFile()) return &f;
   return nullptr;
+}
+
+int Zakladki::LocalCellHeight() {
+  for (my_sheet* s : Sheets())
+    if (s->kind() == 1 && s->built() && s->browser()) return s->browser()->cellPixelHeight();
+  return 0;
 }
 
 }  // namespace windows

@@ -17,6 +17,7 @@
 
 #include "session/lm_socket.h"
 #include "session/zuva_files.h"
+#include "windows/links_logic.h"
 #include "windows/master_tcp.h"
 
 class QComboBox;
@@ -144,7 +145,8 @@ class ProgramsItem : public QAction {
   std::uint8_t mode;
 };
 
-class Zakladki : public TabsHost {
+// The tab layer is also the links window's host.
+class Zakladki : public TabsHost, public LinksMainHost {
  public:
   explicit Zakladki(MainWindowParts parts);
   ~Zakladki() override;
@@ -158,7 +160,6 @@ class Zakladki : public TabsHost {
   void BudujMenuOperacji();
 
   void SzukajWIndeksie(const std::string& text);
-  bool IdzDoRekordu(const std::string& displayId);
   void ZmienFormat(std::int32_t formatId);
   void SkalujWiersze(double factor);
   void UstawCzcionkeList();
@@ -178,6 +179,9 @@ class Zakladki : public TabsHost {
   void OdswiezZakladki(const std::string& oldId, const std::string& newId) override;
   void PokazWZakladce(const std::string& caption, const std::string& key) override;
   void PokazKolekcjeZdalna(std::int32_t resultNumber) override;
+  // LinksMainHost (the rest is shared with TabsHost)
+  bool IdzDoRekordu(const std::string& displayId) override;
+  int LocalCellHeight() override;
 
   session::zuva_files* Session() const;
   const std::vector<my_sheet*>& Sheets() const;

@@ -78,6 +78,20 @@ class FakeHost : public LinksMainHost {
   std::vector<std::string> calls;
 };
 
+// The window's side as a test sees it: closings counted and the wait cursor's depth followed;
+// boxes and dialogs are the program's own, answered through their hooks.
+class FakeView : public LinksView {
+ public:
+  void Close() override { ++*closed; }
+  void Busy(bool on) override {
+    depth += on ? 1 : -1;
+    if (on) ++waits;
+  }
+  int* closed = nullptr;
+  int depth = 0;
+  int waits = 0;
+};
+
 // The demo catalogue with a table report and a program with a parameter form.
 std::string catalogueWithTableReport() {
   static QTemporaryDir dir;
@@ -121,9 +135,8 @@ struct Fixture {
     collection = session::LMcollection::Create();
     host.collection = collection.get();
     logic.SetHost(&host);
-    LinksLogic::View view;
-    view.close = [this] { ++closed; };
-    logic.SetView(view);
+    view.closed = &closed;
+    logic.SetView(&view);
     session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
       boxes.push_back(text);
       return answer;
@@ -169,6 +182,7 @@ struct Fixture {
   std::unique_ptr<session::zuva_files> files;
   std::unique_ptr<session::LMcollection> collection;
   FakeHost host;
+  FakeView view;
   LinksLogic logic;
   int closed = 0;
   int answer = session::ID_OK;
@@ -219,22 +233,17 @@ TEST(LinksTexts, ReportAndOperationPicturesBecomeMenuEntries) {
 }
 
 TEST(LinksTexts, AccessStates) {
-  const auto off = LinksAccessOf(0, true);
-  ASSERT_TRUE(off);
-  EXPECT_FALSE(off->toolPanel || off->structureVisible || off->recordVisible || off->operationAllowed);
-  const auto out = LinksAccessOf(1, true);
-  ASSERT_TRUE(out);
-  EXPECT_TRUE(out->toolPanel && out->structureVisible && out->recordVisible);
-  EXPECT_FALSE(out->buttonsEnabled || out->structureEnabled || out->recordEnabled || out->operationAllowed);
-  for (int state : {2, 3}) {
-    const auto in = LinksAccessOf(state, false);
-    ASSERT_TRUE(in);
-    EXPECT_TRUE(in->buttonsEnabled && in->structureEnabled && in->recordEnabled && in->operationAllowed &&
-                in->rebuildSorts);
-    EXPECT_FALSE(in->structureVisible);  // letter-typed servers have no "&Struktura"
+  const LinksAccessView off = LinksAccessOf(kSearchOnly, true);
+  EXPECT_FALSE(off.toolPanel || off.structureVisible || off.recordVisible || off.operationAllowed);
+  const LinksAccessView out = LinksAccessOf(kLoggedOut, true);
+  EXPECT_TRUE(out.toolPanel && out.structureVisible && out.recordVisible);
+  EXPECT_FALSE(out.buttonsEnabled || out.structureEnabled || out.recordEnabled || out.operationAllowed);
+  for (Dostep state : {kLoggedInTyped, kLoggedInClassic}) {
+    const LinksAccessView in = LinksAccessOf(state, false);
+    EXPECT_TRUE(in.buttonsEnabled && in.structureEnabled && in.recordEnabled && in.operationAllowed &&
+                in.rebuildSorts);
+    EXPECT_FALSE(in.structureVisible);  // letter-typed servers have no "&Struktura"
   }
-  EXPECT_FALSE(LinksAccessOf(4, true));
-  EXPECT_FALSE(LinksAccessOf(-1, true));
 }
 
 // ---- trees ----
@@ -251,6 +260,9 @@ TEST(LinksTree, TheServersTreeOfALinkKindShowsTheWholeFamilySelectingTheRecord) 
   EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A4"));
   EXPECT_EQ(fx.logic.Lines(), (std::vector<std::string>{"Potop / Sienkiewicz, Henryk"}));
   EXPECT_TRUE(fx.boxes.empty());
+  // The building showed the window's wait cursor and took it down again.
+  EXPECT_GT(fx.view.waits, 0);
+  EXPECT_EQ(fx.view.depth, 0);
 }
 
 TEST(LinksTree, ALetterTypedServerWithoutTheKindsFormatSaysSoAndShowsNothing) {
@@ -302,9 +314,10 @@ TEST(LinksTree, RefreshRebuildsFromTheRootAndSelectsTheChangedRecord) {
   EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A5"));
 
   // Not showing: nothing happens.
-  LinksLogic::View hidden;
-  hidden.visible = [] { return false; };
-  fx.logic.SetView(hidden);
+  struct Hidden : LinksView {
+    bool Visible() const override { return false; }
+  } hidden;
+  fx.logic.SetView(&hidden);
   fx.logic.RefreshLinks("A3");
   EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A5"));
 }
@@ -478,9 +491,8 @@ class LinksEditing : public zuva_test::EditingSession {
     collection = session::LMcollection::Create();
     host.collection = collection.get();
     logic.SetHost(&host);
-    LinksLogic::View view;
-    view.close = [this] { ++closed; };
-    logic.SetView(view);
+    view.closed = &closed;
+    logic.SetView(&view);
   }
   void TearDown() override {
     collection.reset();
@@ -506,6 +518,7 @@ class LinksEditing : public zuva_test::EditingSession {
   ProgramSettings saved;
   std::unique_ptr<session::LMcollection> collection;
   FakeHost host;
+  FakeView view;
   LinksLogic logic;
   int closed = 0;
 };
@@ -653,21 +666,19 @@ TEST(LinksWindow, ShowsTheTreeAndFollowsTheAccessState) {
   EXPECT_EQ(w.TreeView1->currentItem()->text(0), "Lalka");
   EXPECT_EQ(w.Edit1->text(), "A5");
 
-  set_links_access(1);
+  set_links_access(kLoggedOut);
   EXPECT_FALSE(w.ToolPanel->isHidden());
   EXPECT_FALSE(w.OtworzButton->isEnabled());
   EXPECT_TRUE(w.RekordMenu->menuAction()->isVisible());
   EXPECT_FALSE(w.RekordMenu->menuAction()->isEnabled());
   EXPECT_FALSE(w.StrukturaMenu->menuAction()->isVisible());  // letter-typed server
-  set_links_access(2);
+  set_links_access(kLoggedInTyped);
   EXPECT_TRUE(w.OtworzButton->isEnabled());
   EXPECT_TRUE(w.RekordMenu->menuAction()->isEnabled());
   EXPECT_FALSE(w.OperacjaMenu->menuAction()->isVisible());  // no entries
   ASSERT_EQ(w.SortujMenu->actions().size(), 1);
   EXPECT_EQ(w.SortujMenu->actions()[0]->text(), "Chronologicznie");
-  set_links_access(7);  // changes nothing
-  EXPECT_TRUE(w.OtworzButton->isEnabled());
-  set_links_access(0);
+  set_links_access(kSearchOnly);
   EXPECT_TRUE(w.ToolPanel->isHidden());
   EXPECT_FALSE(w.RekordMenu->menuAction()->isVisible());
 

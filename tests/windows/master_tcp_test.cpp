@@ -2,6 +2,7 @@
 // their check marks and pictures, and what every link command of a row does, seen through a tab
 // layer that records what it is asked to do.
 #include "windows/master_tcp.h"
+#include "windows/link_commands.h"
 
 #include <QApplication>
 #include <QCoreApplication>
