@@ -8,11 +8,6 @@ namespace windows {
 
 namespace {
 
-std::unique_ptr<TEdycja>& currentEditClient() {
-  static std::unique_ptr<TEdycja> current;
-  return current;
-}
-
 void report(const session::TZuvaClient& client, const std::string& text) {
   if (const auto& hook = client.GetErrorCallback()) hook(text);
 }
@@ -51,29 +46,6 @@ std::vector<EditForm> fetch_edit_forms(TEdycja& edycja, const std::string& worki
     forms.push_back({std::move(name), std::move(caption), std::move(form), std::move(actions)});
   }
   return forms;
-}
-
-TEdycja* CurrentEditClient() { return currentEditClient().get(); }
-
-void SetCurrentEditClient(std::unique_ptr<TEdycja> edycja) {
-  currentEditClient() = std::move(edycja);
-}
-
-std::string LoginForEditing(session::TZuvaClient& client, const std::string& user,
-                            const std::string& password) {
-  auto& current = currentEditClient();
-  if (!current || &current->Client() != &client) current = std::make_unique<TEdycja>(client);
-  std::string result;
-  current->login_with_right(user, password, result);
-  if (!result.empty()) current.reset();
-  return result;
-}
-
-void EndEditClient() {
-  auto& current = currentEditClient();
-  if (!current) return;
-  current->logout();
-  current.reset();
 }
 
 }  // namespace windows

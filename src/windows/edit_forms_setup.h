@@ -1,5 +1,5 @@
 #pragma once
-// The editing forms as the record editor holds them, and the editing client of the run. The
+// The editing forms as the record editor holds them. The
 // editing client writes the server's form descriptions and action files to the working folder;
 // here they are compiled and loaded from those files, so that the compiler's "Linia:" messages
 // point into them.
@@ -37,18 +37,5 @@ using ActionLoad =
 // own unless a caller gives others.
 std::vector<EditForm> fetch_edit_forms(TEdycja& edycja, const std::string& workingFolder,
                                        const FormCompile& compile = {}, const ActionLoad& load = {});
-
-// The current editing client: one while a user is logged in for editing, none otherwise.
-TEdycja* CurrentEditClient();
-// Replaces the current editing client (the old one is freed).
-void SetCurrentEditClient(std::unique_ptr<TEdycja> edycja);
-
-// The editing login of the login dialog on a connected client: an editing client is made when
-// none exists or the current one talks to another connection, then it logs in. On a refusal the
-// editing client is freed at once and the reason returned; empty on success.
-std::string LoginForEditing(session::TZuvaClient& client, const std::string& user,
-                            const std::string& password);
-// The end of an editing session: when an editing client exists it logs out and is freed.
-void EndEditClient();
 
 }  // namespace windows

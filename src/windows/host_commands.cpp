@@ -276,7 +276,7 @@ const EditForm* formIgnoringCase(const TOknoEdycji& editor, const std::string& n
 // A and N: a new record from the form's template with the record text applied; A opens it in a
 // tab, N stores it at once.
 std::string newRecordCommand(TOknoEdycji& editor, const std::string& command, bool store) {
-  TEdycja* edycja = CurrentEditClient();
+  TEdycja* edycja = edit_client();
   if (!edycja) {
     session::ShowError(notAvailable());
     return store ? std::string() : notAvailable();
@@ -352,7 +352,7 @@ std::string authorityCommand(session::zuva_files& files, const std::string& comm
 }
 
 session::TZuvaClient* loginClient() {
-  if (TEdycja* edycja = CurrentEditClient()) return &edycja->Client();
+  if (TEdycja* edycja = edit_client()) return &edycja->Client();
   if (session::zuva_files* files = session::CurrentSession()) return &files->Client();
   return nullptr;
 }
@@ -584,7 +584,7 @@ std::string host_command(TOknoEdycji& editor, const std::string& command) {
       return command_L(index, command);
     }
     case 'O': {
-      if (!CurrentEditClient()) {
+      if (!edit_client()) {
         session::ShowError(notAvailable());
         return notAvailable();
       }

@@ -548,7 +548,7 @@ std::set<std::string> LinksLogic::ancestorsOf(const std::string& recordNumber) c
 
 void LinksLogic::Sort(const std::string& sortName) {
   if (!selected_) return;
-  TEdycja* edit = CurrentEditClient();
+  TEdycja* edit = edit_client();
   if (!edit) return;
   const std::string n = selected_->recordNumber;
   std::string error;

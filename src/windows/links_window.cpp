@@ -21,6 +21,7 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
+#include "windows/application.h"
 #include "windows/main_logic.h"
 #include "windows/settings_loader.h"
 
@@ -243,6 +244,18 @@ void TOknoPowiazan::drawRecord() {
 
 void TOknoPowiazan::ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) {
   logic_.SetSession(&files);
+  // The window holds the catalogue of that session until it closes, then lets go of it at once.
+  Catalogue* catalogue = App() ? App()->CatalogueOf(&files) : nullptr;
+  if (catalogue != catalogue_) {
+    if (catalogue_) disconnect(catalogue_, nullptr, this, nullptr);
+    catalogue_ = catalogue;
+    if (catalogue)
+      connect(catalogue, &Catalogue::closing, this, [this] {
+        catalogue_ = nullptr;
+        logic_.Forget();
+        hide();
+      });
+  }
   SetAccess(access_);  // "&Struktura" follows the kind of the session's server
   if (!logic_.ShowLinks(files, recordNumber, kind)) return;
   TreeView1->setFocus();
@@ -256,15 +269,7 @@ void TOknoPowiazan::ShowLinks(session::zuva_files& files, const std::string& rec
   if (QTreeWidgetItem* item = ItemOf(logic_.Selected())) TreeView1->scrollToItem(item);
 }
 
-bool TOknoPowiazan::SessionAlive() {
-  session::zuva_files* s = logic_.Session();
-  if (s && s == session::CurrentSession()) return true;
-  if (s) {
-    logic_.Forget();
-    hide();
-  }
-  return false;
-}
+bool TOknoPowiazan::SessionAlive() { return logic_.Session() != nullptr; }
 
 bool TOknoPowiazan::classic() const {
   const session::zuva_files* s = logic_.Session() ? logic_.Session() : session::CurrentSession();
@@ -351,8 +356,6 @@ bool TOknoPowiazan::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // ---- entry points ----
-
-void SetLinksMainWindow(LinksMainHost* host) { TOknoPowiazan::instance().Logic().SetHost(host); }
 
 void set_links_access(Dostep state) { TOknoPowiazan::instance().SetAccess(state); }
 

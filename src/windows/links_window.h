@@ -4,7 +4,9 @@
 // is the window over LinksLogic, made once and shown without blocking.
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 
+#include "windows/catalogue.h"
 #include "windows/links_logic.h"
 #include <cstdint>
 #include <functional>
@@ -51,8 +53,8 @@ class TOknoPowiazan : public QMainWindow, private LinksView {
 
   LinksLogic& Logic() { return logic_; }
   void ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind);
-  // True while the window's session is still the program's current one; otherwise the window
-  // forgets it and hides (the catalogue was disconnected meanwhile).
+  // True while the window has a session: it forgets it and hides as soon as the catalogue of that
+  // session closes.
   bool SessionAlive();
   void SetAccess(Dostep state);
   void SetListFont(const std::string& name, int size);
@@ -102,14 +104,13 @@ class TOknoPowiazan : public QMainWindow, private LinksView {
   bool Visible() const override { return isVisible(); }
 
   LinksLogic logic_;
+  QPointer<Catalogue> catalogue_;  // the catalogue of the shown session, while it is open
   std::vector<std::pair<const LinkNode*, QTreeWidgetItem*>> items_;
   bool syncing_ = false;
   Dostep access_ = kSearchOnly;
   int drawnWidth_ = -1;
 };
 
-// The main window hands over its tab layer as the links window's host (null takes it back).
-void SetLinksMainWindow(LinksMainHost* host);
 // The main window's access state (0 to 3).
 void set_links_access(Dostep state);
 

@@ -246,10 +246,8 @@ void master_serwer::run_query() { queryReply = files_.Client().SendQuery(queryTe
 
 // ---- coll_serwer ----
 
-coll_serwer::coll_serwer(session::zuva_files& files, TabsHost& host)
-    : files_(files), host_(host), collection_(session::NewCollectionOrStop()) {
-  if (!collection_) std::exit(1);
-}
+coll_serwer::coll_serwer(session::zuva_files& files, session::LMcollection& collection, TabsHost& host)
+    : files_(files), host_(host), collection_(&collection) {}
 
 coll_serwer::~coll_serwer() = default;
 
@@ -313,7 +311,7 @@ void coll_serwer::action(const std::string& key, const std::string& command) {
       collection_->Remove(id);
       host_.ShowLocalAt(neighbour, false);
       host_.OdswiezPrzegladarki();
-      session::ReportCollectionError(collection_.get());
+      session::ReportCollectionError(collection_);
       return;
     }
     case LinkKind::TabSwitch:

@@ -82,7 +82,8 @@ class master_serwer : public zuva_serwer {
 // program ends.
 class coll_serwer : public forms::LMserwer {
  public:
-  coll_serwer(session::zuva_files& files, TabsHost& host);
+  // The collection is the catalogue's and outlives the source.
+  coll_serwer(session::zuva_files& files, session::LMcollection& collection, TabsHost& host);
   ~coll_serwer() override;
 
   std::string first() override;
@@ -104,7 +105,7 @@ class coll_serwer : public forms::LMserwer {
 
   session::zuva_files& files_;
   TabsHost& host_;
-  std::unique_ptr<session::LMcollection> collection_;
+  session::LMcollection* collection_;
 };
 
 // The RAPORT command: the report with a parameter form of that name runs over the report parameter

@@ -30,6 +30,9 @@ class LMBrowser;
 
 namespace windows {
 
+class Application;
+class Catalogue;
+
 class Zakladki;
 
 // The main window's widgets that the tab layer fills and reads. The main window makes them; the
@@ -148,7 +151,8 @@ class ProgramsItem : public QAction {
 // The tab layer is also the links window's host.
 class Zakladki : public TabsHost, public LinksMainHost {
  public:
-  explicit Zakladki(MainWindowParts parts);
+  // The catalogues it connects to are the application's.
+  Zakladki(MainWindowParts parts, Application& app);
   ~Zakladki() override;
 
   // Connect to a catalogue and build everything; true when the session opened. A session that
@@ -184,6 +188,7 @@ class Zakladki : public TabsHost, public LinksMainHost {
   int LocalCellHeight() override;
 
   session::zuva_files* Session() const;
+  Catalogue* CurrentCatalogue() const { return catalogue_; }
   const std::vector<my_sheet*>& Sheets() const;
   my_sheet* CurrentSheet() const;
   coll_serwer* LocalSource() const;
@@ -219,7 +224,9 @@ class Zakladki : public TabsHost, public LinksMainHost {
 
   MainWindowParts parts_;
   QPointer<QTabWidget> pagesGuard_;
-  std::unique_ptr<session::zuva_files> session_;
+  Application& app_;
+  Catalogue* catalogue_ = nullptr;     // the application's current catalogue while connected
+  session::zuva_files* session_ = nullptr;  // its session
   std::unique_ptr<coll_serwer> coll_;
   std::vector<my_sheet*> sheets_;
   forms::LMBrowser* localBrowser_ = nullptr;

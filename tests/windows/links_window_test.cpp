@@ -40,6 +40,7 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "windows/editing_session.h"
+#include "windows/application.h"
 #include "windows/record_ops.h"
 #include "windows/settings_loader.h"
 
@@ -647,8 +648,11 @@ TEST(LinksWindow, ShowsTheTreeAndFollowsTheAccessState) {
   Fixture fx("ZUVA3", kParents);
   TOknoPowiazan& w = TOknoPowiazan::instance();
   w.Logic().SetHost(&fx.host);
-  session::SetCurrentSession(fx.files.get());
-  show_links(*fx.files, fx.rn("A4"), "struktura");
+  // The window shows the application's current catalogue.
+  Application app;
+  session::zuva_files& files = *app.OpenCatalogue("127.0.0.1", fx.server.port(), zuva_test::serverWaits()).Files();
+  files.SetPresentationFormat(3);
+  show_links(files, fx.rn("A4"), "struktura");
   ASSERT_TRUE(w.isVisible());
   EXPECT_EQ(w.windowTitle(), "Struktura");
   EXPECT_EQ(w.Edit1->text(), "A4");
@@ -687,9 +691,9 @@ TEST(LinksWindow, ShowsTheTreeAndFollowsTheAccessState) {
   refresh_links("A1");
   EXPECT_EQ(w.Edit1->text(), "A5");
 
-  // A session that is no longer the program's own is forgotten, and the window with it.
+  // A catalogue that closes is forgotten at once, and the window with it.
   w.show();
-  session::SetCurrentSession(nullptr);
+  app.CloseCatalogue();
   refresh_links("A1");
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.Logic().Session(), nullptr);
@@ -707,8 +711,10 @@ TEST(LinksWindow, TheFirstShowingIsLaidOutAtItsWidthWithTheTreesPictures) {
   w.hide();
   w.resize(640, 600);
   w.Logic().SetHost(&fx.host);
-  session::SetCurrentSession(fx.files.get());
-  show_links(*fx.files, fx.rn("A1"), "struktura");
+  Application app;
+  session::zuva_files& files = *app.OpenCatalogue("127.0.0.1", fx.server.port(), zuva_test::serverWaits()).Files();
+  files.SetPresentationFormat(3);
+  show_links(files, fx.rn("A1"), "struktura");
   ASSERT_TRUE(w.isVisible());
   // Rows of the view: the tops of its text pieces.
   auto rows = [&w] {
@@ -728,7 +734,7 @@ TEST(LinksWindow, TheFirstShowingIsLaidOutAtItsWidthWithTheTreesPictures) {
   EXPECT_EQ(fx.server.trace(), trace);
 
   w.close();
-  session::SetCurrentSession(nullptr);
+  app.CloseCatalogue();
   EXPECT_FALSE(w.SessionAlive());  // the window forgets the session before it goes
   w.Logic().SetHost(nullptr);
 }

@@ -3,6 +3,7 @@
 // saves and checks, releasing locks, broken connections and the end of an editing session.
 #include "common/test_support.h"
 #include "windows/record_editor.h"
+#include "windows/application.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,13 +84,14 @@ class Editor : public ::testing::Test {
                  : session::ID_YES;
     });
     platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
-    db = std::make_unique<session::zuva_files>(
+    auto files = std::make_unique<session::zuva_files>(
         "127.0.0.1", server.port(), [this](const std::string& t) { connectionErrors.push_back(t); },
         true, testWaits());
-    ASSERT_TRUE(db->Opened());
-    session::SetCurrentSession(db.get());
-    ASSERT_EQ(LoginForEditing(db->Client(), "anna", "Tajne-hasło1"_cp), "");
-    load_forms(QDir(work.path()).absolutePath().toStdString() + "/",
+    ASSERT_TRUE(files->Opened());
+    app.AdoptCatalogue(std::make_unique<Catalogue>(std::move(files)));
+    db = app.Session();
+    ASSERT_EQ(app.CurrentCatalogue()->LoginForEditing("anna", "Tajne-hasło1"_cp), "");
+    load_forms(*app.CurrentCatalogue(), QDir(work.path()).absolutePath().toStdString() + "/",
                [this](const std::string& o, const std::string& n) { changes.emplace_back(o, n); },
                loadWithExtras);
   }
@@ -103,8 +105,7 @@ class Editor : public ::testing::Test {
       if (w.count() == before) break;
     }
     end_edit_session();
-    session::SetCurrentSession(nullptr);
-    db.reset();
+    app.CloseCatalogue();
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
     extraActions().clear();
@@ -136,7 +137,8 @@ class Editor : public ::testing::Test {
 
   TestServer server;
   QTemporaryDir work;
-  std::unique_ptr<session::zuva_files> db;
+  Application app;
+  session::zuva_files* db = nullptr;  // the application's current session
   std::vector<Box> boxes;
   std::deque<int> answers;
   std::vector<std::string> plain, connectionErrors;
@@ -289,12 +291,13 @@ TEST_F(Editor, TheSessionCannotEndWhileRecordsAreOpen) {
   EXPECT_FALSE(end_edit_session());
   EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error,
                                       "Najpierw należy zamknąć otwarte rekordy!"_cp}}));
-  EXPECT_NE(CurrentEditClient(), nullptr);
+  EXPECT_NE(edit_client(), nullptr);
   EXPECT_TRUE(has_form("A"));
 
   window().close_record();
   EXPECT_TRUE(end_edit_session());
-  EXPECT_EQ(CurrentEditClient(), nullptr);
+  EXPECT_EQ(edit_client(), nullptr);
+  EXPECT_EQ(app.CurrentCatalogue()->EditClient(), nullptr);
   EXPECT_FALSE(has_form("A"));
   EXPECT_TRUE(window().newRecordMenu()->actions().isEmpty());
   open_record_of_form("A", "A1");  // logged out: nothing happens

@@ -16,9 +16,9 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
-#include "windows/edit_forms_setup.h"
 #include "windows/login_dialog.h"
 #include "windows/main_window.h"
+#include "windows/application.h"
 #include "windows/queries.h"
 #include "windows/record_editor.h"
 
@@ -74,8 +74,8 @@ TEST(RunOrder, SwitchAndExitSendTheirRequestsInTheSameOrder) {
   startup_test::writeSettings(folder.file("ZUVA_TCP.INI"), "[KOLEKCJA]\nścieżka=.\\\n" +
                                                               catalogue(1, first.port()) +
                                                               catalogue(2, second.port()));
-  SetEditSessionEnd([] { return end_edit_session(); });
-  auto window = StartZuvaTcp({}, folder.path);
+  Application app;
+  auto window = StartZuvaTcp(app, {}, folder.path);
 
   const auto work = [&] {
     loginAsAnna(*window);
@@ -93,9 +93,11 @@ TEST(RunOrder, SwitchAndExitSendTheirRequestsInTheSameOrder) {
   // The editing session ends (its logout, then the information string read again), the
   // history's result sets are released in order, and the connection closes.
   const std::vector<std::string> closing = {"128 user=", "30", "6 1", "6 2", "0"};
+  // The closing request gets no answer: the server notes it when it has read it.
+  for (const TestServer* s : {&first, &second})
+    zuva_test::waitFor([&] { return afterLastQuery(s->trace()).size() >= closing.size(); });
   EXPECT_EQ(afterLastQuery(first.trace()), closing);
   EXPECT_EQ(afterLastQuery(second.trace()), closing);
-  SetEditSessionEnd({});
   session::setMessageBoxHook({});
   platform::setPlainMessageSink({});
 }

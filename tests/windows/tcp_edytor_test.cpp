@@ -200,30 +200,6 @@ TEST(EditLogin, RightRequiredAndLoginDataKept) {
   EXPECT_EQ(jan.edycja.Answer(1), "Brak uprawnień"_cp);
 }
 
-TEST(EditLogin, CurrentEditingClientLivesFromLoginToLogout) {
-  TestServer server;
-  ASSERT_TRUE(server.started());
-  std::vector<std::string> errors;
-  TZuvaClient client("127.0.0.1", server.port(), [&](const std::string& t) { errors.push_back(t); },
-                     testWaits());
-  EXPECT_EQ(CurrentEditClient(), nullptr);
-  EXPECT_EQ(LoginForEditing(client, "jan", "Zażółć gęślą jaźń"_cp), "Brak uprawnień"_cp);
-  EXPECT_EQ(CurrentEditClient(), nullptr);
-
-  EXPECT_EQ(LoginForEditing(client, "anna", "Tajne-hasło1"_cp), "");
-  TEdycja* current = CurrentEditClient();
-  ASSERT_NE(current, nullptr);
-  EXPECT_EQ(&current->Client(), &client);
-  EXPECT_EQ(LoginForEditing(client, "ewa", "ewa-haslo"), "");
-  EXPECT_EQ(CurrentEditClient(), current);  // the same connection keeps its editing client
-
-  EndEditClient();
-  EXPECT_EQ(CurrentEditClient(), nullptr);
-  EXPECT_FALSE(client.LoggedIn());
-  EXPECT_EQ(countLines(server.trace(), "128 user="), 1);
-  EXPECT_TRUE(errors.empty());
-}
-
 // --- forms and action files ---
 
 TEST(EditForms, EveryAnnouncedFormFetchedWrittenAndCompiledAtLogin) {
