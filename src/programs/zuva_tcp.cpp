@@ -7,15 +7,10 @@
 #include "platform/codepage.h"
 #include "platform/toolkit_language.h"
 #include "platform/paths.h"
-#include "retrieval/ala_coder.h"
-#include "session/coder.h"
 #include "session/multi_ini.h"
-#include "windows/edit_forms_setup.h"
+#include "windows/application.h"
 #include "windows/host_commands.h"
 #include "windows/main_window.h"
-#include "windows/program_preview.h"
-#include "windows/program_printer.h"
-#include "windows/record_editor.h"
 #include "windows/settings_sections.h"
 
 int main(int argc, char** argv) {
@@ -23,21 +18,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("ZUVA_TCP");
   // The toolkit's own dialogs speak Polish as the rest of the program does.
   platform::installToolkitTranslation(app);
-  // Program-wide objects are made before the first window: the printer object and the shared
-  // converters.
-  windows::ProgramPrinter();
-  windows::ReportPreviewWindow();
-  session::upper_converter();
-  session::sort_converter();
-  session::utf_to_win();
-  session::win_to_utf();
-  retrieval::ala_to_win();
-  retrieval::win_to_ala();
-  // The editing client compiles the forms and loads the action files it fetches at login; the
-  // record editor decides whether an editing session may end.
-  windows::InstallEditCompilers();
+  // The application object makes the program-wide objects before the first window and owns the
+  // current catalogue for the run.
+  windows::Application application;
   windows::InstallHostCommands();
-  windows::SetEditSessionEnd([] { return windows::end_edit_session(); });
   // The external-program table keeps its own settings section.
   windows::settings_sections::Register(
       windows::settings_sections::Owner::FilePrograms,
@@ -49,6 +33,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   const QStringList arguments = QApplication::arguments();
   for (qsizetype i = 1; i < arguments.size(); ++i) args.push_back(platform::fromQt(arguments[i]));
-  auto window = windows::StartZuvaTcp(args, platform::programFolder());
+  auto window = windows::StartZuvaTcp(application, args, platform::programFolder());
   return app.exec();
 }

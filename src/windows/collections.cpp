@@ -27,7 +27,8 @@
 #include "windows/master_tcp.h"
 #include "windows/queries.h"
 #include "windows/settings_loader.h"
-#include "windows/tcp_edytor.h"
+#include "session/tcp_edytor.h"
+#include "windows/application.h"
 
 namespace windows {
 
@@ -37,7 +38,10 @@ using Hourglass = platform::Hourglass;
 namespace {
 
 // The editing client of the current catalogue; none while nobody is logged in.
-TEdycja* EditClient() { return CurrentEditClient(); }
+TEdycja* EditClient() {
+  Catalogue* catalogue = App() ? App()->CurrentCatalogue() : nullptr;
+  return catalogue ? catalogue->EditClient() : nullptr;
+}
 
 // The attachment folder of the settings, which the attachment dialogs start in and update.
 std::string& AttachmentFolder() { return Settings().attachmentFolder; }

@@ -19,13 +19,13 @@ class QWidget;
 
 namespace session {
 class LMcollection;
+class TEdycja;
 class zuva_files;
 }  // namespace session
 
 namespace windows {
 
 class TabsHost;
-class TEdycja;
 class TBlobItem;
 
 // What the operations work on: the session, its tabs, the main window's file dialogs and the

@@ -1,36 +1,51 @@
 #include "windows/edit_forms_setup.h"
 
+#include <exception>
+
 #include "forms/form_compiler.h"
 
 namespace windows {
 
-CompiledForm MakeCompiledForm(std::unique_ptr<forms::my_formular> form) {
-  if (!form) return {};
-  return std::shared_ptr<forms::my_formular>(std::move(form));
+namespace {
+
+void report(const session::TZuvaClient& client, const std::string& text) {
+  if (const auto& hook = client.GetErrorCallback()) hook(text);
 }
 
-ActionList MakeActionList(forms::action_list actions) {
-  return std::shared_ptr<forms::action_list>(new forms::action_list(std::move(actions)),
-                                             [](forms::action_list* list) {
-                                               forms::free_actions(*list);
-                                               delete list;
-                                             });
-}
+}  // namespace
 
-forms::my_formular* FormOf(const CompiledForm& handle) {
-  return static_cast<forms::my_formular*>(handle.get());
-}
-
-const forms::action_list* ActionsOf(const ActionList& handle) {
-  return static_cast<const forms::action_list*>(handle.get());
-}
-
-void InstallEditCompilers() {
-  SetFormCompiler(
-      [](const std::string& fileName) { return MakeCompiledForm(forms::compile_form(fileName)); });
-  SetActionLoader([](const std::string& fileName, const session::ErrorCallback& hook) {
-    return MakeActionList(forms::load_action_file(fileName, hook));
-  });
+std::vector<EditForm> fetch_edit_forms(TEdycja& edycja, const std::string& workingFolder,
+                                       const FormCompile& compile, const ActionLoad& load) {
+  session::TZuvaClient& client = edycja.Client();
+  std::vector<EditForm> forms;
+  for (auto& [name, caption] : edycja.announced_forms()) {
+    const std::string formFile = edycja.fetch_form_template(name, workingFolder);
+    if (formFile.empty()) continue;
+    std::unique_ptr<forms::my_formular> form;
+    try {
+      form = compile ? compile(formFile) : forms::compile_form(formFile);
+    } catch (const std::exception& e) {
+      report(client, e.what());
+    }
+    if (!form) continue;  // left out, and its action file is not asked for
+    std::shared_ptr<forms::action_list> actions;
+    const std::string actionFile = edycja.fetch_action_file(name, workingFolder);
+    if (!actionFile.empty()) {
+      try {
+        forms::action_list list = load ? load(actionFile, client.GetErrorCallback())
+                                       : forms::load_action_file(actionFile, client.GetErrorCallback());
+        actions = std::shared_ptr<forms::action_list>(new forms::action_list(std::move(list)),
+                                                      [](forms::action_list* l) {
+                                                        forms::free_actions(*l);
+                                                        delete l;
+                                                      });
+      } catch (const std::exception& e) {
+        report(client, e.what());
+      }
+    }
+    forms.push_back({std::move(name), std::move(caption), std::move(form), std::move(actions)});
+  }
+  return forms;
 }
 
 }  // namespace windows

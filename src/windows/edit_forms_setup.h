@@ -1,26 +1,41 @@
 #pragma once
-// The editing forms as the record editor holds them. The editing client keeps compiled forms and
-// action lists behind type-erased handles; in this program a CompiledForm handle always holds a
-// forms::my_formular (the root of a compiled description) and an ActionList handle a
-// forms::action_list. These calls make and read such handles, and install the form compiler and
-// the action-file loader that every editing client uses.
+// The editing forms as the record editor holds them. The
+// editing client writes the server's form descriptions and action files to the working folder;
+// here they are compiled and loaded from those files, so that the compiler's "Linia:" messages
+// point into them.
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "forms/actions.h"
 #include "forms/form_engine.h"
-#include "windows/tcp_edytor.h"
+#include "session/tcp_edytor.h"
 
 namespace windows {
 
-// Handles that own what they hold; an empty form or list gives an empty handle.
-CompiledForm MakeCompiledForm(std::unique_ptr<forms::my_formular> form);
-ActionList MakeActionList(forms::action_list actions);
-// What a handle holds; nullptr for an empty handle.
-forms::my_formular* FormOf(const CompiledForm& handle);
-const forms::action_list* ActionsOf(const ActionList& handle);
+using session::TEdycja;
 
-// Installs the form-description compiler and the action-file loader (start-up, and tests that
-// fetch real forms from a server).
-void InstallEditCompilers();
+// One editing form of the server with what its fetch gave.
+struct EditForm {
+  std::string name;     // a record-kind letter, or the empty name of a classic server's form
+  std::string caption;  // shown in the new-record menus
+  std::shared_ptr<forms::my_formular> form;           // never empty in a form table
+  std::shared_ptr<forms::action_list> actions;  // empty when the action file could not be had
+};
+
+// Compiles a form description file (CP1250 name); nullptr when it does not compile.
+using FormCompile = std::function<std::unique_ptr<forms::my_formular>(const std::string& file)>;
+// Loads an action file (CP1250 name), its messages to the hook.
+using ActionLoad =
+    std::function<forms::action_list(const std::string& file, const session::ErrorCallback& hook)>;
+
+// Every form the server announces, in order: 'F', the written file compiled, and, for a form that
+// compiled, 'A' and the written action file loaded with the session's error callback as its
+// message hook. Forms that do not compile are left out; a compiler's exception is reported to the
+// session's error callback and counts as not compiling. The compiler and loader are the program's
+// own unless a caller gives others.
+std::vector<EditForm> fetch_edit_forms(TEdycja& edycja, const std::string& workingFolder,
+                                       const FormCompile& compile = {}, const ActionLoad& load = {});
 
 }  // namespace windows

@@ -8,7 +8,7 @@
 
 #include "session/my_record.h"
 #include "session/record_id.h"
-#include "windows/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 
 namespace windows {
 

@@ -8,18 +8,6 @@
 #include <cstdint>
 #include <string>
 
-// The composite and elementary queries, their history and the filters live in queries.h; it is
-// included here so that callers of the entry points reach them as before.
-#include "windows/queries.h"
-// The links window: show_links, refresh_links, set_links_tree_format, set_links_font.
-#include "windows/links_window.h"
-// The authority-file windows and the exact heading look-up.
-#include "windows/khw_windows.h"
-// The record and value pickers and the reference text live in pickers.h.
-#include "windows/pickers.h"
-// The label output: AddLabel, AppendLabelFile.
-#include "windows/labels.h"
-
 namespace session {
 class TZuvaClient;
 class zuva_files;

@@ -22,8 +22,11 @@
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
 #include "windows/entry_points.h"
+#include "windows/khw_windows.h"
+#include "windows/labels.h"
+#include "windows/pickers.h"
 #include "windows/record_editor.h"
-#include "windows/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 
 namespace windows {
 
@@ -273,7 +276,7 @@ const EditForm* formIgnoringCase(const TOknoEdycji& editor, const std::string& n
 // A and N: a new record from the form's template with the record text applied; A opens it in a
 // tab, N stores it at once.
 std::string newRecordCommand(TOknoEdycji& editor, const std::string& command, bool store) {
-  TEdycja* edycja = CurrentEditClient();
+  TEdycja* edycja = edit_client();
   if (!edycja) {
     session::ShowError(notAvailable());
     return store ? std::string() : notAvailable();
@@ -289,7 +292,7 @@ std::string newRecordCommand(TOknoEdycji& editor, const std::string& command, bo
     session::ShowError(message);
     return store ? std::string() : message;
   }
-  std::unique_ptr<session::my_record> given = record_from_text(afterBar(command));
+  std::unique_ptr<session::my_record> given = session::record_from_text(afterBar(command));
   for (const auto& field : given->fields) {
     if (!record->FindField(field->name)) record->AddField(field->name, "");
     record->SetValue(field->name, field->value);
@@ -349,7 +352,7 @@ std::string authorityCommand(session::zuva_files& files, const std::string& comm
 }
 
 session::TZuvaClient* loginClient() {
-  if (TEdycja* edycja = CurrentEditClient()) return &edycja->Client();
+  if (TEdycja* edycja = edit_client()) return &edycja->Client();
   if (session::zuva_files* files = session::CurrentSession()) return &files->Client();
   return nullptr;
 }
@@ -581,7 +584,7 @@ std::string host_command(TOknoEdycji& editor, const std::string& command) {
       return command_L(index, command);
     }
     case 'O': {
-      if (!CurrentEditClient()) {
+      if (!edit_client()) {
         session::ShowError(notAvailable());
         return notAvailable();
       }

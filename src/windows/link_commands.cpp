@@ -3,7 +3,16 @@
 #include <initializer_list>
 #include <tuple>
 
+#include <QSaveFile>
+#include <algorithm>
+
+#include "forms/picture_viewer.h"
+#include "platform/paths.h"
+#include "session/collection.h"
+#include "session/tcp_client.h"
 #include "session/text_utils.h"
+#include "session/wait_window.h"
+#include "windows/settings_loader.h"
 
 namespace windows {
 
@@ -179,6 +188,81 @@ std::string TemporaryFileName(const std::string& ext) {
   for (unsigned char ch : ext)
     if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) kept += char(ch);
   return kept.empty() ? "tmp.dat" : "tmp." + kept;
+}
+
+std::string TemporaryFolder() {
+  const std::string& working = Settings().workingFolder;
+  std::string folder = working.empty() ? session::collectionFolder() : working;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) {
+  const std::string file = TemporaryFolder() + "tmp.jpg";
+  auto& gauge = session::TOknoProgresji::instance();
+  const bool fetched = client.FetchPicture(pictureId, file, gauge.transferCallback());
+  gauge.endTransfer();  // also after a transfer that broke off half way
+  if (!fetched) return false;
+  forms::show_jpeg_file(file);
+  return true;
+}
+
+std::string ZapiszParametry(const std::string& text) {
+  const std::string path = TemporaryFolder() + "params.tmp";
+  std::string content;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t cr = text.find('\r', at);
+    if (cr == std::string::npos) cr = text.size();
+    const std::string piece = session::TrimBlanks(std::string_view(text).substr(at, cr - at));
+    if (cr == text.size() && piece.empty()) break;  // a trailing empty piece writes no line
+    content += piece + "\r\n";
+    at = cr + 1;
+  }
+  QSaveFile file(platform::localPath(path));
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(content.data(), qint64(content.size()));
+    file.commit();
+  }
+  return path;
+}
+
+std::string PolaczParametry(const std::string& base, const std::string& changes) {
+  std::string result = base;
+  std::size_t at = 0;
+  while (at < changes.size()) {
+    // One pair of changes: name "|" value "|" (a missing "|" ends the piece at the text's end).
+    std::size_t bar = changes.find('|', at);
+    if (bar == std::string::npos) bar = changes.size();
+    const std::string name = session::TrimBlanks(std::string_view(changes).substr(at, bar - at));
+    at = std::min(bar + 1, changes.size());
+    bar = changes.find('|', at);
+    if (bar == std::string::npos) bar = changes.size();
+    const std::string value = session::TrimBlanks(std::string_view(changes).substr(at, bar - at));
+    at = bar + 1;
+    if (name.empty()) continue;
+
+    // The first pair of the result with that name gets the value; the rest stays as it was.
+    bool replaced = false;
+    std::size_t p = 0;
+    while (p < result.size()) {
+      const std::size_t nameEnd = result.find('|', p);
+      if (nameEnd == std::string::npos) break;
+      std::size_t valueEnd = result.find('|', nameEnd + 1);
+      if (valueEnd == std::string::npos) valueEnd = result.size();
+      if (session::TrimBlanks(std::string_view(result).substr(p, nameEnd - p)) == name) {
+        result.replace(nameEnd + 1, valueEnd - nameEnd - 1, value);
+        replaced = true;
+        break;
+      }
+      p = valueEnd + 1;
+    }
+    if (!replaced) {
+      if (!result.empty() && result.back() != '|') result += '|';
+      result += name + "|" + value + "|";
+    }
+  }
+  return result;
 }
 
 }  // namespace windows

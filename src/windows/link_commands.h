@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+namespace session {
+class TZuvaClient;
+}  // namespace session
+
 namespace windows {
 
 enum class LinkHost {
@@ -57,4 +61,18 @@ LinkCommand ParseLinkCommand(const std::string& command, LinkHost host);
 // (others dropped); "tmp.dat" when none remain.
 std::string TemporaryFileName(const std::string& ext);
 
+// The folder of temporary files made from server text (pictures, attachments, parameter forms):
+// the working folder, else the collection folder (the program's folder until the settings name
+// another); never the process's current folder. Ends with "/".
+std::string TemporaryFolder();
+
+// The "JPG" link of a row: the server's picture fetched into the temporary folder's "tmp.jpg"
+// under the transfer gauge and shown in the picture viewer; false when the fetch failed.
+bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId);
+
+// Writes the CR-separated pieces of text, trimmed, one per line to working folder + "params.tmp";
+// returns that path.
+std::string ZapiszParametry(const std::string& text);
+// Merges the pairs of changes into base (param_strings).
+std::string PolaczParametry(const std::string& base, const std::string& changes);
 }  // namespace windows

@@ -1,11 +1,13 @@
 #pragma once
-// The links window "Schemat powiązań": the tree of records linked with one record of the main
-// window's session (on a classic server the parent chain up to the top record and everything
-// under it; on any server a tree the server computes for a link kind), the selected record's view
-// below it, and the operations on the records of the tree. LinksLogic holds all of it without
-// widgets; TOknoPowiazan is the window over it, made once and shown without blocking.
+// The links window "Schemat powiązań": the tree of the links logic, the selected record's view
+// below it, and the menus and buttons of the operations on the records of the tree. TOknoPowiazan
+// is the window over LinksLogic, made once and shown without blocking.
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
+
+#include "windows/catalogue.h"
+#include "windows/links_logic.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,166 +32,6 @@ struct zuva_report;
 
 namespace windows {
 
-class Zakladki;
-
-// What the links window needs of the main window; every call comes on the window thread.
-class LinksMainHost {
- public:
-  virtual ~LinksMainHost() = default;
-  virtual session::LMcollection* LocalCollection() = 0;
-  // The local-collection list shown at a key (an id in decimal; empty: its first entry).
-  virtual void ShowLocalAt(const std::string& key, bool select) = 0;
-  virtual void ActivateLocalTab() = 0;
-  // The check marks of every tab list.
-  virtual void OdswiezPrzegladarki() = 0;
-  // The tab refresh broadcast after a record change.
-  virtual void OdswiezZakladki(const std::string& oldId, const std::string& newId) = 0;
-  // The current tab looks the identifier up; true when found.
-  virtual bool IdzDoRekordu(const std::string& displayId) = 0;
-  virtual void PokazWZakladce(const std::string& caption, const std::string& key) = 0;
-  // The cell height of the local-collection list; 0 when there is none.
-  virtual int LocalCellHeight() = 0;
-};
-
-// Pictures of the tree's nodes, in the order of the tree's image list.
-enum LinkPicture : int { kPictureNone = -1, kPictureInCollection = 0, kPictureOutside = 1 };
-
-struct LinkNode {
-  std::string recordNumber;  // empty when the line named nothing
-  std::string caption;
-  int picture = kPictureNone;
-  LinkNode* parent = nullptr;
-  std::vector<std::unique_ptr<LinkNode>> children;
-};
-
-// What an access state shows of the window; none for a value outside 0 to 3.
-struct LinksAccessView {
-  bool toolPanel = false;
-  bool buttonsEnabled = false;
-  bool structureVisible = false;
-  bool structureEnabled = false;
-  bool recordVisible = false;
-  bool recordEnabled = false;
-  bool operationAllowed = false;  // "Operacja" shown when it also has entries
-  bool rebuildSorts = false;
-};
-std::optional<LinksAccessView> LinksAccessOf(int state, bool classic);
-
-// A report or operation entry of the right-button menu: its caption and its link command.
-struct LinksPopupEntry {
-  std::string caption;
-  std::string command;
-};
-
-// The in-line report and operation commands of a record's display text, as menu entries.
-std::vector<LinksPopupEntry> PopupEntriesOf(const std::string& text);
-
-// The parsed lines of a server's indented tree text, as nodes under no parent; reading stops at
-// the first line that does not fit the depth being read. Record numbers are left empty.
-struct TreeLine {
-  int depth = 0;
-  std::string identifier;
-  std::string caption;
-};
-std::vector<std::pair<TreeLine, int>> ParseTreeText(const std::string& text);  // (line, parent line or -1)
-
-class LinksLogic {
- public:
-  // The window's side: rebuild the widget tree, redraw the record view, close, and whether the
-  // window is showing. Any may be empty.
-  struct View {
-    std::function<void()> treeChanged;
-    std::function<void(LinkNode*)> nodeChanged;  // its picture changed
-    std::function<void()> recordChanged;
-    std::function<void()> close;
-    std::function<bool()> visible;
-  };
-
-  LinksLogic() = default;
-  void SetView(View view) { view_ = std::move(view); }
-  void SetHost(LinksMainHost* host) { host_ = host; }
-  void SetSession(session::zuva_files* files) { files_ = files; }
-  // Drops the session and everything shown from it.
-  void Forget();
-  session::zuva_files* Session() const { return files_; }
-
-  // show_links without the window: false when a letter-typed server has no format of the kind
-  // (the message was shown); else the caption is set and the tree built for the record.
-  bool ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind);
-  void RefreshLinks(const std::string& displayId);
-  void SetTreeFormat(std::int32_t id) { treeFormat_ = id; }
-  std::int32_t TreeFormat() const { return treeFormat_; }
-  std::int32_t LinksFormat() const { return linksFormat_; }
-
-  void BuildTree(const std::string& recordNumber);
-  // The record view's lines of a record, which becomes the current record.
-  void ShowRecord(const std::string& recordNumber);
-  std::vector<std::string> ViewLines(const std::string& recordNumber);
-
-  // Tree actions.
-  void Click(LinkNode* node);
-  void DoubleClick(LinkNode* node);
-  std::vector<LinksPopupEntry> RightButton();
-  void Search(const std::string& text);
-  void GoTo();
-  void OpenRecord();
-  void DeleteRecord();
-  void AddRecord();
-  void ShowOpenRecords();
-  void RemoveFromLinks();
-  void AddLinks();
-  void Sort(const std::string& sortName);
-  std::vector<std::string> SortNames() const;
-
-  // The link commands of the record view (LinksRecordView) and of the menu items (LinksMenu).
-  void link_action(const std::string& command);
-  void menu_action(const std::string& command);
-  void RunReport(const std::string& name, const std::string& values);
-  void RunOperation(const std::string& name, const std::string& values);
-
-  bool Classic() const;
-  const std::string& Caption() const { return caption_; }
-  const std::string& RootRecord() const { return root_; }
-  const std::string& CurrentRecord() const { return current_; }
-  const std::string& ReportValues() const { return reportValues_; }
-  std::string& IdentifierField() { return identifier_; }
-  const std::vector<std::unique_ptr<LinkNode>>& Roots() const { return roots_; }
-  LinkNode* Selected() const { return selected_; }
-  void Select(LinkNode* node) { selected_ = node; }
-  const std::vector<std::string>& Lines() const { return lines_; }
-  // Every node in tree order.
-  std::vector<LinkNode*> Nodes() const;
-
- private:
-  bool inCollection(const std::string& recordNumber) const;
-  // A record and the records above it on the parent chain (classic servers), blanks trimmed.
-  std::set<std::string> ancestorsOf(const std::string& recordNumber) const;
-  int pictureOf(const std::string& recordNumber) const;
-  void buildFromServerTree(const std::string& recordNumber);
-  void buildParentChain(const std::string& recordNumber);
-  void addChildren(LinkNode* node, std::vector<std::string>& path);
-  std::string display(const std::string& recordNumber) const;
-  void treeChanged();
-  void recordChanged();
-  void close();
-  bool visible() const;
-
-  View view_;
-  LinksMainHost* host_ = nullptr;
-  session::zuva_files* files_ = nullptr;
-  std::int32_t linksFormat_ = 0;
-  std::int32_t treeFormat_ = 0;
-  std::string root_;
-  std::string buildFor_;
-  std::string current_;
-  std::string reportValues_;
-  std::string caption_;
-  std::string identifier_;
-  std::vector<std::unique_ptr<LinkNode>> roots_;
-  LinkNode* selected_ = nullptr;
-  std::vector<std::string> lines_;
-};
-
 // "Sortuj składniki": one subordinate sort order.
 class SortItem : public QAction {
  public:
@@ -204,17 +46,17 @@ class TMyItem : public QAction {
   std::string command;
 };
 
-class TOknoPowiazan : public QMainWindow {
+class TOknoPowiazan : public QMainWindow, private LinksView {
  public:
   static TOknoPowiazan& instance();
   TOknoPowiazan();
 
   LinksLogic& Logic() { return logic_; }
   void ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind);
-  // True while the window's session is still the program's current one; otherwise the window
-  // forgets it and hides (the catalogue was disconnected meanwhile).
+  // True while the window has a session: it forgets it and hides as soon as the catalogue of that
+  // session closes.
   bool SessionAlive();
-  void SetAccess(int state);
+  void SetAccess(Dostep state);
   void SetListFont(const std::string& name, int size);
   QTreeWidgetItem* ItemOf(const LinkNode* node) const;
 
@@ -254,18 +96,23 @@ class TOknoPowiazan : public QMainWindow {
   void updateOperationMenu();
   void popupAt(const QPoint& globalPos);
 
+  // LinksView: the tree, the node pictures, the record view, closing and showing.
+  void TreeChanged() override { syncTree(); }
+  void NodeChanged(LinkNode* node) override;
+  void RecordChanged() override { syncRecord(); }
+  void Close() override { close(); }
+  bool Visible() const override { return isVisible(); }
+
   LinksLogic logic_;
+  QPointer<Catalogue> catalogue_;  // the catalogue of the shown session, while it is open
   std::vector<std::pair<const LinkNode*, QTreeWidgetItem*>> items_;
   bool syncing_ = false;
-  int access_ = 0;
+  Dostep access_ = kSearchOnly;
   int drawnWidth_ = -1;
 };
 
-// The main window hands over its tab layer (null takes it back); the links window's "Operacja"
-// menu and identifier field go to the tab layer with it.
-void SetLinksMainWindow(Zakladki* tabs);
 // The main window's access state (0 to 3).
-void set_links_access(int state);
+void set_links_access(Dostep state);
 
 // Entry points the tab layer and the data sources call.
 void show_links(session::zuva_files& files, const std::string& recordNumber, const std::string& kind);

@@ -14,11 +14,11 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/zuva_files.h"
-#include "windows/tcp_edytor.h"
+#include "windows/application.h"
+#include "windows/catalogue.h"
 
 namespace windows {
 
-DescriptorReload descriptorReload();
 
 namespace {
 
@@ -64,9 +64,9 @@ TOknoLogowania::TOknoLogowania(QWidget* parent) : QDialog(parent) {
   connect(Button1, &QPushButton::clicked, this, &TOknoLogowania::Button1Click);
 }
 
-TOknoLogowania::~TOknoLogowania() {
-  if (ownSession_ && session::CurrentSession() == ownSession_.get()) session::SetCurrentSession(nullptr);
-}
+TOknoLogowania::~TOknoLogowania() = default;
+
+session::zuva_files* TOknoLogowania::OwnSession() const { return own_ ? own_->Files() : nullptr; }
 
 TOknoLogowania& TOknoLogowania::instance() {
   static TOknoLogowania* dialog = new TOknoLogowania;  // lives for the whole run
@@ -85,10 +85,11 @@ bool TOknoLogowania::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-bool TOknoLogowania::PokazLogowanie(session::TZuvaClient* onClient) {
+bool TOknoLogowania::PokazLogowanie(Catalogue* onCatalogue, DescriptorReload reload) {
   Edit1->setText(platform::toQt(presetName));
   Edit2->clear();
-  client = onClient;
+  catalogue = onCatalogue;
+  reload_ = reload ? std::move(reload) : [](session::zuva_files& files) { files.LoadDescriptors(); };
   Edit1->setFocus(Qt::OtherFocusReason);
   const bool ok = exec() == QDialog::Accepted;
   Edit2->clear();  // the password is not kept once the dialog is gone
@@ -97,51 +98,34 @@ bool TOknoLogowania::PokazLogowanie(session::TZuvaClient* onClient) {
 
 void TOknoLogowania::Button1Click() {
   Hourglass hourglass;
-  if (!client) {
-    // Any editing client talks to the session about to be replaced.
-    SetCurrentEditClient(nullptr);
-    if (ownSession_ && session::CurrentSession() == ownSession_.get()) session::SetCurrentSession(nullptr);
-    ownSession_.reset();
+  if (!catalogue) {
+    own_.reset();
     auto opened = std::make_unique<session::zuva_files>(
         host, portOf(port), [](const std::string& text) { platform::showPlainMessage(text); }, true);
     if (!opened->Opened()) {
       platform::showPlainMessage(opened->ErrorText());
       return;
     }
-    ownSession_ = std::move(opened);
-    session::SetCurrentSession(ownSession_.get());
-    client = &ownSession_->Client();
+    auto made = std::make_unique<Catalogue>(std::move(opened));
+    catalogue = made.get();
+    if (Application* app = App()) app->AdoptCatalogue(std::move(made));
+    else own_ = std::move(made);
   }
-  const std::string result = LoginForEditing(*client, platform::fromQt(Edit1->text()),
-                                             platform::fromQt(Edit2->text()));
+  const std::string result = catalogue->LoginForEditing(platform::fromQt(Edit1->text()),
+                                                        platform::fromQt(Edit2->text()));
   if (!result.empty()) {
     QApplication::restoreOverrideCursor();
     platform::showPlainMessage(result);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     return;
   }
-  session::zuva_files* current = session::CurrentSession();
-  if (current && &current->Client() == client && client->Profile() != current->Profile())
-    descriptorReload()(*current);
+  session::zuva_files* files = catalogue->Files();
+  if (files && files->Client().Profile() != files->Profile() && reload_) reload_(*files);
   accept();
 }
 
-namespace {
-DescriptorReload& descriptorReloadSlot() {
-  static DescriptorReload reload;
-  return reload;
-}
-}  // namespace
-
-void SetDescriptorReload(DescriptorReload reload) { descriptorReloadSlot() = std::move(reload); }
-
-DescriptorReload descriptorReload() {
-  if (descriptorReloadSlot()) return descriptorReloadSlot();
-  return [](session::zuva_files& files) { files.LoadDescriptors(); };
-}
-
-bool PokazLogowanie(session::TZuvaClient* client) {
-  return TOknoLogowania::instance().PokazLogowanie(client);
+bool PokazLogowanie(Catalogue* catalogue, DescriptorReload reload) {
+  return TOknoLogowania::instance().PokazLogowanie(catalogue, std::move(reload));
 }
 
 }  // namespace windows

@@ -1,7 +1,7 @@
 #pragma once
-// TOknoLogowania "Logowanie": the login for editing. It logs in on the session's connection (or,
+// TOknoLogowania "Logowanie": the login for editing. It logs in on a catalogue's connection (or,
 // opened without one, first opens a database session on its host and port) asking for the
-// editing right, and keeps the editing client made for it.
+// editing right; the editing client made for it is the catalogue's.
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -11,11 +11,17 @@ class QLineEdit;
 class QPushButton;
 
 namespace session {
-class TZuvaClient;
 class zuva_files;
 }  // namespace session
 
 namespace windows {
+
+class Catalogue;
+
+// What a login whose profile differs from the session's does to the session: by default it
+// reloads the descriptors. The main window also rebuilds its tabs and menus at once, before any
+// event can reach a browser over the freed index cursors.
+using DescriptorReload = std::function<void(session::zuva_files&)>;
 
 class TOknoLogowania : public QDialog {
   Q_OBJECT
@@ -26,18 +32,20 @@ class TOknoLogowania : public QDialog {
   // The one login dialog of the run, made on first use.
   static TOknoLogowania& instance();
 
-  // The connection to log in on; none makes OK open a session on host and port first.
-  session::TZuvaClient* client = nullptr;
+  // The catalogue to log in on; none makes OK open a session on host and port first.
+  Catalogue* catalogue = nullptr;
   std::string host;
   std::string port;
   std::string presetName;  // CP1250; offered in Edit1
 
-  // Shows the dialog modally on the client (none: on host and port); true when logged in.
-  bool PokazLogowanie(session::TZuvaClient* onClient);
+  // Shows the dialog modally on the catalogue (none: on host and port); true when logged in.
+  bool PokazLogowanie(Catalogue* onCatalogue, DescriptorReload reload = {});
 
-  // A session this dialog opened itself (without a client); it is the current session while it
-  // lives. Nothing is opened while the dialog has a client.
-  session::zuva_files* OwnSession() const { return ownSession_.get(); }
+  // A session this dialog opened itself (without a catalogue) becomes a catalogue that is handed
+  // to the application object, which owns it from then on as its current catalogue. Without an
+  // application object the dialog keeps it: this is that session. Nothing is opened while the
+  // dialog has a catalogue.
+  session::zuva_files* OwnSession() const;
 
   QLineEdit* Edit1;
   QLineEdit* Edit2;
@@ -49,16 +57,11 @@ class TOknoLogowania : public QDialog {
  private:
   void Button1Click();
 
-  std::unique_ptr<session::zuva_files> ownSession_;
+  std::unique_ptr<Catalogue> own_;
+  DescriptorReload reload_;
 };
 
-// What a login whose profile differs from the session's does to the session: by default it
-// reloads the descriptors. The main window also rebuilds its tabs and menus at once, before any
-// event can reach a browser over the freed index cursors.
-using DescriptorReload = std::function<void(session::zuva_files&)>;
-void SetDescriptorReload(DescriptorReload reload);
-
-// The login dialog on a connection: TOknoLogowania::instance().PokazLogowanie(client).
-bool PokazLogowanie(session::TZuvaClient* client);
+// The login dialog on a catalogue: TOknoLogowania::instance().PokazLogowanie(catalogue, reload).
+bool PokazLogowanie(Catalogue* catalogue, DescriptorReload reload = {});
 
 }  // namespace windows

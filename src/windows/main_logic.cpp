@@ -95,18 +95,18 @@ std::string FormLetterOf(const std::string& identifier, bool classic) {
   return std::string(1, c);
 }
 
-AccessView AccessViewOf(int state, const std::string& serverVersion, bool blobs, bool sources) {
+AccessView AccessViewOf(Dostep state, const std::string& serverVersion, bool blobs, bool sources) {
   AccessView v;
-  if (state <= 0) return v;
+  if (state == kSearchOnly) return v;
   v.editButtons = true;
   v.loginMenu = true;
-  if (state == 1) return v;
+  if (state == kLoggedOut) return v;
   v.logoutEnabled = true;
   v.recordMenu = true;
   v.recordButtons = true;
   v.blobButton = blobs;
   v.importButton = sources;
-  if (state == 2) {
+  if (state == kLoggedInTyped) {
     v.operationMenu = true;
   } else {
     v.linkButton = true;

@@ -8,6 +8,14 @@
 
 namespace windows {
 
+// Access states.
+enum Dostep : int {
+  kSearchOnly = 0,   // no catalogue, or the catalogue offers no login
+  kLoggedOut = 1,
+  kLoggedInTyped = 2,    // letter-typed identifiers (ZUVA2, ZUVA3)
+  kLoggedInClassic = 3,  // classic identifiers (ZUVA1)
+};
+
 // The description of a basic query in the composite-query history: the sort part dropped, the
 // text outside quotes trimmed, value lists shown by their captions.
 std::string OpisZapytania(const std::string& query);
@@ -34,7 +42,7 @@ struct AccessView {
 };
 // serverVersion is the server's "wersja", blobs whether its "blob" value is "T", sources whether
 // the Z39.50 or the import window has sources.
-AccessView AccessViewOf(int state, const std::string& serverVersion, bool blobs, bool sources);
+AccessView AccessViewOf(Dostep state, const std::string& serverVersion, bool blobs, bool sources);
 
 // The tool-bar strip's left edge (0 or negative) after an arrow: left moves it 10 pixels right, not
 // beyond 0; right moves it 10 pixels left while its right end lies beyond the space.

@@ -32,14 +32,18 @@
 #include "session/message_boxes.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
+#include "windows/application.h"
 #include "windows/collections.h"
 #include "windows/entry_points.h"
+#include "windows/khw_windows.h"
+#include "windows/queries.h"
+#include "windows/links_window.h"
 #include "windows/login_dialog.h"
 #include "windows/main_logic.h"
 #include "windows/record_editor.h"
 #include "windows/record_ops.h"
 #include "windows/settings_loader.h"
-#include "windows/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 #include "windows/zakladki.h"
 
 namespace windows {
@@ -48,11 +52,6 @@ namespace {
 using platform::literals::operator""_cp;
 
 using Hourglass = platform::Hourglass;
-
-EditSessionEnd& editSessionEnd() {
-  static EditSessionEnd end;
-  return end;
-}
 
 std::vector<std::function<void()>>& connectionWindowClosers() {
   static std::vector<std::function<void()>> closers;
@@ -123,14 +122,6 @@ static CollectionPlace collectionPlace(TForm1& w) {
   return place;
 }
 
-void SetEditSessionEnd(EditSessionEnd end) { editSessionEnd() = std::move(end); }
-
-bool EndEditSession() {
-  if (editSessionEnd()) return editSessionEnd()();
-  EndEditClient();
-  return true;
-}
-
 void AddConnectionWindowCloser(std::function<void()> close) {
   connectionWindowClosers().push_back(std::move(close));
 }
@@ -140,7 +131,7 @@ void CloseConnectionWindows() {
     if (close) close();
 }
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(Application& app, QWidget* parent) : QMainWindow(parent), app_(app) {
   setObjectName("Form1");
   setWindowTitle(platform::toQt("Wyszukiwanie i katalogowanie"_cp));
   buildMenus();
@@ -175,10 +166,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   parts.operationMenu = OperacjaMenu;
   parts.reportScopeMenu = ZestDlaMenu;
   parts.layoutToolbar = [this] { UstawStrzalki(); };
-  tabs_ = std::make_unique<Zakladki>(parts);
-  SetLinksMainWindow(tabs_.get());  // the links window's host and its "Operacja" menu
-  // A login under another profile reloads the descriptors and rebuilds the tabs in one step.
-  SetDescriptorReload([this](session::zuva_files& files) { reloadProfile(files, files.Client().Profile()); });
+  tabs_ = std::make_unique<Zakladki>(parts, app_);
+  // The tab layer is the links window's host and fills its "Operacja" menu.
+  TOknoPowiazan& links = TOknoPowiazan::instance();
+  links.Logic().SetHost(tabs_.get());
+  tabs_->SetLinksOperationMenu(links.OperacjaMenu, [&links] { return platform::fromQt(links.Edit1->text()); });
 
   // Key preview: the window sees the keys before its controls.
   qApp->installEventFilter(this);
@@ -186,8 +178,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
-  SetLinksMainWindow(nullptr);
-  SetDescriptorReload({});
+  TOknoPowiazan::instance().Logic().SetHost(nullptr);
   qApp->removeEventFilter(this);
   if (!closed_) RozlaczKatalog();
 }
@@ -416,7 +407,7 @@ void TForm1::UruchomKatalog() {
 }
 
 void TForm1::KatalogClick(const CatalogueEntry& entry) {
-  if (!EndEditSession()) return;
+  if (!end_edit_session()) return;
   CloseConnectionWindows();
   {
     Hourglass hourglass;
@@ -454,7 +445,7 @@ void TForm1::RozlaczKatalog() {
   Zamawianie1->setVisible(false);
 }
 
-void TForm1::UstawDostep(int state) {
+void TForm1::UstawDostep(Dostep state) {
   state_ = state;
   set_links_access(state);
   session::zuva_files* s = Session();
@@ -489,8 +480,12 @@ void TForm1::reloadProfile(session::zuva_files& files, const std::string& profil
 void TForm1::LoginButtonClick() {
   session::zuva_files* s = Session();
   if (!s || !s->Opened()) return;
-  if (!EndEditSession()) return;
-  if (PokazLogowanie(&s->Client())) {
+  if (!end_edit_session()) return;
+  Catalogue* catalogue = tabs_->CurrentCatalogue();
+  // A login under another profile reloads the descriptors and rebuilds the tabs in one step.
+  if (catalogue && PokazLogowanie(catalogue, [this](session::zuva_files& files) {
+        reloadProfile(files, files.Client().Profile());
+      })) {
     // A profile of its own had its descriptors, tabs and menus rebuilt by the login itself;
     // under the same profile only the rights may differ.
     if (s->Client().Profile() != s->Profile())
@@ -499,10 +494,10 @@ void TForm1::LoginButtonClick() {
       tabs_->BudujMenuOperacji();
     // The editing forms of every form the server names, fetched and compiled once per login; a
     // saved or deleted record reaches every tab.
-    load_forms(Settings().workingFolder, [this](const std::string& oldId, const std::string& newId) {
+    load_forms(*catalogue, Settings().workingFolder, [this](const std::string& oldId, const std::string& newId) {
       tabs_->OdswiezZakladki(oldId, newId);
     });
-    if (TEdycja* edit = CurrentEditClient()) BudujMenuNowych(edit->Client().InfoString());
+    if (TEdycja* edit = catalogue->EditClient()) BudujMenuNowych(edit->Client().InfoString());
     UstawDostep(s->Kind() == session::DatabaseKind::Zuva1 ? kLoggedInClassic : kLoggedInTyped);
   } else {
     if (!s->Profile().empty()) reloadProfile(*s, "");
@@ -513,7 +508,7 @@ void TForm1::LoginButtonClick() {
 void TForm1::LogoutButtonClick() {
   session::zuva_files* s = Session();
   if (!s) return;
-  if (!EndEditSession()) return;
+  if (!end_edit_session()) return;
   CloseConnectionWindows();
   if (!s->Profile().empty()) reloadProfile(*s, "");
   UstawDostep(kLoggedOut);
@@ -770,7 +765,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (!EndEditSession()) {
+  if (!end_edit_session()) {
     event->ignore();
     return;
   }
@@ -791,11 +786,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 namespace windows {
 
-std::unique_ptr<TForm1> StartZuvaTcp(const std::vector<std::string>& args,
+std::unique_ptr<TForm1> StartZuvaTcp(Application& app, const std::vector<std::string>& args,
                                      const std::string& programFolder) {
   std::string folder = platform::slashes(programFolder);
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  auto window = std::make_unique<TForm1>();
+  auto window = std::make_unique<TForm1>(app);
   const std::string settingsFile = NazwaPlikuUstawien(args, folder);
   window->SetCatalogueEntries(WczytajKonfiguracje(settingsFile, folder));
   window->ApplySettingsMenus();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "windows/catalogue_menu.h"
+#include "windows/main_logic.h"
 
 class QComboBox;
 class QLineEdit;
@@ -30,30 +31,20 @@ namespace windows {
 
 class Zakladki;
 
-// Access states.
-enum Dostep : int {
-  kSearchOnly = 0,   // no catalogue, or the catalogue offers no login
-  kLoggedOut = 1,
-  kLoggedInTyped = 2,    // letter-typed identifiers (ZUVA2, ZUVA3)
-  kLoggedInClassic = 3,  // classic identifiers (ZUVA1)
-};
-
-// Shuts the editor down before a login, logout, catalogue switch or exit: false when it refuses
-// (records still open; it has said so). Until the record editor sets its own, the editing client
-// logs out and is freed.
-using EditSessionEnd = std::function<bool()>;
-void SetEditSessionEnd(EditSessionEnd end);
-bool EndEditSession();
-
 // Windows with connections of their own (Z39.50, import) that must close on a catalogue switch
 // and on logout register their closing here.
 void AddConnectionWindowCloser(std::function<void()> close);
 void CloseConnectionWindows();
 
+class Application;
+
+// Before a login, logout, catalogue switch or exit the record editor ends the editing session
+// (end_edit_session): it refuses while records are open, and the step stops.
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  // The catalogues it connects to are the application's.
+  explicit TForm1(Application& app, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The "&Katalog" menu's entries (from the settings loader).
@@ -74,8 +65,8 @@ class TForm1 : public QMainWindow {
   bool PolaczZKatalogiem(const std::string& host, int port);
   void RozlaczKatalog();
 
-  void UstawDostep(int state);
-  int AccessState() const { return state_; }
+  void UstawDostep(Dostep state);
+  Dostep AccessState() const { return state_; }
   // Whether the tool bar shows EditButtons (the login and record buttons).
   bool EditButtonsShown() const;
   // Whether the connected catalogue offers the reader-account menu "Kon&to".
@@ -216,9 +207,10 @@ class TForm1 : public QMainWindow {
   std::string identifierText() const;
   std::string searchText() const;
 
+  Application& app_;
   std::unique_ptr<Zakladki> tabs_;
   std::vector<CatalogueEntry> catalogues_;
-  int state_ = kSearchOnly;
+  Dostep state_ = kSearchOnly;
   bool accountOffered_ = false;
   bool closed_ = false;
 };
@@ -230,7 +222,7 @@ namespace windows {
 // The start of zuva_tcp once the program-wide objects exist: the settings file named by the
 // arguments (CP1250, without the program's own name), the main window, the settings, and the
 // first catalogue. The window is shown maximised. programFolder is the program file's folder.
-std::unique_ptr<TForm1> StartZuvaTcp(const std::vector<std::string>& args,
+std::unique_ptr<TForm1> StartZuvaTcp(Application& app, const std::vector<std::string>& args,
                                      const std::string& programFolder);
 
 }  // namespace windows

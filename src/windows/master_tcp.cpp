@@ -25,6 +25,9 @@
 #include "session/zuva_files.h"
 #include "session/zuva_order.h"
 #include "windows/entry_points.h"
+#include "windows/labels.h"
+#include "windows/links_window.h"
+#include "windows/queries.h"
 #include "windows/link_commands.h"
 #include "windows/settings_loader.h"
 
@@ -52,23 +55,6 @@ std::string trimLeft(const std::string& text) {
 }
 
 }  // namespace
-
-bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) {
-  const std::string file = TemporaryFolder() + "tmp.jpg";
-  auto& gauge = session::TOknoProgresji::instance();
-  const bool fetched = client.FetchPicture(pictureId, file, gauge.transferCallback());
-  gauge.endTransfer();  // also after a transfer that broke off half way
-  if (!fetched) return false;
-  forms::show_jpeg_file(file);
-  return true;
-}
-
-std::string TemporaryFolder() {
-  const std::string& working = Settings().workingFolder;
-  std::string folder = working.empty() ? session::collectionFolder() : working;
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
-}
 
 namespace {
 
@@ -260,10 +246,8 @@ void master_serwer::run_query() { queryReply = files_.Client().SendQuery(queryTe
 
 // ---- coll_serwer ----
 
-coll_serwer::coll_serwer(session::zuva_files& files, TabsHost& host)
-    : files_(files), host_(host), collection_(session::NewCollectionOrStop()) {
-  if (!collection_) std::exit(1);
-}
+coll_serwer::coll_serwer(session::zuva_files& files, session::LMcollection& collection, TabsHost& host)
+    : files_(files), host_(host), collection_(&collection) {}
 
 coll_serwer::~coll_serwer() = default;
 
@@ -327,7 +311,7 @@ void coll_serwer::action(const std::string& key, const std::string& command) {
       collection_->Remove(id);
       host_.ShowLocalAt(neighbour, false);
       host_.OdswiezPrzegladarki();
-      session::ReportCollectionError(collection_.get());
+      session::ReportCollectionError(collection_);
       return;
     }
     case LinkKind::TabSwitch:
@@ -354,64 +338,6 @@ std::string coll_serwer::locate(const std::string& displayId) {
 }
 
 // ---- parameters, reports and server programs ----
-
-std::string ZapiszParametry(const std::string& text) {
-  const std::string path = TemporaryFolder() + "params.tmp";
-  std::string content;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    std::size_t cr = text.find('\r', at);
-    if (cr == std::string::npos) cr = text.size();
-    const std::string piece = session::TrimBlanks(std::string_view(text).substr(at, cr - at));
-    if (cr == text.size() && piece.empty()) break;  // a trailing empty piece writes no line
-    content += piece + "\r\n";
-    at = cr + 1;
-  }
-  QSaveFile file(platform::localPath(path));
-  if (file.open(QIODevice::WriteOnly)) {
-    file.write(content.data(), qint64(content.size()));
-    file.commit();
-  }
-  return path;
-}
-
-std::string PolaczParametry(const std::string& base, const std::string& changes) {
-  std::string result = base;
-  std::size_t at = 0;
-  while (at < changes.size()) {
-    // One pair of changes: name "|" value "|" (a missing "|" ends the piece at the text's end).
-    std::size_t bar = changes.find('|', at);
-    if (bar == std::string::npos) bar = changes.size();
-    const std::string name = session::TrimBlanks(std::string_view(changes).substr(at, bar - at));
-    at = std::min(bar + 1, changes.size());
-    bar = changes.find('|', at);
-    if (bar == std::string::npos) bar = changes.size();
-    const std::string value = session::TrimBlanks(std::string_view(changes).substr(at, bar - at));
-    at = bar + 1;
-    if (name.empty()) continue;
-
-    // The first pair of the result with that name gets the value; the rest stays as it was.
-    bool replaced = false;
-    std::size_t p = 0;
-    while (p < result.size()) {
-      const std::size_t nameEnd = result.find('|', p);
-      if (nameEnd == std::string::npos) break;
-      std::size_t valueEnd = result.find('|', nameEnd + 1);
-      if (valueEnd == std::string::npos) valueEnd = result.size();
-      if (session::TrimBlanks(std::string_view(result).substr(p, nameEnd - p)) == name) {
-        result.replace(nameEnd + 1, valueEnd - nameEnd - 1, value);
-        replaced = true;
-        break;
-      }
-      p = valueEnd + 1;
-    }
-    if (!replaced) {
-      if (!result.empty() && result.back() != '|') result += '|';
-      result += name + "|" + value + "|";
-    }
-  }
-  return result;
-}
 
 void WykonajRaport(session::zuva_files& files, const std::string& name, const std::string& values) {
   const session::zuva_report* report = nullptr;

@@ -82,7 +82,8 @@ class master_serwer : public zuva_serwer {
 // program ends.
 class coll_serwer : public forms::LMserwer {
  public:
-  coll_serwer(session::zuva_files& files, TabsHost& host);
+  // The collection is the catalogue's and outlives the source.
+  coll_serwer(session::zuva_files& files, session::LMcollection& collection, TabsHost& host);
   ~coll_serwer() override;
 
   std::string first() override;
@@ -104,23 +105,9 @@ class coll_serwer : public forms::LMserwer {
 
   session::zuva_files& files_;
   TabsHost& host_;
-  std::unique_ptr<session::LMcollection> collection_;
+  session::LMcollection* collection_;
 };
 
-// The folder of temporary files made from server text (pictures, attachments, parameter forms):
-// the working folder, else the collection folder (the program's folder until the settings name
-// another); never the process's current folder. Ends with "/".
-std::string TemporaryFolder();
-
-// The "JPG" link of a row: the server's picture fetched into the temporary folder's "tmp.jpg"
-// under the transfer gauge and shown in the picture viewer; false when the fetch failed.
-bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId);
-
-// Writes the CR-separated pieces of text, trimmed, one per line to working folder + "params.tmp";
-// returns that path.
-std::string ZapiszParametry(const std::string& text);
-// Merges the pairs of changes into base (param_strings).
-std::string PolaczParametry(const std::string& base, const std::string& changes);
 // The RAPORT command: the report with a parameter form of that name runs over the report parameter
 // memory merged with values.
 void WykonajRaport(session::zuva_files& files, const std::string& name, const std::string& values);

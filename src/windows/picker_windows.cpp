@@ -25,6 +25,7 @@
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "windows/entry_points.h"
+#include "windows/links_window.h"
 #include "windows/link_commands.h"
 #include "windows/zuva_serwer.h"
 

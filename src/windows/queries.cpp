@@ -77,11 +77,12 @@ void add_to_history(const std::string& description, std::int32_t resultNumber) {
   h.numbers.push_back(std::to_string(resultNumber));
 }
 
-void clear_history() {
+void clear_history() { release_history(session::CurrentSession()); }
+
+void release_history(session::zuva_files* files) {
   QueryHistory& h = History();
   const std::vector<std::string> numbers = std::move(h.numbers);
   h = QueryHistory{};
-  session::zuva_files* files = session::CurrentSession();
   if (!files) return;
   for (const std::string& number : numbers) {
     if (files->Client().Broken()) break;  // nothing more to release, and its failure is shown

@@ -42,6 +42,8 @@ void add_to_history(const std::string& description, std::int32_t resultNumber);
 // Empties the last query text and the history and releases every result set of it on the
 // current session's connection (request 6, in history order).
 void clear_history();
+// The same on that session's connection (none: nothing is released).
+void release_history(session::zuva_files* files);
 void set_last_query(const std::string& query);
 // Runs the last query text again; the new result set replaces the last history entry (the old set
 // released) and is shown. With an empty history it becomes a new entry described by the query.

@@ -109,7 +109,7 @@ edit_sheet::edit_sheet(TOknoEdycji* owner, const EditForm& form,
 edit_sheet::~edit_sheet() { editor_.reset(); }
 
 int edit_sheet::formWidth() const {
-  const forms::my_formular* form = FormOf(form_);
+  const forms::my_formular* form = form_.get();
   return form ? form->right() : 0;
 }
 
@@ -121,13 +121,13 @@ int edit_sheet::boxWidth() const {
 }
 
 void edit_sheet::initialize(bool focusFirst) {
-  const forms::my_formular* form = FormOf(form_);
+  const forms::my_formular* form = form_.get();
   box_->setFixedWidth(boxWidth());
   content_->resize(formWidth(), form ? form->bottom() : 0);
   editor_ = std::make_unique<forms::my_editor>(content_, record_.get(), &edit_sheet::tcp_action,
                                                this);
   if (form) {
-    forms::my_formular* built = FormOf(form_);
+    forms::my_formular* built = form_.get();
     built->build(editor_.get(), 0, 0, "");
   }
   if (focusFirst) editor_->focus_first();
@@ -170,7 +170,7 @@ void edit_sheet::display_help(const std::vector<std::string>& lines) {
 }
 
 std::vector<std::string> edit_sheet::run(int event, const std::string& name) {
-  const forms::action_list* actions = ActionsOf(actions_);
+  const forms::action_list* actions = actions_.get();
   if (!actions) return {};
   ++busy_;
   std::vector<std::string> lines = forms::run_actions(
@@ -378,7 +378,7 @@ edit_sheet* TOknoEdycji::open_sheet(const EditForm& form, std::unique_ptr<my_rec
 
 void TOknoEdycji::open_record_of_form(const std::string& formName, const std::string& identifier) {
   const EditForm* form = forms_.find(formName);
-  TEdycja* edycja = CurrentEditClient();
+  TEdycja* edycja = EditClient();
   if (!form || !edycja) return;
   Hourglass wait;
   std::unique_ptr<my_record> record = edycja->edit_request_open(identifier);
@@ -394,7 +394,7 @@ void TOknoEdycji::open_record_of_form(const std::string& formName, const std::st
 
 void TOknoEdycji::new_record_of_form(const std::string& formName, const my_record* given) {
   const EditForm* form = forms_.find(formName);
-  TEdycja* edycja = CurrentEditClient();
+  TEdycja* edycja = EditClient();
   if (!form || !edycja) return;
   Hourglass wait;
   std::unique_ptr<my_record> record = edycja->edit_request_new(formName);
@@ -436,7 +436,14 @@ void TOknoEdycji::show_open_records() {
   activateWindow();
 }
 
-void TOknoEdycji::load_forms(const std::string& workingFolder, RecordChanged changed) {
+void TOknoEdycji::load_forms(Catalogue& catalogue, const std::string& workingFolder,
+                             RecordChanged changed, const ActionLoad& load) {
+  if (catalogue_ != &catalogue) {
+    if (catalogue_) disconnect(catalogue_, nullptr, this, nullptr);
+    catalogue_ = &catalogue;
+    // A catalogue that closes takes its editing client along: the editor lets go of it at once.
+    connect(&catalogue, &Catalogue::closing, this, [this] { catalogue_ = nullptr; });
+  }
   workingFolder_ = workingFolder;
   changed_ = std::move(changed);
   forms_.clear();
@@ -444,9 +451,9 @@ void TOknoEdycji::load_forms(const std::string& workingFolder, RecordChanged cha
   recentlySaved_.clear();
   linking_.reset();
   Hourglass wait;
-  TEdycja* edycja = CurrentEditClient();
-  if (edycja) forms_.assign(edycja->fetch_edit_forms(workingFolder));
-  if (session::zuva_files* db = session::CurrentSession()) {
+  TEdycja* edycja = EditClient();
+  if (edycja) forms_.assign(fetch_edit_forms(*edycja, workingFolder, {}, load));
+  if (session::zuva_files* db = catalogue.Files()) {
     const std::string wersja = edycja ? edycja->Client().ServerInfo("wersja") : std::string();
     apply_form_settings(db->Kind(), wersja);
     if (db->Kind() != session::DatabaseKind::Zuva1)
@@ -463,7 +470,8 @@ bool TOknoEdycji::end_edit_session() {
   forms_.clear();
   linking_.reset();
   rebuildNewRecordMenus();
-  EndEditClient();
+  if (catalogue_) catalogue_->EndEditClient();
+  catalogue_ = nullptr;
   return true;
 }
 
@@ -476,7 +484,7 @@ int TOknoEdycji::askToSave(edit_sheet* sheet) {
 }
 
 bool TOknoEdycji::save(edit_sheet* sheet) {
-  TEdycja* edycja = CurrentEditClient();
+  TEdycja* edycja = EditClient();
   if (!edycja) return false;
   sheet->commit();
   Hourglass wait;
@@ -516,7 +524,7 @@ void TOknoEdycji::close_record() {
       break;
     case session::ID_NO:
       if (!sheet->isNew())
-        if (TEdycja* edycja = CurrentEditClient()) edycja->edit_request_close(sheet->key());
+        if (TEdycja* edycja = EditClient()) edycja->edit_request_close(sheet->key());
       closeSheet(sheet);
       break;
     default:
@@ -550,7 +558,7 @@ void TOknoEdycji::delete_record() {
   if (session::AskYesNoDefault("Nastąpi bezpowrotne usunięcie rekordu.\r\rCzy jesteś pewien?"_cp,
                                session::ID_NO) != session::ID_YES)
     return;
-  TEdycja* edycja = CurrentEditClient();
+  TEdycja* edycja = EditClient();
   if (!edycja) return;
   Hourglass wait;
   const std::string key = sheet->key();
@@ -567,7 +575,7 @@ void TOknoEdycji::delete_record() {
 
 void TOknoEdycji::check_record() {
   edit_sheet* sheet = active();
-  TEdycja* edycja = CurrentEditClient();
+  TEdycja* edycja = EditClient();
   if (!sheet || !edycja) return;
   sheet->commit();
   Hourglass wait;
@@ -584,7 +592,7 @@ void TOknoEdycji::check_record() {
 
 void TOknoEdycji::field_help() {
   edit_sheet* sheet = active();
-  TEdycja* edycja = CurrentEditClient();
+  TEdycja* edycja = EditClient();
   if (!sheet || !edycja) return;
   Hourglass wait;
   const std::vector<std::string> lines =
@@ -653,7 +661,7 @@ void TOknoEdycji::closeEvent(QCloseEvent* event) {
       save(first);  // refused: the tab stays first and the question comes again
     } else if (answer == session::ID_NO) {
       if (!first->isNew())
-        if (TEdycja* edycja = CurrentEditClient()) edycja->edit_request_close(first->key());
+        if (TEdycja* edycja = EditClient()) edycja->edit_request_close(first->key());
       closeSheet(first);
     } else {
       pages_->setCurrentWidget(first);
@@ -706,8 +714,12 @@ void replace_field_value(const std::string& fieldName, const std::string& patter
 
 void show_open_records() { TOknoEdycji::instance().show_open_records(); }
 
-void load_forms(const std::string& workingFolder, RecordChanged changed) {
-  TOknoEdycji::instance().load_forms(workingFolder, std::move(changed));
+void load_forms(Catalogue& catalogue, const std::string& workingFolder, RecordChanged changed,
+                const ActionLoad& load) {
+  TOknoEdycji::instance().load_forms(catalogue, workingFolder, std::move(changed), load);
+}
+
+TEdycja* edit_client() { return TOknoEdycji::instance().EditClient();
 }
 
 bool end_edit_session() { return TOknoEdycji::instance().end_edit_session(); }

@@ -17,8 +17,9 @@
 #include "forms/form_engine.h"
 #include "session/my_record.h"
 #include "session/zuva_files.h"
+#include "windows/catalogue.h"
 #include "windows/editor_logic.h"
-#include "windows/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 
 class QMenu;
 class QPlainTextEdit;
@@ -83,8 +84,8 @@ class edit_sheet : public QWidget {
 
   TOknoEdycji* owner_;
   std::string formName_;
-  CompiledForm form_;
-  ActionList actions_;
+  std::shared_ptr<forms::my_formular> form_;
+  std::shared_ptr<forms::action_list> actions_;
   std::string key_;
   std::string openingKey_;
   std::string currentField_;
@@ -130,7 +131,12 @@ class TOknoEdycji : public QMainWindow {
   void replace_field_value(const std::string& fieldName, const std::string& pattern,
                            const std::string& value);
   void show_open_records();
-  void load_forms(const std::string& workingFolder, RecordChanged changed);
+  void load_forms(Catalogue& catalogue, const std::string& workingFolder, RecordChanged changed,
+                  const ActionLoad& load = {});
+  // The catalogue of the editing session and its editing client; null outside an editing session
+  // and once the catalogue closed.
+  Catalogue* catalogue() const { return catalogue_; }
+  TEdycja* EditClient() const { return catalogue_ ? catalogue_->EditClient() : nullptr; }
   bool end_edit_session();
   // Opens a tab for a record of a form of the table (also the host commands' way in).
   edit_sheet* open_sheet(const EditForm& form, std::unique_ptr<session::my_record> record,
@@ -193,6 +199,7 @@ class TOknoEdycji : public QMainWindow {
   RecordChanged changed_;
   std::optional<session::zuva_programm> linking_;
   std::string workingFolder_;
+  QPointer<Catalogue> catalogue_;  // held from login to the end of the editing session
 };
 
 // --- entry calls of the other windows (window thread) ---
@@ -222,9 +229,14 @@ void replace_field_value(const std::string& fieldName, const std::string& patter
                          const std::string& value);
 // Shows the editor window when any record is open.
 void show_open_records();
-// The editor's set-up after a login: the forms and action files of the server, the form engine's
-// settings for the server, the new-record menus; changed is the record-change callback.
-void load_forms(const std::string& workingFolder, RecordChanged changed);
+// The editor's set-up after a login on a catalogue (held until the editing session ends or the
+// catalogue closes): the forms and action files of the server, the form engine's settings for the
+// server, the new-record menus; changed is the record-change callback. The action files are
+// loaded by load when given, else as the program loads them.
+void load_forms(Catalogue& catalogue, const std::string& workingFolder, RecordChanged changed,
+                const ActionLoad& load = {});
+// The editing client of the editor's session; null outside one.
+TEdycja* edit_client();
 // The editor's tear-down before a login, logout, change of catalogue or exit: refused (false, and
 // "Najpierw należy zamknąć otwarte rekordy!") while records are open; otherwise the forms go and
 // the editing client logs out and is freed.

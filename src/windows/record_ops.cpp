@@ -11,7 +11,7 @@
 #include "session/my_record.h"
 #include "session/zuva_files.h"
 #include "windows/record_editor.h"
-#include "windows/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 
 namespace windows {
 
@@ -29,7 +29,7 @@ void notifyChanged(const std::string& oldKey, const std::string& newKey) {
 }  // namespace
 
 bool delete_record(const std::string& displayId) {
-  TEdycja* edycja = CurrentEditClient();
+  TEdycja* edycja = edit_client();
   if (!edycja) return false;
   Hourglass wait;
   std::unique_ptr<session::my_record> locked = edycja->edit_request_open(displayId);
@@ -61,7 +61,7 @@ bool delete_record(const std::string& displayId) {
 
 void create_linked_record(const std::string& parentRecordNumber, std::string& newRecordNumber) {
   newRecordNumber.clear();
-  TEdycja* edycja = CurrentEditClient();
+  TEdycja* edycja = edit_client();
   session::zuva_files* files = session::CurrentSession();
   if (!edycja || !files) return;
   auto record = std::make_unique<session::my_record>();
@@ -108,7 +108,7 @@ void create_linked_record(const std::string& parentRecordNumber, std::string& ne
 void set_record_parent(const std::string& recordNumber, const std::string& parentRecordNumber,
                        std::string& error) {
   error.clear();
-  TEdycja* edycja = CurrentEditClient();
+  TEdycja* edycja = edit_client();
   session::zuva_files* files = session::CurrentSession();
   if (!edycja || !files) {
     // Nothing could be changed: the caller must not take this for success.

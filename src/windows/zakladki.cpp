@@ -25,8 +25,10 @@
 #include "session/record_id.h"
 #include "session/text_utils.h"
 #include "session/wait_window.h"
+#include "windows/application.h"
 #include "windows/converted_records.h"
 #include "windows/entry_points.h"
+#include "windows/links_window.h"
 #include "windows/queries.h"
 #include "windows/settings_loader.h"
 
@@ -178,7 +180,8 @@ std::string my_sheet::locate(const std::string& displayId) {
 
 // ---- Zakladki ----
 
-Zakladki::Zakladki(MainWindowParts parts) : parts_(std::move(parts)), pagesGuard_(parts_.pages) {
+Zakladki::Zakladki(MainWindowParts parts, Application& app)
+    : parts_(std::move(parts)), pagesGuard_(parts_.pages), app_(app) {
   if (parts_.pages) {
     QObject::connect(parts_.pages, &QTabWidget::currentChanged, parts_.pages,
                      [this](int index) { onCurrentChanged(index); });
@@ -193,7 +196,7 @@ Zakladki::~Zakladki() {
   RozlaczKatalog();
 }
 
-session::zuva_files* Zakladki::Session() const { return session_.get(); }
+session::zuva_files* Zakladki::Session() const { return session_; }
 const std::vector<my_sheet*>& Zakladki::Sheets() const { return sheets_; }
 coll_serwer* Zakladki::LocalSource() const { return coll_.get(); }
 
@@ -235,15 +238,12 @@ void Zakladki::activate(my_sheet* sheet) {
 // ---- connection ----
 
 namespace {
-constexpr int kClosingWaitMs = 3000;
 }  // namespace
 
 bool Zakladki::PolaczZKatalogiem(const std::string& host, int port, const session::ConnectionWaits& waits) {
   if (session_ || coll_) RozlaczKatalog();
-  session_ = std::make_unique<session::zuva_files>(
-      host, port, session::OnWindowThread([](const std::string& text) { session::ShowError(text); }), true,
-      waits);
-  session::SetCurrentSession(session_.get());
+  catalogue_ = &app_.OpenCatalogue(host, port, waits);
+  session_ = catalogue_->Files();
   const bool opened = session_->Opened();
   if (opened) {
     if (parts_.formatMenu) parts_.formatMenu->menuAction()->setVisible(true);
@@ -253,7 +253,8 @@ bool Zakladki::PolaczZKatalogiem(const std::string& host, int port, const sessio
     platform::showPlainMessage(session_->ErrorText());
   }
   // The local collection's file is made even when the session failed.
-  coll_ = std::make_unique<coll_serwer>(*session_, *this);
+  catalogue_->MakeLocalCollection();
+  coll_ = std::make_unique<coll_serwer>(*session_, *catalogue_->LocalCollection(), *this);
   if (Settings().rowHeight < 10) Settings().rowHeight = 10;
   OdbudujZakladki(true);
   return opened;
@@ -264,14 +265,13 @@ void Zakladki::RozlaczKatalog() {
   if (parts_.queryMenu) parts_.queryMenu->menuAction()->setVisible(false);
   if (parts_.reportMenu) parts_.reportMenu->menuAction()->setVisible(false);
   removeTabs();
-  // The release of the result sets and the closing request wait a few seconds at most, so a
-  // server that no longer answers cannot keep a closing program or a catalogue switch waiting.
-  if (session_) session_->Client().LimitWaits(kClosingWaitMs);
-  clear_history();
   coll_.reset();
-  if (session_) {
-    if (session::CurrentSession() == session_.get()) session::SetCurrentSession(nullptr);
-    session_.reset();
+  session_ = nullptr;
+  // The catalogue releases the history's result sets, deletes the local collection's file and
+  // sends the closing request, in that order.
+  if (catalogue_) {
+    catalogue_ = nullptr;
+    app_.CloseCatalogue();
   }
 }
 
@@ -816,6 +816,12 @@ const session::zuva_KHW* Zakladki::KartotekaZakladki() {
   for (const session::zuva_KHW& f : session_->AuthorityFiles())
     if (f.id == cursor->AuthorityFile()) return &f;
   return nullptr;
+}
+
+int Zakladki::LocalCellHeight() {
+  for (my_sheet* s : Sheets())
+    if (s->kind() == 1 && s->built() && s->browser()) return s->browser()->cellPixelHeight();
+  return 0;
 }
 
 }  // namespace windows

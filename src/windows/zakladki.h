@@ -17,6 +17,7 @@
 
 #include "session/lm_socket.h"
 #include "session/zuva_files.h"
+#include "windows/links_logic.h"
 #include "windows/master_tcp.h"
 
 class QComboBox;
@@ -28,6 +29,9 @@ class LMBrowser;
 }
 
 namespace windows {
+
+class Application;
+class Catalogue;
 
 class Zakladki;
 
@@ -144,9 +148,11 @@ class ProgramsItem : public QAction {
   std::uint8_t mode;
 };
 
-class Zakladki : public TabsHost {
+// The tab layer is also the links window's host.
+class Zakladki : public TabsHost, public LinksMainHost {
  public:
-  explicit Zakladki(MainWindowParts parts);
+  // The catalogues it connects to are the application's.
+  Zakladki(MainWindowParts parts, Application& app);
   ~Zakladki() override;
 
   // Connect to a catalogue and build everything; true when the session opened. A session that
@@ -158,7 +164,6 @@ class Zakladki : public TabsHost {
   void BudujMenuOperacji();
 
   void SzukajWIndeksie(const std::string& text);
-  bool IdzDoRekordu(const std::string& displayId);
   void ZmienFormat(std::int32_t formatId);
   void SkalujWiersze(double factor);
   void UstawCzcionkeList();
@@ -178,8 +183,12 @@ class Zakladki : public TabsHost {
   void OdswiezZakladki(const std::string& oldId, const std::string& newId) override;
   void PokazWZakladce(const std::string& caption, const std::string& key) override;
   void PokazKolekcjeZdalna(std::int32_t resultNumber) override;
+  // LinksMainHost (the rest is shared with TabsHost)
+  bool IdzDoRekordu(const std::string& displayId) override;
+  int LocalCellHeight() override;
 
   session::zuva_files* Session() const;
+  Catalogue* CurrentCatalogue() const { return catalogue_; }
   const std::vector<my_sheet*>& Sheets() const;
   my_sheet* CurrentSheet() const;
   coll_serwer* LocalSource() const;
@@ -215,7 +224,9 @@ class Zakladki : public TabsHost {
 
   MainWindowParts parts_;
   QPointer<QTabWidget> pagesGuard_;
-  std::unique_ptr<session::zuva_files> session_;
+  Application& app_;
+  Catalogue* catalogue_ = nullptr;     // the application's current catalogue while connected
+  session::zuva_files* session_ = nullptr;  // its session
   std::unique_ptr<coll_serwer> coll_;
   std::vector<my_sheet*> sheets_;
   forms::LMBrowser* localBrowser_ = nullptr;

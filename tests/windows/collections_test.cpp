@@ -35,11 +35,13 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
+#include "windows/application.h"
 #include "windows/main_window.h"
 #include "windows/queries.h"
+#include "windows/link_commands.h"
 #include "windows/master_tcp.h"
 #include "windows/settings_loader.h"
-#include "windows/tcp_edytor.h"
+#include "session/tcp_edytor.h"
 #include "windows/zakladki.h"
 
 using namespace windows;
@@ -146,8 +148,6 @@ class CollectionsTest : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
-    SetEditSessionEnd({});
-    SetCurrentEditClient(nullptr);
     Kolekcje().program = TKolekcje().program;
     platform::setPlainMessageSink({});
     session::setMessageBoxHook({});
@@ -165,10 +165,10 @@ class CollectionsTest : public ::testing::Test {
     const QDir bin(QCoreApplication::applicationDirPath());
     for (const QString& name : bin.entryList({"*.bmp"}))
       QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
-    window = StartZuvaTcp({}, folder.path);
+    window = StartZuvaTcp(app, {}, folder.path);
     ASSERT_NE(window->Session(), nullptr);
     ASSERT_TRUE(window->Session()->Opened());
-    ASSERT_EQ(LoginForEditing(window->Session()->Client(), user, platform::utf8ToCp1250(password)), "");
+    ASSERT_EQ(app.CurrentCatalogue()->LoginForEditing(user, platform::utf8ToCp1250(password)), "");
     window->UstawDostep(kLoggedInTyped);
     // What the start left for the event loop (the tabs' first layout) is done before the test.
     QApplication::processEvents();
@@ -204,6 +204,7 @@ class CollectionsTest : public ::testing::Test {
   std::unique_ptr<TestServer> server;
   Folder folder;
   startup_test::Folder files;  // the attachment folder
+  Application app;
   std::unique_ptr<TForm1> window;
   std::vector<std::string> plain, boxes;
   std::vector<bool> busy;  // whether the hourglass was on as each box showed

@@ -42,9 +42,9 @@ class ChainedImports : public zuva_test::EditingSession {
     EditingSession::SetUp();
     parts.pages = &pages;
     parts.identifierBox = &box;
-    tabs = std::make_unique<Zakladki>(parts);
+    tabs = std::make_unique<Zakladki>(parts, app);
     // The main window's record-change callback: the tab refresh.
-    load_forms(workFolder, [this](const std::string& o, const std::string& n) {
+    load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
       changes.emplace_back(o, n);
       tabs->OdswiezZakladki(o, n);
     });

@@ -20,8 +20,8 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "windows/edit_forms_setup.h"
+#include "windows/application.h"
 #include "windows/record_editor.h"
-#include "windows/tcp_edytor.h"
 
 namespace zuva_test {
 
@@ -54,16 +54,16 @@ class EditingSession : public ::testing::Test {
                  : session::ID_YES;
     });
     platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
-    db = std::make_unique<session::zuva_files>(
+    auto files = std::make_unique<session::zuva_files>(
         "127.0.0.1", server.port(), [this](const std::string& t) { connectionErrors.push_back(t); },
         true, serverWaits(2000, 10));
-    ASSERT_TRUE(db->Opened());
-    session::SetCurrentSession(db.get());
+    ASSERT_TRUE(files->Opened());
+    app.AdoptCatalogue(std::make_unique<windows::Catalogue>(std::move(files)));
+    db = app.Session();
     using platform::literals::operator""_cp;
-    ASSERT_EQ(windows::LoginForEditing(db->Client(), "anna", "Tajne-hasło1"_cp), "");
-    windows::InstallEditCompilers();
+    ASSERT_EQ(app.CurrentCatalogue()->LoginForEditing("anna", "Tajne-hasło1"_cp), "");
     workFolder = QDir(work.path()).absolutePath().toStdString() + "/";
-    windows::load_forms(workFolder, [this](const std::string& o, const std::string& n) {
+    windows::load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
       changes.emplace_back(o, n);
     });
   }
@@ -77,12 +77,9 @@ class EditingSession : public ::testing::Test {
       if (w.count() == before) break;
     }
     windows::end_edit_session();
-    session::SetCurrentSession(nullptr);
-    db.reset();
+    app.CloseCatalogue();
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
-    windows::SetFormCompiler({});
-    windows::SetActionLoader({});
   }
 
   // A record as another connection of the server sees it now (opened and released again);
@@ -100,7 +97,8 @@ class EditingSession : public ::testing::Test {
   TestServer server;
   QTemporaryDir work;
   std::string workFolder;
-  std::unique_ptr<session::zuva_files> db;
+  windows::Application app;
+  session::zuva_files* db = nullptr;  // the application's current session
   std::vector<Box> boxes;
   std::deque<int> answers;
   std::vector<std::string> plain, connectionErrors;

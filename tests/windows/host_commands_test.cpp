@@ -90,7 +90,7 @@ class Boxes : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(session::CurrentSession(), nullptr);
-    ASSERT_EQ(CurrentEditClient(), nullptr);
+    ASSERT_EQ(edit_client(), nullptr);
     session::setMessageBoxHook([this](MessageKind kind, const std::string& text) {
       boxes.push_back({kind, text});
       return answer;

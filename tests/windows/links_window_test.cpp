@@ -40,6 +40,7 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "windows/editing_session.h"
+#include "windows/application.h"
 #include "windows/record_ops.h"
 #include "windows/settings_loader.h"
 
@@ -76,6 +77,20 @@ class FakeHost : public LinksMainHost {
   session::LMcollection* collection = nullptr;
   bool found = false;
   std::vector<std::string> calls;
+};
+
+// The window's side as a test sees it: closings counted and the wait cursor's depth followed;
+// boxes and dialogs are the program's own, answered through their hooks.
+class FakeView : public LinksView {
+ public:
+  void Close() override { ++*closed; }
+  void Busy(bool on) override {
+    depth += on ? 1 : -1;
+    if (on) ++waits;
+  }
+  int* closed = nullptr;
+  int depth = 0;
+  int waits = 0;
 };
 
 // The demo catalogue with a table report and a program with a parameter form.
@@ -121,9 +136,8 @@ struct Fixture {
     collection = session::LMcollection::Create();
     host.collection = collection.get();
     logic.SetHost(&host);
-    LinksLogic::View view;
-    view.close = [this] { ++closed; };
-    logic.SetView(view);
+    view.closed = &closed;
+    logic.SetView(&view);
     session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
       boxes.push_back(text);
       return answer;
@@ -169,6 +183,7 @@ struct Fixture {
   std::unique_ptr<session::zuva_files> files;
   std::unique_ptr<session::LMcollection> collection;
   FakeHost host;
+  FakeView view;
   LinksLogic logic;
   int closed = 0;
   int answer = session::ID_OK;
@@ -219,22 +234,17 @@ TEST(LinksTexts, ReportAndOperationPicturesBecomeMenuEntries) {
 }
 
 TEST(LinksTexts, AccessStates) {
-  const auto off = LinksAccessOf(0, true);
-  ASSERT_TRUE(off);
-  EXPECT_FALSE(off->toolPanel || off->structureVisible || off->recordVisible || off->operationAllowed);
-  const auto out = LinksAccessOf(1, true);
-  ASSERT_TRUE(out);
-  EXPECT_TRUE(out->toolPanel && out->structureVisible && out->recordVisible);
-  EXPECT_FALSE(out->buttonsEnabled || out->structureEnabled || out->recordEnabled || out->operationAllowed);
-  for (int state : {2, 3}) {
-    const auto in = LinksAccessOf(state, false);
-    ASSERT_TRUE(in);
-    EXPECT_TRUE(in->buttonsEnabled && in->structureEnabled && in->recordEnabled && in->operationAllowed &&
-                in->rebuildSorts);
-    EXPECT_FALSE(in->structureVisible);  // letter-typed servers have no "&Struktura"
+  const LinksAccessView off = LinksAccessOf(kSearchOnly, true);
+  EXPECT_FALSE(off.toolPanel || off.structureVisible || off.recordVisible || off.operationAllowed);
+  const LinksAccessView out = LinksAccessOf(kLoggedOut, true);
+  EXPECT_TRUE(out.toolPanel && out.structureVisible && out.recordVisible);
+  EXPECT_FALSE(out.buttonsEnabled || out.structureEnabled || out.recordEnabled || out.operationAllowed);
+  for (Dostep state : {kLoggedInTyped, kLoggedInClassic}) {
+    const LinksAccessView in = LinksAccessOf(state, false);
+    EXPECT_TRUE(in.buttonsEnabled && in.structureEnabled && in.recordEnabled && in.operationAllowed &&
+                in.rebuildSorts);
+    EXPECT_FALSE(in.structureVisible);  // letter-typed servers have no "&Struktura"
   }
-  EXPECT_FALSE(LinksAccessOf(4, true));
-  EXPECT_FALSE(LinksAccessOf(-1, true));
 }
 
 // ---- trees ----
@@ -251,6 +261,9 @@ TEST(LinksTree, TheServersTreeOfALinkKindShowsTheWholeFamilySelectingTheRecord) 
   EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A4"));
   EXPECT_EQ(fx.logic.Lines(), (std::vector<std::string>{"Potop / Sienkiewicz, Henryk"}));
   EXPECT_TRUE(fx.boxes.empty());
+  // The building showed the window's wait cursor and took it down again.
+  EXPECT_GT(fx.view.waits, 0);
+  EXPECT_EQ(fx.view.depth, 0);
 }
 
 TEST(LinksTree, ALetterTypedServerWithoutTheKindsFormatSaysSoAndShowsNothing) {
@@ -302,9 +315,10 @@ TEST(LinksTree, RefreshRebuildsFromTheRootAndSelectsTheChangedRecord) {
   EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A5"));
 
   // Not showing: nothing happens.
-  LinksLogic::View hidden;
-  hidden.visible = [] { return false; };
-  fx.logic.SetView(hidden);
+  struct Hidden : LinksView {
+    bool Visible() const override { return false; }
+  } hidden;
+  fx.logic.SetView(&hidden);
   fx.logic.RefreshLinks("A3");
   EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A5"));
 }
@@ -478,9 +492,8 @@ class LinksEditing : public zuva_test::EditingSession {
     collection = session::LMcollection::Create();
     host.collection = collection.get();
     logic.SetHost(&host);
-    LinksLogic::View view;
-    view.close = [this] { ++closed; };
-    logic.SetView(view);
+    view.closed = &closed;
+    logic.SetView(&view);
   }
   void TearDown() override {
     collection.reset();
@@ -506,6 +519,7 @@ class LinksEditing : public zuva_test::EditingSession {
   ProgramSettings saved;
   std::unique_ptr<session::LMcollection> collection;
   FakeHost host;
+  FakeView view;
   LinksLogic logic;
   int closed = 0;
 };
@@ -634,8 +648,11 @@ TEST(LinksWindow, ShowsTheTreeAndFollowsTheAccessState) {
   Fixture fx("ZUVA3", kParents);
   TOknoPowiazan& w = TOknoPowiazan::instance();
   w.Logic().SetHost(&fx.host);
-  session::SetCurrentSession(fx.files.get());
-  show_links(*fx.files, fx.rn("A4"), "struktura");
+  // The window shows the application's current catalogue.
+  Application app;
+  session::zuva_files& files = *app.OpenCatalogue("127.0.0.1", fx.server.port(), zuva_test::serverWaits()).Files();
+  files.SetPresentationFormat(3);
+  show_links(files, fx.rn("A4"), "struktura");
   ASSERT_TRUE(w.isVisible());
   EXPECT_EQ(w.windowTitle(), "Struktura");
   EXPECT_EQ(w.Edit1->text(), "A4");
@@ -653,21 +670,19 @@ TEST(LinksWindow, ShowsTheTreeAndFollowsTheAccessState) {
   EXPECT_EQ(w.TreeView1->currentItem()->text(0), "Lalka");
   EXPECT_EQ(w.Edit1->text(), "A5");
 
-  set_links_access(1);
+  set_links_access(kLoggedOut);
   EXPECT_FALSE(w.ToolPanel->isHidden());
   EXPECT_FALSE(w.OtworzButton->isEnabled());
   EXPECT_TRUE(w.RekordMenu->menuAction()->isVisible());
   EXPECT_FALSE(w.RekordMenu->menuAction()->isEnabled());
   EXPECT_FALSE(w.StrukturaMenu->menuAction()->isVisible());  // letter-typed server
-  set_links_access(2);
+  set_links_access(kLoggedInTyped);
   EXPECT_TRUE(w.OtworzButton->isEnabled());
   EXPECT_TRUE(w.RekordMenu->menuAction()->isEnabled());
   EXPECT_FALSE(w.OperacjaMenu->menuAction()->isVisible());  // no entries
   ASSERT_EQ(w.SortujMenu->actions().size(), 1);
   EXPECT_EQ(w.SortujMenu->actions()[0]->text(), "Chronologicznie");
-  set_links_access(7);  // changes nothing
-  EXPECT_TRUE(w.OtworzButton->isEnabled());
-  set_links_access(0);
+  set_links_access(kSearchOnly);
   EXPECT_TRUE(w.ToolPanel->isHidden());
   EXPECT_FALSE(w.RekordMenu->menuAction()->isVisible());
 
@@ -676,9 +691,9 @@ TEST(LinksWindow, ShowsTheTreeAndFollowsTheAccessState) {
   refresh_links("A1");
   EXPECT_EQ(w.Edit1->text(), "A5");
 
-  // A session that is no longer the program's own is forgotten, and the window with it.
+  // A catalogue that closes is forgotten at once, and the window with it.
   w.show();
-  session::SetCurrentSession(nullptr);
+  app.CloseCatalogue();
   refresh_links("A1");
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.Logic().Session(), nullptr);
@@ -696,8 +711,10 @@ TEST(LinksWindow, TheFirstShowingIsLaidOutAtItsWidthWithTheTreesPictures) {
   w.hide();
   w.resize(640, 600);
   w.Logic().SetHost(&fx.host);
-  session::SetCurrentSession(fx.files.get());
-  show_links(*fx.files, fx.rn("A1"), "struktura");
+  Application app;
+  session::zuva_files& files = *app.OpenCatalogue("127.0.0.1", fx.server.port(), zuva_test::serverWaits()).Files();
+  files.SetPresentationFormat(3);
+  show_links(files, fx.rn("A1"), "struktura");
   ASSERT_TRUE(w.isVisible());
   // Rows of the view: the tops of its text pieces.
   auto rows = [&w] {
@@ -717,7 +734,7 @@ TEST(LinksWindow, TheFirstShowingIsLaidOutAtItsWidthWithTheTreesPictures) {
   EXPECT_EQ(fx.server.trace(), trace);
 
   w.close();
-  session::SetCurrentSession(nullptr);
+  app.CloseCatalogue();
   EXPECT_FALSE(w.SessionAlive());  // the window forgets the session before it goes
   w.Logic().SetHost(nullptr);
 }

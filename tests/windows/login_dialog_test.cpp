@@ -15,7 +15,7 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/zuva_files.h"
-#include "windows/tcp_edytor.h"
+#include "windows/application.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;
@@ -37,20 +37,22 @@ class LoginDialogTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server.started());
     platform::setPlainMessageSink([this](const std::string& t) { messages.push_back(t); });
-    files = std::make_unique<session::zuva_files>(
+    auto opened = std::make_unique<session::zuva_files>(
         "127.0.0.1", server.port(), [this](const std::string& t) { errors.push_back(t); }, true,
         testWaits());
-    ASSERT_TRUE(files->Opened());
-    session::SetCurrentSession(files.get());
+    ASSERT_TRUE(opened->Opened());
+    app.AdoptCatalogue(std::make_unique<Catalogue>(std::move(opened)));
+    catalogue = app.CurrentCatalogue();
+    files = catalogue->Files();
   }
   void TearDown() override {
-    SetCurrentEditClient(nullptr);
-    files.reset();
+    // A catalogue still open closes while its messages are still recorded.
+    app.CloseCatalogue();
     platform::setPlainMessageSink({});
   }
   // Runs the dialog; while it shows, types the name and the password and presses Enter in both
   // edits. then runs while the dialog is still there after that.
-  bool login(TOknoLogowania& dialog, session::TZuvaClient* client, const std::string& user,
+  bool login(TOknoLogowania& dialog, Catalogue* on, const std::string& user,
              const std::string& password, std::function<void(TOknoLogowania&)> then = {}) {
     zuva_test::whenModalShown([&](QWidget*) {
       EXPECT_EQ(dialog.Edit1->text(), platform::toQt(dialog.presetName));
@@ -65,10 +67,12 @@ class LoginDialogTest : public ::testing::Test {
         dialog.reject();
       }
     });
-    return dialog.PokazLogowanie(client);
+    return dialog.PokazLogowanie(on);
   }
   TestServer server;
-  std::unique_ptr<session::zuva_files> files;
+  Application app;
+  Catalogue* catalogue = nullptr;     // the application's current catalogue
+  session::zuva_files* files = nullptr;  // its session
   std::vector<std::string> messages, errors;
   bool moved = false;
 };
@@ -76,11 +80,11 @@ class LoginDialogTest : public ::testing::Test {
 TEST_F(LoginDialogTest, AcceptedLoginKeepsAnEditingClientAndReloadsDescriptors) {
   TOknoLogowania dialog;
   dialog.presetName = "anna";
-  ASSERT_TRUE(login(dialog, &files->Client(), "anna", "Tajne-hasło1"_cp));
+  ASSERT_TRUE(login(dialog, catalogue, "anna", "Tajne-hasło1"_cp));
   EXPECT_TRUE(moved);  // Enter in the name moves to the password
   EXPECT_TRUE(messages.empty());
-  ASSERT_NE(CurrentEditClient(), nullptr);
-  EXPECT_EQ(&CurrentEditClient()->Client(), &files->Client());
+  ASSERT_NE(catalogue->EditClient(), nullptr);
+  EXPECT_EQ(&catalogue->EditClient()->Client(), &files->Client());
   EXPECT_TRUE(files->Client().LoggedIn());
   EXPECT_EQ(files->Client().Profile(), "Katalogowanie");
   EXPECT_EQ(dialog.Edit2->text(), "");  // the password is not kept
@@ -99,20 +103,20 @@ TEST_F(LoginDialogTest, RefusalsAreShownAndTheDialogStaysOpen) {
     messages.clear();
     TOknoLogowania dialog;
     bool stayed = false;
-    EXPECT_FALSE(login(dialog, &files->Client(), row.user, row.password,
+    EXPECT_FALSE(login(dialog, catalogue, row.user, row.password,
                        [&](TOknoLogowania& d) { stayed = d.isVisible(); }));
     EXPECT_TRUE(stayed) << row.user;
     EXPECT_EQ(messages, std::vector<std::string>{row.message});
-    EXPECT_EQ(CurrentEditClient(), nullptr);
+    EXPECT_EQ(catalogue->EditClient(), nullptr);
     EXPECT_FALSE(files->Client().LoggedIn());
   }
 }
 
 TEST_F(LoginDialogTest, WithoutTheEditingRightNoLogoutIsSent) {
   TOknoLogowania dialog;
-  EXPECT_FALSE(login(dialog, &files->Client(), "jan", "Zażółć gęślą jaźń"_cp));
+  EXPECT_FALSE(login(dialog, catalogue, "jan", "Zażółć gęślą jaźń"_cp));
   EXPECT_EQ(messages, std::vector<std::string>{"Brak uprawnień"_cp});
-  EXPECT_EQ(CurrentEditClient(), nullptr);
+  EXPECT_EQ(catalogue->EditClient(), nullptr);
   EXPECT_FALSE(files->Client().LoggedIn());
   EXPECT_FALSE(files->Client().Broken());
   const std::string trace = server.trace();
@@ -124,14 +128,15 @@ TEST_F(LoginDialogTest, WithoutAClientTheDialogOpensItsOwnSession) {
   TOknoLogowania dialog;
   dialog.host = "127.0.0.1";
   dialog.port = std::to_string(server.port());
-  session::SetCurrentSession(nullptr);
+  app.CloseCatalogue();
   ASSERT_TRUE(login(dialog, nullptr, "ewa", "ewa-haslo"));
-  ASSERT_NE(dialog.OwnSession(), nullptr);
-  EXPECT_EQ(session::CurrentSession(), dialog.OwnSession());
-  EXPECT_TRUE(dialog.OwnSession()->Client().LoggedIn());
-  ASSERT_NE(CurrentEditClient(), nullptr);
-  EXPECT_EQ(&CurrentEditClient()->Client(), &dialog.OwnSession()->Client());
-  SetCurrentEditClient(nullptr);
+  // The session it opened is handed to the application object as its current catalogue.
+  EXPECT_EQ(dialog.OwnSession(), nullptr);
+  ASSERT_NE(app.Session(), nullptr);
+  EXPECT_EQ(session::CurrentSession(), app.Session());
+  EXPECT_TRUE(app.Session()->Client().LoggedIn());
+  ASSERT_NE(app.CurrentCatalogue()->EditClient(), nullptr);
+  EXPECT_EQ(&app.CurrentCatalogue()->EditClient()->Client(), &app.Session()->Client());
 
   // A server that is not there: its error text, and the dialog stays open.
   TOknoLogowania nowhere;

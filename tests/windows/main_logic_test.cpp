@@ -47,23 +47,23 @@ TEST(FormLetterOf, ClassicIdentifiersStartingWithABlankOrDigitHaveNoForm) {
 }
 
 TEST(AccessViewOf, EachStateShowsItsOwnButtonsAndMenus) {
-  const AccessView none = AccessViewOf(0, "2009.01.01", true, true);
+  const AccessView none = AccessViewOf(kSearchOnly, "2009.01.01", true, true);
   EXPECT_FALSE(none.editButtons || none.loginMenu || none.recordMenu || none.operationMenu);
 
-  const AccessView out = AccessViewOf(1, "2009.01.01", true, true);
+  const AccessView out = AccessViewOf(kLoggedOut, "2009.01.01", true, true);
   EXPECT_TRUE(out.editButtons && out.loginMenu);
   EXPECT_FALSE(out.logoutEnabled || out.recordMenu || out.operationMenu || out.recordButtons ||
                out.linkButton || out.blobButton || out.importButton);
 
-  const AccessView typed = AccessViewOf(2, "2001.01.01", true, false);
+  const AccessView typed = AccessViewOf(kLoggedInTyped, "2001.01.01", true, false);
   EXPECT_TRUE(typed.logoutEnabled && typed.recordMenu && typed.recordButtons && typed.blobButton &&
               typed.operationMenu);
   EXPECT_FALSE(typed.linkButton || typed.importButton);
 
-  const AccessView classicOld = AccessViewOf(3, "2003.09.01", false, true);
+  const AccessView classicOld = AccessViewOf(kLoggedInClassic, "2003.09.01", false, true);
   EXPECT_TRUE(classicOld.linkButton && classicOld.importButton && classicOld.recordMenu);
   EXPECT_FALSE(classicOld.operationMenu || classicOld.blobButton);
-  EXPECT_TRUE(AccessViewOf(3, "2003.10.24", false, false).operationMenu);
+  EXPECT_TRUE(AccessViewOf(kLoggedInClassic, "2003.10.24", false, false).operationMenu);
 }
 
 TEST(StripScrolling, ArrowsMoveTenPixelsWithinTheStrip) {

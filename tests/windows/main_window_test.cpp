@@ -2,6 +2,7 @@
 // access state its user value gives, unconnected starts, catalogue switching, login and logout,
 // and closing with the settings write-back.
 #include "windows/main_window.h"
+#include "windows/application.h"
 #include "windows/edit_forms_setup.h"
 #include "windows/record_editor.h"
 
@@ -32,7 +33,7 @@
 #include "startup_test_util.h"
 #include "windows/login_dialog.h"
 #include "windows/settings_loader.h"
-#include "windows/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 #include "windows/zakladki.h"
 #include "forms/lm_browser.h"
 #include <QComboBox>
@@ -56,19 +57,47 @@ void installIcons(const Folder& folder) {
     QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
 }
 
+// Logs in through the login dialog with anna's password.
+void loginAsAnna(TForm1& window);
+
+// A record open in the editor for a scope (taken over without a request, so the server has
+// nothing to release), which makes the editor refuse to end the editing session; the record is
+// closed unsaved and the editing session ended at the end of the scope.
+struct RecordHeldOpen {
+  // answer is what the test's message boxes answer; the close question is answered "Nie".
+  RecordHeldOpen(TForm1& window, int& answer) : answer_(answer) {
+    loginAsAnna(window);
+    session::my_record record;
+    record.AddField("TYTUL", "Otwarty");
+    import_record(import_caption(), "A", record);
+    EXPECT_EQ(TOknoEdycji::instance().count(), 1);
+  }
+  ~RecordHeldOpen() {
+    TOknoEdycji& w = TOknoEdycji::instance();
+    const int was = answer_;
+    answer_ = session::ID_NO;
+    while (w.count() > 0) {
+      const int before = w.count();
+      w.close_record();
+      if (w.count() == before) break;
+    }
+    answer_ = was;
+    end_edit_session();
+  }
+  int& answer_;
+};
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
     session::setMessageBoxHook([this](session::MessageKind, const std::string& t) {
       boxes.push_back(t);
-      return session::ID_OK;
+      return answer;
     });
   }
   void TearDown() override {
     window.reset();
-    SetEditSessionEnd({});
-    SetCurrentEditClient(nullptr);
     platform::setPlainMessageSink({});
     session::setMessageBoxHook({});
     session::SetKeepAliveInterval(300000);
@@ -83,7 +112,7 @@ class MainWindowTest : public ::testing::Test {
     installIcons(folder);
     writeSettings(folder.file(args.empty() ? "ZUVA_TCP.INI" : args[0] + ".INI"),
                   "[KOLEKCJA]\nścieżka=.\\\n" + utf8);
-    window = StartZuvaTcp(args, folder.path);
+    window = StartZuvaTcp(app, args, folder.path);
   }
   std::vector<std::string> list() const {
     std::vector<std::string> out;
@@ -93,8 +122,10 @@ class MainWindowTest : public ::testing::Test {
   }
   TestServer server{{"--message", "Witamy w katalogu"}};
   Folder folder;
+  Application app;
   std::unique_ptr<TForm1> window;
   std::vector<std::string> plain, boxes;
+  int answer = session::ID_OK;  // what the message boxes answer
 };
 
 TEST_F(MainWindowTest, StartsOnTheFirstCatalogueAndWritesItsSettingsAtExit) {
@@ -201,6 +232,15 @@ TEST_F(MainWindowTest, ChoosingAnotherCatalogueReconnects) {
         catalogue(2, other.port(), "-", "Filia &B"));
   QMenu* group = window->KatalogMenu->actions()[1]->menu();
   ASSERT_NE(group, nullptr);
+
+  // An editor that refuses to shut down (a record is open) keeps the catalogue.
+  {
+    RecordHeldOpen held(*window, answer);
+    group->actions()[0]->trigger();
+    EXPECT_EQ(window->Session()->Port(), server.port());
+    EXPECT_EQ(boxes.back(), "Najpierw należy zamknąć otwarte rekordy!"_cp);
+  }
+
   window->ComboBox1->addItem("A17");
   group->actions()[0]->trigger();
   EXPECT_EQ(window->windowTitle(), "Filia B");
@@ -216,18 +256,11 @@ TEST_F(MainWindowTest, ChoosingAnotherCatalogueReconnects) {
   EXPECT_EQ(window->Session()->Kind(), session::DatabaseKind::Zuva1);
   EXPECT_EQ(window->AccessState(), kSearchOnly);
   EXPECT_EQ(list(), std::vector<std::string>{window->LocalCollection()->FileName()});
-
-  // An editor that refuses to shut down keeps the catalogue.
-  SetEditSessionEnd([] { return false; });
-  window->KatalogMenu->actions()[0]->trigger();
-  EXPECT_EQ(window->Session()->Port(), other.port());
 }
 
 TEST_F(MainWindowTest, LoginAndLogout) {
   ASSERT_TRUE(server.started());
   // As the program does: the real form compiler, and the editor deciding when editing ends.
-  InstallEditCompilers();
-  SetEditSessionEnd([] { return end_edit_session(); });
   start(catalogue(1, server.port(), "anna"));
   zuva_test::whenModalShown([](QWidget* w) {
     auto* d = qobject_cast<TOknoLogowania*>(w);
@@ -241,14 +274,16 @@ TEST_F(MainWindowTest, LoginAndLogout) {
   EXPECT_TRUE(window->LogoutButton->isEnabled());
   EXPECT_TRUE(window->Wyloguj1->isEnabled());
   EXPECT_EQ(window->Session()->Profile(), "Katalogowanie");
-  ASSERT_NE(CurrentEditClient(), nullptr);
+  ASSERT_NE(app.CurrentCatalogue()->EditClient(), nullptr);
+  EXPECT_EQ(edit_client(), app.CurrentCatalogue()->EditClient());
   // The login fetched and compiled the editing forms of the catalogue's record kinds.
   EXPECT_TRUE(has_form("A"));
   EXPECT_TRUE(has_form("B"));
 
   window->Wyloguj1->trigger();
   EXPECT_EQ(window->AccessState(), kLoggedOut);
-  EXPECT_EQ(CurrentEditClient(), nullptr);
+  EXPECT_EQ(app.CurrentCatalogue()->EditClient(), nullptr);
+  EXPECT_EQ(edit_client(), nullptr);
   EXPECT_FALSE(has_form("A"));
   EXPECT_EQ(window->Session()->Profile(), "");
   EXPECT_EQ(countLines(server.trace(), "128 user="), 1);
@@ -257,18 +292,18 @@ TEST_F(MainWindowTest, LoginAndLogout) {
   zuva_test::whenModalShown([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
   window->Zaloguj1->trigger();
   EXPECT_EQ(window->AccessState(), kLoggedOut);
-  SetEditSessionEnd({});
 }
 
 TEST_F(MainWindowTest, ClosingIsRefusedWhileTheEditorRefuses) {
   ASSERT_TRUE(server.started());
   start(catalogue(1, server.port(), "anna") + "[LISTA]\nwysokość=5\n", {"inne"});
   const std::string before = startup_test::readBytes(folder.file("inne.INI"));
-  SetEditSessionEnd([] { return false; });
-  EXPECT_FALSE(window->close());
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(startup_test::readBytes(folder.file("inne.INI")), before);  // nothing written
-  SetEditSessionEnd({});
+  {
+    RecordHeldOpen held(*window, answer);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(startup_test::readBytes(folder.file("inne.INI")), before);  // nothing written
+  }
   EXPECT_TRUE(window->close());
   session::IniFile written(folder.file("inne.INI"));
   EXPECT_EQ(written.ReadInteger("LISTA", "wysokość"_cp, 0), 10);
@@ -314,7 +349,8 @@ TEST(MainWindowStates, EachAccessStateShowsItsMenusAndButtons) {
     writeSettings(folder.file("ZUVA_TCP.INI"),
                   "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Demo\nip=127.0.0.1\nport=" +
                       std::to_string(server.port()) + "\nuser=anna\n");
-    auto window = StartZuvaTcp({}, folder.path);
+    Application app;
+    auto window = StartZuvaTcp(app, {}, folder.path);
     ASSERT_EQ(window->AccessState(), kLoggedOut);
     EXPECT_TRUE(shown(window->EditButtons) && shown(window->LoginButton));
     EXPECT_FALSE(window->LogoutButton->isEnabled());
@@ -343,7 +379,6 @@ TEST(MainWindowStates, EachAccessStateShowsItsMenusAndButtons) {
     window->LogoutButton->click();
     EXPECT_EQ(window->AccessState(), kLoggedOut);
     EXPECT_FALSE(shown(window->RekordMenu) || shown(window->OperacjaMenu));
-    SetEditSessionEnd({});
     window->close();
     window.reset();
     platform::setPlainMessageSink({});
@@ -413,7 +448,6 @@ TEST_F(MainWindowTest, TheArrowsAppearOnlyWhenTheButtonsDoNotFit) {
   EXPECT_EQ(window->EditButtons->x(), -10);
   window->LeftSpeedButton->click();
   EXPECT_EQ(window->EditButtons->x(), 0);
-  SetEditSessionEnd({});
 }
 
 // The librarian's road: a key typed into the search field and "Szukaj" on an index tab, the entry
@@ -421,8 +455,6 @@ TEST_F(MainWindowTest, TheArrowsAppearOnlyWhenTheButtonsDoNotFit) {
 // shows the record with it.
 TEST_F(MainWindowTest, SearchOpenChangeSaveAndEveryTabFollows) {
   ASSERT_TRUE(server.started());
-  InstallEditCompilers();
-  SetEditSessionEnd([] { return end_edit_session(); });
   start(catalogue(1, server.port(), "anna"));
   loginAsAnna(*window);
   ASSERT_EQ(window->AccessState(), kLoggedInTyped);
@@ -472,7 +504,6 @@ TEST_F(MainWindowTest, SearchOpenChangeSaveAndEveryTabFollows) {
   }
   EXPECT_EQ(checked, int(bookIndexes.size()));
   end_edit_session();
-  SetEditSessionEnd({});
 }
 
 // The program ends when its main window closes, whatever other windows are open: the links
@@ -521,8 +552,6 @@ void typeText(const QString& text) {
 TEST_F(MainWindowTest, AClassicRecordIsOpenedEditedAndSavedThroughTheMainWindow) {
   TestServer classic({"--kind", "ZUVA1"});
   ASSERT_TRUE(classic.started());
-  InstallEditCompilers();
-  SetEditSessionEnd([] { return end_edit_session(); });
   start(catalogue(1, classic.port(), "anna"));
   loginAsAnna(*window);
   ASSERT_EQ(window->AccessState(), kLoggedInClassic);
@@ -539,7 +568,6 @@ TEST_F(MainWindowTest, AClassicRecordIsOpenedEditedAndSavedThroughTheMainWindow)
         if (w.count() == before) break;
       }
       end_edit_session();
-      SetEditSessionEnd({});
     }
   } closeRecords;
 

@@ -2,6 +2,7 @@
 // their check marks and pictures, and what every link command of a row does, seen through a tab
 // layer that records what it is asked to do.
 #include "windows/master_tcp.h"
+#include "windows/link_commands.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -149,7 +150,8 @@ struct Fixture {
     Settings().programFolder = folder + "prog dir/";
     files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
                                                   zuva_test::serverWaits());
-    local = std::make_unique<coll_serwer>(*files, host);
+    collection = session::LMcollection::Create();
+    local = std::make_unique<coll_serwer>(*files, *collection, host);
     host.collection = &local->Collection();
     session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
       boxes.push_back(text);
@@ -187,6 +189,7 @@ struct Fixture {
   ProgramSettings saved;
   std::unique_ptr<session::zuva_files> files;
   FakeHost host;
+  std::unique_ptr<session::LMcollection> collection;
   std::unique_ptr<coll_serwer> local;
   std::vector<std::string> boxes, plain, compiled;
 };

@@ -2,6 +2,7 @@
 // result sets and its release, the composite window, the elementary window and its folding, the
 // special questions with and without a parameter form, and the filters window.
 #include "windows/queries.h"
+#include "windows/application.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -505,7 +506,7 @@ TEST_F(QueriesTest, SpecialQuestionWithAFormSendsTheFilledValues) {
 }
 
 TEST_F(QueriesTest, FiltersWindowShowsTheStateAndSendsTheNewOne) {
-  Catalogue catalogue([](QJsonObject& o) {
+  zuva_test::Catalogue catalogue([](QJsonObject& o) {
     QJsonArray filters;
     const char* states[][2] = {{"A & B", "T"}, {"Dwa", "t"}, {"Trzy", "X"}, {"Cztery", "N"}};
     int id = 1;
@@ -548,7 +549,7 @@ TEST_F(QueriesTest, FiltersWindowShowsTheStateAndSendsTheNewOne) {
 
 TEST_F(QueriesTest, FiltersWindowFollowsAShortStateAndReportsFailures) {
   // The state is shorter than the filter list: only its letters show and go back.
-  Catalogue catalogue([](QJsonObject& o) {
+  zuva_test::Catalogue catalogue([](QJsonObject& o) {
     QJsonArray filters = o["filters"].toArray();
     QJsonObject f;
     f["id"] = "3";
@@ -594,7 +595,8 @@ TEST_F(QueriesTest, TheTabLayerShowsResultsAndReleasesThemAtDisconnect) {
   parts.identifierBox = new QComboBox(&window);
   parts.identifierBox->setEditable(true);
   {
-    Zakladki tabs(parts);
+    Application app;
+    Zakladki tabs(parts, app);
     ASSERT_TRUE(tabs.PolaczZKatalogiem("127.0.0.1", server->port(), zuva_test::serverWaits()));
     session::zuva_files& s = *tabs.Session();
     ASSERT_TRUE(RunCompositeQuery(s, kLem, 0));

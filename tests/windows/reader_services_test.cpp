@@ -32,9 +32,10 @@
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
 #include "windows/entry_points.h"
+#include "windows/application.h"
 #include "windows/main_window.h"
 #include "windows/settings_loader.h"
-#include "windows/tcp_edytor.h"
+#include "session/tcp_edytor.h"
 #include "windows/zakladki.h"
 
 using namespace windows;
@@ -465,7 +466,8 @@ TEST(ReaderServicesInTheProgram, AReservationLinkReservesACopyThatTheAccountThen
     return session::ID_OK;
   });
   platform::setPlainMessageSink([&](const std::string& text) { plain.push_back(text); });
-  std::unique_ptr<TForm1> window = StartZuvaTcp({}, folder.path);
+  Application app;
+  std::unique_ptr<TForm1> window = StartZuvaTcp(app, {}, folder.path);
   ASSERT_NE(window->Session(), nullptr);
   ASSERT_TRUE(window->Zamawianie1->isVisible());
 
@@ -527,8 +529,6 @@ TEST(ReaderServicesInTheProgram, AReservationLinkReservesACopyThatTheAccountThen
   EXPECT_EQ(countLines(server.trace(), "38 &client=ZUVA_TCP&op=R&sn=000100&karta=C0001&haslo=***"), 1);
 
   window.reset();
-  SetEditSessionEnd({});
-  SetCurrentEditClient(nullptr);
   session::setMessageBoxHook({});
   platform::setPlainMessageSink({});
   Settings() = saved;

@@ -3,6 +3,7 @@
 // saves and checks, releasing locks, broken connections and the end of an editing session.
 #include "common/test_support.h"
 #include "windows/record_editor.h"
+#include "windows/application.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,16 +47,12 @@ std::string& extraActions() {
   return text;
 }
 
-// The real compiler and loader; the loader appends the extra actions to every action file.
-void installCompilers() {
-  InstallEditCompilers();
-  if (extraActions().empty()) return;
-  SetActionLoader([](const std::string& file, const session::ErrorCallback& hook) {
-    forms::action_list actions = forms::load_action_file(file, hook);
-    std::istringstream extra(extraActions());
-    for (auto& a : forms::load_actions(extra, "extra", hook)) actions.push_back(std::move(a));
-    return MakeActionList(std::move(actions));
-  });
+// The real loader, appending the extra actions to every action file.
+forms::action_list loadWithExtras(const std::string& file, const session::ErrorCallback& hook) {
+  forms::action_list actions = forms::load_action_file(file, hook);
+  std::istringstream extra(extraActions());
+  for (auto& a : forms::load_actions(extra, "extra", hook)) actions.push_back(std::move(a));
+  return actions;
 }
 
 struct Box {
@@ -87,15 +84,16 @@ class Editor : public ::testing::Test {
                  : session::ID_YES;
     });
     platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
-    db = std::make_unique<session::zuva_files>(
+    auto files = std::make_unique<session::zuva_files>(
         "127.0.0.1", server.port(), [this](const std::string& t) { connectionErrors.push_back(t); },
         true, testWaits());
-    ASSERT_TRUE(db->Opened());
-    session::SetCurrentSession(db.get());
-    ASSERT_EQ(LoginForEditing(db->Client(), "anna", "Tajne-hasło1"_cp), "");
-    installCompilers();
-    load_forms(QDir(work.path()).absolutePath().toStdString() + "/",
-               [this](const std::string& o, const std::string& n) { changes.emplace_back(o, n); });
+    ASSERT_TRUE(files->Opened());
+    app.AdoptCatalogue(std::make_unique<Catalogue>(std::move(files)));
+    db = app.Session();
+    ASSERT_EQ(app.CurrentCatalogue()->LoginForEditing("anna", "Tajne-hasło1"_cp), "");
+    load_forms(*app.CurrentCatalogue(), QDir(work.path()).absolutePath().toStdString() + "/",
+               [this](const std::string& o, const std::string& n) { changes.emplace_back(o, n); },
+               loadWithExtras);
   }
 
   void TearDown() override {
@@ -107,12 +105,9 @@ class Editor : public ::testing::Test {
       if (w.count() == before) break;
     }
     end_edit_session();
-    session::SetCurrentSession(nullptr);
-    db.reset();
+    app.CloseCatalogue();
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
-    SetFormCompiler({});
-    SetActionLoader({});
     extraActions().clear();
   }
 
@@ -142,7 +137,8 @@ class Editor : public ::testing::Test {
 
   TestServer server;
   QTemporaryDir work;
-  std::unique_ptr<session::zuva_files> db;
+  Application app;
+  session::zuva_files* db = nullptr;  // the application's current session
   std::vector<Box> boxes;
   std::deque<int> answers;
   std::vector<std::string> plain, connectionErrors;
@@ -295,12 +291,13 @@ TEST_F(Editor, TheSessionCannotEndWhileRecordsAreOpen) {
   EXPECT_FALSE(end_edit_session());
   EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error,
                                       "Najpierw należy zamknąć otwarte rekordy!"_cp}}));
-  EXPECT_NE(CurrentEditClient(), nullptr);
+  EXPECT_NE(edit_client(), nullptr);
   EXPECT_TRUE(has_form("A"));
 
   window().close_record();
   EXPECT_TRUE(end_edit_session());
-  EXPECT_EQ(CurrentEditClient(), nullptr);
+  EXPECT_EQ(edit_client(), nullptr);
+  EXPECT_EQ(app.CurrentCatalogue()->EditClient(), nullptr);
   EXPECT_FALSE(has_form("A"));
   EXPECT_TRUE(window().newRecordMenu()->actions().isEmpty());
   open_record_of_form("A", "A1");  // logged out: nothing happens

@@ -10,6 +10,7 @@
 #include "session/ini_file.h"
 #include "startup_test_util.h"
 #include "windows/main_window.h"
+#include "windows/application.h"
 #include "windows/program_printer.h"
 #include "windows/settings_loader.h"
 
@@ -50,9 +51,10 @@ class SlipPrinterTest : public ::testing::Test {
   }
   void start(const std::string& utf8) {
     startup_test::writeSettings(folder.file("ZUVA_TCP.INI"), "[KOLEKCJA]\nścieżka=.\\\n" + utf8);
-    window = StartZuvaTcp({}, folder.path);
+    window = StartZuvaTcp(app, {}, folder.path);
   }
   Folder folder;
+  Application app;
   std::unique_ptr<TForm1> window;
   std::vector<std::string> plain;
   int shown = 0;

@@ -1,6 +1,7 @@
 // TEdycja against the test catalogue server: every editing request, the record texts it reads and
 // writes, the editing login and the forms and action files fetched at login.
-#include "windows/tcp_edytor.h"
+#include "session/tcp_edytor.h"
+#include "windows/edit_forms_setup.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,16 +9,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
+#include "forms/form_compiler.h"
 #include "forms/script_compiler.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 
 using namespace windows;
+using namespace session;
 using platform::literals::operator""_cp;
 using session::my_record;
 using session::TZuvaClient;
@@ -75,29 +79,22 @@ std::string demoFormFile(const std::string& name) {
   return out;
 }
 
-// Installs fake compile functions for one test and removes them afterwards.
+// A compiler and a loader that note the files they are given and use the real ones; the compiler
+// refuses the form named by reject.
 struct FakeCompilers {
-  FakeCompilers() {
-    SetFormCompiler([this](const std::string& file) -> CompiledForm {
-      compiled.push_back(file);
-      if (reject == file.substr(file.size() - 5, 1)) return {};
-      return std::make_shared<std::string>(readFile(QString::fromStdString(file)));
-    });
-    SetActionLoader([this](const std::string& file, const session::ErrorCallback& hook) -> ActionList {
-      loaded.push_back(file);
-      if (hook) hook("loader hook");
-      return std::make_shared<std::string>(readFile(QString::fromStdString(file)));
-    });
-  }
-  ~FakeCompilers() {
-    SetFormCompiler({});
-    SetActionLoader({});
-  }
+  FormCompile compile = [this](const std::string& file) -> std::unique_ptr<forms::my_formular> {
+    compiled.push_back(file);
+    if (reject == file.substr(file.size() - 5, 1)) return nullptr;
+    return forms::compile_form(file);
+  };
+  ActionLoad load = [this](const std::string& file, const session::ErrorCallback& hook) {
+    loaded.push_back(file);
+    if (hook) hook("loader hook");
+    return forms::load_action_file(file, hook);
+  };
   std::string reject;  // a form name whose description "does not compile"
   std::vector<std::string> compiled, loaded;
 };
-
-const std::string& text(const CompiledForm& h) { return *static_cast<std::string*>(h.get()); }
 
 }  // namespace
 
@@ -203,30 +200,6 @@ TEST(EditLogin, RightRequiredAndLoginDataKept) {
   EXPECT_EQ(jan.edycja.Answer(1), "Brak uprawnień"_cp);
 }
 
-TEST(EditLogin, CurrentEditingClientLivesFromLoginToLogout) {
-  TestServer server;
-  ASSERT_TRUE(server.started());
-  std::vector<std::string> errors;
-  TZuvaClient client("127.0.0.1", server.port(), [&](const std::string& t) { errors.push_back(t); },
-                     testWaits());
-  EXPECT_EQ(CurrentEditClient(), nullptr);
-  EXPECT_EQ(LoginForEditing(client, "jan", "Zażółć gęślą jaźń"_cp), "Brak uprawnień"_cp);
-  EXPECT_EQ(CurrentEditClient(), nullptr);
-
-  EXPECT_EQ(LoginForEditing(client, "anna", "Tajne-hasło1"_cp), "");
-  TEdycja* current = CurrentEditClient();
-  ASSERT_NE(current, nullptr);
-  EXPECT_EQ(&current->Client(), &client);
-  EXPECT_EQ(LoginForEditing(client, "ewa", "ewa-haslo"), "");
-  EXPECT_EQ(CurrentEditClient(), current);  // the same connection keeps its editing client
-
-  EndEditClient();
-  EXPECT_EQ(CurrentEditClient(), nullptr);
-  EXPECT_FALSE(client.LoggedIn());
-  EXPECT_EQ(countLines(server.trace(), "128 user="), 1);
-  EXPECT_TRUE(errors.empty());
-}
-
 // --- forms and action files ---
 
 TEST(EditForms, EveryAnnouncedFormFetchedWrittenAndCompiledAtLogin) {
@@ -237,7 +210,7 @@ TEST(EditForms, EveryAnnouncedFormFetchedWrittenAndCompiledAtLogin) {
   const std::string folder = work.path().toStdString() + "/";
   FakeCompilers fake;
 
-  const std::vector<EditForm> forms = c->edycja.fetch_edit_forms(folder);
+  const std::vector<EditForm> forms = fetch_edit_forms(c->edycja, folder, fake.compile, fake.load);
   ASSERT_EQ(forms.size(), 2u);
   EXPECT_EQ(forms[0].name, "A");
   EXPECT_EQ(forms[0].caption, "Książka"_cp);
@@ -250,8 +223,9 @@ TEST(EditForms, EveryAnnouncedFormFetchedWrittenAndCompiledAtLogin) {
     const std::string epr = demoFormFile(name + ".epr");
     const std::string act = demoFormFile(name + ".act");
     ASSERT_FALSE(epr.empty());
-    EXPECT_EQ(text(forms[i].form), epr) << name;
-    EXPECT_EQ(text(forms[i].actions), act) << name;
+    EXPECT_NE(forms[i].form, nullptr) << name;
+    ASSERT_NE(forms[i].actions, nullptr) << name;
+    EXPECT_FALSE(forms[i].actions->empty()) << name;
     // The files stay in the working folder after the login.
     EXPECT_EQ(readFile(work.filePath(QString::fromStdString("EPR-" + name + ".TMP"))), epr);
     EXPECT_EQ(readFile(work.filePath(QString::fromStdString("ACT-" + name + ".TMP"))), act);
@@ -271,19 +245,24 @@ TEST(EditForms, FormThatDoesNotCompileIsLeftOutWithoutItsActions) {
   QTemporaryDir work;
   FakeCompilers fake;
   fake.reject = "A";
-  const std::vector<EditForm> forms = c->edycja.fetch_edit_forms(work.path().toStdString() + "/");
+  const std::vector<EditForm> forms =
+      fetch_edit_forms(c->edycja, work.path().toStdString() + "/", fake.compile, fake.load);
   ASSERT_EQ(forms.size(), 1u);
   EXPECT_EQ(forms[0].name, "B");
   EXPECT_EQ(countLines(server.trace(), "200 A A"), 0);
   EXPECT_EQ(countLines(server.trace(), "200 A B"), 1);
 
-  // Without a compiler nothing compiles; unknown forms and refusals give none.
-  SetFormCompiler({});
-  EXPECT_TRUE(c->edycja.fetch_edit_forms(work.path().toStdString()).empty());
-  FakeCompilers again;
-  EXPECT_EQ(c->edycja.fetch_form_template("Q", work.path().toStdString()), nullptr);
+  // A compiler that throws counts as one that refused, and says why; unknown forms and refusals
+  // give no file.
+  const FormCompile throwing = [](const std::string&) -> std::unique_ptr<forms::my_formular> {
+    throw std::runtime_error("zepsuty");
+  };
+  c->errors.clear();
+  EXPECT_TRUE(fetch_edit_forms(c->edycja, work.path().toStdString(), throwing, fake.load).empty());
+  EXPECT_EQ(c->errors, (std::vector<std::string>{"zepsuty", "zepsuty"}));
+  EXPECT_EQ(c->edycja.fetch_form_template("Q", work.path().toStdString()), "");
   EXPECT_EQ(c->edycja.Answer(1), "Nieznany formularz \"Q\"");
-  EXPECT_EQ(c->edycja.fetch_action_file("Q", work.path().toStdString()), nullptr);
+  EXPECT_EQ(c->edycja.fetch_action_file("Q", work.path().toStdString()), "");
 }
 
 TEST(EditForms, UnwritableWorkingFolderFailsEachFormAndSaysSo) {
@@ -293,7 +272,7 @@ TEST(EditForms, UnwritableWorkingFolderFailsEachFormAndSaysSo) {
   QTemporaryDir work;
   FakeCompilers fake;
   const std::string missing = work.path().toStdString() + "/brak/";
-  EXPECT_TRUE(c->edycja.fetch_edit_forms(missing).empty());
+  EXPECT_TRUE(fetch_edit_forms(c->edycja, missing, fake.compile, fake.load).empty());
   EXPECT_TRUE(fake.compiled.empty());
   EXPECT_EQ(c->errors, (std::vector<std::string>{"Błąd zapisu pliku \""_cp + missing + "EPR-A.TMP\"",
                                                  "Błąd zapisu pliku \""_cp + missing + "EPR-B.TMP\""}));
@@ -647,7 +626,7 @@ TEST(EditBroken, NothingIsSentAndFailuresCarryTheConnectionsText) {
   EXPECT_EQ(result, broken);
   QTemporaryDir work;
   FakeCompilers fake;
-  EXPECT_TRUE(a->edycja.fetch_edit_forms(work.path().toStdString()).empty());
+  EXPECT_TRUE(fetch_edit_forms(a->edycja, work.path().toStdString()).empty());
   EXPECT_EQ(a->edycja.Answer(1), broken);
   EXPECT_EQ(a->errors.size(), reported);
   EXPECT_EQ(countLines(server.trace(), "200 U A7") + countLines(server.trace(), "200 O A7"), requests);

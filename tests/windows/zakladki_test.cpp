@@ -2,6 +2,7 @@
 // report, elementary and program menus the descriptors announce, the program targets, the tab
 // refresh broadcast, positioning in tabs, row scaling and the lazy building of tabs.
 #include "windows/zakladki.h"
+#include "windows/application.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -135,7 +136,7 @@ class ZakladkiTest : public ::testing::Test {
   }
   // Connects a new tab layer to the server; true when the session opened.
   bool connect(TestServer& server) {
-    tabs = std::make_unique<Zakladki>(parts);
+    tabs = std::make_unique<Zakladki>(parts, app);
     return tabs->PolaczZKatalogiem("127.0.0.1", server.port(), zuva_test::serverWaits());
   }
   std::vector<std::string> sheetCaptions() const {
@@ -178,6 +179,7 @@ class ZakladkiTest : public ::testing::Test {
   QAction* filter;
   MainWindowParts parts;
   int layouts = 0;
+  Application app;
   std::unique_ptr<Zakladki> tabs;
   std::vector<std::string> plain, boxes;
 };
@@ -241,7 +243,7 @@ TEST_F(ZakladkiTest, ConnectingMakesATabPerIndexAndTheLocalTabAndBuildsTabsLazil
 }
 
 TEST_F(ZakladkiTest, AServerWithoutIndexesGetsNoTabsAndAFailedConnectionStillHasItsCollection) {
-  Catalogue noIndexes([](QJsonObject& o) {
+  zuva_test::Catalogue noIndexes([](QJsonObject& o) {
     o["tabs"] = QJsonArray();
     o["special_tabs"] = QJsonArray();
     o["criteria"] = QJsonArray();
@@ -264,7 +266,7 @@ TEST_F(ZakladkiTest, AServerWithoutIndexesGetsNoTabsAndAFailedConnectionStillHas
   server.stop();
   plain.clear();
   Settings().rowHeight = 4;
-  tabs = std::make_unique<Zakladki>(parts);
+  tabs = std::make_unique<Zakladki>(parts, app);
   EXPECT_FALSE(tabs->PolaczZKatalogiem("127.0.0.1", port, zuva_test::serverWaits(500)));
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_EQ(plain.front(), tabs->Session()->ErrorText());
@@ -308,7 +310,7 @@ TEST_F(ZakladkiTest, TheFormatMenuKeepsTheCheckedFormatAndTheTabAcrossARebuild) 
 }
 
 TEST_F(ZakladkiTest, WithoutPresentationFormatsTheFormatMenuStaysEmptyAndTheFormatUnchanged) {
-  Catalogue noFormats([](QJsonObject& o) {
+  zuva_test::Catalogue noFormats([](QJsonObject& o) {
     QJsonArray formats;
     formats.append(obj({{"id", 3}, {"nam", "Karta"}, {"typ", "KHW"}}));
     formats.append(obj({{"id", 7}, {"nam", "Drzewo"}, {"typ", "drzewo"}}));
@@ -324,7 +326,7 @@ TEST_F(ZakladkiTest, WithoutPresentationFormatsTheFormatMenuStaysEmptyAndTheForm
 }
 
 TEST_F(ZakladkiTest, ReportsGoToTheirGroupsWithScopesAndIconsBecomeButtons) {
-  Catalogue withReports([](QJsonObject& o) {
+  zuva_test::Catalogue withReports([](QJsonObject& o) {
     // A report entry bearing the name of a later group is not taken for the group.
     QJsonArray reports = o["reports"].toArray();
     reports.prepend(obj({{"id", 9}, {"nam", "Karty"}, {"lan", "TEXT"}, {"par", "{Parametry} Od: od"}}));
@@ -399,7 +401,7 @@ TEST_F(ZakladkiTest, ReportsGoToTheirGroupsWithScopesAndIconsBecomeButtons) {
 }
 
 TEST_F(ZakladkiTest, ElementaryEntriesLeaveOutCriteriaMarkedN) {
-  Catalogue hidden([](QJsonObject& o) {
+  zuva_test::Catalogue hidden([](QJsonObject& o) {
     append(o, "criteria", obj({{"nam", "Ukryte"}, {"typ", "INDEX"}, {"field", "title"}, {"opt", "XN"}}));
     append(o, "criteria", obj({{"nam", "Widoczne"}, {"typ", "INDEX"}, {"field", "title"}, {"opt", "X"}}));
   });
@@ -439,7 +441,7 @@ std::vector<ProgramsItem*> programItems(const QMenu* menu) {
 }  // namespace
 
 TEST_F(ZakladkiTest, TheOperationMenuListsProgramsByTargetAndShowsAdministrationOnlyWithTheRight) {
-  const Catalogue catalogue = programsCatalogue();
+  const zuva_test::Catalogue catalogue = programsCatalogue();
   TestServer server({"--catalogue", catalogue.path()});
   ASSERT_TRUE(connect(server));
   EXPECT_EQ(captions(&operation), (std::vector<std::string>{"Przelicz egzemplarze", "Powiąż z rekordem nadrzędnym"_cp,
@@ -477,7 +479,7 @@ TEST_F(ZakladkiTest, TheOperationMenuListsProgramsByTargetAndShowsAdministration
 }
 
 TEST_F(ZakladkiTest, ProgramsNeedTheirTargetsAndRunWithTheirParameters) {
-  const Catalogue catalogue = programsCatalogue();
+  const zuva_test::Catalogue catalogue = programsCatalogue();
   TestServer server({"--catalogue", catalogue.path()});
   ASSERT_TRUE(connect(server));
   auto three = submenu(&operation, "Trzy cele")->actions();
@@ -520,7 +522,7 @@ TEST_F(ZakladkiTest, ProgramsNeedTheirTargetsAndRunWithTheirParameters) {
 }
 
 TEST_F(ZakladkiTest, ProgramsOnOldServersStartWithoutValuesAndTheLocalCollectionIsATarget) {
-  const Catalogue catalogue = programsCatalogue();
+  const zuva_test::Catalogue catalogue = programsCatalogue();
   TestServer server({"--catalogue", catalogue.path(), "--wersja", "2008.01.22"});
   ASSERT_TRUE(connect(server));
   // A cancelled dialog runs nothing; no starting values were asked for.
@@ -686,7 +688,7 @@ TEST_F(ZakladkiTest, TheListFontReachesEveryBuiltPanel) {
 }
 
 TEST_F(ZakladkiTest, TheIdentifierHistoryTakesNewIdentifiersOnTopAndKeepsEarlierCopies) {
-  tabs = std::make_unique<Zakladki>(parts);
+  tabs = std::make_unique<Zakladki>(parts, app);
   auto items = [this] {
     std::vector<std::string> out;
     for (int i = 0; i < box->count(); ++i) out.push_back(text(box->itemText(i)));

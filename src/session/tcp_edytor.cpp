@@ -1,36 +1,19 @@
-#include "windows/tcp_edytor.h"
+#include "session/tcp_edytor.h"
 
 #include <QSaveFile>
-#include <exception>
 
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "platform/paths.h"
 
-namespace windows {
+namespace session {
 
 using platform::literals::operator""_cp;
-using session::my_record;
 
 namespace {
 
 constexpr unsigned char kEditCommand = 200;
 constexpr char kEsc = '\x1b';
-
-FormCompiler& formCompiler() {
-  static FormCompiler compiler;
-  return compiler;
-}
-
-ActionLoader& actionLoader() {
-  static ActionLoader loader;
-  return loader;
-}
-
-std::unique_ptr<TEdycja>& currentEditClient() {
-  static std::unique_ptr<TEdycja> current;
-  return current;
-}
 
 // A value whose line breaks would end its line in a CR-separated text carries them as ESC "/".
 std::string escapeLineBreaks(const std::string& value) {
@@ -50,14 +33,11 @@ std::string escapeLineBreaks(const std::string& value) {
   return out;
 }
 
-void report(const session::TZuvaClient& client, const std::string& text) {
+void report(const TZuvaClient& client, const std::string& text) {
   if (const auto& hook = client.GetErrorCallback()) hook(text);
 }
 
 }  // namespace
-
-void SetFormCompiler(FormCompiler compiler) { formCompiler() = std::move(compiler); }
-void SetActionLoader(ActionLoader loader) { actionLoader() = std::move(loader); }
 
 // --- record texts ---
 
@@ -151,7 +131,7 @@ std::string form_file_name(const std::string& workingFolder, std::string_view pr
 
 // --- TEdycja ---
 
-TEdycja::TEdycja(session::TZuvaClient& client) : client_(client) {}
+TEdycja::TEdycja(TZuvaClient& client) : client_(client) {}
 
 std::string TEdycja::Answer(int i) const {
   if (i >= 1 && i <= count_) return client_.Answer(i);
@@ -201,53 +181,30 @@ bool TEdycja::writeFormFile(const std::string& fileName, const std::string& text
   return ok;
 }
 
-CompiledForm TEdycja::fetch_form_template(const std::string& formName,
-                                          const std::string& workingFolder) {
+std::string TEdycja::fetch_form_template(const std::string& formName,
+                                        const std::string& workingFolder) {
   if (!begin('F')) return {};
   client_.PutString(formName);
   finish();
   if (count_ < 2 || !client_.Answer(1).empty()) return {};
   const std::string file = form_file_name(workingFolder, "EPR-", formName);
-  if (!writeFormFile(file, client_.Answer(2))) return {};
-  const FormCompiler& compile = formCompiler();
-  if (!compile) return {};
-  try {
-    return compile(file);
-  } catch (const std::exception& e) {
-    report(client_, e.what());
-    return {};
-  }
+  return writeFormFile(file, client_.Answer(2)) ? file : std::string();
 }
 
-ActionList TEdycja::fetch_action_file(const std::string& formName,
+std::string TEdycja::fetch_action_file(const std::string& formName,
                                       const std::string& workingFolder) {
   if (!begin('A')) return {};
   client_.PutString(formName);
   finish();
   if (count_ < 2 || !client_.Answer(1).empty()) return {};
   const std::string file = form_file_name(workingFolder, "ACT-", formName);
-  if (!writeFormFile(file, client_.Answer(2))) return {};
-  const ActionLoader& load = actionLoader();
-  if (!load) return {};
-  try {
-    return load(file, client_.GetErrorCallback());
-  } catch (const std::exception& e) {
-    report(client_, e.what());
-    return {};
-  }
+  return writeFormFile(file, client_.Answer(2)) ? file : std::string();
 }
 
-std::vector<EditForm> TEdycja::fetch_edit_forms(const std::string& workingFolder) {
+std::vector<std::pair<std::string, std::string>> TEdycja::announced_forms() {
   std::string value = client_.ServerInfo("formularze");
   if (value.empty()) value = client_.ServerInfo("rekordy");
-  std::vector<EditForm> forms;
-  for (auto& [name, caption] : form_pairs(value)) {
-    CompiledForm form = fetch_form_template(name, workingFolder);
-    if (!form) continue;  // left out, and its action file is not asked for
-    ActionList actions = fetch_action_file(name, workingFolder);
-    forms.push_back({std::move(name), std::move(caption), std::move(form), std::move(actions)});
-  }
-  return forms;
+  return form_pairs(value);
 }
 
 std::unique_ptr<my_record> TEdycja::edit_request_new(const std::string& formName) {
@@ -365,29 +322,4 @@ void TEdycja::edit_request_sort(const std::string& identifier, const std::string
   result = Answer(1);
 }
 
-// --- the current editing client ---
-
-TEdycja* CurrentEditClient() { return currentEditClient().get(); }
-
-void SetCurrentEditClient(std::unique_ptr<TEdycja> edycja) {
-  currentEditClient() = std::move(edycja);
-}
-
-std::string LoginForEditing(session::TZuvaClient& client, const std::string& user,
-                            const std::string& password) {
-  auto& current = currentEditClient();
-  if (!current || &current->Client() != &client) current = std::make_unique<TEdycja>(client);
-  std::string result;
-  current->login_with_right(user, password, result);
-  if (!result.empty()) current.reset();
-  return result;
-}
-
-void EndEditClient() {
-  auto& current = currentEditClient();
-  if (!current) return;
-  current->logout();
-  current.reset();
-}
-
-}  // namespace windows
+}  // namespace session

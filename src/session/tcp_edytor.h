@@ -3,9 +3,9 @@
 // letter) over the session's connection: it fetches the editing forms and their action files,
 // opens and locks, releases, checks, saves and deletes records, asks for field help, runs global
 // modification programs and re-sorts subordinate records, and logs in for editing. Nothing here
-// raises or shows a box, except the release, which shows the server's complaint.
+// raises or shows a box, except the release, which shows the server's complaint. The forms and
+// action files come back as the files they were written to; compiling them is the editor's.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,34 +14,10 @@
 #include "session/my_record.h"
 #include "session/tcp_client.h"
 
-namespace windows {
-
-// A compiled editing form and an action list. The editor keeps them from login to logout; they
-// are handled here only through owning handles, so the compiler and the loader stay outside.
-// An empty handle means none.
-using CompiledForm = std::shared_ptr<void>;
-using ActionList = std::shared_ptr<void>;
-// Compiles the form description stored in a file (CP1250 name); empty when it does not compile.
-using FormCompiler = std::function<CompiledForm(const std::string& fileName)>;
-// Loads the action file stored in a file (CP1250 name); its messages go to the hook.
-using ActionLoader =
-    std::function<ActionList(const std::string& fileName, const session::ErrorCallback& hook)>;
-
-// The compiler and the loader every editing client uses; none at the start (then no form
-// compiles). Set once at start-up.
-void SetFormCompiler(FormCompiler compiler);
-void SetActionLoader(ActionLoader loader);
+namespace session {
 
 // The right an editing login asks for.
 inline constexpr const char* kEditRight = "modyfikowanie";
-
-// One editing form of the server with what its fetch gave.
-struct EditForm {
-  std::string name;     // a record-kind letter, or the empty name of a classic server's form
-  std::string caption;  // shown in the new-record menus
-  CompiledForm form;    // never empty in a form table
-  ActionList actions;   // empty when the action file could not be had
-};
 
 // --- record texts ---
 
@@ -49,14 +25,14 @@ struct EditForm {
 std::vector<std::string> SplitCrLines(std::string_view text);
 // A record text ("name=value" lines separated by CR, "*" in front of a read-only field) as a new
 // record: one field per line in order; lines without "=" and empty lines are skipped.
-std::unique_ptr<session::my_record> record_from_text(std::string_view text);
+std::unique_ptr<my_record> record_from_text(std::string_view text);
 // "name=value" CR for every field whose current value differs from its value as loaded, in field
 // order; empty when nothing changed. A line break inside a value travels as ESC "/", so that it
 // cannot end the line early.
-std::string changed_fields_text(const session::my_record& record);
+std::string changed_fields_text(const my_record& record);
 // Attaches the errors of a field-errors text (message line, field-pattern line, in pairs) in order;
 // an odd last line is a message with an empty pattern.
-void attach_field_errors(session::my_record& record, std::string_view text);
+void attach_field_errors(my_record& record, std::string_view text);
 // The form names and captions of a "formularze" value: items each followed by "|", in pairs.
 std::vector<std::pair<std::string, std::string>> form_pairs(std::string_view value);
 // The file of a form in the working folder: folder + prefix ("EPR-" or "ACT-") + the form name
@@ -67,11 +43,11 @@ std::string form_file_name(const std::string& workingFolder, std::string_view pr
 class TEdycja {
  public:
   // Remembers the client (not owned); sends nothing.
-  explicit TEdycja(session::TZuvaClient& client);
+  explicit TEdycja(TZuvaClient& client);
   TEdycja(const TEdycja&) = delete;
   TEdycja& operator=(const TEdycja&) = delete;
 
-  session::TZuvaClient& Client() const { return client_; }
+  TZuvaClient& Client() const { return client_; }
 
   // The last reply: its count (0 after a failure or on a broken connection) and answers 1 and 2.
   // Answer 1 reads as the connection's error text after a failure, and as "Bład odpowiedzi" when
@@ -84,28 +60,26 @@ class TEdycja {
   // Logs the connection out (the editor's tear-down).
   void logout();
 
-  // 'F': the form description, written to the EPR file and compiled; empty when the server
-  // refused, the file could not be written or the text does not compile.
-  CompiledForm fetch_form_template(const std::string& formName, const std::string& workingFolder);
-  // 'A': the action file, written to the ACT file and loaded with the session's error callback as
-  // its message hook; empty when the server refused or the file could not be written.
-  ActionList fetch_action_file(const std::string& formName, const std::string& workingFolder);
-  // Every form the server announces ("formularze", else "rekordy"), in order: 'F' and, for a form
-  // that compiled, 'A'. Forms that do not compile are left out.
-  std::vector<EditForm> fetch_edit_forms(const std::string& workingFolder);
+  // 'F': the form description written to its EPR file; the file's name, empty when the server
+  // refused or the file could not be written (the session's error callback says so).
+  std::string fetch_form_template(const std::string& formName, const std::string& workingFolder);
+  // 'A': the action file written to its ACT file; the file's name, empty as for the form.
+  std::string fetch_action_file(const std::string& formName, const std::string& workingFolder);
+  // The forms the server announces ("formularze", else "rekordy"): names and captions in order.
+  std::vector<std::pair<std::string, std::string>> announced_forms();
 
   // 'N': the template of a new record of that form (an empty record when the server gives none),
   // its identifier set to the form name; nullptr only on a broken connection.
-  std::unique_ptr<session::my_record> edit_request_new(const std::string& formName);
+  std::unique_ptr<my_record> edit_request_new(const std::string& formName);
   // 'O': opens and locks; nullptr when refused (Answer(1) says why).
-  std::unique_ptr<session::my_record> edit_request_open(const std::string& identifier);
+  std::unique_ptr<my_record> edit_request_open(const std::string& identifier);
   // 'X': releases the lock; a complaint of the server is shown in the plain message dialog.
   void edit_request_close(const std::string& identifier);
   // 'U': stores the changed fields. Stored: no errors on the record and key = the identifier the
   // server gave. Refused: the record carries the errors (at least one) and the key stays.
-  void edit_request_save(std::string& key, session::my_record& record);
+  void edit_request_save(std::string& key, my_record& record);
   // 'T': verifies without storing; the record's errors are replaced by the server's field errors.
-  void edit_request_check(const std::string& key, session::my_record& record);
+  void edit_request_check(const std::string& key, my_record& record);
   // 'D': true when deleted; otherwise Answer(1) says why.
   bool edit_request_delete(const std::string& identifier);
   // 'H': help lines of a field of a form; empty on failure.
@@ -129,21 +103,8 @@ class TEdycja {
   // Writes a server text to a file, one line per CR-separated piece; reports a failure.
   bool writeFormFile(const std::string& fileName, const std::string& text);
 
-  session::TZuvaClient& client_;
+  TZuvaClient& client_;
   int count_ = 0;
 };
 
-// The current editing client: one while a user is logged in for editing, none otherwise.
-TEdycja* CurrentEditClient();
-// Replaces the current editing client (the old one is freed).
-void SetCurrentEditClient(std::unique_ptr<TEdycja> edycja);
-
-// The editing login of the login dialog on a connected client: an editing client is made when
-// none exists or the current one talks to another connection, then it logs in. On a refusal the
-// editing client is freed at once and the reason returned; empty on success.
-std::string LoginForEditing(session::TZuvaClient& client, const std::string& user,
-                            const std::string& password);
-// The end of an editing session: when an editing client exists it logs out and is freed.
-void EndEditClient();
-
-}  // namespace windows
+}  // namespace session

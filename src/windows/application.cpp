@@ -1,0 +1,71 @@
+#include "windows/application.h"
+
+#include "retrieval/ala_coder.h"
+#include "session/coder.h"
+#include "session/message_boxes.h"
+#include "session/wait_window.h"
+#include "windows/program_preview.h"
+#include "windows/program_printer.h"
+
+namespace windows {
+
+namespace {
+Application* g_application = nullptr;
+}  // namespace
+
+Application* App() { return g_application; }
+
+Application::Application() {
+  // The printer object, the report preview and the shared converters exist before the first
+  // window.
+  ProgramPrinter();
+  ReportPreviewWindow();
+  session::upper_converter();
+  session::sort_converter();
+  session::utf_to_win();
+  session::win_to_utf();
+  retrieval::ala_to_win();
+  retrieval::win_to_ala();
+  g_application = this;
+}
+
+Application::~Application() {
+  CloseCatalogue();
+  if (g_application == this) g_application = nullptr;
+}
+
+session::zuva_files* Application::Session() const { return current_ ? current_->Files() : nullptr; }
+
+Catalogue* Application::CatalogueOf(const session::zuva_files* files) const {
+  return files && current_ && current_->Files() == files ? current_.get() : nullptr;
+}
+
+Catalogue& Application::OpenCatalogue(const std::string& host, int port,
+                                      const session::ConnectionWaits& waits) {
+  CloseCatalogue();
+  auto files = std::make_unique<session::zuva_files>(
+      host, port, session::OnWindowThread([](const std::string& text) { session::ShowError(text); }), true,
+      waits);
+  makeCurrent(std::make_unique<Catalogue>(std::move(files)));
+  return *current_;
+}
+
+void Application::AdoptCatalogue(std::unique_ptr<Catalogue> catalogue) {
+  if (catalogue.get() == current_.get()) return;
+  CloseCatalogue();
+  makeCurrent(std::move(catalogue));
+}
+
+void Application::makeCurrent(std::unique_ptr<Catalogue> catalogue) {
+  current_ = std::move(catalogue);
+  session::SetCurrentSession(current_ ? current_->Files() : nullptr);
+}
+
+void Application::CloseCatalogue() {
+  if (!current_) return;
+  std::unique_ptr<Catalogue> closing = std::move(current_);
+  closing->Close();
+  session::SetCurrentSession(nullptr);
+}
+
+}  // namespace windows

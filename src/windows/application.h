@@ -1,0 +1,61 @@
+#pragma once
+// The application object: one per run, made by each program's main before its first window and
+// kept until the main window has closed. It owns the current catalogue and is where every window
+// takes the catalogue it works on.
+//
+// Decisions held here:
+// - One current catalogue at a time. The main window's tab layer opens it through
+//   OpenCatalogue; a session the login dialog opened itself (a login without a connection) is
+//   handed over with AdoptCatalogue and owned by the application object from then on.
+// - Switching and closing keep the order the catalogue object documents: the record editor ends
+//   the editing session (and may refuse), the settings are written at exit, then the catalogue
+//   closes. The application's destructor closes a catalogue still open in the same order.
+// - Program-wide objects are made here before the first window: the printer object, the report
+//   preview window and the shared converters. They are still reached through their accessors
+//   (ProgramPrinter, ReportPreviewWindow, the converter functions), as are the program-wide
+//   settings (Settings(), read by the settings loader, with the six form-engine settings and the
+//   three picture folders kept program-wide).
+// - Long-lived windows (the record editor, the links window, the login dialog, the pickers and
+//   the query windows) are made once for the run through their instance() calls; windows added
+//   later take the catalogue they work on from CurrentCatalogue() and let go of it on its
+//   closing() signal.
+#include <memory>
+#include <string>
+
+#include "session/lm_socket.h"
+#include "windows/catalogue.h"
+
+namespace windows {
+
+class Application {
+ public:
+  Application();
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The current catalogue and its session; null while none is connected.
+  Catalogue* CurrentCatalogue() const { return current_.get(); }
+  session::zuva_files* Session() const;
+  // The catalogue whose session that is, when it is the current one.
+  Catalogue* CatalogueOf(const session::zuva_files* files) const;
+
+  // Closes the current catalogue and opens one on host and port, loading descriptors, with the
+  // main window's error box as its session's error routine; it becomes the current catalogue
+  // whether its session opened or not (a failed one keeps its error text).
+  Catalogue& OpenCatalogue(const std::string& host, int port, const session::ConnectionWaits& waits = {});
+  // Makes a catalogue opened elsewhere (the login dialog's) the current one, closing the previous.
+  void AdoptCatalogue(std::unique_ptr<Catalogue> catalogue);
+  // Closes the current catalogue (see catalogue.h for the order) and forgets it.
+  void CloseCatalogue();
+
+ private:
+  void makeCurrent(std::unique_ptr<Catalogue> catalogue);
+
+  std::unique_ptr<Catalogue> current_;
+};
+
+// The run's application object; null before one is made and after it is gone.
+Application* App();
+
+}  // namespace windows

@@ -1,0 +1,204 @@
+#pragma once
+// The links logic: the tree of records linked with one record of the main window's session (on a
+// classic server the parent chain up to the top record and everything under it; on any server a
+// tree the server computes for a link kind), the selected record's view lines, and the operations
+// on the records of the tree. It holds no widgets: the links window draws it and lends it its
+// boxes, cursor and dialogs through LinksView; the main window's tab layer is its host.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "windows/main_logic.h"
+
+namespace session {
+class LMcollection;
+class zuva_files;
+}  // namespace session
+
+namespace windows {
+
+// What the links window needs of the main window; every call comes on the window thread.
+class LinksMainHost {
+ public:
+  virtual ~LinksMainHost() = default;
+  virtual session::LMcollection* LocalCollection() = 0;
+  // The local-collection list shown at a key (an id in decimal; empty: its first entry).
+  virtual void ShowLocalAt(const std::string& key, bool select) = 0;
+  virtual void ActivateLocalTab() = 0;
+  // The check marks of every tab list.
+  virtual void OdswiezPrzegladarki() = 0;
+  // The tab refresh broadcast after a record change.
+  virtual void OdswiezZakladki(const std::string& oldId, const std::string& newId) = 0;
+  // The current tab looks the identifier up; true when found.
+  virtual bool IdzDoRekordu(const std::string& displayId) = 0;
+  virtual void PokazWZakladce(const std::string& caption, const std::string& key) = 0;
+  // The cell height of the local-collection list; 0 when there is none.
+  virtual int LocalCellHeight() = 0;
+};
+
+// Pictures of the tree's nodes, in the order of the tree's image list.
+enum LinkPicture : int { kPictureNone = -1, kPictureInCollection = 0, kPictureOutside = 1 };
+
+struct LinkNode {
+  std::string recordNumber;  // empty when the line named nothing
+  std::string caption;
+  int picture = kPictureNone;
+  LinkNode* parent = nullptr;
+  std::vector<std::unique_ptr<LinkNode>> children;
+};
+
+// What an access state shows of the window.
+struct LinksAccessView {
+  bool toolPanel = false;
+  bool buttonsEnabled = false;
+  bool structureVisible = false;
+  bool structureEnabled = false;
+  bool recordVisible = false;
+  bool recordEnabled = false;
+  bool operationAllowed = false;  // "Operacja" shown when it also has entries
+  bool rebuildSorts = false;
+};
+LinksAccessView LinksAccessOf(Dostep state, bool classic);
+
+// A report or operation entry of the right-button menu: its caption and its link command.
+struct LinksPopupEntry {
+  std::string caption;
+  std::string command;
+};
+
+// The in-line report and operation commands of a record's display text, as menu entries.
+std::vector<LinksPopupEntry> PopupEntriesOf(const std::string& text);
+
+// The parsed lines of a server's indented tree text, as nodes under no parent; reading stops at
+// the first line that does not fit the depth being read. Record numbers are left empty.
+struct TreeLine {
+  int depth = 0;
+  std::string identifier;
+  std::string caption;
+};
+std::vector<std::pair<TreeLine, int>> ParseTreeText(const std::string& text);  // (line, parent line or -1)
+
+// The window's side of the links logic: what it draws and the boxes, cursor and dialogs the
+// logic shows through it. The defaults are the program's own boxes, cursor and dialogs and draw
+// nothing; the window overrides the drawing, tests whatever they watch.
+class LinksView {
+ public:
+  virtual ~LinksView() = default;
+  // The tree was rebuilt or its selection moved; a node's picture changed; the record view's lines
+  // changed.
+  virtual void TreeChanged() {}
+  virtual void NodeChanged(LinkNode* node) {}
+  virtual void RecordChanged() {}
+  // The window closes; whether it is showing.
+  virtual void Close() {}
+  virtual bool Visible() const { return true; }
+
+  // Boxes: the error box, the plain message and the yes/no question (true for yes).
+  virtual void ShowError(const std::string& text);
+  virtual void ShowMessage(const std::string& text);
+  virtual bool AskYesNo(const std::string& question);
+  // The wait cursor over a long request: on, then off.
+  virtual void Busy(bool on);
+  // Dialogs. A report's parameter form over the remembered values: the values chosen, empty when
+  // cancelled. A program's parameter form with its actions: false when cancelled. The reader
+  // service of a "&name=value..." command: true when it succeeded.
+  virtual std::string ReportParameters(const std::string& caption, const std::string& formText,
+                                       const std::string& values);
+  virtual bool ProgramParameters(const std::string& caption, const std::string& folder,
+                                 const std::string& formText, std::string& values,
+                                 const std::string& actions);
+  virtual bool ReaderService(session::zuva_files& files, const std::string& command);
+};
+
+class LinksLogic {
+ public:
+  LinksLogic() = default;
+  // The window over this logic (not owned); without one nothing is drawn and the program's own
+  // boxes, cursor and dialogs are used.
+  void SetView(LinksView* view) { view_ = view; }
+  void SetHost(LinksMainHost* host) { host_ = host; }
+  LinksMainHost* Host() const { return host_; }
+  void SetSession(session::zuva_files* files) { files_ = files; }
+  // Drops the session and everything shown from it.
+  void Forget();
+  session::zuva_files* Session() const { return files_; }
+
+  // show_links without the window: false when a letter-typed server has no format of the kind
+  // (the message was shown); else the caption is set and the tree built for the record.
+  bool ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind);
+  void RefreshLinks(const std::string& displayId);
+  void SetTreeFormat(std::int32_t id) { treeFormat_ = id; }
+  std::int32_t TreeFormat() const { return treeFormat_; }
+  std::int32_t LinksFormat() const { return linksFormat_; }
+
+  void BuildTree(const std::string& recordNumber);
+  // The record view's lines of a record, which becomes the current record.
+  void ShowRecord(const std::string& recordNumber);
+  std::vector<std::string> ViewLines(const std::string& recordNumber);
+
+  // Tree actions.
+  void Click(LinkNode* node);
+  void DoubleClick(LinkNode* node);
+  std::vector<LinksPopupEntry> RightButton();
+  void Search(const std::string& text);
+  void GoTo();
+  void OpenRecord();
+  void DeleteRecord();
+  void AddRecord();
+  void ShowOpenRecords();
+  void RemoveFromLinks();
+  void AddLinks();
+  void Sort(const std::string& sortName);
+  std::vector<std::string> SortNames() const;
+
+  // The link commands of the record view (LinksRecordView) and of the menu items (LinksMenu).
+  void link_action(const std::string& command);
+  void menu_action(const std::string& command);
+  void RunReport(const std::string& name, const std::string& values);
+  void RunOperation(const std::string& name, const std::string& values);
+
+  bool Classic() const;
+  const std::string& Caption() const { return caption_; }
+  const std::string& RootRecord() const { return root_; }
+  const std::string& CurrentRecord() const { return current_; }
+  const std::string& ReportValues() const { return reportValues_; }
+  std::string& IdentifierField() { return identifier_; }
+  const std::vector<std::unique_ptr<LinkNode>>& Roots() const { return roots_; }
+  LinkNode* Selected() const { return selected_; }
+  void Select(LinkNode* node) { selected_ = node; }
+  const std::vector<std::string>& Lines() const { return lines_; }
+  // Every node in tree order.
+  std::vector<LinkNode*> Nodes() const;
+
+ private:
+  bool inCollection(const std::string& recordNumber) const;
+  // A record and the records above it on the parent chain (classic servers), blanks trimmed.
+  std::set<std::string> ancestorsOf(const std::string& recordNumber) const;
+  int pictureOf(const std::string& recordNumber) const;
+  void buildFromServerTree(const std::string& recordNumber);
+  void buildParentChain(const std::string& recordNumber);
+  void addChildren(LinkNode* node, std::vector<std::string>& path);
+  std::string display(const std::string& recordNumber) const;
+  LinksView& view() const;
+
+  LinksView* view_ = nullptr;
+  LinksMainHost* host_ = nullptr;
+  session::zuva_files* files_ = nullptr;
+  std::int32_t linksFormat_ = 0;
+  std::int32_t treeFormat_ = 0;
+  std::string root_;
+  std::string buildFor_;
+  std::string current_;
+  std::string reportValues_;
+  std::string caption_;
+  std::string identifier_;
+  std::vector<std::unique_ptr<LinkNode>> roots_;
+  LinkNode* selected_ = nullptr;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace windows

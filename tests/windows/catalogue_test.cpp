@@ -1,0 +1,136 @@
+// The catalogue object against the test catalogue server: its editing client from login to
+// logout, and closing it in its order while the links window and the record editor hold it.
+#include "windows/catalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "common/server_waits.h"
+#include "common/test_server.h"
+#include "common/test_support.h"
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "session/message_boxes.h"
+#include "windows/application.h"
+#include "windows/links_window.h"
+#include "windows/queries.h"
+#include "windows/record_editor.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using zuva_test::countLines;
+using zuva_test::TestServer;
+
+namespace {
+
+// The trace's lines from the first one equal to from.
+std::vector<std::string> linesFrom(const std::string& trace, const std::string& from) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  bool on = false;
+  while (at < trace.size()) {
+    std::size_t nl = trace.find('\n', at);
+    if (nl == std::string::npos) nl = trace.size();
+    const std::string line = trace.substr(at, nl - at);
+    at = nl + 1;
+    on = on || line == from;
+    if (on) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::unique_ptr<session::zuva_files> openFiles(const TestServer& server) {
+  return std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {},
+                                               true, zuva_test::serverWaits(2000, 10));
+}
+
+}  // namespace
+
+TEST(Catalogue, TheEditingClientLivesFromLoginToLogout) {
+  TestServer server;
+  ASSERT_TRUE(server.started());
+  Catalogue catalogue(openFiles(server));
+  ASSERT_TRUE(catalogue.Files()->Opened());
+  EXPECT_EQ(catalogue.EditClient(), nullptr);
+  EXPECT_EQ(catalogue.LoginForEditing("jan", "Zażółć gęślą jaźń"_cp), "Brak uprawnień"_cp);
+  EXPECT_EQ(catalogue.EditClient(), nullptr);
+
+  EXPECT_EQ(catalogue.LoginForEditing("anna", "Tajne-hasło1"_cp), "");
+  TEdycja* first = catalogue.EditClient();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(&first->Client(), &catalogue.Files()->Client());
+  EXPECT_EQ(catalogue.LoginForEditing("ewa", "ewa-haslo"), "");
+  EXPECT_EQ(catalogue.EditClient(), first);  // the connection keeps its editing client
+
+  catalogue.EndEditClient();
+  EXPECT_EQ(catalogue.EditClient(), nullptr);
+  EXPECT_FALSE(catalogue.Files()->Client().LoggedIn());
+  EXPECT_EQ(countLines(server.trace(), "128 user="), 1);
+}
+
+// Closing a catalogue that the links window shows and the record editor edits on: both let go of
+// it at once (nothing of the old session or its editing client is used afterwards, which the
+// address sanitizer would report), and the server sees the logout, the release of the history's
+// result sets and the closing request, in that order, with the collection file gone at the end.
+TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt) {
+  TestServer server;
+  ASSERT_TRUE(server.started());
+  std::vector<std::string> boxes, plain;
+  session::setMessageBoxHook([&](session::MessageKind, const std::string& t) {
+    boxes.push_back(t);
+    return session::ID_OK;
+  });
+  platform::setPlainMessageSink([&](const std::string& t) { plain.push_back(t); });
+  QTemporaryDir work;
+  session::setCollectionFolder(QDir(work.path()).absolutePath().toStdString() + "/");
+
+  Application app;
+  Catalogue& catalogue = app.OpenCatalogue("127.0.0.1", server.port(), zuva_test::serverWaits(2000, 10));
+  session::zuva_files* files = catalogue.Files();
+  ASSERT_TRUE(files->Opened());
+  EXPECT_EQ(session::CurrentSession(), files);
+  catalogue.MakeLocalCollection();
+  const QString collectionFile = QDir(work.path()).filePath(QString::fromStdString(catalogue.LocalCollection()->FileName()));
+  ASSERT_TRUE(QFile::exists(collectionFile));
+
+  ASSERT_EQ(catalogue.LoginForEditing("anna", "Tajne-hasło1"_cp), "");
+  load_forms(catalogue, QDir(work.path()).absolutePath().toStdString() + "/", {});
+  ASSERT_TRUE(has_form("A"));
+  ASSERT_EQ(edit_client(), catalogue.EditClient());
+  add_to_history("lem", run_query(*files, "\"Autor\" POCZĄTEK \"lem\""_cp));
+
+  show_links(*files, files->DisplayToRecordNumber("A1"), "struktura");
+  TOknoPowiazan& links = TOknoPowiazan::instance();
+  ASSERT_TRUE(links.isVisible());
+  ASSERT_EQ(links.Logic().Session(), files);
+
+  // While the signal goes out, the session is still whole.
+  bool whole = false;
+  QObject::connect(&catalogue, &Catalogue::closing, [&] {
+    whole = catalogue.Files() == files && QFile::exists(collectionFile);
+  });
+  app.CloseCatalogue();
+  EXPECT_TRUE(whole);
+
+  EXPECT_EQ(app.CurrentCatalogue(), nullptr);
+  EXPECT_EQ(session::CurrentSession(), nullptr);
+  EXPECT_EQ(links.Logic().Session(), nullptr);
+  EXPECT_FALSE(links.isVisible());
+  EXPECT_FALSE(links.SessionAlive());
+  EXPECT_EQ(TOknoEdycji::instance().catalogue(), nullptr);
+  EXPECT_EQ(edit_client(), nullptr);
+  EXPECT_FALSE(QFile::exists(collectionFile));
+  // Both windows carry on without the old session.
+  refresh_links("A1");
+  EXPECT_TRUE(end_edit_session());
+  EXPECT_FALSE(has_form("A"));
+
+  const std::vector<std::string> closing = {"128 user=", "30", "6 1", "0"};
+  // The closing request gets no answer: the server notes it when it has read it.
+  zuva_test::waitFor([&] { return linesFrom(server.trace(), "128 user=").size() >= closing.size(); });
+  EXPECT_EQ(linesFrom(server.trace(), "128 user="), closing);
+  session::setMessageBoxHook({});
+  platform::setPlainMessageSink({});
+}
