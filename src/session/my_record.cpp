@@ -1,7 +1,10 @@
 #include "session/my_record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstring>
+#include <new>
 
 namespace session {
 
@@ -67,16 +70,83 @@ class CaptureMatcher {
 
 }  // namespace
 
-my_record::~my_record() = default;
+// Fields made in a block, each after a header naming its block; a field from the heap has a null
+// header. The block counts its fields not yet deleted, plus kHeld while its record may still make
+// fields in it; whoever brings the count to zero gives the block back.
+struct my_record::FieldBlock {
+  static constexpr std::size_t kHeld = std::size_t(1) << (sizeof(std::size_t) * 8 - 2);
+  static constexpr std::size_t kHeader = sizeof(FieldBlock*);
+  static constexpr std::size_t kSlot = kHeader + sizeof(my_field);
+
+  explicit FieldBlock(std::size_t capacity) : capacity(capacity) {}
+
+  static FieldBlock* make(std::size_t capacity) {
+    return ::new (::operator new(sizeof(FieldBlock) + capacity * kSlot)) FieldBlock(capacity);
+  }
+  static void release(FieldBlock* block, std::size_t count) {
+    if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+      block->~FieldBlock();
+      ::operator delete(block);
+    }
+  }
+  // The record gives up its hold: from now on only deletes of its fields count.
+  void retire() { release(this, kHeld - used); }
+  char* slot(std::size_t i) { return reinterpret_cast<char*>(this + 1) + i * kSlot; }
+
+  std::atomic<std::size_t> live{kHeld};
+  const std::size_t capacity;
+  std::size_t used = 0;  // only the record's thread changes it, before it retires the block
+};
+
+void* my_field::operator new(std::size_t size) {
+  char* slot = static_cast<char*>(::operator new(my_record::FieldBlock::kHeader + size));
+  std::memset(slot, 0, my_record::FieldBlock::kHeader);
+  return slot + my_record::FieldBlock::kHeader;
+}
+
+void my_field::operator delete(void* p) noexcept {
+  if (!p) return;
+  char* const slot = static_cast<char*>(p) - my_record::FieldBlock::kHeader;
+  my_record::FieldBlock* block;
+  std::memcpy(&block, slot, sizeof block);
+  if (block) my_record::FieldBlock::release(block, 1);
+  else ::operator delete(slot);
+}
+
+my_record::~my_record() {
+  if (block_) block_->retire();
+}
+
+std::unique_ptr<my_field> my_record::makeField() {
+  static_assert(alignof(my_field) <= FieldBlock::kHeader &&
+                sizeof(FieldBlock) % alignof(my_field) == 0 &&
+                sizeof(my_field) % alignof(my_field) == 0);
+  if (!block_ || block_->used == block_->capacity) {
+    // Room for the fields the vector has room for (or, when it is full, for as many as its next
+    // growth adds): a reader that reserves its fields makes them all in one block.
+    std::size_t room = fields.capacity() - fields.size();
+    if (room == 0) room = fields.size();
+    FieldBlock* const fresh = FieldBlock::make(std::clamp<std::size_t>(room, 4, 256));
+    if (block_) block_->retire();
+    block_ = fresh;
+  }
+  char* const slot = block_->slot(block_->used);
+  std::memcpy(slot, &block_, sizeof block_);
+  ++block_->used;
+  return std::unique_ptr<my_field>(::new (slot + FieldBlock::kHeader) my_field);
+}
 
 my_field* my_record::AddField(std::string_view name, std::string_view value,
                               unsigned char readonly, std::int32_t number) {
-  auto f = std::make_unique<my_field>();
-  f->name = name;
+  std::unique_ptr<my_field> f = makeField();
+  // Moved in from strings built at their size: cheaper than assigning to the empty ones.
+  f->name = std::string(name);
   f->number = number;
   f->readonly = readonly;
-  f->loaded = value;
-  f->value = value;
+  if (!value.empty()) {
+    f->loaded = std::string(value);
+    f->value = f->loaded;
+  }
   fields.push_back(std::move(f));
   return fields.back().get();
 }
