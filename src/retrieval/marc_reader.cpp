@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
@@ -125,10 +126,16 @@ class OccurrenceCache {
            tag[2] != '*' && tag[2] != '?';
   }
   // Occurrences never pass kMarcMaxOccurrences, so one byte holds them.
-  std::uint8_t& slot(std::string_view tag) {
+  [[gnu::always_inline]] std::uint8_t& slot(std::string_view tag) {
     const unsigned a = (unsigned char)tag[0] - '0', b = (unsigned char)tag[1] - '0',
                    c = (unsigned char)tag[2] - '0';
     if (a < 10 && b < 10 && c < 10) return digits_[a * 100 + b * 10 + c];
+    return otherSlot(tag);
+  }
+  bool has100R = false;  // "100R.1.1.1.1" is in the record
+
+ private:
+  std::uint8_t& otherSlot(std::string_view tag) {
     const std::uint32_t key = (std::uint32_t((unsigned char)tag[0]) << 16) |
                               (std::uint32_t((unsigned char)tag[1]) << 8) |
                               std::uint32_t((unsigned char)tag[2]);
@@ -137,9 +144,7 @@ class OccurrenceCache {
     others_.emplace_back(key, 0);
     return others_.back().second;
   }
-  bool has100R = false;  // "100R.1.1.1.1" is in the record
 
- private:
   std::array<std::uint8_t, 1000> digits_{};
   std::vector<std::pair<std::uint32_t, std::uint8_t>> others_;
 };
@@ -273,25 +278,43 @@ bool put(my_record& record, std::string_view name, std::string_view value, bool 
 // " ^"; otherwise each delimiter becomes " ^" (a blank already before it stays). The second form
 // is written at once, the first (rare in real records) by a second pass.
 std::size_t writeSubfieldForm(char* const out, std::string_view text, char delimiter) {
-  if (text.empty()) return 0;
   char* o = out;
   bool allAfterBlank = true, any = false;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  for (;;) {
-    const char* at = static_cast<const char*>(std::memchr(p, delimiter, std::size_t(end - p)));
-    if (!at) {
-      std::memcpy(o, p, std::size_t(end - p));
-      o += end - p;
-      break;
-    }
-    std::memcpy(o, p, std::size_t(at - p));
-    o += at - p;
+  const std::size_t n = text.size();
+  // A delimiter at i: " ^" in its place.
+  const auto delimiterAt = [&](std::size_t i) {
     *o++ = ' ';
     *o++ = '^';
     any = true;
-    if (at == text.data() || at[-1] != ' ') allAfterBlank = false;
-    p = at + 1;
+    if (i == 0 || text[i - 1] != ' ') allAfterBlank = false;
+  };
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: all are copied, and the output moves on to the first delimiter among
+    // them. The output never runs ahead of twice the input, so the eight bytes always fit.
+    const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const std::uint64_t spread = ones * (unsigned char)delimiter;
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      std::memcpy(o, &word, 8);
+      const std::uint64_t x = word ^ spread;
+      // The lowest set bit marks the first byte equal to the delimiter (the higher ones may not).
+      const std::uint64_t found = (x - ones) & ~x & highs;
+      if (!found) {
+        i += 8;
+        o += 8;
+        continue;
+      }
+      const std::size_t plain = std::size_t(std::countr_zero(found)) / 8;
+      i += plain;
+      o += plain;
+      delimiterAt(i++);
+    }
+  }
+  for (; i < n; ++i) {
+    if (text[i] == delimiter) delimiterAt(i);
+    else *o++ = text[i];
   }
   if (any && allAfterBlank) {
     o = out;

@@ -91,6 +91,26 @@ struct my_record::FieldBlock {
   }
   // The record gives up its hold: from now on only deletes of its fields count.
   void retire() { release(this, kHeld - used); }
+  // The place for the record's next field, in its current block (a new block when that is full),
+  // its header written. The field made there is counted by made() once it stands.
+  static void* room(my_record& r) {
+    static_assert(alignof(my_field) <= kHeader && sizeof(FieldBlock) % alignof(my_field) == 0 &&
+                  sizeof(my_field) % alignof(my_field) == 0);
+    FieldBlock*& block = r.block_;
+    if (!block || block->used == block->capacity) {
+      // Room for the fields the vector has room for (or, when it is full, for as many as its next
+      // growth adds): a reader that reserves its fields makes them all in one block.
+      std::size_t count = r.fields.capacity() - r.fields.size();
+      if (count == 0) count = r.fields.size();
+      FieldBlock* const fresh = make(std::clamp<std::size_t>(count, 4, 256));
+      if (block) block->retire();
+      block = fresh;
+    }
+    char* const slot = block->slot(block->used);
+    std::memcpy(slot, &block, sizeof block);
+    return slot + kHeader;
+  }
+  void made() { ++used; }
   char* slot(std::size_t i) { return reinterpret_cast<char*>(this + 1) + i * kSlot; }
 
   std::atomic<std::size_t> live{kHeld};
@@ -114,39 +134,27 @@ void my_field::operator delete(void* p) noexcept {
 }
 
 my_record::~my_record() {
-  if (block_) block_->retire();
-}
-
-std::unique_ptr<my_field> my_record::makeField() {
-  static_assert(alignof(my_field) <= FieldBlock::kHeader &&
-                sizeof(FieldBlock) % alignof(my_field) == 0 &&
-                sizeof(my_field) % alignof(my_field) == 0);
-  if (!block_ || block_->used == block_->capacity) {
-    // Room for the fields the vector has room for (or, when it is full, for as many as its next
-    // growth adds): a reader that reserves its fields makes them all in one block.
-    std::size_t room = fields.capacity() - fields.size();
-    if (room == 0) room = fields.size();
-    FieldBlock* const fresh = FieldBlock::make(std::clamp<std::size_t>(room, 4, 256));
-    if (block_) block_->retire();
-    block_ = fresh;
+  if (!block_) return;
+  // The fields still here that were made in the current block end here, and the block is counted
+  // down once for all of them; the vector then holds nothing more to delete of them.
+  std::size_t ended = 0;
+  for (std::unique_ptr<my_field>& f : fields) {
+    if (!f) continue;
+    FieldBlock* block;
+    std::memcpy(&block, reinterpret_cast<char*>(f.get()) - FieldBlock::kHeader, sizeof block);
+    if (block != block_) continue;
+    f.release()->~my_field();
+    ++ended;
   }
-  char* const slot = block_->slot(block_->used);
-  std::memcpy(slot, &block_, sizeof block_);
-  ++block_->used;
-  return std::unique_ptr<my_field>(::new (slot + FieldBlock::kHeader) my_field);
+  FieldBlock::release(block_, FieldBlock::kHeld - block_->used + ended);
 }
 
 my_field* my_record::AddField(std::string_view name, std::string_view value,
                               unsigned char readonly, std::int32_t number) {
-  std::unique_ptr<my_field> f = makeField();
-  // Moved in from strings built at their size: cheaper than assigning to the empty ones.
-  f->name = std::string(name);
-  f->number = number;
-  f->readonly = readonly;
-  if (!value.empty()) {
-    f->loaded = std::string(value);
-    f->value = f->loaded;
-  }
+  // Made in place with its texts; counted only once it stands.
+  std::unique_ptr<my_field> f(::new (FieldBlock::room(*this)) my_field{
+      std::string(name), number, readonly, std::string(value), std::string(value)});
+  block_->made();
   fields.push_back(std::move(f));
   return fields.back().get();
 }

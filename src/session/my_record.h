@@ -84,8 +84,6 @@ class my_record {
  private:
   friend struct my_field;
   struct FieldBlock;
-  // A new field with empty values, made in the current block (a new block when it is full).
-  std::unique_ptr<my_field> makeField();
   FieldBlock* block_ = nullptr;  // the block new fields are made in; the record holds it
 };
 
