@@ -1,9 +1,11 @@
 #include "retrieval/marc_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
-#include <typeinfo>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
 #include "platform/codepage.h"
@@ -30,10 +32,12 @@ std::string_view piece(std::string_view text, std::size_t pos, std::size_t count
 }
 
 // A number read digit by digit as value * 10 + (character - '0'), with no check that the
-// characters are digits; characters past the end of the text are not read.
-int readNumber(std::string_view text, std::size_t pos, std::size_t width) {
+// characters are digits; characters past the end of the text are not read. Widths up to 5.
+inline int readNumber(std::string_view text, std::size_t pos, std::size_t width) {
+  if (pos >= text.size()) return 0;
+  const std::size_t end = std::min(text.size(), pos + width);
   int value = 0;
-  for (unsigned char c : piece(text, pos, width)) value = value * 10 + (int(c) - '0');
+  for (std::size_t i = pos; i < end; ++i) value = value * 10 + (int((unsigned char)text[i]) - '0');
   return value;
 }
 
@@ -45,17 +49,41 @@ bool isDigits(std::string_view text, std::size_t pos, std::size_t width) {
   return true;
 }
 
+// The value of the width characters at p, or -1 when one of them is not a digit.
+template <int width>
+inline std::int32_t digitsValue(const char* p) {
+  static_assert(width <= 9);
+  std::uint32_t value = 0;  // unsigned: a non-digit may wrap it before it is refused
+  bool bad = false;
+#pragma GCC unroll 9
+  for (int k = 0; k < width; ++k) {
+    const std::uint32_t d = std::uint32_t((unsigned char)p[k]) - '0';
+    bad |= d > 9;
+    value = value * 10 + d;
+  }
+  return bad ? -1 : std::int32_t(value);
+}
+
+// A directory entry's field length and starting position.
+struct Entry {
+  std::uint32_t length, start;
+};
+
 // Whether the fields can be read at their starting positions: the base address is written in
 // digits and follows the directory's terminator, and every entry used gives its length and
-// starting position in digits, its data (own terminator included) lying inside the text.
-bool directoryIsSound(std::string_view text, int base, int entries, int used) {
+// starting position in digits, its data (own terminator included) lying inside the text. The
+// entries read are left in placed[0 .. used).
+bool directoryIsSound(std::string_view text, int base, int entries, int used, Entry* placed) {
   if (!isDigits(text, 12, 5) || base != 25 + 12 * entries) return false;
+  // base follows the whole directory, and the text is at least base long when any entry is to be
+  // sound, so every entry read below lies inside the text.
+  if (std::size_t(base) > text.size()) return false;
   for (int i = 0; i < used; ++i) {
-    const std::size_t entry = 24 + 12 * std::size_t(i);
-    if (!isDigits(text, entry + 3, 9)) return false;
-    const std::size_t end = std::size_t(base) + std::size_t(readNumber(text, entry + 7, 5)) +
-                            std::size_t(readNumber(text, entry + 3, 4));
-    if (end > text.size()) return false;
+    const char* const d = text.data() + 24 + 12 * std::size_t(i) + 3;
+    const std::int32_t length = digitsValue<4>(d), start = digitsValue<5>(d + 4);
+    if (length < 0 || start < 0) return false;
+    placed[i] = {std::uint32_t(length), std::uint32_t(start)};
+    if (std::size_t(base) + std::size_t(start) + std::size_t(length) > text.size()) return false;
   }
   return true;
 }
@@ -94,13 +122,20 @@ bool in1xx(std::string_view tag) {
 class OccurrenceCache {
  public:
   static bool covers(std::string_view tag) {
-    return tag.size() == 3 && tag.find_first_of("*?") == std::string_view::npos;
+    return tag.size() == 3 && tag[0] != '*' && tag[0] != '?' && tag[1] != '*' && tag[1] != '?' &&
+           tag[2] != '*' && tag[2] != '?';
   }
   // Occurrences never pass kMarcMaxOccurrences, so one byte holds them.
-  std::uint8_t& slot(std::string_view tag) {
+  [[gnu::always_inline]] std::uint8_t& slot(std::string_view tag) {
     const unsigned a = (unsigned char)tag[0] - '0', b = (unsigned char)tag[1] - '0',
                    c = (unsigned char)tag[2] - '0';
     if (a < 10 && b < 10 && c < 10) return digits_[a * 100 + b * 10 + c];
+    return otherSlot(tag);
+  }
+  bool has100R = false;  // "100R.1.1.1.1" is in the record
+
+ private:
+  std::uint8_t& otherSlot(std::string_view tag) {
     const std::uint32_t key = (std::uint32_t((unsigned char)tag[0]) << 16) |
                               (std::uint32_t((unsigned char)tag[1]) << 8) |
                               std::uint32_t((unsigned char)tag[2]);
@@ -109,9 +144,7 @@ class OccurrenceCache {
     others_.emplace_back(key, 0);
     return others_.back().second;
   }
-  bool has100R = false;  // "100R.1.1.1.1" is in the record
 
- private:
   std::array<std::uint8_t, 1000> digits_{};
   std::vector<std::pair<std::uint32_t, std::uint8_t>> others_;
 };
@@ -172,72 +205,141 @@ class FieldConverter {
 struct PathSuffixes {
   std::array<std::array<char, 12>, kMarcMaxOccurrences + 1> text{};
   std::array<std::uint8_t, kMarcMaxOccurrences + 1> length{};
-  PathSuffixes() {
+  constexpr PathSuffixes() {
     for (int n = 1; n <= kMarcMaxOccurrences; ++n) {
-      const std::string s = ".1.1." + std::to_string(n) + ".1";
-      std::memcpy(text[n].data(), s.data(), s.size());
-      length[n] = std::uint8_t(s.size());
+      std::array<char, 12>& s = text[std::size_t(n)];
+      std::size_t len = 0;
+      for (char c : {'.', '1', '.', '1', '.'}) s[len++] = c;
+      if (n >= 100) s[len++] = char('0' + n / 100);
+      if (n >= 10) s[len++] = char('0' + n / 10 % 10);
+      s[len++] = char('0' + n % 10);
+      s[len++] = '.';
+      s[len++] = '1';
+      length[std::size_t(n)] = std::uint8_t(len);
     }
   }
 };
+constexpr PathSuffixes kPathSuffixes;
 
-std::string pathName(std::string_view tag, char part, int n) {
-  static const PathSuffixes suffixes;
-  if (tag.size() > 3 || n < 1 || n > kMarcMaxOccurrences) {
-    std::string name(tag);
-    name.push_back(part);
-    return name + ".1.1." + std::to_string(n) + ".1";
+// A field's name: tag + part + ".1.1." + n + ".1".
+class PathName {
+ public:
+  PathName(std::string_view tag, char part, int n) {
+    const PathSuffixes& suffixes = kPathSuffixes;
+    if (tag.size() > 3 || n < 1 || n > kMarcMaxOccurrences) {
+      tagLength_ = tag.size();
+      long_.assign(tag);
+      long_.push_back(part);
+      long_ += ".1.1." + std::to_string(n) + ".1";
+      return;
+    }
+    // At most 3 + 1 + 11 characters.
+    if (tag.size() == 3) std::memcpy(buf_, tag.data(), 3);  // the usual case, copied inline
+    else if (!tag.empty()) std::memcpy(buf_, tag.data(), tag.size());
+    tagLength_ = tag.size();
+    buf_[tag.size()] = part;
+    std::memcpy(buf_ + tag.size() + 1, suffixes.text[n].data(), 12);
+    length_ = tag.size() + 1 + suffixes.length[n];
   }
-  // At most 3 + 1 + 11 characters: the name stays inside the string itself.
-  char buf[16];
-  if (tag.size() == 3) std::memcpy(buf, tag.data(), 3);  // the usual case, copied inline
-  else std::memcpy(buf, tag.data(), tag.size());
-  buf[tag.size()] = part;
-  std::memcpy(buf + tag.size() + 1, suffixes.text[n].data(), 12);
-  return std::string(buf, tag.size() + 1 + suffixes.length[n]);
-}
+  // The same name with another part letter.
+  PathName& part(char part) {
+    if (length_) buf_[tagLength_] = part;
+    else long_[tagLength_] = part;
+    return *this;
+  }
+  operator std::string_view() const {
+    return length_ ? std::string_view(buf_, length_) : std::string_view(long_);
+  }
+
+ private:
+  char buf_[16];
+  std::size_t length_ = 0;
+  std::size_t tagLength_ = 0;
+  std::string long_;  // a name too long for buf_
+};
 
 // Stores a value under a name as SetValue does. A fresh name is known to be absent, so the field
 // is appended without a search. True when the record now has the name.
-bool put(my_record& record, std::string name, std::string value, bool fresh) {
+bool put(my_record& record, std::string_view name, std::string_view value, bool fresh) {
   if (!fresh) {
     if (my_field* f = record.FindField(name)) {
-      f->value = std::move(value);
+      f->value.assign(value.data(), value.size());
       return true;
     }
   }
   if (value.empty()) return false;
-  // Default-initialised: the members start as their initialisers say, without zeroing first.
-  std::unique_ptr<my_field> f(new my_field);
-  f->name = std::move(name);
-  f->value = std::move(value);
-  record.fields.push_back(std::move(f));
+  // Built at its size and moved in: cheaper than assigning to the new field's empty value.
+  record.AddField(name, {})->value = std::string(value);
   return true;
 }
 
-// The subfield form of a text: when every delimiter follows a blank, each blank-and-delimiter pair
-// becomes " ^"; otherwise each delimiter becomes " ^" (a blank already before it stays). The
-// second form is written at once, the first (rare in real records) by a second pass.
-void appendSubfieldForm(std::string& out, std::string_view text, char delimiter) {
-  const std::size_t mark = out.size();
+// Writes the subfield form of a text to out, which has room for twice its length, and returns the
+// length written: when every delimiter follows a blank, each blank-and-delimiter pair becomes
+// " ^"; otherwise each delimiter becomes " ^" (a blank already before it stays). The second form
+// is written at once, the first (rare in real records) by a second pass.
+std::size_t writeSubfieldForm(char* const out, std::string_view text, char delimiter) {
+  char* o = out;
   bool allAfterBlank = true, any = false;
-  for (std::size_t from = 0;;) {
-    const std::size_t at = text.find(delimiter, from);
-    if (at == std::string_view::npos) {
-      out.append(text.data() + from, text.size() - from);
-      break;
-    }
-    out.append(text.data() + from, at - from);
-    out.append(" ^", 2);
+  const std::size_t n = text.size();
+  // A delimiter at i: " ^" in its place.
+  const auto delimiterAt = [&](std::size_t i) {
+    *o++ = ' ';
+    *o++ = '^';
     any = true;
-    if (at == 0 || text[at - 1] != ' ') allAfterBlank = false;
-    from = at + 1;
+    if (i == 0 || text[i - 1] != ' ') allAfterBlank = false;
+  };
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: all are copied, and the output moves on to the first delimiter among
+    // them. The output never runs ahead of twice the input, so the eight bytes always fit.
+    const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const std::uint64_t spread = ones * (unsigned char)delimiter;
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      std::memcpy(o, &word, 8);
+      const std::uint64_t x = word ^ spread;
+      // The lowest set bit marks the first byte equal to the delimiter (the higher ones may not).
+      const std::uint64_t found = (x - ones) & ~x & highs;
+      if (!found) {
+        i += 8;
+        o += 8;
+        continue;
+      }
+      const std::size_t plain = std::size_t(std::countr_zero(found)) / 8;
+      i += plain;
+      o += plain;
+      delimiterAt(i++);
+    }
+  }
+  for (; i < n; ++i) {
+    if (text[i] == delimiter) delimiterAt(i);
+    else *o++ = text[i];
   }
   if (any && allAfterBlank) {
-    out.resize(mark);
-    for (char c : text) out.push_back(c == delimiter ? '^' : c);
+    o = out;
+    for (char c : text) *o++ = c == delimiter ? '^' : c;
   }
+  return std::size_t(o - out);
 }
+
+// Room for the subfield form of one field at a time: inside the object for records of usual size.
+class Scratch {
+ public:
+  char* get(std::size_t size) {
+    if (size <= local_.size()) return local_.data();
+    if (size > heapSize_) {
+      heap_.reset(new char[size]);
+      heapSize_ = size;
+    }
+    return heap_.get();
+  }
+
+ private:
+  std::array<char, 8192> local_;
+  std::unique_ptr<char[]> heap_;
+  std::size_t heapSize_ = 0;
+};
 
 struct Reader {
   my_record& record;
@@ -245,6 +347,7 @@ struct Reader {
   const MarcMessageHook& message;
   FieldConverter& convert;
   OccurrenceCache* cache;
+  Scratch& scratch;
 
   void store(std::string_view tag, std::string_view raw, char delimiter);
 };
@@ -273,7 +376,7 @@ void Reader::store(std::string_view tag, std::string_view raw, char delimiter) {
     }
   } else {
     if (!state.keep1xx) {
-      put(record, "100R.1.1.1.1", std::string(tag), cache && !cache->has100R);
+      put(record, "100R.1.1.1.1", tag, cache && !cache->has100R);
       if (cache) cache->has100R = true;
       storeTag = "100";
     }
@@ -288,20 +391,21 @@ void Reader::store(std::string_view tag, std::string_view raw, char delimiter) {
   bool stored = false;
   const std::string_view t(text, length);
   if (!(tag.size() >= 2 && tag[0] == '0' && tag[1] == '0')) {
-    if (t[1] != ' ') stored |= put(record, pathName(storeTag, 'A', n), std::string(1, t[1]), fresh);
-    if (t[2] != ' ') stored |= put(record, pathName(storeTag, 'B', n), std::string(1, t[2]), fresh);
+    PathName name(storeTag, 'A', n);
+    if (t[1] != ' ') stored |= put(record, name, t.substr(1, 1), fresh);
+    if (t[2] != ' ') stored |= put(record, name.part('B'), t.substr(2, 1), fresh);
     if (t.size() > 3) {
-      std::string z;
-      if (t.size() > 12) z.reserve(t.size() + 16);  // short texts stay inside the string
+      char* const z = scratch.get(2 * t.size());
+      std::size_t zLength;
       if (t[3] == delimiter) {
-        z.push_back('^');
-        appendSubfieldForm(z, t.substr(4), delimiter);
+        z[0] = '^';
+        zLength = 1 + writeSubfieldForm(z + 1, t.substr(4), delimiter);
       } else {
         std::string_view rest = t.substr(3);
         rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-        appendSubfieldForm(z, rest, delimiter);
+        zLength = writeSubfieldForm(z, rest, delimiter);
       }
-      stored |= put(record, pathName(storeTag, 'Z', n), std::move(z), fresh);
+      stored |= put(record, name.part('Z'), std::string_view(z, zLength), fresh);
     }
   } else {
     if (length >= 4 && text[1] == ' ' && text[2] == ' ' && text[3] == delimiter) {
@@ -318,7 +422,8 @@ void Reader::store(std::string_view tag, std::string_view raw, char delimiter) {
       length = kept;
     }
     if (length > 1)
-      stored |= put(record, pathName(storeTag, 'Z', n), std::string(text + 1, length - 1), fresh);
+      stored |= put(record, PathName(storeTag, 'Z', n), std::string_view(text + 1, length - 1),
+                    fresh);
   }
   if (cached && stored && *cached < n) *cached = std::uint8_t(n);
 }
@@ -343,7 +448,7 @@ std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& st
   afterBase.copy(leader + leaderLength, afterBase.size());
   leaderLength += afterBase.size();
   const std::size_t converted = convert(std::string_view(leader, leaderLength));
-  put(*record, "L.1", std::string(convert.data(), converted), true);
+  put(*record, "L.1", std::string_view(convert.data(), converted), true);
 
   const int entries = (base - 25) / 12;
   int used = entries;
@@ -352,21 +457,30 @@ std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& st
     used = kMarcMaxFields;
   }
   OccurrenceCache cache;
-  Reader reader{*record, state, message, convert, useCache ? &cache : nullptr};
+  Scratch scratch;
+  Reader reader{*record, state, message, convert, useCache ? &cache : nullptr, scratch};
+  // The fields made are at most the leader, 100R and three per entry; most records need fewer
+  // than two per entry.
   if (used > 0) record->fields.reserve(1 + 2 * std::size_t(used));
   // Each field text starts at the terminator before the field's data and ends before its own
   // terminator. A sound directory places every field by its starting position, so records whose
   // data is not stored in directory order read right; otherwise the fields are taken back to back
   // after the directory.
-  const bool placed = used > 0 && directoryIsSound(text, base, entries, used);
+  Entry placedAt[kMarcMaxFields];
+  const bool placed = used > 0 && directoryIsSound(text, base, entries, used, placedAt);
   std::size_t pos = entries > 0 ? 24 + 12 * std::size_t(entries) : 24;
   for (int i = 0; i < used; ++i) {
     const std::size_t entry = 24 + 12 * std::size_t(i);
     const std::string_view tag = piece(text, entry, 3);
-    const int fieldLength = readNumber(text, entry + 3, 4);
-    // A negative length takes nothing and does not move back.
-    const std::size_t take = fieldLength > 0 ? std::size_t(fieldLength) : 0;
-    if (placed) pos = std::size_t(base) - 1 + std::size_t(readNumber(text, entry + 7, 5));
+    std::size_t take;
+    if (placed) {
+      take = placedAt[i].length;
+      pos = std::size_t(base) - 1 + placedAt[i].start;
+    } else {
+      const int fieldLength = readNumber(text, entry + 3, 4);
+      // A negative length takes nothing and does not move back.
+      take = fieldLength > 0 ? std::size_t(fieldLength) : 0;
+    }
     reader.store(tag, piece(text, pos, take), kMarcSubfieldDelimiter);
     pos += take;
   }
@@ -388,7 +502,8 @@ std::unique_ptr<my_record> ReadIso2709(std::string_view text, const MarcMessageH
 void StoreMarcField(my_record& record, std::string_view tag, std::string_view text,
                     char delimiter, const MarcReaderState& state, const MarcMessageHook& message) {
   FieldConverter convert(*state.charset, text.size());
-  Reader{record, state, message, convert, nullptr}.store(tag, text, delimiter);
+  Scratch scratch;
+  Reader{record, state, message, convert, nullptr, scratch}.store(tag, text, delimiter);
 }
 
 char RecordKindLetter(const my_record& record, const MarcReaderState& state) {
@@ -421,35 +536,47 @@ MarcRecordStream::MarcRecordStream(std::istream& in, std::size_t block)
 
 bool MarcRecordStream::fill() {
   if (failed_ || !in_) return false;
-  buf_.erase(0, pos_);
+  const std::size_t had = size_ - pos_;
+  if (had + block_ > capacity_) {
+    // Grown by doubling at least, so that a record longer than many blocks is copied only a few
+    // times in all.
+    const std::size_t capacity = std::max(had + block_, 2 * capacity_);
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (had) std::memcpy(grown.get(), buf_.get() + pos_, had);
+    buf_ = std::move(grown);
+    capacity_ = capacity;
+  } else if (had && pos_) {
+    std::memmove(buf_.get(), buf_.get() + pos_, had);
+  }
   pos_ = 0;
-  const std::size_t had = buf_.size();
-  buf_.resize(had + block_);
-  in_.read(buf_.data() + had, std::streamsize(block_));
-  buf_.resize(had + std::size_t(in_.gcount()));
+  size_ = had;
+  in_.read(buf_.get() + had, std::streamsize(block_));
+  size_ += std::size_t(in_.gcount());
   if (in_.bad()) failed_ = true;
-  return buf_.size() > had;
+  return size_ > had;
 }
 
 bool MarcRecordStream::Next(std::string_view& record) {
   for (;;) {
     // CR, LF and NUL bytes before a record belong to no record.
     for (;;) {
-      while (pos_ < buf_.size() && (buf_[pos_] == '\r' || buf_[pos_] == '\n' || buf_[pos_] == '\0'))
+      while (pos_ < size_ && (buf_[pos_] == '\r' || buf_[pos_] == '\n' || buf_[pos_] == '\0'))
         ++pos_;
-      if (pos_ < buf_.size() || !fill()) break;
+      if (pos_ < size_ || !fill()) break;
     }
-    if (pos_ >= buf_.size()) return false;
+    if (pos_ >= size_) return false;
     std::size_t scanned = 0;  // bytes after pos_ known to hold no terminator
-    std::size_t end;
+    const char* end;
     for (;;) {
-      end = buf_.find(kMarcRecordTerminator, pos_ + scanned);
-      if (end != std::string::npos) break;
-      scanned = buf_.size() - pos_;
+      const char* from = buf_.get() + pos_ + scanned;
+      end = static_cast<const char*>(
+          std::memchr(from, kMarcRecordTerminator, size_ - pos_ - scanned));
+      if (end) break;
+      scanned = size_ - pos_;
       if (!fill()) break;
     }
-    const std::size_t stop = end == std::string::npos ? buf_.size() : end + 1;
-    const std::string_view piece(buf_.data() + pos_, stop - pos_);
+    const std::size_t stop = end ? std::size_t(end - buf_.get()) + 1 : size_;
+    const std::string_view piece(buf_.get() + pos_, stop - pos_);
     pos_ = stop;
     if (piece != std::string_view(&kMarcRecordTerminator, 1)) {
       record = piece;

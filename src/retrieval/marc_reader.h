@@ -69,7 +69,10 @@ class MarcRecordStream {
 
   std::istream& in_;
   std::size_t block_;
-  std::string buf_;
+  // The bytes read and not yet dropped are buf_[0 .. size_); the buffer is never zero-filled.
+  std::unique_ptr<char[]> buf_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
   std::size_t pos_ = 0;  // the first byte not yet handed out
   bool failed_ = false;
 };

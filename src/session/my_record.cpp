@@ -1,7 +1,10 @@
 #include "session/my_record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstring>
+#include <new>
 
 namespace session {
 
@@ -67,16 +70,91 @@ class CaptureMatcher {
 
 }  // namespace
 
-my_record::~my_record() = default;
+// Fields made in a block, each after a header naming its block; a field from the heap has a null
+// header. The block counts its fields not yet deleted, plus kHeld while its record may still make
+// fields in it; whoever brings the count to zero gives the block back.
+struct my_record::FieldBlock {
+  static constexpr std::size_t kHeld = std::size_t(1) << (sizeof(std::size_t) * 8 - 2);
+  static constexpr std::size_t kHeader = sizeof(FieldBlock*);
+  static constexpr std::size_t kSlot = kHeader + sizeof(my_field);
+
+  explicit FieldBlock(std::size_t capacity) : capacity(capacity) {}
+
+  static FieldBlock* make(std::size_t capacity) {
+    return ::new (::operator new(sizeof(FieldBlock) + capacity * kSlot)) FieldBlock(capacity);
+  }
+  static void release(FieldBlock* block, std::size_t count) {
+    if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+      block->~FieldBlock();
+      ::operator delete(block);
+    }
+  }
+  // The record gives up its hold: from now on only deletes of its fields count.
+  void retire() { release(this, kHeld - used); }
+  // The place for the record's next field, in its current block (a new block when that is full),
+  // its header written. The field made there is counted by made() once it stands.
+  static void* room(my_record& r) {
+    static_assert(alignof(my_field) <= kHeader && sizeof(FieldBlock) % alignof(my_field) == 0 &&
+                  sizeof(my_field) % alignof(my_field) == 0);
+    FieldBlock*& block = r.block_;
+    if (!block || block->used == block->capacity) {
+      // Room for the fields the vector has room for (or, when it is full, for as many as its next
+      // growth adds): a reader that reserves its fields makes them all in one block.
+      std::size_t count = r.fields.capacity() - r.fields.size();
+      if (count == 0) count = r.fields.size();
+      FieldBlock* const fresh = make(std::clamp<std::size_t>(count, 4, 256));
+      if (block) block->retire();
+      block = fresh;
+    }
+    char* const slot = block->slot(block->used);
+    std::memcpy(slot, &block, sizeof block);
+    return slot + kHeader;
+  }
+  void made() { ++used; }
+  char* slot(std::size_t i) { return reinterpret_cast<char*>(this + 1) + i * kSlot; }
+
+  std::atomic<std::size_t> live{kHeld};
+  const std::size_t capacity;
+  std::size_t used = 0;  // only the record's thread changes it, before it retires the block
+};
+
+void* my_field::operator new(std::size_t size) {
+  char* slot = static_cast<char*>(::operator new(my_record::FieldBlock::kHeader + size));
+  std::memset(slot, 0, my_record::FieldBlock::kHeader);
+  return slot + my_record::FieldBlock::kHeader;
+}
+
+void my_field::operator delete(void* p) noexcept {
+  if (!p) return;
+  char* const slot = static_cast<char*>(p) - my_record::FieldBlock::kHeader;
+  my_record::FieldBlock* block;
+  std::memcpy(&block, slot, sizeof block);
+  if (block) my_record::FieldBlock::release(block, 1);
+  else ::operator delete(slot);
+}
+
+my_record::~my_record() {
+  if (!block_) return;
+  // The fields still here that were made in the current block end here, and the block is counted
+  // down once for all of them; the vector then holds nothing more to delete of them.
+  std::size_t ended = 0;
+  for (std::unique_ptr<my_field>& f : fields) {
+    if (!f) continue;
+    FieldBlock* block;
+    std::memcpy(&block, reinterpret_cast<char*>(f.get()) - FieldBlock::kHeader, sizeof block);
+    if (block != block_) continue;
+    f.release()->~my_field();
+    ++ended;
+  }
+  FieldBlock::release(block_, FieldBlock::kHeld - block_->used + ended);
+}
 
 my_field* my_record::AddField(std::string_view name, std::string_view value,
                               unsigned char readonly, std::int32_t number) {
-  auto f = std::make_unique<my_field>();
-  f->name = name;
-  f->number = number;
-  f->readonly = readonly;
-  f->loaded = value;
-  f->value = value;
+  // Made in place with its texts; counted only once it stands.
+  std::unique_ptr<my_field> f(::new (FieldBlock::room(*this)) my_field{
+      std::string(name), number, readonly, std::string(value), std::string(value)});
+  block_->made();
   fields.push_back(std::move(f));
   return fields.back().get();
 }

@@ -2,6 +2,7 @@
 // The values of one record while it is edited, imported or scripted, and its validation errors.
 // Forms, the editor, MARC import and scripts read and write records only through these classes.
 // All texts are CP1250 bytes.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,13 @@ struct my_field {
   unsigned char readonly = 0;     // 0 = editable
   std::string loaded;             // the value as loaded
   std::string value;              // the current value
+
+  // A record makes its fields in blocks of its own, so that a record of many fields costs a few
+  // allocations, not one per field; a field made elsewhere with `new` comes from the heap. Either
+  // way `delete` (the record's unique_ptr) releases it, and a block is given back once the last
+  // field made in it is gone, so a field moved out of its record stays valid.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p) noexcept;
 };
 
 // A validation error: a message and field-name patterns separated by '|' ('*' = any run, so the
@@ -72,6 +80,11 @@ class my_record {
 
   // SetValue with the name and current value of each field of other, in its order.
   void CopyValues(const my_record& other);
+
+ private:
+  friend struct my_field;
+  struct FieldBlock;
+  FieldBlock* block_ = nullptr;  // the block new fields are made in; the record holds it
 };
 
 // Whether an error's pattern text ('|'-separated patterns, '*' = any run, other characters match

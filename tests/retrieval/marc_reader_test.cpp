@@ -415,6 +415,9 @@ TEST(MarcFile, CutsAfterEveryRecordTerminator) {
       {"abc\x1D" "tail", {"abc\x1D", "tail"}},
       {"abc\x1D\r\n", {"abc\x1D"}},
       {"a\nb\x1D", {"a\nb\x1D"}},
+      // Records far longer than a block, after one that leaves unread bytes to carry over.
+      {"ab\x1D" + std::string(5000, 'x') + "\x1D" + std::string(3000, 'y'),
+       {"ab\x1D", std::string(5000, 'x') + "\x1D", std::string(3000, 'y')}},
   };
   for (const Row& row : rows) {
     Lines got;

@@ -1,6 +1,9 @@
 #include "session/my_record.h"
 
 #include <climits>
+#include <memory>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "platform/codepage.h"
@@ -53,6 +56,39 @@ TEST(MyRecord, ValuesFlagsAndChanges) {
   r.SetFlag("200a", 0);
   EXPECT_EQ(r.GetFlag("200a"), 0);
   EXPECT_EQ(r.GetFlag("brak"), 0);
+}
+
+// Fields are made in blocks the record shares among them; each field must still live exactly as
+// long as its unique_ptr, whatever record made it (the sanitizers catch a wrong release).
+TEST(MyRecord, FieldsLiveAsLongAsTheirPointers) {
+  std::unique_ptr<my_field> kept, last;
+  std::vector<my_field*> addresses;
+  {
+    my_record r;
+    // Past several blocks, with values long enough to leave the strings' own room.
+    for (int i = 0; i < 700; ++i) {
+      addresses.push_back(r.AddField("f" + std::to_string(i), std::string(40, char('a' + i % 26))));
+      if (i == 350) r.fields.push_back(std::make_unique<my_field>());  // one made on its own
+    }
+    ASSERT_EQ(r.fields.size(), 701u);
+    for (int i = 0; i < 700; ++i) {
+      const my_field* f = r.FindField("f" + std::to_string(i));
+      ASSERT_EQ(f, addresses[std::size_t(i)]);  // addresses stay valid while the record grows
+      EXPECT_EQ(f->value, std::string(40, char('a' + i % 26)));
+    }
+    // Moved out of the record: the first field's block and the last one's outlive the record.
+    kept = std::move(r.fields.front());
+    last = std::move(r.fields.back());
+    r.fields.erase(r.fields.begin() + 100, r.fields.begin() + 200);  // deleted while it lives
+    my_record other;
+    other.fields.push_back(std::move(r.fields[300]));  // owned by another record from now on
+  }
+  EXPECT_EQ(kept->name, "f0");
+  EXPECT_EQ(kept->value, std::string(40, 'a'));
+  EXPECT_EQ(last->name, "f699");
+  kept.reset();
+  last->value += "!";
+  EXPECT_EQ(last->value, std::string(40, char('a' + 699 % 26)) + "!");
 }
 
 TEST(MyRecord, CopyValuesFollowsTheOtherRecordsOrder) {
