@@ -20,11 +20,6 @@ bool reader_action_dialog(session::zuva_files&, const std::string&) {
 }
 void change_password_dialog(session::TZuvaClient&) { NotAvailableYet("Zmień hasło"_cp); }
 
-std::string BudujZapytanie(session::zuva_files&) {
-  NotAvailableYet("Zapytanie podstawowe"_cp);
-  return {};
-}
-
 void ZestawienieKolekcjiLokalnej(session::zuva_files&, const session::zuva_report&) {
   NotAvailableYet("Zestawienie"_cp);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Entry points of the windows that this program does not have yet: the reader services, the
-// basic-query dialog, the collection and attachment entries, the report runner, the Z39.50 and
+// collection and attachment entries, the report runner, the Z39.50 and
 // import windows and the printer choice.
 // Each entry that a user reaches says plainly that the function is not available yet and does
 // nothing else; notifications to windows that cannot be open do nothing. The window that comes
@@ -11,6 +11,8 @@
 // The composite and elementary queries, their history and the filters live in queries.h; it is
 // included here so that callers of the entry points reach them as before.
 #include "windows/queries.h"
+// The basic-query dialog: BudujZapytanie, with the criterion memory of [KRYTERIA].
+#include "windows/basic_query.h"
 // The links window: show_links, refresh_links, set_links_tree_format, set_links_font.
 #include "windows/links_window.h"
 // The authority-file windows and the exact heading look-up.
@@ -38,10 +40,6 @@ void NotAvailableYet(const std::string& name);
 bool reader_action_dialog(session::zuva_files& files, const std::string& command);
 // The new-password dialog on a connection.
 void change_password_dialog(session::TZuvaClient& client);
-
-// The basic-query dialog: the query text, empty when cancelled. The other queries, their history
-// and the filters are in windows/queries.h.
-std::string BudujZapytanie(session::zuva_files& files);
 
 // Reports in their four scopes (local collection, parameters only, remote collection, the
 // highlighted record) with the report parameter memory.

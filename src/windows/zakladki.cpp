@@ -268,6 +268,7 @@ void Zakladki::RozlaczKatalog() {
   // server that no longer answers cannot keep a closing program or a catalogue switch waiting.
   if (session_) session_->Client().LimitWaits(kClosingWaitMs);
   clear_history();
+  TOknoNoweKryteria::instance().forget_session();
   coll_.reset();
   if (session_) {
     if (session::CurrentSession() == session_.get()) session::SetCurrentSession(nullptr);
