@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -282,8 +283,11 @@ void TOknoNoweKryteria::placeWindow() {
   // Taller than the work area less the panel: the rows scroll above the panel, vertically only.
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  // The frame is known once the window has been shown; until then the client area counts alone.
-  const int frame = std::max(0, frameGeometry().height() - geometry().height());
+  // The frame as the platform reports it for the native window (a window manager may tell it
+  // only once the window has been shown: then the last showing's frame counts).
+  winId();
+  const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const int frame = std::max({0, margins.top() + margins.bottom(), frameGeometry().height() - geometry().height()});
   int scrollWidth = rowWidth;
   int scrollHeight = bottom;
   int clientHeight = scrollHeight + panelHeight;
@@ -297,7 +301,7 @@ void TOknoNoweKryteria::placeWindow() {
   ScrollBox1->verticalScrollBar()->setValue(0);
   Panel1->setGeometry(0, scrollHeight, scrollWidth, panelHeight);
   setFixedSize(scrollWidth, clientHeight);
-  const int frameWidth = std::max(0, frameGeometry().width() - geometry().width());
+  const int frameWidth = std::max({0, margins.left() + margins.right(), frameGeometry().width() - geometry().width()});
   move(work.x() + std::max(0, (work.width() - scrollWidth - frameWidth) / 2),
        work.y() + std::max(0, (work.height() - clientHeight - frame) / 2));
 }

@@ -524,19 +524,16 @@ TEST_F(BasicQueryTest, AuthorityLookUpParameterFormAndFiltersFillTheRows) {
     during += text(part<QLineEdit>(subjects, "Edit")->text()) + ";";
     part<QComboBox>(subjects, "ModeCombo")->setCurrentIndex(3);
 
-    // The parameter form: cancelled, the row keeps its value; then filled, a bad year refused.
+    // The parameter form: filled, a bad year refused as it is left; then cancelled, the row
+    // keeps its value (which the form began with).
     auto* lata = static_cast<CriteriumItem*>(rowNamed(d, "Lata wydania"));
-    auto cancel = answer<forms::TOknoParametrow>([&](forms::TOknoParametrow& p) {
-      formValues.push_back(forms::record_param_string(*p.live_root()->record()));
-      p.reject();
-    });
-    part<QToolButton>(lata, "SelectButton")->click();
-    EXPECT_TRUE(*cancel);
-    during += text(lata->Edit->text()) + ";";
     auto fill = answer<forms::TOknoParametrow>([&](forms::TOknoParametrow& p) {
       formValues.push_back(text(p.windowTitle()));
       auto* od = shown<QLineEdit>(&p, "od");
       auto* to = shown<QLineEdit>(&p, "do");
+      // Leaving a field needs the focus inside the form's window.
+      p.activateWindow();
+      EXPECT_TRUE(zuva_test::waitFor([&p] { return p.isActiveWindow(); }));
       od->setFocus();
       od->setText("1990");
       to->setFocus();
@@ -547,6 +544,14 @@ TEST_F(BasicQueryTest, AuthorityLookUpParameterFormAndFiltersFillTheRows) {
     });
     part<QToolButton>(lata, "SelectButton")->click();
     EXPECT_TRUE(*fill);
+    during += text(lata->Edit->text()) + ";" + lata->Row().value + ";";
+    auto cancel = answer<forms::TOknoParametrow>([&](forms::TOknoParametrow& p) {
+      formValues.push_back(forms::record_param_string(*p.live_root()->record()));
+      shown<QLineEdit>(&p, "od")->setText("1800");
+      p.reject();
+    });
+    part<QToolButton>(lata, "SelectButton")->click();
+    EXPECT_TRUE(*cancel);
     during += text(lata->Edit->text()) + ";" + lata->Row().value + ";";
 
     // A criterion without a form is switched on, then off and on again.
@@ -574,8 +579,8 @@ TEST_F(BasicQueryTest, AuthorityLookUpParameterFormAndFiltersFillTheRows) {
   });
   const std::string query = BudujZapytanie(*files);
   EXPECT_TRUE(*came);
-  EXPECT_EQ(formValues, (std::vector<std::string>{"||", "Lata wydania", "Rok musi mieć cztery cyfry@do"_cp}));
-  EXPECT_EQ(during, "FANT;nie wybrane;\"1990\" ;od|1990|;wybrane;nie wybrane;NIE Tylko książki;"_cp);
+  EXPECT_EQ(formValues, (std::vector<std::string>{"Lata wydania", "Rok musi mieć cztery cyfry@do"_cp, "od|1990|"}));
+  EXPECT_EQ(during, "FANT;\"1990\" ;od|1990|;\"1990\" ;od|1990|;wybrane;nie wybrane;NIE Tylko książki;"_cp);
   EXPECT_EQ(query, "SORTUJ \"Autor\" \"Hasło przedmiotowe\" RÓWNY \"FANT\" * \"Nowości\" * "
                    "\"Lata wydania\" \"od|1990|\""_cp);
   EXPECT_EQ(dialog().SortIndex(), 2);
@@ -585,6 +590,46 @@ TEST_F(BasicQueryTest, AuthorityLookUpParameterFormAndFiltersFillTheRows) {
   EXPECT_EQ(dialog().Memory().names().size(), 8u);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_TRUE(plain.empty()) << plain.front();
+
+  // The default filter state is the one of the session's first showing; a new session reads it anew.
+  auto filterText = [this] {
+    std::string shownText;
+    auto again = answer<TOknoNoweKryteria>([&](TOknoNoweKryteria& d) {
+      shownText = text(part<QLineEdit>(rowNamed(d, "Filtr"), "Edit")->text());
+      d.close();
+    });
+    BudujZapytanie(*files);
+    EXPECT_TRUE(*again);
+    return shownText;
+  };
+  EXPECT_EQ(filterText(), "NIE Tylko książki"_cp);
+  dialog().forget_session();
+  EXPECT_EQ(filterText(), "domyślny"_cp);
+}
+
+TEST_F(BasicQueryTest, APictureThatCannotBeLoadedLeavesAWorkingButton) {
+  start();
+  forms::form_picture_folder = tmp.path().toStdString() + "/brak/";
+  dialog().Memory().remember("Autor", "C.1|Prus|");
+  dialog().Memory().remember("Nowości"_cp, "||");
+  std::vector<std::string> seen;
+  auto came = answer<TOknoNoweKryteria>([&](TOknoNoweKryteria& d) {
+    AnyItem* autor = rowNamed(d, "Autor");
+    auto* clear = part<QToolButton>(autor, "ClearButton");
+    seen.push_back(std::to_string(clear->icon().isNull()) +
+                   std::to_string(part<QToolButton>(rowNamed(d, "Hasło przedmiotowe"_cp), "KhwButton")->icon().isNull()));
+    clear->click();
+    seen.push_back(text(part<QLineEdit>(autor, "Edit")->text()) + "|" + std::to_string(clear->isVisible()));
+    AnyItem* nowe = rowNamed(d, "Nowości"_cp);
+    part<QToolButton>(nowe, "ClearButton")->click();
+    seen.push_back(text(part<QLineEdit>(nowe, "Edit")->text()));
+    d.close();
+  });
+  BudujZapytanie(*files);
+  EXPECT_TRUE(*came);
+  EXPECT_EQ(seen, (std::vector<std::string>{"11", "|0", "nie wybrane"}));
+  EXPECT_TRUE(plain.empty());
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(BasicQueryTest, FilterStateErrorsAreShownAndTheDialogStillOpens) {
