@@ -1,6 +1,9 @@
 #include "windows/basic_query_logic.h"
 
+#include <QChar>
+
 #include <algorithm>
+#include <array>
 
 #include "forms/param_dialog.h"
 #include "platform/codepage.h"
@@ -31,6 +34,24 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
   return out;
 }
 
+// A name folded to upper case byte by byte, as the settings file compares its keys, so that the
+// memory finds a name by hashing instead of comparing it with every remembered one.
+std::string foldedName(std::string_view name) {
+  static const std::array<unsigned char, 256> upper = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      t[b] = static_cast<unsigned char>(b);
+      const char16_t u = platform::cp1250ToUnicode(static_cast<unsigned char>(b));
+      const int back = platform::unicodeToCp1250(QChar(u).toUpper().unicode());
+      if (back >= 0) t[b] = static_cast<unsigned char>(back);
+    }
+    return t;
+  }();
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
+  return out;
+}
+
 const std::string& twoBackslashes() {
   static const std::string text = "\\\\";
   return text;
@@ -41,17 +62,15 @@ const std::string& twoBackslashes() {
 // ---- the criterion memory ---------------------------------------------------------------------
 
 std::string CriterionMemory::value(const std::string& name) const {
-  for (std::size_t i = 0; i < names_.size(); ++i)
-    if (session::SameIniName(names_[i], name)) return values_[i];
-  return {};
+  const auto it = index_.find(foldedName(name));
+  return it == index_.end() ? std::string() : values_[it->second];
 }
 
 void CriterionMemory::remember(const std::string& name, const std::string& value) {
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    if (session::SameIniName(names_[i], name)) {
-      values_[i] = value;
-      return;
-    }
+  const auto [it, added] = index_.emplace(foldedName(name), names_.size());
+  if (!added) {
+    values_[it->second] = value;
+    return;
   }
   names_.push_back(name);
   values_.push_back(value);
@@ -72,6 +91,7 @@ void CriterionMemory::write(session::IniFile& ini) const {
 void CriterionMemory::clear() {
   names_.clear();
   values_.clear();
+  index_.clear();
 }
 
 // ---- the rows of a showing --------------------------------------------------------------------

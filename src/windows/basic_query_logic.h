@@ -4,6 +4,7 @@
 // what a criterion row and the filter row show, and the criterion memory kept in [KRYTERIA].
 // The dialog (basic_query.h) holds one row of this kind behind each of its group boxes.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace session {
@@ -36,6 +37,7 @@ class CriterionMemory {
  private:
   std::vector<std::string> names_;
   std::vector<std::string> values_;
+  std::unordered_map<std::string, std::size_t> index_;  // folded name -> position
 };
 
 // ---- the rows of a showing --------------------------------------------------------------------

@@ -277,6 +277,19 @@ TEST(BasicQueryMemory, ReadsKeepsOrderAndWritesBack) {
             startup_test::crlf("[KRYTERIA]\nAutor=C.1|Lem|\nNowości=||\nLata=\nNowe=n\n"));
 }
 
+TEST(BasicQueryMemory, NamesCompareAsKeysAndManyStayQuick) {
+  CriterionMemory memory;
+  memory.remember("Miejsce wydania: Łódź"_cp, "1");
+  memory.remember("MIEJSCE WYDANIA: ŁÓDŹ"_cp, "2");
+  EXPECT_EQ(memory.names(), std::vector<std::string>{"Miejsce wydania: Łódź"_cp});
+  EXPECT_EQ(memory.value("miejsce wydania: łódź"_cp), "2");
+  // Every look-up is one step, however many criteria several servers have announced.
+  constexpr int kMany = 50000;
+  for (int i = 0; i < kMany; ++i) memory.remember("Kryterium " + std::to_string(i), std::to_string(i));
+  for (int i = 0; i < kMany; i += 7) ASSERT_EQ(memory.value("KRYTERIUM " + std::to_string(i)), std::to_string(i));
+  EXPECT_EQ(memory.names().size(), std::size_t(kMany) + 1);
+}
+
 // ---- the dialog against the test server -------------------------------------------------------
 
 // The parameter form of "Lata wydania": a year that is not four digits is refused as it is left
