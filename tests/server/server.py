@@ -1128,7 +1128,9 @@ class Session(socketserver.BaseRequestHandler):
 
 class QueryParser:
     """Index conditions ("name" MODE "text"), named criteria, LUB / I / OPRÓCZ / * / + / / with
-    brackets, DOWOLNY, set numbers, REKORD "ids|" and an optional SORTUJ "key" in front."""
+    brackets, DOWOLNY, set numbers, REKORD "ids|" and an optional SORTUJ "key" in front. A named
+    criterion keeps the records of its "since" year on; one that names a "field" also keeps only
+    those whose field lies within its value's pairs "od|lo|do|hi|"."""
 
     TOKEN = re.compile(r'\s*(?:(\()|(\))|"((?:\\.|[^"\\])*)"|(\d+)|([*+/])|([^\s()"*+/]+))')
 
