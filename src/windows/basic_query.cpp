@@ -247,17 +247,17 @@ TOknoNoweKryteria::TOknoNoweKryteria(QWidget* parent)
 
 void TOknoNoweKryteria::makeRows(session::zuva_files& files, bool sessionChanged) {
   using namespace nowe_kryteria;
-  for (const RowSpec& spec : RowsOf(files.Criteria(), !files.Filters().empty())) {
+  for (const ShownRow& shown : RowsOf(files.Criteria(), !files.Filters().empty())) {
     AnyItem* row = nullptr;
-    switch (spec.kind) {
+    switch (shown.kind) {
       case RowKind::Filter:
         row = new FilterItem(rowsPanel_, files, sessionChanged, defaultFilterState_);
         break;
       case RowKind::Index:
-        row = new IndexItem(rowsPanel_, files, *spec.criterion, memory_);
+        row = new IndexItem(rowsPanel_, files, *shown.criterion, memory_);
         break;
       case RowKind::Criterium:
-        row = new CriteriumItem(rowsPanel_, *spec.criterion, memory_);
+        row = new CriteriumItem(rowsPanel_, *shown.criterion, memory_);
         break;
     }
     rows_.push_back(row);

@@ -96,8 +96,8 @@ void CriterionMemory::clear() {
 
 // ---- the rows of a showing --------------------------------------------------------------------
 
-std::vector<RowSpec> RowsOf(const std::vector<session::zuva_criterium>& criteria, bool hasFilters) {
-  std::vector<RowSpec> rows;
+std::vector<ShownRow> RowsOf(const std::vector<session::zuva_criterium>& criteria, bool hasFilters) {
+  std::vector<ShownRow> rows;
   if (hasFilters) rows.push_back({RowKind::Filter, nullptr});
   for (const session::zuva_criterium& c : criteria) {
     if (c.opt.find('N') != std::string::npos) continue;

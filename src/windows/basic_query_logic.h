@@ -43,7 +43,7 @@ class CriterionMemory {
 // ---- the rows of a showing --------------------------------------------------------------------
 enum class RowKind { Filter, Index, Criterium };
 
-struct RowSpec {
+struct ShownRow {
   RowKind kind;
   const session::zuva_criterium* criterion = nullptr;  // none for the filter row
 };
@@ -51,7 +51,7 @@ struct RowSpec {
 // The filter row first when the session has filters, then one row per criterion in the server's
 // order, skipping those whose opt holds a capital "N": an index row for typ "INDEX", a criterion
 // row for any other.
-std::vector<RowSpec> RowsOf(const std::vector<session::zuva_criterium>& criteria, bool hasFilters);
+std::vector<ShownRow> RowsOf(const std::vector<session::zuva_criterium>& criteria, bool hasFilters);
 
 // ---- index rows -------------------------------------------------------------------------------
 struct SearchModeText {

@@ -145,9 +145,9 @@ TEST(BasicQueryRows, RowsOfAShowing) {
       criterion("Nowe", "NOWE", "", "n"), criterion("Też ukryte"_cp, "NOWE", "", "xNy"),
       criterion("Lata", "LATA", "f"),    criterion("Małe"_cp, "index"),
   };
-  auto kinds = [](const std::vector<RowSpec>& rows) {
+  auto kinds = [](const std::vector<ShownRow>& rows) {
     std::string out;
-    for (const RowSpec& r : rows) out += (r.kind == RowKind::Filter ? "F" : r.kind == RowKind::Index ? "I" : "C") +
+    for (const ShownRow& r : rows) out += (r.kind == RowKind::Filter ? "F" : r.kind == RowKind::Index ? "I" : "C") +
                                          (r.criterion ? ":" + r.criterion->nam : "") + " ";
     return out;
   };
@@ -522,6 +522,8 @@ TEST_F(BasicQueryTest, RowsFollowTheCriteriaAndTheMemoryAndCancellingKeepsBoth) 
 
 TEST_F(BasicQueryTest, AuthorityLookUpParameterFormAndFiltersFillTheRows) {
   start();
+  Settings().querySort = 1;
+  const int sharedSort = Settings().querySort;
   std::string during;
   std::vector<std::string> formValues;
   auto came = answer<TOknoNoweKryteria>([&](TOknoNoweKryteria& d) {
@@ -597,6 +599,7 @@ TEST_F(BasicQueryTest, AuthorityLookUpParameterFormAndFiltersFillTheRows) {
   EXPECT_EQ(query, "SORTUJ \"Autor\" \"Hasło przedmiotowe\" RÓWNY \"FANT\" * \"Nowości\" * "
                    "\"Lata wydania\" \"od|1990|\""_cp);
   EXPECT_EQ(dialog().SortIndex(), 2);
+  EXPECT_EQ(Settings().querySort, sharedSort);  // the other queries' sort choice is another one
   EXPECT_EQ(dialog().Memory().value("Hasło przedmiotowe"_cp), "C.1|FANT|C.2|RÓWNY|"_cp);
   EXPECT_EQ(dialog().Memory().value("Autor"), "C.1||C.2|POCZĄTEK|"_cp);  // an empty row is stored too
   EXPECT_EQ(dialog().Memory().value("Widoczne"), "");
