@@ -319,6 +319,9 @@ void addCriteria(QJsonObject& o, int more) {
   for (int i = 1; i <= more; ++i)
     criteria.append(obj({{"nam", QString("Pole %1").arg(i)}, {"typ", "INDEX"}, {"field", "title"}}));
   o["criteria"] = criteria;
+  // No server programs: the main window would hang them in the links window's menu, which
+  // outlives it.
+  o.remove("programs");
   // The second filter is on by default, so switching it off shows.
   QJsonArray filters = o["filters"].toArray();
   QJsonObject second = filters[1].toObject();
