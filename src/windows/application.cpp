@@ -4,6 +4,8 @@
 #include "session/coder.h"
 #include "session/message_boxes.h"
 #include "session/wait_window.h"
+#include "windows/basic_query.h"
+#include "windows/collections.h"
 #include "windows/program_preview.h"
 #include "windows/program_printer.h"
 
@@ -59,6 +61,14 @@ void Application::AdoptCatalogue(std::unique_ptr<Catalogue> catalogue) {
 void Application::makeCurrent(std::unique_ptr<Catalogue> catalogue) {
   current_ = std::move(catalogue);
   session::SetCurrentSession(current_ ? current_->Files() : nullptr);
+  if (current_) {
+    // The long-lived windows that keep something of a session let go of it when its catalogue
+    // closes.
+    QObject::connect(current_.get(), &Catalogue::closing, [] {
+      TOknoNoweKryteria::instance().forget_session();
+      Kolekcje().forget_session();
+    });
+  }
 }
 
 void Application::CloseCatalogue() {

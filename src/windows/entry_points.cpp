@@ -24,11 +24,6 @@ void print_rewers(const std::string&, const std::string&, const std::string&, co
   NotAvailableYet("Drukuj rewers"_cp);
 }
 
-std::string BudujZapytanie(session::zuva_files&) {
-  NotAvailableYet("Zapytanie podstawowe"_cp);
-  return {};
-}
-
 void ZestawienieKolekcjiLokalnej(session::zuva_files&, const session::zuva_report&) {
   NotAvailableYet("Zestawienie"_cp);
 }

@@ -1,7 +1,6 @@
 #pragma once
-// Entry points of the windows that this program does not have yet: the basic-query dialog, the
-// report runner, the Z39.50 and import windows and the printer choice; and the entry points of the
-// reader services.
+// Entry points of the windows that this program does not have yet: the report runner, the Z39.50
+// and import windows and the printer choice; and the entry points of the reader services.
 // Each entry that a user reaches says plainly that the function is not available yet and does
 // nothing else; notifications to windows that cannot be open do nothing. The window that comes
 // takes its entry point over from here.
@@ -31,10 +30,6 @@ void change_password_dialog(session::TZuvaClient& client);
 void print_rewers(const std::string& id, const std::string& karta, const std::string& nazwisko,
                   const std::string& sn, const std::string& sygnatura, const std::string& opis,
                   const std::string& stamp);
-
-// The basic-query dialog: the query text, empty when cancelled. The other queries, their history
-// and the filters are in windows/queries.h.
-std::string BudujZapytanie(session::zuva_files& files);
 
 // Reports in their four scopes (local collection, parameters only, remote collection, the
 // highlighted record) with the report parameter memory.

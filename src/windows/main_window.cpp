@@ -439,7 +439,6 @@ bool TForm1::PolaczZKatalogiem(const std::string& host, int port) {
 }
 
 void TForm1::RozlaczKatalog() {
-  Kolekcje().forget_session();
   tabs_->RozlaczKatalog();
   accountOffered_ = false;
   Zamawianie1->setVisible(false);

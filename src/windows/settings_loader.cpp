@@ -15,6 +15,7 @@
 #include "session/message_boxes.h"
 #include "session/multi_ini.h"
 #include "session/wait_window.h"
+#include "windows/basic_query.h"
 #include "windows/settings_sections.h"
 
 namespace windows {
@@ -112,7 +113,7 @@ std::vector<CatalogueEntry> WczytajKonfiguracje(const std::string& settingsFile,
     s.keepAliveMs = keepAliveOf(ini, s.keepAliveMs);
     session::SetKeepAliveInterval(s.keepAliveMs);
 
-    settings_sections::Read(Owner::Criteria, ini, errorRoutine());
+    CzytajKryteria(ini);
     settings_sections::Read(Owner::Z3950, ini, errorRoutine());
     settings_sections::Read(Owner::Import, ini, errorRoutine());
     s.z3950Sources = settings_sections::HasSources(Owner::Z3950);
@@ -147,7 +148,7 @@ bool ZapiszKonfiguracje() {
     settings_sections::Write(Owner::FilePrograms, ini);
     ini.WriteBool("REZERWACJA", "drukuj", s.printSlips);
     ini.WriteString("REZERWACJA", "drukarka", s.slipPrinter);
-    settings_sections::Write(Owner::Criteria, ini);
+    ZapiszKryteria(ini);
     settings_sections::Write(Owner::Z3950, ini);
     settings_sections::Write(Owner::Import, ini);
     ok = ini.UpdateFile() && !ini.WriteFailed();

@@ -1305,7 +1305,9 @@ class Session(socketserver.BaseRequestHandler):
 
 class QueryParser:
     """Index conditions ("name" MODE "text"), named criteria, LUB / I / OPRÓCZ / * / + / / with
-    brackets, DOWOLNY, set numbers, REKORD "ids|" and an optional SORTUJ "key" in front."""
+    brackets, DOWOLNY, set numbers, REKORD "ids|" and an optional SORTUJ "key" in front. A named
+    criterion keeps the records of its "since" year on; one that names a "field" also keeps only
+    those whose field lies within its value's pairs "od|lo|do|hi|"."""
 
     TOKEN = re.compile(r'\s*(?:(\()|(\))|"((?:\\.|[^"\\])*)"|(\d+)|([*+/])|([^\s()"*+/]+))')
 
@@ -1421,11 +1423,37 @@ class QueryParser:
                     self.take()
                     return self.condition(nv)
                 return self.expr()
-            if nk == "str":
-                self.take()
+            value = self.take()[1] if nk == "str" else None
             since = crit.get("since", 0)
-            return [self.cat.display_id(r) for r in self.cat.records if r["year"] >= since]
+            records = [r for r in self.cat.records if r["year"] >= since]
+            if crit.get("field") and value is not None:
+                records = self.in_range(records, crit["field"], value)
+            return [self.cat.display_id(r) for r in records]
         raise ValueError("syntax")
+
+    @staticmethod
+    def in_range(records, field, value):
+        """A special criterion's value "od|lo|do|hi|": the records whose field (any of its values)
+        lies within lo..hi; a bound left out or blank does not limit."""
+        pieces = value.split("|")
+        pairs = {pieces[i].strip(): pieces[i + 1].strip() for i in range(0, len(pieces) - 1, 2)}
+        try:
+            lo = int(pairs["od"]) if pairs.get("od") else None
+            hi = int(pairs["do"]) if pairs.get("do") else None
+        except ValueError:
+            raise ValueError("syntax")
+
+        def inside(r):
+            values = r.get(field)
+            for v in values if isinstance(values, list) else [values]:
+                try:
+                    n = int(v)
+                except (TypeError, ValueError):
+                    continue
+                if (lo is None or n >= lo) and (hi is None or n <= hi):
+                    return True
+            return False
+        return [r for r in records if inside(r)]
 
     def condition(self, mode):
         if self.index is None:

@@ -14,6 +14,7 @@
 #include "session/message_boxes.h"
 #include "session/multi_ini.h"
 #include "startup_test_util.h"
+#include "windows/basic_query.h"
 #include "windows/settings_sections.h"
 
 using namespace windows;
@@ -30,11 +31,13 @@ class SettingsLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::setPlainMessageSink([this](const std::string& t) { messages.push_back(t); });
+    TOknoNoweKryteria::instance().Memory().clear();
   }
   void TearDown() override {
     platform::setPlainMessageSink({});
-    for (Owner o : {Owner::FilePrograms, Owner::Criteria, Owner::Z3950, Owner::Import})
+    for (Owner o : {Owner::FilePrograms, Owner::Z3950, Owner::Import})
       settings_sections::Unregister(o);
+    TOknoNoweKryteria::instance().Memory().clear();
     forms::form_scale = 1.0;
     session::SetKeepAliveInterval(300000);
   }
@@ -188,7 +191,6 @@ TEST_F(SettingsLoaderTest, SectionOwnersReadAndWriteInTheirPlaces) {
         [name] { return name == "Z3950"; });
   };
   owner(Owner::FilePrograms, "PLIKI", "*.pdf");
-  owner(Owner::Criteria, "KRYTERIA", "Autor");
   owner(Owner::Z3950, "Z3950", "question");
   owner(Owner::Import, "KDZ", "aktualizuj");
   const ProgramSettings& s = load("[PLIKI]\n*.pdf=evince\n[KRYTERIA]\nAutor=Prus\n[Z3950]\nquestion=1\n"
@@ -198,11 +200,13 @@ TEST_F(SettingsLoaderTest, SectionOwnersReadAndWriteInTheirPlaces) {
   ASSERT_TRUE(ZapiszKonfiguracje());
   // [PLIKI] is written after [LISTA] and before [REZERWACJA]; the converters write nothing.
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "read PLIKI evince", "read KRYTERIA Prus", "read Z3950 1",
+                     "read PLIKI evince", "read Z3950 1",
                      "read KDZ lista.txt", "write PLIKI 65 -",
-                     "write KRYTERIA 65 0", "write Z3950 65 0", "write KDZ 65 0"}));
+                     "write Z3950 65 0", "write KDZ 65 0"}));
   session::IniFile written(s.settingsFile);
-  EXPECT_EQ(written.ReadString("KRYTERIA", "zapisane", ""), "tak");
+  // The basic-query dialog's memory is read and written by the loader itself.
+  EXPECT_EQ(TOknoNoweKryteria::instance().Memory().value("Autor"), "Prus");
+  EXPECT_EQ(written.ReadString("KRYTERIA", "Autor", ""), "Prus");
   EXPECT_EQ(written.ReadString("KONWERTER1", "zapisane", ""), "");
 }
 

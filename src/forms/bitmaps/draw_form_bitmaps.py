@@ -3,6 +3,7 @@
 
 usun.bmp      the remove button of a dynamic form part: a red cross
 szczegol.bmp  the button that opens a sub-form window: a small window with text lines
+khw.bmp       the authority look-up of a query row: a card-index box with a card and a lens
 
 The bottom-left pixel holds the background colour, which speed buttons draw transparent.
 Run from this folder: python3 draw_form_bitmaps.py
@@ -64,6 +65,31 @@ def szczegol():
     return px
 
 
+def khw():
+    n = 16
+    px = [[GREY] * n for _ in range(n)]
+    for y in range(1, 9):  # the card, standing in its box
+        for x in range(2, 10):
+            px[y][x] = BLACK if y == 1 or x in (2, 9) else WHITE
+    for y in (3, 5):  # lines of the heading
+        for x in range(4, 8):
+            px[y][x] = NAVY
+    for y in range(7, 14):  # the box
+        for x in range(1, 11):
+            px[y][x] = DARK_RED if y in (7, 13) or x in (1, 10) else RED
+    ring = ((10, 7), (11, 7), (12, 7), (9, 8), (13, 8), (9, 9), (13, 9), (9, 10), (13, 10),
+            (10, 11), (11, 11), (12, 11))
+    for (x, y) in ring:  # the lens over the box's corner
+        px[y][x] = BLACK
+    for y in range(8, 11):
+        for x in range(10, 13):
+            px[y][x] = WHITE
+    for i in range(3):  # its handle
+        px[12 + i][13 + i - 1] = px[12 + i][13 + i] = BLACK
+    return px
+
+
 if __name__ == "__main__":
     write_bmp("usun.bmp", usun())
     write_bmp("szczegol.bmp", szczegol())
+    write_bmp("khw.bmp", khw())
