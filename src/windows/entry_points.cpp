@@ -5,6 +5,7 @@
 #include "session/zuva_files.h"
 #include "windows/program_printer.h"
 #include "windows/settings_loader.h"
+#include "windows/z3950_window.h"
 
 namespace windows {
 
@@ -47,7 +48,7 @@ void PokazWynikZestawienia(const session::zuva_report&, const std::string&) {
 
 void collection_command(const std::string& caption) { NotAvailableYet(caption); }
 
-void PokazOknoZ3950() { NotAvailableYet("Protokół Z39.50"_cp); }
+void PokazOknoZ3950() { OknoZ3950().Pokaz(); }
 void PokazOknoKDZ() { NotAvailableYet("Systemy ZUVA"_cp); }
 
 void choose_slip_printer() {
@@ -58,7 +59,9 @@ void choose_slip_printer() {
   device.ForgetPdfFile();  // nothing is printed now: a file named in the dialog is not kept
 }
 
-void UstawCzcionkeZ3950(const std::string&, int) {}
+void UstawCzcionkeZ3950(const std::string& fontName, int size) {
+  OknoZ3950().UstawCzcionke(fontName, size);
+}
 void UstawCzcionkeKDZ(const std::string&, int) {}
 
 }  // namespace windows

@@ -1,7 +1,7 @@
 #pragma once
 // Entry points of the windows that this program does not have yet: the reader services, the
-// basic-query dialog, the collection and attachment entries, the report runner, the Z39.50 and
-// import windows and the printer choice.
+// basic-query dialog, the collection and attachment entries, the report runner, the import window
+// and the printer choice; the Z39.50 window's entries lead to it.
 // Each entry that a user reaches says plainly that the function is not available yet and does
 // nothing else; notifications to windows that cannot be open do nothing. The window that comes
 // takes its entry point over from here.

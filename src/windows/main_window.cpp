@@ -39,6 +39,7 @@
 #include "windows/settings_loader.h"
 #include "windows/tcp_edytor.h"
 #include "windows/zakladki.h"
+#include "windows/z3950_window.h"
 
 namespace windows {
 namespace {
@@ -117,6 +118,7 @@ void AddConnectionWindowCloser(std::function<void()> close) {
 }
 
 void CloseConnectionWindows() {
+  OknoZ3950().catalogueClosed();
   for (const auto& close : connectionWindowClosers())
     if (close) close();
 }

@@ -19,7 +19,6 @@ namespace windows::settings_sections {
 enum class Owner {
   FilePrograms,  // the external-program table: [PLIKI]
   Criteria,      // the basic-query dialog: [KRYTERIA]
-  Z3950,         // the Z39.50 window: [Z3950], Z3950_KATALOG*, Z3950_GRUPA*, Z3950_FORMAT*
   Import,        // the import window: [KDZ], KDZ_KATALOG*, KDZ_GRUPA*
 };
 
