@@ -52,6 +52,8 @@ class Z3950WindowTest : public ::testing::Test {
   void load(const std::string& utf8) {
     writeSettings(folder.file("ZUVA_TCP.INI"), utf8);
     WczytajKonfiguracje(folder.file("ZUVA_TCP.INI"), folder.path);
+    // The list's buttons come from the program's folder; here from the source tree.
+    forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
   }
   bool startTarget() {
     if (!zuva_test::YazZtest::available()) return false;
