@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -241,6 +242,39 @@ TEST_F(WindowScanTest, TheHitsOfTheWindowSurviveAScan) {
   EXPECT_TRUE(plain.empty()) << plain.front();
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_TRUE(target.waitForLog("Default 23+8")) << target.log();
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of the query dialog, a lookup's term list and the window with hits, saved into the
+// folder named by ZUVA_SCREENSHOTS (run under a real display server, such as Xvfb).
+TEST_F(WindowScanTest, Screenshots) {
+  const char* out = std::getenv("ZUVA_SCREENSHOTS");
+  if (!out || !*out) GTEST_SKIP() << "ZUVA_SCREENSHOTS names no folder";
+  if (!zuva_test::YazZtest::available()) GTEST_SKIP() << "yaz-ztest is not installed";
+  zuva_test::YazZtest target({"kot", "kotek", "koza", "kozioł", "kura", "kurczak"});
+  ASSERT_TRUE(target.started()) << target.log();
+  load(target.port(), "Q.1|@|Q.2|!|T.1|30|T.2|kot|E|1+2|", 0);
+  const QString folder = QString::fromLocal8Bit(out) + "/";
+  auto save = [&](QWidget* w, const char* name) {
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(folder + name)) << name;
+  };
+  query([&](QWidget* d) {
+    save(d, "z3950_query_dialog.png");
+    zuva_test::whenModalShown([&](QWidget* list) {
+      save(list, "z3950_lookup_terms.png");
+      TOknoListy::instance().Browser()->Click("*1");
+    });
+    lookup(d, "T.2_lookup");
+    d->findChild<QLineEdit*>("T.2")->setText("kot");
+  }, true);
+  ASSERT_NE(OknoZ3950().browser(), nullptr);
+  OknoZ3950().resize(900, 640);
+  zuva_test::waitFor([] { return false; });
+  save(&OknoZ3950(), "z3950_window_hits.png");
 }
 
 }  // namespace
