@@ -132,6 +132,9 @@ TEST_F(Z3950WindowTest, SourceMenuCaptionAndTheQuestionWrittenBack) {
   EXPECT_EQ(w.presentationGroup()->checkedId(), 1);
   EXPECT_EQ(w.searchGroup()->checkedId(), 2);
   EXPECT_FALSE(w.convertButton()->isEnabled());
+  // No catalogue to take records: no Pobierz, and 1XX fields under "100".
+  EXPECT_FALSE(w.fetchButton()->isEnabled());
+  EXPECT_FALSE(retrieval::marc_reader_state().keep1xx);
   EXPECT_TRUE(boxes.empty());
 
   top[0]->menu()->actions()[0]->trigger();
@@ -140,6 +143,10 @@ TEST_F(Z3950WindowTest, SourceMenuCaptionAndTheQuestionWrittenBack) {
   session::IniFile written(Settings().settingsFile);
   EXPECT_EQ(written.ReadString("Z3950", "źródło"_cp, ""), "Z3950_KATALOG1a");
   EXPECT_EQ(written.ReadString("Z3950", "question", ""), "Q.1|!|T.1|Lalka|");
+
+  // The catalogue's closing closes the window.
+  w.catalogueClosed();
+  EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(Z3950WindowTest, WithoutSourcesNothingIsAvailable) {
