@@ -162,7 +162,10 @@ ScanOutcome ReadScanResponse(const DataElement& root) {
   if (entries->children.empty() || entries->children.front().tag != 1) return out;
   for (const DataElement& info : entries->children.front().children) {
     if (info.tag != 1 || info.children.empty() || info.children.front().tag != 45) continue;
-    out.terms.push_back(info.children.front().value);
+    // A target may keep its index's own form in the term and give the readable one beside it
+    // (Zebra does): the display term, when there is one, is what the user chooses from.
+    const DataElement* display = info.child(0);
+    out.terms.push_back(display ? display->value : info.children.front().value);
   }
   return out;
 }

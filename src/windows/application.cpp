@@ -8,6 +8,7 @@
 #include "windows/collections.h"
 #include "windows/program_preview.h"
 #include "windows/program_printer.h"
+#include "windows/z3950_window.h"
 
 namespace windows {
 
@@ -67,6 +68,7 @@ void Application::makeCurrent(std::unique_ptr<Catalogue> catalogue) {
     QObject::connect(current_.get(), &Catalogue::closing, [] {
       TOknoNoweKryteria::instance().forget_session();
       Kolekcje().forget_session();
+      OknoZ3950().catalogueClosed();
     });
   }
 }

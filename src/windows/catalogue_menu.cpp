@@ -19,35 +19,23 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 // The walk of the section list. index is shared by every level: a level returns, leaving index at
 // the section that does not belong to it, so that the level above looks at that section again.
-void BudujMenuKatalogow(const session::TMultiIniFile& ini, const std::vector<std::string>& sections,
-                        const std::string& prefix, std::vector<CatalogueEntry>& parent,
-                        std::size_t& index) {
-  static const std::string kKatalog = "KATALOG";
-  static const std::string kGrupa = "GRUPA";
+void walkLevel(const session::TMultiIniFile& ini, const std::vector<std::string>& sections,
+               const SourceMenuWalk& walk, const std::string& suffix, std::size_t& index) {
   while (index < sections.size()) {
     const std::string& name = sections[index];
-    if (startsWith(name, kKatalog)) {
-      if (!startsWith(name, kKatalog + prefix)) return;
-      const std::vector<std::string> lines = ini.ReadSectionValues(name);
-      CatalogueEntry entry;
-      entry.section = name;
-      entry.caption = WartoscKlucza(lines, "nazwa", "Bez nazwy");
-      entry.ip = WartoscKlucza(lines, "ip", "127.0.0.1");
-      entry.port = WartoscKluczaInt(lines, "port", 8000);
-      entry.user = WartoscKlucza(lines, "user", "");
-      parent.push_back(std::move(entry));
+    if (startsWith(name, walk.entryPrefix)) {
+      if (!startsWith(name, walk.entryPrefix + suffix)) return;
       ++index;
-    } else if (startsWith(name, kGrupa)) {
-      if (!startsWith(name, kGrupa + prefix)) return;
-      CatalogueEntry group;
-      group.group = true;
-      group.section = name;
-      group.caption = ini.ReadString(name, "nazwa", "Bez nazwy");
+      if (walk.entry) walk.entry(name, ini.ReadSectionValues(name));
+    } else if (startsWith(name, walk.groupPrefix)) {
+      if (!startsWith(name, walk.groupPrefix + suffix)) return;
+      std::string caption = ini.ReadString(name, "nazwa", "Bez nazwy");
       // An empty name would give an entry nobody can see.
-      if (group.caption.empty()) group.caption = "Bez nazwy";
+      if (caption.empty()) caption = "Bez nazwy";
       ++index;
-      BudujMenuKatalogow(ini, sections, name.substr(kGrupa.size()), group.children, index);
-      parent.push_back(std::move(group));
+      if (walk.beginGroup) walk.beginGroup(name, caption);
+      walkLevel(ini, sections, walk, name.substr(walk.groupPrefix.size()), index);
+      if (walk.endGroup) walk.endGroup();
     } else {
       ++index;
     }
@@ -92,12 +80,38 @@ std::string UsunAmpersand(std::string caption) {
   return caption;
 }
 
-std::vector<CatalogueEntry> WczytajMenuKatalogow(const session::TMultiIniFile& ini) {
-  std::vector<CatalogueEntry> entries;
+void WalkSourceSections(const session::TMultiIniFile& ini, const SourceMenuWalk& walk) {
   const std::vector<std::string> sections = ini.ReadSections();
   std::size_t index = 0;
-  // The top level has the empty prefix, so every section belongs to it and the walk ends there.
-  BudujMenuKatalogow(ini, sections, "", entries, index);
+  // The top level has the empty suffix, so every section belongs to it and the walk ends there.
+  walkLevel(ini, sections, walk, "", index);
+}
+
+std::vector<CatalogueEntry> WczytajMenuKatalogow(const session::TMultiIniFile& ini) {
+  std::vector<CatalogueEntry> entries;
+  std::vector<std::vector<CatalogueEntry>*> levels{&entries};
+  SourceMenuWalk walk;
+  walk.entryPrefix = "KATALOG";
+  walk.groupPrefix = "GRUPA";
+  walk.entry = [&](const std::string& section, const std::vector<std::string>& lines) {
+    CatalogueEntry entry;
+    entry.section = section;
+    entry.caption = WartoscKlucza(lines, "nazwa", "Bez nazwy");
+    entry.ip = WartoscKlucza(lines, "ip", "127.0.0.1");
+    entry.port = WartoscKluczaInt(lines, "port", 8000);
+    entry.user = WartoscKlucza(lines, "user", "");
+    levels.back()->push_back(std::move(entry));
+  };
+  walk.beginGroup = [&](const std::string& section, const std::string& caption) {
+    CatalogueEntry group;
+    group.group = true;
+    group.section = section;
+    group.caption = caption;
+    levels.back()->push_back(std::move(group));
+    levels.push_back(&levels.back()->back().children);
+  };
+  walk.endGroup = [&] { levels.pop_back(); };
+  WalkSourceSections(ini, walk);
   return entries;
 }
 

@@ -42,6 +42,22 @@ int WartoscKluczaInt(const std::vector<std::string>& lines, std::string_view key
 // The caption without its first "&".
 std::string UsunAmpersand(std::string caption);
 
+// One walk over the settings file's sections in file order, for every menu of servers (catalogues,
+// Z39.50 targets, other catalogue servers): a section whose name begins with entryPrefix is an
+// entry, one beginning with groupPrefix a group, which holds the entry and group sections after
+// it whose names continue its own name without its prefix; other sections are passed over.
+struct SourceMenuWalk {
+  std::string entryPrefix;
+  std::string groupPrefix;
+  // An entry section with its key=value lines, read as the owner reads its entries.
+  std::function<void(const std::string& section, const std::vector<std::string>& lines)> entry;
+  // A group begins (caption: its nazwa, "Bez nazwy" when missing or empty); its entries follow
+  // until it ends.
+  std::function<void(const std::string& section, const std::string& caption)> beginGroup;
+  std::function<void()> endGroup;
+};
+void WalkSourceSections(const session::TMultiIniFile& ini, const SourceMenuWalk& walk);
+
 // The menu's entries in the settings file's order. Catalogues: nazwa (default "Bez nazwy"), ip
 // (default "127.0.0.1"), port (default 8000), user (default ""); groups: nazwa ("Bez nazwy").
 std::vector<CatalogueEntry> WczytajMenuKatalogow(const session::TMultiIniFile& ini);

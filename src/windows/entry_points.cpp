@@ -6,6 +6,7 @@
 #include "windows/program_printer.h"
 #include "windows/reader_services.h"
 #include "windows/settings_loader.h"
+#include "windows/z3950_window.h"
 
 namespace windows {
 
@@ -44,7 +45,7 @@ void PokazWynikZestawienia(const session::zuva_report&, const std::string&) {
   NotAvailableYet("Zestawienie"_cp);
 }
 
-void PokazOknoZ3950() { NotAvailableYet("Protokół Z39.50"_cp); }
+void PokazOknoZ3950() { OknoZ3950().Pokaz(); }
 void PokazOknoKDZ() { NotAvailableYet("Systemy ZUVA"_cp); }
 
 void choose_slip_printer() {
@@ -55,7 +56,9 @@ void choose_slip_printer() {
   device.ForgetPdfFile();  // nothing is printed now: a file named in the dialog is not kept
 }
 
-void UstawCzcionkeZ3950(const std::string&, int) {}
+void UstawCzcionkeZ3950(const std::string& fontName, int size) {
+  OknoZ3950().UstawCzcionke(fontName, size);
+}
 void UstawCzcionkeKDZ(const std::string&, int) {}
 
 }  // namespace windows

@@ -33,6 +33,7 @@
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "windows/application.h"
+#include "windows/basic_query.h"
 #include "windows/collections.h"
 #include "windows/entry_points.h"
 #include "windows/khw_windows.h"
@@ -45,6 +46,7 @@
 #include "windows/settings_loader.h"
 #include "windows/edit_forms_setup.h"
 #include "windows/zakladki.h"
+#include "windows/z3950_window.h"
 
 namespace windows {
 namespace {

@@ -17,6 +17,7 @@
 #include "session/wait_window.h"
 #include "windows/basic_query.h"
 #include "windows/settings_sections.h"
+#include "windows/z3950_window.h"
 
 namespace windows {
 namespace {
@@ -114,9 +115,9 @@ std::vector<CatalogueEntry> WczytajKonfiguracje(const std::string& settingsFile,
     session::SetKeepAliveInterval(s.keepAliveMs);
 
     CzytajKryteria(ini);
-    settings_sections::Read(Owner::Z3950, ini, errorRoutine());
+    CzytajUstawieniaZ3950(ini, errorRoutine());
     settings_sections::Read(Owner::Import, ini, errorRoutine());
-    s.z3950Sources = settings_sections::HasSources(Owner::Z3950);
+    s.z3950Sources = Z3950Available();
     s.importSources = settings_sections::HasSources(Owner::Import);
 
     s.converters.LoadConverters(ini, errorRoutine(), pf);
@@ -149,7 +150,7 @@ bool ZapiszKonfiguracje() {
     ini.WriteBool("REZERWACJA", "drukuj", s.printSlips);
     ini.WriteString("REZERWACJA", "drukarka", s.slipPrinter);
     ZapiszKryteria(ini);
-    settings_sections::Write(Owner::Z3950, ini);
+    ZapiszUstawieniaZ3950(ini);
     settings_sections::Write(Owner::Import, ini);
     ok = ini.UpdateFile() && !ini.WriteFailed();
   } catch (const std::exception&) {

@@ -18,7 +18,6 @@ namespace windows::settings_sections {
 // The owners, in no particular order; the loader decides when each is called.
 enum class Owner {
   FilePrograms,  // the external-program table: [PLIKI]
-  Z3950,         // the Z39.50 window: [Z3950], Z3950_KATALOG*, Z3950_GRUPA*, Z3950_FORMAT*
   Import,        // the import window: [KDZ], KDZ_KATALOG*, KDZ_GRUPA*
 };
 

@@ -3,33 +3,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include "common/free_port.h"
 #include "platform/tcp_socket.h"
 
 namespace zuva_test {
-namespace {
-
-// A port nobody listens on now (the kernel's pick for a socket bound to port 0).
-int freeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
-}
-
-}  // namespace
 
 bool YazZtest::available() { return !QStandardPaths::findExecutable("yaz-ztest").isEmpty(); }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "common/scripted_z3950.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "retrieval/ber_test_support.h"
@@ -43,55 +44,13 @@ std::string presentResponse(const std::vector<std::string>& records) {
   return cons(25, ctx(24, IntToBer(int32_t(records.size()))) + ctx(27, hex("00")) + cons(28, list));
 }
 
-// The target's side of the connection: the requests it got and the answers it will give.
-struct Target {
-  std::vector<DataElement> requests;
-  std::deque<std::string> answers;
-  int connects = 0;
-  std::string refuse;  // non-empty: connecting fails with this text
-};
-
-class ScriptedTransport : public Z3950Transport {
- public:
-  explicit ScriptedTransport(Target& t) : target_(t) {}
-  bool SendPdu(std::string_view pdu, std::string_view) override {
-    if (broken_) return false;
-    std::optional<DataElement> e = DecodeBuffer(pdu);
-    EXPECT_TRUE(e);
-    if (e) target_.requests.push_back(*e);
-    return true;
-  }
-  std::optional<DataElement> ReceivePdu() override {
-    if (broken_) return std::nullopt;
-    if (target_.answers.empty()) {
-      broken_ = true;
-      error_ = "Brak odpowiedzi w zadanym czasie"_cp;
-      return std::nullopt;
-    }
-    std::string bytes = target_.answers.front();
-    target_.answers.pop_front();
-    return DecodeBuffer(bytes);
-  }
-  bool broken() const override { return broken_; }
-  const std::string& error() const override { return error_; }
-
- private:
-  Target& target_;
-  bool broken_ = false;
-  std::string error_;
-};
+using zuva_test::ScriptedTransport;
+using zuva_test::Target;
 
 class ClientTest : public ::testing::Test {
  protected:
   ClientTest()
-      : client([this](const std::string&, int, std::string& error) -> std::unique_ptr<Z3950Transport> {
-          ++target.connects;
-          if (!target.refuse.empty()) {
-            error = target.refuse;
-            return nullptr;
-          }
-          return std::make_unique<ScriptedTransport>(target);
-        }) {
+      : client(zuva_test::ScriptedFactory(target)) {
     // The client's own messages go to the plain message dialog as they stand.
     platform::setPlainMessageSink([this](const std::string& m) { messages.push_back(m); });
   }

@@ -192,6 +192,12 @@ TEST(Z3950Pdu, ScanResponses) {
   EXPECT_EQ(ReadScanResponse(decode(cons(36, ctx(4, hex("00"))))).error,
             "Błędna struktura odpowiedzi"_cp);
   EXPECT_EQ(ReadScanResponse(decode(cons(36, entries))).error, "Błędna struktura odpowiedzi"_cp);
+  // A display term beside the term (Zebra keeps its index's own form in the term) is the one read.
+  EXPECT_EQ(ReadScanResponse(decode(cons(36, ctx(4, hex("00")) +
+                                                 cons(7, cons(1, cons(1, ctx(45, "za\xE5@@") + ctx(0, "Zażółć"_cp) +
+                                                                         ctx(2, hex("01"))))))))
+                .terms,
+            (std::vector<std::string>{"Zażółć"_cp}));
 }
 
 }  // namespace

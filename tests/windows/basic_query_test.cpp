@@ -3,6 +3,7 @@
 // rows, the authority look-up, the parameter form, the filters, cancelling, scrolling), run from
 // the main window's "Podstawowe" and across a restart of the program.
 #include "windows/basic_query.h"
+#include "windows/application.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,7 +48,7 @@
 #include "windows/main_window.h"
 #include "windows/queries.h"
 #include "windows/settings_loader.h"
-#include "windows/tcp_edytor.h"
+#include "session/tcp_edytor.h"
 #include "windows/zakladki.h"
 
 using namespace windows;
@@ -426,11 +427,10 @@ class BasicQueryTest : public ::testing::Test {
     return restart();
   }
   // zuva_tcp again over the settings file as the last run left it.
-  std::unique_ptr<TForm1> restart() { return StartZuvaTcp({}, folder.path); }
+  std::unique_ptr<TForm1> restart() { return StartZuvaTcp(app, {}, folder.path); }
   void TearDown() override {
     clear_history();
     window.reset();
-    SetCurrentEditClient(nullptr);
     forms::form_scale = 1.0;
     if (session::CurrentSession() == files.get()) session::SetCurrentSession(nullptr);
     files.reset();
@@ -454,6 +454,7 @@ class BasicQueryTest : public ::testing::Test {
 
   QTemporaryDir tmp;
   startup_test::Folder folder;
+  Application app;
   std::unique_ptr<TForm1> window;
   ProgramSettings saved;
   CriterionMemory memory;

@@ -35,7 +35,7 @@ class SettingsLoaderTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::setPlainMessageSink({});
-    for (Owner o : {Owner::FilePrograms, Owner::Z3950, Owner::Import})
+    for (Owner o : {Owner::FilePrograms, Owner::Import})
       settings_sections::Unregister(o);
     TOknoNoweKryteria::instance().Memory().clear();
     forms::form_scale = 1.0;
@@ -191,23 +191,24 @@ TEST_F(SettingsLoaderTest, SectionOwnersReadAndWriteInTheirPlaces) {
         [name] { return name == "Z3950"; });
   };
   owner(Owner::FilePrograms, "PLIKI", "*.pdf");
-  owner(Owner::Z3950, "Z3950", "question");
   owner(Owner::Import, "KDZ", "aktualizuj");
   const ProgramSettings& s = load("[PLIKI]\n*.pdf=evince\n[KRYTERIA]\nAutor=Prus\n[Z3950]\nquestion=1\n"
-                                  "[KDZ]\naktualizuj=lista.txt\n[KONWERTER1]\nplik=usm.so\n");
+                                  "[Z3950_GRUPA1]\n[Z3950_KATALOG1a]\n[KDZ]\naktualizuj=lista.txt\n[KONWERTER1]\nplik=usm.so\n");
   EXPECT_TRUE(s.z3950Sources);
   EXPECT_FALSE(s.importSources);
   ASSERT_TRUE(ZapiszKonfiguracje());
   // [PLIKI] is written after [LISTA] and before [REZERWACJA]; the converters write nothing.
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "read PLIKI evince", "read Z3950 1",
+                     "read PLIKI evince",
                      "read KDZ lista.txt", "write PLIKI 65 -",
-                     "write Z3950 65 0", "write KDZ 65 0"}));
+                     "write KDZ 65 0"}));
   session::IniFile written(s.settingsFile);
   // The basic-query dialog's memory is read and written by the loader itself.
   EXPECT_EQ(TOknoNoweKryteria::instance().Memory().value("Autor"), "Prus");
   EXPECT_EQ(written.ReadString("KRYTERIA", "Autor", ""), "Prus");
   EXPECT_EQ(written.ReadString("KONWERTER1", "zapisane", ""), "");
+  // The Z39.50 window writes its own keys: a target inside a group counts.
+  EXPECT_EQ(written.ReadString("Z3950", "źródło"_cp, ""), "Z3950_KATALOG1a");
 }
 
 TEST_F(SettingsLoaderTest, WriteBackChangesOnlyItsOwnKeys) {
@@ -246,6 +247,7 @@ TEST_F(SettingsLoaderTest, WriteBackChangesOnlyItsOwnKeys) {
   change("sortowanie=1\n", "sortowanie=3\nwartości=\n");  // a missing key is added to its section
   change("wielkość=10\n", "wielkość=12\n");
   change("drukarka=HP\n", "drukarka=HP\ndrukuj=1\n");
+  change("question=1\n", "question=1\nźródło=Z3950_KATALOG1\n");  // the target in use
   // The attachment folder did not change: it keeps its macro.
   EXPECT_EQ(readBytes(s.settingsFile), crlf(expected));
 }
