@@ -742,7 +742,9 @@ TEST_F(BasicQueryTest, TheMemorySurvivesARestartAndOtherSectionsStayAsTheyWere) 
   window.reset();
 
   const std::string after = startup_test::readBytes(folder.file("ZUVA_TCP.INI"));
-  const std::string kept = startup_test::crlf("; ustawienia innych okien\n[Z3950]\nquestion=1\n\n[KDZ]\naktualizuj=lista.txt\n\n");
+  // [Z3950] is the Z39.50 window's, which writes its question back at exit.
+  const std::string kept = startup_test::crlf("\n[KDZ]\naktualizuj=lista.txt\n\n");
+  EXPECT_NE(after.find(startup_test::crlf("; ustawienia innych okien\n[Z3950]\n")), std::string::npos) << after;
   EXPECT_NE(before.find(kept), std::string::npos);
   EXPECT_NE(after.find(kept), std::string::npos) << after;
   EXPECT_NE(after.find(startup_test::crlf("\n[KONWERTER9]\nopis=nie ma\n")), std::string::npos) << after;
