@@ -27,6 +27,7 @@
 #include "session/wait_window.h"
 #include "windows/converted_records.h"
 #include "windows/entry_points.h"
+#include "windows/link_choice.h"
 #include "windows/links_window.h"
 #include "windows/queries.h"
 #include "windows/settings_loader.h"
@@ -271,6 +272,7 @@ void Zakladki::RozlaczKatalog() {
   clear_history();
   coll_.reset();
   if (session_) {
+    link_choice_forget_session();
     if (session::CurrentSession() == session_.get()) session::SetCurrentSession(nullptr);
     session_.reset();
   }
@@ -784,6 +786,7 @@ void Zakladki::UstawCzcionkeList() {
   }
   const ProgramSettings& settings = Settings();
   set_links_font(settings.listFontName, settings.listFontSize);
+  set_link_choice_font(settings.listFontName, settings.listFontSize);
   UstawCzcionkeZ3950(settings.listFontName, settings.listFontSize);
   UstawCzcionkeKDZ(settings.listFontName, settings.listFontSize);
 }
