@@ -37,6 +37,7 @@ constexpr char kEsc = '\x1b';
 constexpr char kSub = '\x1a';
 // The show mode programs of "@" commands are started with.
 constexpr int kShowMode = 5;
+
 std::string trimLeft(const std::string& text) {
   const std::size_t b = text.find_first_not_of(' ');
   return b == std::string::npos ? std::string() : text.substr(b);
