@@ -6,6 +6,7 @@
 #include "session/wait_window.h"
 #include "windows/basic_query.h"
 #include "windows/collections.h"
+#include "windows/link_choice.h"
 #include "windows/program_preview.h"
 #include "windows/program_printer.h"
 #include "windows/z3950_window.h"
@@ -69,6 +70,7 @@ void Application::makeCurrent(std::unique_ptr<Catalogue> catalogue) {
       TOknoNoweKryteria::instance().forget_session();
       Kolekcje().forget_session();
       OknoZ3950().catalogueClosed();
+      link_choice_forget_session();
     });
   }
 }

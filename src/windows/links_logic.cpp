@@ -37,28 +37,13 @@ constexpr char kEsc = '\x1b';
 constexpr char kSub = '\x1a';
 // The show mode programs of "@" commands are started with.
 constexpr int kShowMode = 5;
-// Deeper trees than this are taken for a loop in the server's links.
-constexpr std::size_t kMaxDepth = 500;
 
 std::string trimLeft(const std::string& text) {
   const std::size_t b = text.find_first_not_of(' ');
   return b == std::string::npos ? std::string() : text.substr(b);
 }
 
-// A node's description from an index entry's text: its first line, cut to 252 characters and
-// "..." when longer than 255.
-std::string description(const std::string& text) {
-  std::string line = text.substr(0, text.find('\r'));
-  if (line.size() > 255) line = line.substr(0, 252) + "...";
-  return line;
-}
-
 std::string upper(const std::string& text) { return session::upper_converter().Convert(text); }
-
-void collect(LinkNode* node, std::vector<LinkNode*>& out) {
-  out.push_back(node);
-  for (auto& c : node->children) collect(c.get(), out);
-}
 
 // The view's wait cursor for one scope.
 class Busy {
@@ -156,43 +141,6 @@ std::vector<LinksPopupEntry> PopupEntriesOf(const std::string& text) {
   return entries;
 }
 
-std::vector<std::pair<TreeLine, int>> ParseTreeText(const std::string& text) {
-  std::vector<TreeLine> lines;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    std::size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    if (line.empty()) {
-      if (end == text.size()) break;
-      continue;  // the LF of a CR LF pair
-    }
-    TreeLine t;
-    const std::size_t bar = line.find('|');
-    t.depth = bar == std::string::npos ? 0 : int(bar) + 1;
-    if (bar != std::string::npos) {
-      const std::size_t second = line.find('|', bar + 1);
-      t.identifier = line.substr(bar + 1, second == std::string::npos ? std::string::npos : second - bar - 1);
-      if (second != std::string::npos) t.caption = line.substr(second + 1);
-    }
-    lines.push_back(std::move(t));
-  }
-  // Each line of depth d + 1 goes under the line before it; the first line that fits neither the
-  // depth being read nor one level below the last node ends the reading.
-  std::vector<std::pair<TreeLine, int>> out;
-  std::vector<int> open;  // the last node of each depth from 1
-  for (TreeLine& t : lines) {
-    if (t.depth < 1 || t.depth > int(open.size()) + 1) break;
-    if (out.empty() && t.depth != 1) break;
-    open.resize(t.depth - 1);
-    const int parent = open.empty() ? -1 : open.back();
-    out.emplace_back(std::move(t), parent);
-    open.push_back(int(out.size()) - 1);
-  }
-  return out;
-}
-
 // ---- LinksLogic ----
 
 bool LinksLogic::Classic() const { return files_ && files_->Kind() == session::DatabaseKind::Zuva1; }
@@ -216,11 +164,7 @@ int LinksLogic::pictureOf(const std::string& recordNumber) const {
   return inCollection(recordNumber) ? kPictureInCollection : kPictureOutside;
 }
 
-std::vector<LinkNode*> LinksLogic::Nodes() const {
-  std::vector<LinkNode*> out;
-  for (const auto& r : roots_) collect(r.get(), out);
-  return out;
-}
+std::vector<LinkNode*> LinksLogic::Nodes() const { return LinkNodesOf(roots_); }
 
 std::vector<std::string> LinksLogic::SortNames() const {
   return files_ ? files_->ComponentSortOrders() : std::vector<std::string>{};
@@ -250,102 +194,21 @@ void LinksLogic::BuildTree(const std::string& record) {
   selected_ = nullptr;
   roots_.clear();
   root_.clear();
-  buildFor_ = recordNumber;
   if (files_) {
-    if (linksFormat_ != 0)
-      buildFromServerTree(recordNumber);
-    else
-      buildParentChain(recordNumber);
+    // A parent-chain node that names no record shows the first picture.
+    LinksTree tree = BuildLinksTree(
+        *files_, recordNumber, linksFormat_, treeFormat_,
+        [this](const std::string& n, bool serverTree) {
+          return serverTree || files_->RecordNumberToId(n) >= 1 ? pictureOf(n) : int(kPictureNone);
+        },
+        [this](const std::string& text) { view().ShowError(text); });
+    roots_ = std::move(tree.roots);
+    selected_ = tree.selected;
+    root_ = std::move(tree.root);
   }
   identifier_ = display(recordNumber);
   view().TreeChanged();
   ShowRecord(recordNumber);
-}
-
-void LinksLogic::buildFromServerTree(const std::string& r) {
-  session::ZuvaRecordPtr entry = files_->First(Classic() ? 1 : 21, 1, r, linksFormat_);
-  if (!entry) {
-    view().ShowError("Wykryto niespójność bazy"_cp);
-    return;
-  }
-  std::vector<LinkNode*> made;
-  for (auto& [line, parent] : ParseTreeText(entry->item(7))) {
-    auto node = std::make_unique<LinkNode>();
-    node->recordNumber = files_->DisplayToRecordNumber(line.identifier);
-    node->caption = line.caption;
-    node->picture = pictureOf(node->recordNumber);
-    LinkNode* raw = node.get();
-    if (parent < 0) {
-      roots_.push_back(std::move(node));
-    } else {
-      raw->parent = made[parent];
-      made[parent]->children.push_back(std::move(node));
-    }
-    made.push_back(raw);
-    if (!selected_ && raw->recordNumber == r) selected_ = raw;
-  }
-  if (!made.empty()) root_ = made.front()->recordNumber;
-}
-
-void LinksLogic::buildParentChain(const std::string& r) {
-  // Up the parent field to the top record; a chain that comes back on itself is a damaged base.
-  std::string root = r;
-  std::set<std::string> seen{session::TrimBlanks(root)};
-  for (;;) {
-    session::ZuvaRecordPtr entry = files_->First(1, 1, root, 0);
-    if (!entry) {
-      view().ShowError("Wykryto niespójność bazy"_cp);
-      return;
-    }
-    const std::string up = entry->item(3);
-    if (up.empty() || up == "         0" || up == std::string(10, ' ')) break;
-    if (!seen.insert(session::TrimBlanks(up)).second) {
-      view().ShowError("Wykryto niespójność bazy"_cp);
-      return;
-    }
-    root = up;
-  }
-  root_ = root;
-  session::ZuvaRecordPtr entry = files_->First(1, 1, root, treeFormat_);
-  if (!entry) {
-    view().ShowError("Wykryto niespójność bazy"_cp);
-    return;
-  }
-  auto node = std::make_unique<LinkNode>();
-  node->recordNumber = root;
-  node->caption = description(entry->item(7));
-  if (files_->RecordNumberToId(root) >= 1) node->picture = pictureOf(root);
-  LinkNode* raw = node.get();
-  roots_.push_back(std::move(node));
-  if (root == r) selected_ = raw;
-  std::vector<std::string> path{session::TrimBlanks(root)};
-  addChildren(raw, path);
-}
-
-void LinksLogic::addChildren(LinkNode* node, std::vector<std::string>& path) {
-  if (path.size() > kMaxDepth) return;
-  const std::string& n = node->recordNumber;
-  session::ZuvaRecordPtr entry = files_->First(1, 2, n, treeFormat_);
-  while (entry) {
-    const std::string child = entry->item(2);
-    const std::string trimmed = session::TrimBlanks(child);
-    // A record that is its own ancestor would never end; it is shown once, without its subtree.
-    const bool loop = std::find(path.begin(), path.end(), trimmed) != path.end();
-    auto c = std::make_unique<LinkNode>();
-    c->recordNumber = child;
-    c->caption = description(entry->item(7));
-    if (files_->RecordNumberToId(child) >= 1) c->picture = pictureOf(child);
-    c->parent = node;
-    LinkNode* raw = c.get();
-    node->children.push_back(std::move(c));
-    if (!selected_ && child == buildFor_) selected_ = raw;
-    if (!loop) {
-      path.push_back(trimmed);
-      addChildren(raw, path);
-      path.pop_back();
-    }
-    entry = files_->Next(2, entry.get(), n, treeFormat_);
-  }
 }
 
 std::vector<std::string> LinksLogic::ViewLines(const std::string& n) {
@@ -536,7 +399,7 @@ std::set<std::string> LinksLogic::ancestorsOf(const std::string& recordNumber) c
   std::set<std::string> chain;
   if (session::TrimBlanks(recordNumber).empty()) return chain;
   std::string at = recordNumber;
-  while (chain.insert(session::TrimBlanks(at)).second && chain.size() <= kMaxDepth) {
+  while (chain.insert(session::TrimBlanks(at)).second && chain.size() <= kMaxLinkDepth) {
     session::ZuvaRecordPtr entry = files_->First(1, 1, at, 0);
     if (!entry) break;
     const std::string up = entry->item(3);

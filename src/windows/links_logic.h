@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "windows/links_tree.h"
 #include "windows/main_logic.h"
 
 namespace session {
@@ -40,17 +41,6 @@ class LinksMainHost {
   virtual int LocalCellHeight() = 0;
 };
 
-// Pictures of the tree's nodes, in the order of the tree's image list.
-enum LinkPicture : int { kPictureNone = -1, kPictureInCollection = 0, kPictureOutside = 1 };
-
-struct LinkNode {
-  std::string recordNumber;  // empty when the line named nothing
-  std::string caption;
-  int picture = kPictureNone;
-  LinkNode* parent = nullptr;
-  std::vector<std::unique_ptr<LinkNode>> children;
-};
-
 // What an access state shows of the window.
 struct LinksAccessView {
   bool toolPanel = false;
@@ -72,15 +62,6 @@ struct LinksPopupEntry {
 
 // The in-line report and operation commands of a record's display text, as menu entries.
 std::vector<LinksPopupEntry> PopupEntriesOf(const std::string& text);
-
-// The parsed lines of a server's indented tree text, as nodes under no parent; reading stops at
-// the first line that does not fit the depth being read. Record numbers are left empty.
-struct TreeLine {
-  int depth = 0;
-  std::string identifier;
-  std::string caption;
-};
-std::vector<std::pair<TreeLine, int>> ParseTreeText(const std::string& text);  // (line, parent line or -1)
 
 // The window's side of the links logic: what it draws and the boxes, cursor and dialogs the
 // logic shows through it. The defaults are the program's own boxes, cursor and dialogs and draw
@@ -179,9 +160,6 @@ class LinksLogic {
   // A record and the records above it on the parent chain (classic servers), blanks trimmed.
   std::set<std::string> ancestorsOf(const std::string& recordNumber) const;
   int pictureOf(const std::string& recordNumber) const;
-  void buildFromServerTree(const std::string& recordNumber);
-  void buildParentChain(const std::string& recordNumber);
-  void addChildren(LinkNode* node, std::vector<std::string>& path);
   std::string display(const std::string& recordNumber) const;
   LinksView& view() const;
 
@@ -191,7 +169,6 @@ class LinksLogic {
   std::int32_t linksFormat_ = 0;
   std::int32_t treeFormat_ = 0;
   std::string root_;
-  std::string buildFor_;
   std::string current_;
   std::string reportValues_;
   std::string caption_;

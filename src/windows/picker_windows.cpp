@@ -25,7 +25,7 @@
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "windows/entry_points.h"
-#include "windows/links_window.h"
+#include "windows/link_choice.h"
 #include "windows/link_commands.h"
 #include "windows/zuva_serwer.h"
 
@@ -39,28 +39,6 @@ namespace {
 constexpr int kHandedBack = 8;
 // The show mode programs of "@" links are started with (shown normally).
 constexpr int kShowMode = 5;
-
-struct LinkChoiceWindow {
-  LinkChoiceOpen open;
-  std::function<void()> close;
-};
-
-LinkChoiceWindow& linkChoiceWindow() {
-  static LinkChoiceWindow window;
-  return window;
-}
-
-void openLinkChoice(session::zuva_files& files, const std::string& recordNumber, const std::string& kind,
-                    bool structure, std::int32_t structureFormat, LinkChoiceCallbacks callbacks) {
-  if (linkChoiceWindow().open)
-    linkChoiceWindow().open(files, recordNumber, kind, structure, structureFormat, std::move(callbacks));
-  else
-    show_links(files, recordNumber, kind);
-}
-
-void closeLinkChoice() {
-  if (linkChoiceWindow().close) linkChoiceWindow().close();
-}
 
 QPushButton* button(const std::string& text, const char* name, QWidget* parent) {
   auto* b = new QPushButton(platform::toQt(text), parent);
@@ -85,10 +63,6 @@ std::vector<QTreeWidgetItem*> fillTree(QTreeWidget* tree, const std::vector<Pick
 }
 
 }  // namespace
-
-void SetLinkChoiceWindow(LinkChoiceOpen open, std::function<void()> close) {
-  linkChoiceWindow() = {std::move(open), std::move(close)};
-}
 
 // ---- TListBrowser ----
 
@@ -472,10 +446,13 @@ void TSmallBrowser::linkCommand(const std::string& command, const std::string& k
       const std::string n = source_ ? source_->record_number(key) : std::string();
       if (n.empty()) return;
       browser_->SelectKey(key);
-      LinkChoiceCallbacks callbacks;
-      callbacks.take = [this](const std::string& text) { return takeCallback(text); };
-      callbacks.goTo = [this](const std::string& identifier) { return goToCallback(identifier); };
-      openLinkChoice(*files_, n, c.arg2, mode_ == Mode::Structure, structureFormat_, std::move(callbacks));
+      auto take = [this](const std::string& text) { return takeCallback(text); };
+      auto goTo = [this](const std::string& identifier) { return goToCallback(identifier); };
+      // Shown over the picker, whose modality would otherwise keep every click from it.
+      if (mode_ == Mode::Structure)
+        show_links_structure(this, *files_, n, c.arg2, take, goTo, structureFormat_);
+      else
+        show_links_window(this, *files_, n, c.arg2, take, goTo);
       return;
     }
     default:
@@ -494,6 +471,12 @@ bool TSmallBrowser::takeCallback(const std::string& text) {
 bool TSmallBrowser::goToCallback(const std::string& identifier) {
   if (!isVisible() || !source_) return false;
   if (mode_ == Mode::Record) {
+    // The kind check of "OK" and of a double click: a script that asked for one kind of record
+    // never gets another.
+    if (!KindAcceptable(*files_, expected_, identifier)) {
+      platform::showPlainMessage("Rodzaj wskazanego rekordu nie jest odpowiedni");
+      return false;
+    }
     pushHistory(identifier);
     accept();
     return false;
@@ -553,12 +536,12 @@ bool TSmallBrowser::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TSmallBrowser::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::ActivationChange && isActiveWindow()) closeLinkChoice();
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) close_link_choice();
   QDialog::changeEvent(e);
 }
 
 void TSmallBrowser::done(int result) {
-  closeLinkChoice();
+  close_link_choice();
   QDialog::done(result);
 }
 

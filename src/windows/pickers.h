@@ -41,23 +41,6 @@ std::string choose_from_tree(const std::string& tree, const std::string& default
 std::string reference_text(session::zuva_files& files, const std::string& identifier,
                            const std::string& formatType);
 
-// ---- the link choice window, as the record picker reaches it ----
-
-// take: a text handed back, answers whether it was taken; goTo: an identifier to go to, answers
-// whether the link choice window may close.
-struct LinkChoiceCallbacks {
-  std::function<bool(const std::string&)> take;
-  std::function<bool(const std::string&)> goTo;
-};
-// Opens the window for a record number with a kind of links; structure mode shows the structure
-// tree in structureFormat.
-using LinkChoiceOpen = std::function<void(session::zuva_files& files, const std::string& recordNumber,
-                                          const std::string& kind, bool structure, std::int32_t structureFormat,
-                                          LinkChoiceCallbacks callbacks)>;
-// Installs the window; empty functions restore the fallback, which shows the record links window
-// (show_links) and has nothing to close.
-void SetLinkChoiceWindow(LinkChoiceOpen open, std::function<void()> close);
-
 // ---- logic without widgets ----
 
 // One node of a tree read from text: parent is the index of the parent node (-1 at the root);

@@ -28,6 +28,7 @@
 #include "windows/application.h"
 #include "windows/converted_records.h"
 #include "windows/entry_points.h"
+#include "windows/link_choice.h"
 #include "windows/links_window.h"
 #include "windows/queries.h"
 #include "windows/settings_loader.h"
@@ -783,6 +784,7 @@ void Zakladki::UstawCzcionkeList() {
   }
   const ProgramSettings& settings = Settings();
   set_links_font(settings.listFontName, settings.listFontSize);
+  set_link_choice_font(settings.listFontName, settings.listFontSize);
   UstawCzcionkeZ3950(settings.listFontName, settings.listFontSize);
   UstawCzcionkeKDZ(settings.listFontName, settings.listFontSize);
 }

@@ -34,6 +34,18 @@ class Catalogue {
     f.write(QJsonDocument(o).toJson());
   }
   std::string path() const { return dir.path().toStdString(); }
+  // Changes one file of the copy in place, as bytes (an editing form or an action file under
+  // forms/, say), so that tests reading the demo's own files see them as they are.
+  void change(const std::string& relative, const std::function<void(std::string&)>& edit) const {
+    QFile f(dir.path() + "/" + QString::fromStdString(relative));
+    f.open(QIODevice::ReadOnly);
+    const QByteArray read = f.readAll();
+    f.close();
+    std::string bytes(read.constData(), std::size_t(read.size()));
+    edit(bytes);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes.data(), qint64(bytes.size()));
+  }
 
  private:
   QTemporaryDir dir;

@@ -30,6 +30,7 @@
 #include "platform/graphics.h"
 #include "platform/message_dialog.h"
 #include "session/zuva_files.h"
+#include "windows/link_choice.h"
 #include "windows/picker_windows.h"
 
 using namespace windows;
@@ -106,7 +107,7 @@ struct Session {
                                                   zuva_test::serverWaits());
   }
   ~Session() {
-    SetLinkChoiceWindow({}, {});
+    close_link_choice();
     forms::SetPictureFolder(savedPictures);
   }
   std::string savedPictures = [] {
@@ -399,57 +400,63 @@ TEST(Pickers, PictureAndProgramLinks) {
 }
 
 TEST(Pickers, LinksOpenTheLinkChoiceWindowWhoseCallbacksCloseThePicker) {
-  Session s("ZUVA3", {"--format", "5:spis"});
-  struct Opened {
-    std::string n, kind;
-    bool structure;
-    std::int32_t format;
-  };
-  std::vector<Opened> opened;
-  LinkChoiceCallbacks callbacks;
-  int closed = 0;
-  SetLinkChoiceWindow(
-      [&](session::zuva_files&, const std::string& n, const std::string& kind, bool structure, std::int32_t format,
-          LinkChoiceCallbacks c) {
-        opened.push_back({n, kind, structure, format});
-        callbacks = std::move(c);
-      },
-      [&] { ++closed; });
+  Session s("ZUVA3", {"--format", "5:spis", "--parents", "A3=A1,A5=A1"});
   auto& p = picker();
+  TWyborPowiazan& links = TWyborPowiazan::instance();
 
-  // Record mode: go-to takes the identifier and closes the picker.
+  // Record mode: the window opens over the picker in browse mode; go-to takes the identifier and
+  // closes the picker, which closes the window.
   whenModalShown([&](QWidget*) {
     const std::string key = p.Source()->search("Mickiewicz");
     p.Source()->action("ANIE MA TAKIEGO", "powiazania");  // a row gone from the server: nothing
-    EXPECT_TRUE(opened.empty());
-    p.Source()->action(key, "powiazania  nadrzedne ");
+    EXPECT_FALSE(links.isVisible());
+    p.Source()->action(key, "powiazania  struktura ");
     EXPECT_EQ(selectedId(*s.files), "A1");
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].n, s.files->DisplayToRecordNumber("A1"));
-    EXPECT_EQ(opened[0].kind, "nadrzedne");
-    EXPECT_FALSE(opened[0].structure);
-    EXPECT_FALSE(callbacks.goTo("A5"));
+    ASSERT_TRUE(links.isVisible());
+    EXPECT_EQ(links.parentWidget(), &p);
+    EXPECT_EQ(links.Logic().CurrentMode(), LinkChoiceLogic::Mode::Browse);
+    EXPECT_EQ(links.Logic().StartRecord(), s.files->DisplayToRecordNumber("A1"));
+    EXPECT_EQ(links.Logic().LinksFormat(), s.files->FormatIdOfType("struktura"));
+    EXPECT_GT(links.Logic().LinksFormat(), 0);
+    EXPECT_FALSE(links.StructurePanel->isVisibleTo(&links));
+    links.Edit1->setText("A5");
+    links.IdzButton->click();
     if (p.isVisible()) p.reject();
   });
   EXPECT_EQ(pick_record(*s.files, "A"), "A5");
-  EXPECT_GE(closed, 1);
+  EXPECT_FALSE(links.isVisible());
+  EXPECT_EQ(links.parentWidget(), nullptr);
 
-  // Structure mode: go-to selects the record in the list; a text handed back closes the picker.
+  // Structure mode: go-to selects the record in the list; a node's value handed back closes the
+  // picker, an empty one does not.
   whenModalShown([&](QWidget*) {
     p.Source()->action(p.Browser()->SelectedKey, "powiazania");
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[1].kind, "struktura");
-    EXPECT_TRUE(opened[1].structure);
-    EXPECT_EQ(opened[1].format, 5);
-    EXPECT_TRUE(callbacks.goTo("A13"));
+    ASSERT_TRUE(links.isVisible());
+    EXPECT_EQ(links.Logic().CurrentMode(), LinkChoiceLogic::Mode::Structure);
+    EXPECT_EQ(links.Logic().LinksFormat(), s.files->FormatIdOfType("struktura"));
+    links.Edit1->setText("A99999");
+    links.IdzButton->click();
+    EXPECT_TRUE(links.isVisible());
+    links.Edit1->setText("A13");
+    links.IdzButton->click();
     EXPECT_EQ(selectedId(*s.files), "A13");
-    EXPECT_FALSE(callbacks.goTo("A99999"));
-    EXPECT_FALSE(callbacks.take(""));
+    EXPECT_FALSE(links.isVisible());  // the callback answered true
+
+    p.Source()->action(p.Browser()->SelectedKey, "powiazania");
+    ASSERT_TRUE(links.isVisible());
+    // "Hasła" has no value: nothing is handed back.
+    QTreeWidgetItem* headings = links.StructureTree->topLevelItem(1);
+    ASSERT_NE(headings, nullptr);
+    links.StructureTree->setCurrentItem(headings);
+    links.OKButton->click();
     EXPECT_TRUE(p.isVisible());
-    EXPECT_TRUE(callbacks.take("oddany"));
+    EXPECT_TRUE(links.isVisible());
+    links.StructureTree->setCurrentItem(headings->child(0));
+    links.OKButton->click();
     if (p.isVisible()) p.reject();
   });
-  EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "oddany");
+  EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "Fantastyka naukowa");
+  EXPECT_FALSE(links.isVisible());
 }
 
 TEST(Pickers, StructurePickerChoosesANodeOfTheSelectedRecord) {
