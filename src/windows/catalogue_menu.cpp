@@ -88,31 +88,13 @@ void WalkSourceSections(const session::TMultiIniFile& ini, const SourceMenuWalk&
 }
 
 std::vector<CatalogueEntry> WczytajMenuKatalogow(const session::TMultiIniFile& ini) {
-  std::vector<CatalogueEntry> entries;
-  std::vector<std::vector<CatalogueEntry>*> levels{&entries};
-  SourceMenuWalk walk;
-  walk.entryPrefix = "KATALOG";
-  walk.groupPrefix = "GRUPA";
-  walk.entry = [&](const std::string& section, const std::vector<std::string>& lines) {
-    CatalogueEntry entry;
-    entry.section = section;
-    entry.caption = WartoscKlucza(lines, "nazwa", "Bez nazwy");
-    entry.ip = WartoscKlucza(lines, "ip", "127.0.0.1");
-    entry.port = WartoscKluczaInt(lines, "port", 8000);
-    entry.user = WartoscKlucza(lines, "user", "");
-    levels.back()->push_back(std::move(entry));
-  };
-  walk.beginGroup = [&](const std::string& section, const std::string& caption) {
-    CatalogueEntry group;
-    group.group = true;
-    group.section = section;
-    group.caption = caption;
-    levels.back()->push_back(std::move(group));
-    levels.push_back(&levels.back()->back().children);
-  };
-  walk.endGroup = [&] { levels.pop_back(); };
-  WalkSourceSections(ini, walk);
-  return entries;
+  return ReadSourceMenu<CatalogueEntry>(
+      ini, "KATALOG", "GRUPA", [](CatalogueEntry& entry, const std::vector<std::string>& lines) {
+        entry.caption = WartoscKlucza(lines, "nazwa", "Bez nazwy");
+        entry.ip = WartoscKlucza(lines, "ip", "127.0.0.1");
+        entry.port = WartoscKluczaInt(lines, "port", 8000);
+        entry.user = WartoscKlucza(lines, "user", "");
+      });
 }
 
 const CatalogueEntry* FirstCatalogue(const std::vector<CatalogueEntry>& entries) {

@@ -58,6 +58,38 @@ struct SourceMenuWalk {
 };
 void WalkSourceSections(const session::TMultiIniFile& ini, const SourceMenuWalk& walk);
 
+// One owner's menu as a tree of its own nodes (each with group, section, caption and children):
+// fill completes an entry's node (its section already set) from the section's lines; a group's
+// node gets its caption and holds the nodes that follow it.
+template <class Node>
+std::vector<Node> ReadSourceMenu(
+    const session::TMultiIniFile& ini, const std::string& entryPrefix, const std::string& groupPrefix,
+    const std::function<void(Node& node, const std::vector<std::string>& lines)>& fill) {
+  std::vector<Node> nodes;
+  // The vector each level's nodes go to; only the innermost grows while a group is open.
+  std::vector<std::vector<Node>*> levels{&nodes};
+  SourceMenuWalk walk;
+  walk.entryPrefix = entryPrefix;
+  walk.groupPrefix = groupPrefix;
+  walk.entry = [&](const std::string& section, const std::vector<std::string>& lines) {
+    Node node;
+    node.section = section;
+    fill(node, lines);
+    levels.back()->push_back(std::move(node));
+  };
+  walk.beginGroup = [&](const std::string& section, const std::string& caption) {
+    Node group;
+    group.group = true;
+    group.section = section;
+    group.caption = caption;
+    levels.back()->push_back(std::move(group));
+    levels.push_back(&levels.back()->back().children);
+  };
+  walk.endGroup = [&] { levels.pop_back(); };
+  WalkSourceSections(ini, walk);
+  return nodes;
+}
+
 // The menu's entries in the settings file's order. Catalogues: nazwa (default "Bez nazwy"), ip
 // (default "127.0.0.1"), port (default 8000), user (default ""); groups: nazwa ("Bez nazwy").
 std::vector<CatalogueEntry> WczytajMenuKatalogow(const session::TMultiIniFile& ini);

@@ -104,27 +104,11 @@ QRadioButton* radio(const char* text, QButtonGroup* group, int id, QLayout* layo
 std::unique_ptr<Z3950Settings> ReadZ3950Settings(const session::TMultiIniFile& ini,
                                                  const session::ErrorCallback& messages) {
   auto s = std::make_unique<Z3950Settings>();
-  std::vector<std::vector<Z3950MenuNode>*> levels{&s->menu};
-  SourceMenuWalk walk;
-  walk.entryPrefix = "Z3950_KATALOG";
-  walk.groupPrefix = "Z3950_GRUPA";
-  walk.entry = [&](const std::string& section, const std::vector<std::string>& lines) {
-    Z3950MenuNode node;
-    node.section = section;
-    node.source = readSource(section, lines);
-    node.caption = node.source.name;
-    levels.back()->push_back(std::move(node));
-  };
-  walk.beginGroup = [&](const std::string& section, const std::string& caption) {
-    Z3950MenuNode group;
-    group.group = true;
-    group.section = section;
-    group.caption = caption;
-    levels.back()->push_back(std::move(group));
-    levels.push_back(&levels.back()->back().children);
-  };
-  walk.endGroup = [&] { levels.pop_back(); };
-  WalkSourceSections(ini, walk);
+  s->menu = ReadSourceMenu<Z3950MenuNode>(
+      ini, "Z3950_KATALOG", "Z3950_GRUPA", [](Z3950MenuNode& node, const std::vector<std::string>& lines) {
+        node.source = readSource(node.section, lines);
+        node.caption = node.source.name;
+      });
   collectSources(s->menu, s->sources);
 
   const std::string chosen = ini.ReadString("Z3950", "źródło"_cp, "");
