@@ -9,6 +9,12 @@ multi-line values carry their line breaks as ESC "/". The fields of each record 
   B (Artykuł): AUTOR TYTUL CZASOPISMO NUMER ZRODLO ROK JEZYK UKD, H.n, UWAGI
 and the read-only DOK_TYP (kind letter) and DOK_ID (identifier) in front.
 
+With --marc-form the server also offers the form "U" ("Rekord MARC") for records taken over from
+Z39.50 targets: its template holds L.1, 020Z.1.1.1.1, 100Z.1.1.1.1, 245Z.1.1.1.1, 260Z.1.1.1.1 and
+650Z.1.1.1.1 (values "^a... ^b..."); other MARC paths (tag + A/B/R/Z + ".1.1.n.1") are accepted and
+ignored. A U record is checked and stored as a book (A): AUTOR 100 ^a, TYTUL 245 ^a ^b, MIEJSCE,
+WYDAWCA, ROK 260 ^a ^b ^c (ROK its first four digits), ISBN 020 ^a (its first word), H.n each 650 ^a.
+
 Locks belong to one connection; they are released by X, a successful U or D, logout and
 disconnect. Every letter needs the right "modyfikowanie"; G and L need "administrowanie".
 """
@@ -30,7 +36,10 @@ FIELDS = {
 }
 COPIES = {"A"}  # kinds whose records hold copies (E.n)
 READ_ONLY = ("DOK_TYP", "DOK_ID")
-LINK = "DOK_IDO"  # a record's parent record number (classic servers); "0" or empty: none
+LINK = "DOK_IDO"
+MARC_FORM = "U"
+MARC_TEMPLATE = ["L.1", "020Z.1.1.1.1", "100Z.1.1.1.1", "245Z.1.1.1.1", "260Z.1.1.1.1", "650Z.1.1.1.1"]
+MARC_PATH = re.compile(r"L\.1|\d{3}[ABRZ]\.1\.1\.\d+\.1")  # a record's parent record number (classic servers); "0" or empty: none
 
 HELP = {
     "AUTOR": ["Autor: nazwisko, przecinek i imię, np. Mickiewicz, Adam.",
@@ -60,8 +69,9 @@ def _lines_of(text):
 class Editing:
     """The editing state shared by every connection of one server."""
 
-    def __init__(self, cat, sort_form):
+    def __init__(self, cat, sort_form, marc_form=False):
         self.cat = cat
+        self.marc_form = marc_form  # the form "U" of MARC records is offered
         self.sort_form = sort_form  # the server's sort form, for comparing headings
         self.locks = {}  # display identifier -> session
         self.forms_dir = os.path.join(cat.folder, "forms")
@@ -87,6 +97,8 @@ class Editing:
 
     def kind_of_key(self, key):
         """The kind a new record's key asks for, or None when the key names a record."""
+        if key == MARC_FORM and self.marc_form and key in self.form_names():
+            return MARC_FORM
         if key in self.form_names():
             return key if key in FIELDS else self.cat.letters[0]
         if key == "":
@@ -127,6 +139,8 @@ class Editing:
         return values
 
     def template_text(self, kind):
+        if kind == MARC_FORM:
+            return "\r".join(["*DOK_TYP=" + MARC_FORM, "*DOK_ID="] + [n + "=" for n in MARC_TEMPLATE])
         lines = ["*DOK_TYP=" + kind, "*DOK_ID="]
         lines += ["%s=%s" % kv for kv in self.template_values(kind).items()]
         return "\r".join(lines)
@@ -139,6 +153,27 @@ class Editing:
             if sep and name not in READ_ONLY:
                 values[name] = value
         return values
+
+    @staticmethod
+    def subfields(text):
+        """The subfields of a MARC field text ("^aKot ^cAla") as (code, text) pairs."""
+        return [(m.group(1), m.group(2).strip()) for m in re.finditer(r"\^(.)(.*?)(?= \^|$)", text)]
+
+    def marc_to_book(self, values):
+        """The book values of a U record's MARC values; field errors of names that are no MARC
+        paths."""
+        def sub(tag, code, n=1):
+            found = [t for c, t in self.subfields(values.get("%sZ.1.1.%d.1" % (tag, n), "")) if c == code]
+            return found[0].rstrip(" :;,/").strip() if found else ""
+        errors = [("Nieznane pole " + n, n) for n in values if not MARC_PATH.fullmatch(n)]
+        year = re.search(r"\d{4}", sub("260", "c"))
+        book = {"AUTOR": sub("100", "a"), "TYTUL": " ".join(t for t in (sub("245", "a"), sub("245", "b")) if t),
+                "MIEJSCE": sub("260", "a"), "WYDAWCA": sub("260", "b"), "ROK": year.group(0) if year else "",
+                "ISBN": (sub("020", "a").split() or [""])[0]}
+        occurrences = sorted({int(m.group(1)) for n in values for m in [re.fullmatch(r"650Z\.1\.1\.(\d+)\.1", n)] if m})
+        for i, n in enumerate([n for n in occurrences if sub("650", "a", n)]):
+            book["H.%d" % (i + 1)] = sub("650", "a", n)
+        return book, errors
 
     # --- validation ---------------------------------------------------------------------------
 
@@ -337,6 +372,19 @@ class Editing:
                     return s.answer("Nie ma rekordu nadrzędnego %s" % parent.strip())
                 r = self.new_record(kind)
                 r["parent"] = "" if parent.strip() in ("", "0") else parent
+                self.rebuild()
+                return s.answer("", cat.display_id(r))
+            if kind == MARC_FORM:
+                marc = self.apply({n: "" for n in MARC_TEMPLATE}, changes)
+                kind = "A"
+                values, path_errors = self.marc_to_book(marc)
+                errors = path_errors + self.validate(kind, values, None)
+                if not store:
+                    return s.answer("Rekord zawiera błędy", self.errors_text(errors)) if errors else s.answer("")
+                if errors:
+                    return s.answer("Rekord zawiera błędy i nie został zapisany", self.errors_text(errors))
+                r = self.new_record(kind)
+                self.store(r, values)
                 self.rebuild()
                 return s.answer("", cat.display_id(r))
             values = self.apply(self.template_values(kind), changes)

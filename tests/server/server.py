@@ -6,13 +6,16 @@ that a mistake on either side shows as a failing test. Standard library only.
 
   python3 server.py --port PORT --users FILE [--kind ZUVA1|ZUVA2|ZUVA3] [--catalogue DIR]
                     [--no-struktura] [--parents CHILD=PARENT,...] [--readers FILE]
-                    [--generate N]
+                    [--generate N] [--marc-form] [--config NAME=VALUE ...]
 
 The catalogue folder holds catalogue.json (configuration values, descriptors, dictionaries),
 records.txt (the records), authority.txt (notes of authority headings) and forms/ (the editing
 form <name>.epr and the action file <name>.act of each form of "formularze"; editing.py serves them).
 The reader services (request 38) and the readers' account lists are readers.py's; their readers
 come from --readers FILE, which also puts order and reservation links into the full record view.
+--marc-form adds the editing form "U" ("Rekord MARC") of records taken over from Z39.50 targets
+(editing.py tells how it is stored); --config NAME=VALUE sets a configuration value of the
+information string (for example "format").
 
 Listens on 127.0.0.1 only, prints "listening on PORT" when ready (--port 0 picks a free port) and
 stops on SIGTERM. The users file is UTF-8 text, one "name:password:rights[:profile]" per line.
@@ -1497,7 +1500,12 @@ class App:
         gc.freeze()
         gc.enable()
         self.cat.set_parents(args.parents)
-        self.editing = editing.Editing(self.cat, sort_form)
+        for item in args.config:
+            name, _, value = item.partition("=")
+            self.cat.config[name] = value
+        if args.marc_form:
+            self.cat.config["formularze"] = self.cat.config.get("formularze", "") + "U|Rekord MARC|"
+        self.editing = editing.Editing(self.cat, sort_form, args.marc_form)
         self.readers = readers.Readers(self.cat, args.readers)
         self.cat.reader_links = bool(args.readers)
         self.users = {}
@@ -1628,6 +1636,10 @@ def main():
     p.add_argument("--generate", type=int, default=0, metavar="N",
                    help="serve N made-up books in place of the catalogue's records.txt (the rest of "
                         "the catalogue folder stays), for trying a catalogue of library size")
+    p.add_argument("--marc-form", action="store_true",
+                   help="offer the editing form U (\"Rekord MARC\"), stored as a book")
+    p.add_argument("--config", action="append", default=[], metavar="NAME=VALUE",
+                   help="set a configuration value of the information string")
     args = p.parse_args()
 
     app = App(args)

@@ -24,6 +24,10 @@
 
 #include "common/test_server.h"
 #include "common/test_support.h"
+#include "common/yaz_ztest.h"
+#include "forms/param_dialog.h"
+#include "windows/entry_points.h"
+#include "windows/z3950_window.h"
 #include "platform/message_dialog.h"
 #include "session/collection.h"
 #include "session/ini_file.h"
@@ -37,6 +41,7 @@
 #include "windows/zakladki.h"
 #include "forms/lm_browser.h"
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 
 using namespace windows;
@@ -504,6 +509,86 @@ TEST_F(MainWindowTest, SearchOpenChangeSaveAndEveryTabFollows) {
   }
   EXPECT_EQ(checked, int(bookIndexes.size()));
   end_edit_session();
+}
+
+// Pobierz takes the selected Z39.50 record into a tab of the form U; saved, it is a book the main
+// window finds. The catalogue's "format" value keeps 1XX fields under their own tags.
+TEST_F(MainWindowTest, PobierzTakesAZ3950RecordIntoTheMarcFormAndSavesABook) {
+  if (!zuva_test::YazZtest::available()) GTEST_SKIP() << "yaz-ztest is not available";
+  zuva_test::YazZtest target;
+  ASSERT_TRUE(target.started());
+  struct Case {
+    std::vector<std::string> serverArgs;
+    std::string realTag;  // "100R.1.1.1.1" of the editor's record
+  };
+  for (const Case& c : {Case{{"--marc-form"}, "100"}, Case{{"--marc-form", "--config", "format=X"}, ""}}) {
+    SCOPED_TRACE(c.serverArgs.back());
+    boxes.clear();
+    TestServer marc(c.serverArgs);
+    ASSERT_TRUE(marc.started());
+    start(catalogue(1, marc.port(), "anna") + "[Z3950]\nquestion=Q.1|@|T.1|5|\n[Z3950_KATALOG1]\nnazwa=Ztest\n"
+          "ip=127.0.0.1\nport=" + std::to_string(target.port()) + "\nbaza=Default\nv=0\nq=0\n"
+          "[Z3950_FORMAT1]\nnazwa=Opis\nU=" + zuva_test::fixture("z3950/U.scr") + "\n");
+    loginAsAnna(*window);
+    ASSERT_EQ(window->AccessState(), kLoggedInTyped);
+    TOknoZ3950& z = OknoZ3950();
+    PokazOknoZ3950();
+    ASSERT_TRUE(z.fetchButton()->isEnabled());
+    zuva_test::whenModalShown([](QWidget*) { forms::TOknoParametrow::instance().executeButton()->click(); });
+    z.ZapytanieClick();
+    ASSERT_NE(z.browser(), nullptr) << (boxes.empty() ? std::string() : boxes.back());
+    // The librarian clicks the first hit.
+    ASSERT_FALSE(z.browser()->cells().empty());
+    z.browser()->cells().front()->LMclick();
+    ASSERT_FALSE(z.browser()->SelectedKey.empty());
+
+    z.fetchButton()->click();
+    TOknoEdycji& editor = TOknoEdycji::instance();
+    ASSERT_EQ(editor.count(), 1) << (boxes.empty() ? std::string() : boxes.back());
+    const edit_sheet* sheet = editor.active();
+    EXPECT_EQ(sheet->formName(), "U");
+    EXPECT_EQ(sheet->record().GetValue("100R.1.1.1.1"), c.realTag);
+    const std::string author = sheet->record().GetValue("100Z.1.1.1.1");
+    ASSERT_EQ(author.rfind("^a", 0), 0u) << author;
+    const std::string surname = author.substr(2, author.find_first_of(", ", 2) - 2);
+    // The target's record has no year, which a book needs: the server refuses it until the
+    // librarian adds one.
+    EXPECT_EQ(sheet->record().GetValue("260Z.1.1.1.1"), "^aPenguin");
+    editor.save_record();
+    ASSERT_EQ(editor.count(), 1);
+    EXPECT_EQ(sheet->errorsMemo()->toPlainText(), "Rok wydania jest wymagany");
+    auto* publication = sheet->findChild<QLineEdit*>("260Z.1.1.1.1");
+    ASSERT_NE(publication, nullptr);
+    publication->setText("^aLondyn ^bPenguin ^c1987");
+    boxes.clear();
+    editor.save_record();
+    ASSERT_EQ(editor.count(), 0) << platform::cp1250ToUtf8(boxes.empty() ? std::string() : boxes.back());
+
+    // The main window's author index lists the new book.
+    window->Edit1->setText(platform::toQt(surname));
+    window->Button2->click();
+    my_sheet* authors = window->Tabs().CurrentSheet();
+    ASSERT_NE(authors->browser(), nullptr);
+    auto rows = authors->server()->rows(authors->browser()->SelectedKey);
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_NE(rows->front().find(surname), std::string::npos) << rows->front();
+
+    // Taken over again, it is the same book: refused as a duplicate.
+    z.fetchButton()->click();
+    ASSERT_EQ(editor.count(), 1);
+    editor.active()->findChild<QLineEdit*>("260Z.1.1.1.1")->setText("^aLondyn ^bPenguin ^c1987");
+    editor.save_record();
+    ASSERT_EQ(editor.count(), 1);
+    EXPECT_EQ(editor.active()->errorsMemo()->toPlainText().toStdString().rfind("Taki rekord", 0), 0u)
+        << editor.active()->errorsMemo()->toPlainText().toStdString();
+    answer = session::ID_NO;
+    editor.close_record();
+    answer = session::ID_OK;
+    ASSERT_EQ(editor.count(), 0);
+    z.hide();
+    end_edit_session();
+    window.reset();
+  }
 }
 
 // The program ends when its main window closes, whatever other windows are open: the links
