@@ -400,15 +400,7 @@ void TWyborPowiazan::syncTree() {
     pictures_[1] = picture("pow-pust.bmp");
     picturesLoaded_ = true;
   }
-  std::function<void(LinkNode*, QTreeWidgetItem*)> add = [&](LinkNode* node, QTreeWidgetItem* parent) {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(Powiazania);
-    item->setText(0, platform::toQt(node->caption));
-    item->setIcon(0, pictures_[node->picture == kPictureOutside ? 1 : 0]);
-    items_.emplace_back(node, item);
-    for (auto& c : node->children) add(c.get(), item);
-    item->setExpanded(true);
-  };
-  for (const auto& r : logic_.Roots()) add(r.get(), nullptr);
+  ShowLinkNodes(Powiazania, logic_.Roots(), pictures_, items_);
   if (QTreeWidgetItem* item = ItemOf(logic_.Selected())) {
     Powiazania->setCurrentItem(item);
     Powiazania->scrollToItem(item);

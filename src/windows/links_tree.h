@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+class QIcon;
+class QTreeWidget;
+class QTreeWidgetItem;
+
 namespace session {
 class zuva_files;
 }
@@ -72,5 +76,11 @@ LinksTree LinksTreeFromText(const session::zuva_files& files, const std::string&
 LinksTree BuildLinksTree(session::zuva_files& files, const std::string& recordNumber, std::int32_t linksFormat,
                          std::int32_t treeFormat, const LinkPictureRule& picture,
                          const std::function<void(const std::string&)>& error);
+
+// Shows the nodes in the (emptied) tree widget, every node expanded, with pictures[0] or, for a
+// node outside the collection, pictures[1]; items gets each node beside its item, in tree order.
+void ShowLinkNodes(QTreeWidget* tree, const std::vector<std::unique_ptr<LinkNode>>& roots,
+                   const QIcon (&pictures)[2],
+                   std::vector<std::pair<const LinkNode*, QTreeWidgetItem*>>& items);
 
 }  // namespace windows

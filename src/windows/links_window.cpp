@@ -205,15 +205,7 @@ void TOknoPowiazan::syncTree() {
   static QIcon pictures[2];
   if (pictures[0].isNull()) pictures[0] = nodeIcon("pow-kole.bmp");
   if (pictures[1].isNull()) pictures[1] = nodeIcon("pow-pust.bmp");
-  std::function<void(LinkNode*, QTreeWidgetItem*)> add = [&](LinkNode* node, QTreeWidgetItem* parent) {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView1);
-    item->setText(0, platform::toQt(node->caption));
-    item->setIcon(0, pictures[node->picture == kPictureOutside ? 1 : 0]);
-    items_.emplace_back(node, item);
-    for (auto& c : node->children) add(c.get(), item);
-    item->setExpanded(true);
-  };
-  for (const auto& r : logic_.Roots()) add(r.get(), nullptr);
+  ShowLinkNodes(TreeView1, logic_.Roots(), pictures, items_);
   if (QTreeWidgetItem* item = ItemOf(logic_.Selected())) {
     TreeView1->setCurrentItem(item);
     TreeView1->scrollToItem(item);

@@ -224,22 +224,22 @@ void TOknoKont::show_account(session::zuva_files& files, const std::string& card
   name_ = name;
   password_ = password;
   const std::int32_t format = files.FormatIdOfType("konta");
-  struct Spec {
+  struct AccountList {
     int code;
     std::string prefix;
     QWidget* panel;
-  } const specs[3] = {{16, " " + card, panel_rezerwacje},
+  } const accountLists[3] = {{16, " " + card, panel_rezerwacje},
                       {15, " " + card, panel_zamowienia},
                       {17, "W" + card, panel_wypozyczenia}};
   for (std::size_t i = 0; i < 3; ++i) {
     List& l = lists_[i];
-    l.cursor = std::make_unique<session::zuva_order>(&files.Client(), std::string(), specs[i].code, 1,
-                                                     specs[i].prefix);
+    l.cursor = std::make_unique<session::zuva_order>(&files.Client(), std::string(), accountLists[i].code, 1,
+                                                     accountLists[i].prefix);
     l.cursor->SetFormatId(format);
     l.source = std::make_unique<zuva_serwer>(
         files, [this](char code, const std::string& text, const std::string& key) { owner(code, text, key); },
         l.cursor.get());
-    l.browser = new forms::LMBrowser(specs[i].panel, l.source.get(), 50, this);
+    l.browser = new forms::LMBrowser(accountLists[i].panel, l.source.get(), 50, this);
   }
   PageControl1->setCurrentIndex(0);
   setWindowTitle(platform::toQt("Czytelnik: " + name));
