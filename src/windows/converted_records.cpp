@@ -1,9 +1,18 @@
 #include "windows/converted_records.h"
 
+#include "platform/codepage.h"
+#include "platform/hourglass.h"
+#include "session/message_boxes.h"
+#include "session/tcp_edytor.h"
+#include "session/zuva_files.h"
 #include "windows/record_editor.h"
 
 namespace windows {
 namespace {
+
+using platform::literals::operator""_cp;
+
+constexpr char kEsc = '\x1b';
 
 // The text as a pattern that matches only itself.
 std::string literalPattern(const std::string& text) {
@@ -15,7 +24,72 @@ std::string literalPattern(const std::string& text) {
   return out;
 }
 
+// The display identifier an error names after ESC "D" (up to a further ESC, if any); found is
+// false when the message names none.
+std::string namedDuplicate(const std::string& message, bool& found) {
+  const std::size_t at = message.find(std::string{kEsc, 'D'});
+  found = at != std::string::npos;
+  if (!found) return {};
+  const std::string rest = message.substr(at + 2);
+  return rest.substr(0, rest.find(kEsc));
+}
+
 }  // namespace
+
+void OtworzRekordy(retrieval::RecordList& records) {
+  retrieval::RecordList list = std::move(records);
+  records.clear();
+  for (std::unique_ptr<session::my_record>& record : list) {
+    const std::string kind = record->identifier;
+    const std::string formText = kind.substr(0, 1);
+    if (!check_import_form(formText)) return;
+    import_record("#" + kind, formText, *record);
+    record.reset();
+  }
+}
+
+void PrzeniesDoEdytora(retrieval::RecordList& records) {
+  retrieval::RecordList list = std::move(records);
+  records.clear();
+  std::string previous;
+  int opened = 0;
+  for (std::unique_ptr<session::my_record>& record : list) {
+    if (!previous.empty()) record->SetValue("DOK_IDO", previous);
+    previous = ZnajdzPrzeniesiony(*record);
+    if (previous.empty()) {
+      // The catalogue's single form is named by the empty text.
+      if (!check_import_form("")) return;
+      const std::string caption = import_caption();
+      import_record(caption, "", *record);
+      previous = caption;
+      ++opened;
+    }
+    record.reset();
+  }
+  if (!list.empty() && opened == 0) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
+}
+
+std::string ZnajdzPrzeniesiony(session::my_record& record) {
+  TOknoEdycji& editor = TOknoEdycji::instance();
+  TEdycja* edycja = editor.EditClient();
+  const session::zuva_files* files = editor.catalogue() ? editor.catalogue()->Files() : nullptr;
+  if (!edycja || !files) return {};
+  {
+    platform::Hourglass wait;
+    edycja->edit_request_check("", record);
+  }
+  std::string display;
+  int named = 0;
+  for (const auto& error : record.errors) {
+    bool found = false;
+    std::string id = namedDuplicate(error->message, found);
+    if (!found) continue;
+    ++named;
+    display = std::move(id);
+  }
+  if (named != 1 || display.empty()) return {};
+  return files->DisplayToRecordNumber(display);
+}
 
 void PodmienDokIdo(const std::string& oldId, const std::string& newId) {
   if (oldId.rfind(kImportCaptionPrefix, 0) != 0) return;

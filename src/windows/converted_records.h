@@ -1,10 +1,34 @@
 #pragma once
-// Records taken over into the editor as a chain (each the parent of the next) before the server
-// holds them: a child's parent link (DOK_IDO) names its parent's import caption until the parent
-// is saved, and then the parent's real identifier.
+// Records a converter library made, taken into the record editor. On a letter-typed catalogue
+// each record opens under its own kind (OtworzRekordy). On a classic catalogue they form a chain,
+// each the parent of the next (PrzeniesDoEdytora): a record the catalogue already holds is not
+// opened again but stands as the next one's parent, and a child's parent link (DOK_IDO) names
+// its parent's import caption until the parent is saved, and then the parent's real identifier.
 #include <string>
 
+#include "retrieval/kdz_dll.h"
+#include "session/my_record.h"
+
 namespace windows {
+
+// Every record in order in a new editor tab captioned "#" + its kind text, with the form named
+// by the kind text's first character (only that character: the whole text would become the key
+// under which the record is saved). A record whose form the editor lacks stops the chain with
+// "Brak formularza edycji". Each record is freed once handled; records is left empty.
+void OtworzRekordy(retrieval::RecordList& records);
+
+// The chain into a classic catalogue: each record's DOK_IDO := the previous record's identifier
+// in the catalogue or its import caption; a record the catalogue already holds is not opened,
+// any other opens under a fresh import caption with the catalogue's single form. When records
+// were given and none opened: "Rekord został przeniesiony wcześniej". A missing form stops the
+// chain as above. records is left empty.
+void PrzeniesDoEdytora(retrieval::RecordList& records);
+
+// The record number of the catalogue's record that this record duplicates: the catalogue checks
+// the record (without an identifier) and names a duplicate in an error's message by ESC "D"
+// followed by its display identifier. Exactly one such error gives the result; none or several,
+// or no editing session, give the empty text. The record's errors become the check's.
+std::string ZnajdzPrzeniesiony(session::my_record& record);
 
 // A record's identifier changed (the tab refresh calls this on every change). Only when old is an
 // import caption ("ZUVA #" + a number) does every open record whose DOK_IDO equals old get new

@@ -411,7 +411,7 @@ void TOknoEdycji::new_record_of_form(const std::string& formName, const my_recor
 
 void TOknoEdycji::import_record(const std::string& caption, const std::string& formText,
                                 const my_record& given) {
-  const EditForm* form = forms_.find(formText.substr(0, 1));
+  const EditForm* form = import_form(formText);
   if (!form) return;
   auto record = std::make_unique<my_record>();
   record->identifier = formText;
@@ -687,6 +687,12 @@ void new_record_of_form(const std::string& formName, const my_record* given) {
 void import_record(const std::string& caption, const std::string& formText,
                    const my_record& record) {
   TOknoEdycji::instance().import_record(caption, formText, record);
+}
+
+bool check_import_form(const std::string& formText) {
+  if (TOknoEdycji::instance().import_form(formText)) return true;
+  session::ShowError("Brak formularza edycji \"" + formText.substr(0, 1) + "\"");
+  return false;
 }
 
 std::string import_caption(int tabCount, const std::vector<std::string>& inUse) {

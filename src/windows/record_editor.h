@@ -124,6 +124,9 @@ class TOknoEdycji : public QMainWindow {
 
   // --- what the entry calls do ---
   bool has_form(const std::string& formName) const { return forms_.has(formName); }
+  // The form import_record opens a record of that form text with (named exactly by its first
+  // character), or nullptr.
+  const EditForm* import_form(const std::string& formText) const { return forms_.find(formText.substr(0, 1)); }
   void open_record_of_form(const std::string& formName, const std::string& identifier);
   void new_record_of_form(const std::string& formName, const session::my_record* given);
   void import_record(const std::string& caption, const std::string& formText,
@@ -216,6 +219,12 @@ void new_record_of_form(const std::string& formName, const session::my_record* g
 // first character of the form text; no request is sent.
 void import_record(const std::string& caption, const std::string& formText,
                    const session::my_record& record);
+// Whether import_record can open a record of that form text: the form table holds the form named
+// exactly by its first character (has_form ignores letter case, import_record does not). When it
+// cannot, the error box says "Brak formularza edycji \"" + that name + "\"" and false comes back:
+// a caller opening a chain of records stops there, so that no later record names a parent tab
+// that never opened.
+bool check_import_form(const std::string& formText);
 // The caption of a record taken over into a classic catalogue before the server holds it:
 // kImportCaptionPrefix + n, n counting up from tabCount + 1 past every caption in inUse. Open
 // tabs' captions and open records' DOK_IDO are in use: a repeated caption would hand a saved

@@ -34,7 +34,9 @@
 #include "session/zuva_files.h"
 #include "windows/catalogue_menu.h"
 #include "windows/khw_windows.h"
+#include "windows/converted_records.h"
 #include "windows/record_editor.h"
+#include "windows/settings_loader.h"
 #include "session/tcp_edytor.h"
 #include "windows/application.h"
 
@@ -45,10 +47,15 @@ using platform::literals::operator""_cp;
 
 constexpr int kCellHeight = 90;
 
+// Records taken over from a Z39.50 target are offered to converters under this kind.
+constexpr const char* kMarcKind = "U";
+
 // The catalogue the records go to, as this window needs it. Read here and nowhere else.
 struct Destination {
   bool keep1xx = false;       // the server announces a "format" value
   bool takesUForm = false;    // not a classic catalogue, and the editor has a form "U"
+  bool letterTyped = false;   // a ZUVA2 or ZUVA3 catalogue; otherwise records go in as a chain
+  std::string targetKinds;    // what a converter must write: "rekordy" when letter-typed, else ""
 };
 
 Destination currentDestination() {
@@ -56,9 +63,15 @@ Destination currentDestination() {
   Catalogue* catalogue = App() ? App()->CurrentCatalogue() : nullptr;
   if (TEdycja* edit = catalogue ? catalogue->EditClient() : nullptr)
     d.keep1xx = !edit->Client().ServerInfo("format").empty();
-  const session::zuva_files* files = catalogue ? catalogue->Files() : nullptr;
+  session::zuva_files* files = catalogue ? catalogue->Files() : nullptr;
   d.takesUForm = files && files->Kind() != session::DatabaseKind::Zuva1 && has_form("U");
+  d.letterTyped = files && files->Kind() != session::DatabaseKind::Zuva1;
+  if (d.letterTyped) d.targetKinds = files->Client().ServerInfo("rekordy");
   return d;
+}
+
+const retrieval::dll_converter* converterFor(const Destination& d) {
+  return Settings().converters.FindConverter(kMarcKind, d.targetKinds);
 }
 
 // The MARC character converter of a presentation choice.
@@ -199,6 +212,7 @@ TOknoZ3950::TOknoZ3950(QWidget* parent) : QMainWindow(parent) {
     row->addWidget(b);
   }
   connect(PobierzButton, &QToolButton::clicked, this, [this] { forms::form_guarded([this] { PobierzClick(); }); });
+  connect(KonwertujButton, &QToolButton::clicked, this, [this] { forms::form_guarded([this] { KonwertujClick(); }); });
   auto* found = new QLabel(platform::toQt("Znaleziono:"), top);
   found->setObjectName("Label1");
   row->addWidget(found);
@@ -332,7 +346,7 @@ void TOknoZ3950::Pokaz() {
   if (current_) ChooseSource(*current_);
   const Destination d = currentDestination();
   retrieval::marc_reader_state().keep1xx = d.keep1xx;
-  KonwertujButton->setEnabled(false);  // no converter is offered here yet
+  KonwertujButton->setEnabled(converterFor(d) != nullptr);
   PobierzButton->setEnabled(d.takesUForm);
   show();
   raise();
@@ -383,6 +397,9 @@ void TOknoZ3950::search() {
   }
   Znaleziono->setText(platform::toQt(client_->LastKey()));
   browser_ = std::make_unique<forms::LMBrowser>(PanelWynikow, source_.get(), kCellHeight);
+  // The first hit is the current one, as in the other lists, so Pobierz and Konwertuj act at once.
+  const std::string first = client_->FirstKey();
+  if (!first.empty()) browser_->SelectKey(first);
 }
 
 void TOknoZ3950::scaleCells(double factor) {
@@ -390,22 +407,39 @@ void TOknoZ3950::scaleCells(double factor) {
   browser_->SetCellHeight(KhwFileLogic::ScaledHeight(browser_->cellHeight(), factor));
 }
 
-void TOknoZ3950::PobierzClick() {
-  if (!browser_ || browser_->SelectedKey.empty() || !client_) return;
+std::string TOknoZ3950::selectedRecord() {
+  if (!browser_ || browser_->SelectedKey.empty() || !client_) return {};
   int k = 0;
   try {
     k = std::stoi(browser_->SelectedKey);
   } catch (const std::exception&) {
-    return;
+    return {};
   }
-  std::string text;
-  {
-    platform::Hourglass hourglass;
-    text = client_->FetchRecord(k);
-  }
+  platform::Hourglass hourglass;
+  return client_->FetchRecord(k);
+}
+
+void TOknoZ3950::PobierzClick() {
+  const std::string text = selectedRecord();
   if (text.empty()) return;
   std::unique_ptr<session::my_record> record = retrieval::ReadIso2709(text);
   new_record_of_form(record->identifier, record.get());
+}
+
+void TOknoZ3950::KonwertujClick() {
+  const Destination d = currentDestination();
+  const retrieval::dll_converter* converter = converterFor(d);
+  if (!converter) return;
+  const std::string text = selectedRecord();
+  if (text.empty()) return;
+  retrieval::RecordList input, output;
+  input.push_back(retrieval::ReadIso2709(text));
+  // The library's messages, and a missing translate, go to the error box.
+  if (!retrieval::Translate(*converter, input, output, [](const std::string& m) { session::ShowError(m); }))
+    return;
+  input.clear();
+  if (d.letterTyped) OtworzRekordy(output);
+  else PrzeniesDoEdytora(output);
 }
 
 bool TOknoZ3950::eventFilter(QObject* watched, QEvent* event) {

@@ -116,6 +116,9 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   void ChooseSource(const ZrodloZ3950& source);
   // "Pobierz": the selected record into the editor as a new record of its kind's form.
   void PobierzClick();
+  // "Konwertuj": the selected record through the converter library for the destination's record
+  // kinds into the editor (each record under its kind, or a chain into a classic catalogue).
+  void KonwertujClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -128,6 +131,8 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   void freeBrowser();
   void scaleCells(double factor);
   void search();
+  // The selected record as the target sends it; empty when none is selected or it cannot be had.
+  std::string selectedRecord();
 
   QMenu* ZrodloMenu;
   QMenu* FormatMenu;
