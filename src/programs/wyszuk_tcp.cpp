@@ -1,21 +1,31 @@
 #include <QApplication>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/codepage.h"
+#include "platform/paths.h"
 #include "platform/toolkit_language.h"
-#include "session/coder.h"
-#include "session/message_boxes.h"
+#include "windows/application.h"
+#include "wyszuk/bn_coder.h"
+#include "wyszuk/main_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("WYSZUK_TCP");
   // The toolkit's own dialogs speak Polish as the rest of the program does.
   platform::installToolkitTranslation(app);
-  // Program-wide converters are made before the first window.
-  session::upper_converter();
-  session::sort_converter();
-  session::utf_to_win();
-  session::win_to_utf();
-  using namespace platform::literals;
-  session::ShowInfo("Program nie ma jeszcze okna głównego."_cp);
-  return 0;
+  // The application object makes the program-wide objects (the shared converters among them)
+  // before the first window and owns the destination catalogue for the run; this program also
+  // converts to and from the BN notation and ISO 6937.
+  windows::Application application;
+  wyszuk::win_to_bn();
+  wyszuk::bn_to_win();
+
+  // An optional first argument names the settings file.
+  std::vector<std::string> args;
+  const QStringList arguments = QApplication::arguments();
+  for (qsizetype i = 1; i < arguments.size(); ++i) args.push_back(platform::fromQt(arguments[i]));
+  auto window = wyszuk::StartWyszukTcp(application, args, platform::programFolder());
+  return app.exec();
 }

@@ -16,6 +16,7 @@
 #include "session/multi_ini.h"
 #include "session/wait_window.h"
 #include "windows/basic_query.h"
+#include "windows/settings_rules.h"
 #include "windows/settings_sections.h"
 #include "windows/z3950_window.h"
 
@@ -25,15 +26,16 @@ namespace {
 using platform::literals::operator""_cp;
 using settings_sections::Owner;
 
+session::ErrorCallback errorRoutine() { return session::OnWindowThread(session::ShowError); }
+
+}  // namespace
+
 std::string withSlash(std::string folder) {
   folder = platform::slashes(std::move(folder));
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
 }
 
-// The working folder: a value beginning ".\" is taken after those two characters from the
-// program folder, one beginning "..\" from the program folder as it stands; empty means the
-// program folder.
 std::string workingFolderOf(const std::string& value, const std::string& programFolder) {
   std::string v = platform::slashes(value);
   if (v.empty()) return programFolder;
@@ -42,8 +44,6 @@ std::string workingFolderOf(const std::string& value, const std::string& program
   return withSlash(v);
 }
 
-// [TCP] timeout in seconds, else timout in milliseconds; neither given (or not positive) keeps
-// the interval.
 int keepAliveOf(const session::IniFile& ini, int current) {
   const long long seconds = ini.ReadInteger("TCP", "timeout", 0);
   if (seconds > 0) return static_cast<int>(std::min<long long>(seconds * 1000, INT_MAX));
@@ -51,17 +51,14 @@ int keepAliveOf(const session::IniFile& ini, int current) {
   return ms > 0 ? ms : current;
 }
 
-session::ErrorCallback errorRoutine() { return session::OnWindowThread(session::ShowError); }
-
-}  // namespace
-
 ProgramSettings& Settings() {
   static ProgramSettings settings;
   return settings;
 }
 
-std::string NazwaPlikuUstawien(const std::vector<std::string>& args, const std::string& programFolder) {
-  if (args.empty() || args.front().empty()) return programFolder + "ZUVA_TCP.INI";
+std::string NazwaPlikuUstawien(const std::vector<std::string>& args, const std::string& programFolder,
+                               const std::string& defaultName) {
+  if (args.empty() || args.front().empty()) return programFolder + defaultName;
   std::string name = args.front();
   const std::size_t slash = name.find_last_of("/\\");
   if (slash == std::string::npos) name = programFolder + name;

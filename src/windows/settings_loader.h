@@ -54,9 +54,10 @@ struct ProgramSettings {
 ProgramSettings& Settings();
 
 // The main settings file: the first argument (the program folder in front when it names no
-// folder, ".INI" after it when it has no extension), else program folder + "ZUVA_TCP.INI".
+// folder, ".INI" after it when it has no extension), else program folder + defaultName.
 // programFolder ends with "/"; arguments are CP1250.
-std::string NazwaPlikuUstawien(const std::vector<std::string>& args, const std::string& programFolder);
+std::string NazwaPlikuUstawien(const std::vector<std::string>& args, const std::string& programFolder,
+                               const std::string& defaultName = "ZUVA_TCP.INI");
 
 // Reads every setting from the file into Settings() in the program's order, lets the registered
 // owners read their sections, loads the converter libraries (their messages go to the error box),

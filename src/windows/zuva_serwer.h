@@ -47,6 +47,9 @@ class zuva_serwer : public forms::LMserwer {
   std::string search(const std::string& text);
 
   session::zuva_order* Cursor() const { return cursor_; }
+  // Moves the source to another cursor of the same session (not owned; it must outlive the
+  // source); the browser over it is then rebuilt from its first key.
+  void SetCursor(session::zuva_order* cursor) { cursor_ = cursor; }
 
  private:
   // The cursor's key after a move; empty when the move found nothing.

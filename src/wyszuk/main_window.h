@@ -1,0 +1,179 @@
+#pragma once
+// TForm1: the main window of wyszuk_tcp. The left half shows the hits of a Z39.50 source through
+// the chosen display format; the right half browses one index of a destination catalogue of the
+// library system, where the hits are taken over through the record editor. The menus "Źródło" and
+// "Wynik" choose the source and the destination; "Indeks" and "Format" the destination's index
+// and the display format. The window reads the settings when it is made and writes its four
+// values back when it closes.
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/script_tree.h"
+#include "session/coder.h"
+#include "session/lm_socket.h"
+#include "windows/catalogue.h"
+#include "wyszuk/wyszuk_settings.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace forms {
+class LMBrowser;
+}
+namespace retrieval {
+class Z3950Client;
+class Z3950ListSource;
+}  // namespace retrieval
+namespace windows {
+class Application;
+class zuva_serwer;
+}  // namespace windows
+
+namespace wyszuk {
+
+// The window's caption: "PRZENOSZENIE (protokół Z39.50): " + source + " -> " + destination, with
+// the first "&" of the whole text removed.
+std::string TytulOkna(const std::string& source, const std::string& destination);
+
+// The MARC character converter of a presentation choice: "1-1", "ALA", "UTF-8", "ISO 6937/2".
+const session::converter& PresentationConverter(int index);
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Reads the settings file (CP1250 name) while it is made; programFolder ends with "/".
+  // Messages of the settings, the compiler, the converters and the sessions go to trace.
+  TForm1(windows::Application& app, const std::string& settingsFile, const std::string& programFolder,
+         QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The plain message dialog with the text: the message routine of everything in this program.
+  static void trace(const std::string& text);
+
+  // Menu items.
+  void ZrodloClick(int position);
+  void WynikClick(int position);
+  void FormatClick(int position);
+  void IndexClick(int position);
+  // The presentation choice (as its click): the converter, then the hits again.
+  void RadioGroup1Click();
+
+  void Button2Click();  // "-"
+  void Button3Click();  // "+"
+  void Button4Click();  // "Idź do"
+  void Button5Click();  // "Szukaj"
+  void OtworzButtonClick();
+  void UsunButtonClick();
+  void NowyButtonClick();
+
+  void UstawTytul();
+  // Frees the results browser, if any.
+  void ZwolnijWyniki();
+  // The results of a search the client holds: the hit count and the results browser on Panel5.
+  void PokazWyniki();
+  // Compiles the display files into the display programs of the MARC reader.
+  void KompilujFormaty(const std::array<std::string, 256>& files);
+  // Shows the destination browser at the record of that display identifier (its first entry when
+  // the identifier is empty or not found).
+  void IdzDo(const std::string& identifier);
+
+  const WyszukSettings& settings() const { return settings_; }
+  // The source chosen, or null.
+  const ZrodloDef* source() const { return source_; }
+  const std::string& destinationCaption() const { return destinationCaption_; }
+  // The last attribute query and the last simplified query, written back at exit.
+  std::string question;
+  std::string simple;
+  retrieval::Z3950Client& client() const { return *client_; }
+  forms::LMBrowser* resultsBrowser() const { return results_.get(); }
+  forms::LMBrowser* destinationBrowser() const { return destBrowser_.get(); }
+  windows::zuva_serwer* destinationSource() const { return destSource_.get(); }
+  windows::Catalogue* destination() const { return destination_; }
+  // How long a destination's connection waits; tests make them short.
+  session::ConnectionWaits waits;
+
+  // Menus.
+  QMenu* KatalogMenu;
+  QMenu* ZrodloMenu;
+  QMenu* WynikMenu;
+  QMenu* ZapytanieMenu;
+  QMenu* IndeksMenu;
+  QMenu* FormatMenu;
+  QMenu* PomocMenu;
+  QMenu* NowyMenu;
+  // Left half.
+  QWidget* Panel1;
+  QToolButton* PobierzButton;
+  QToolButton* KonwertujButton;
+  QPushButton* Button2;
+  QPushButton* Button3;
+  QLineEdit* Edit2;
+  QLineEdit* Edit3;
+  QButtonGroup* RadioGroup1;
+  QButtonGroup* RadioGroup2;
+  QWidget* Panel5;
+  QWidget* Panel10;
+  // Right half.
+  QWidget* Panel2;
+  QPushButton* Button4;
+  QComboBox* History2;
+  QWidget* EditButtons;
+  QToolButton* OtworzButton;
+  QToolButton* UsunButton;
+  QToolButton* NowyButton;
+  QWidget* Panel7;
+  QPushButton* Button5;
+  QLineEdit* Edit4;
+
+ protected:
+  // Refused while records are open in the editor; otherwise the settings are written back and the
+  // destination closed, and the program ends.
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildMenus();
+  void buildPanels();
+  void WczytajKonfiguracjeZ3950(const std::string& settingsFile);
+  void ZapiszKonfiguracjeZ3950();
+  void BudujNowyMenu(const std::string& info);
+  void BudujMenuIndeksow();
+  void ZdarzenieSerwera(char code, const std::string& text);
+  // Lets go of everything taken from the destination catalogue (it closes).
+  void dropDestination();
+  void closeDestination();
+  std::string historyText() const;
+  void layoutHalves();
+
+  windows::Application& app_;
+  WyszukSettings settings_;
+  const ZrodloDef* source_ = nullptr;
+  std::string sourceCaption_;
+  std::string destinationCaption_;
+  std::unique_ptr<retrieval::Z3950Client> client_;
+  std::unique_ptr<retrieval::Z3950ListSource> resultSource_;
+  std::unique_ptr<forms::LMBrowser> results_;
+  int resultsCellHeight_ = 90;
+  QPointer<windows::Catalogue> destination_;
+  std::unique_ptr<windows::zuva_serwer> destSource_;
+  std::unique_ptr<forms::LMBrowser> destBrowser_;
+  std::array<std::unique_ptr<forms::script_program>, 256> programs_;
+  bool written_ = false;
+  bool closed_ = false;
+};
+
+// The start of wyszuk_tcp once the application object exists: the settings file named by the
+// first argument (else the program folder's WYSZUK_TCP.INI), the main window shown maximised and
+// the first destination chosen. args are CP1250, without the program's own name.
+std::unique_ptr<TForm1> StartWyszukTcp(windows::Application& app, const std::vector<std::string>& args,
+                                       const std::string& programFolder);
+
+}  // namespace wyszuk
