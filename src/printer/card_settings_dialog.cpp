@@ -69,11 +69,11 @@ TKarta4::TKarta4(const CardSettings& values, bool central, Apply apply, QWidget*
   setWindowTitle(qt("Parametry wydruku karty katalogowej"));
   setModal(true);
 
-  auto* size = group(this, "Wymiary", 10, 8, 150, 86);
+  auto* size = group(this, "Wymiary", 10, 8, 170, 86);
   EditSzerokosc = spin(size, "EditSzerokosc", "Szerokość", 10, 22, 80, 200, values.cardWidth, 76);
   EditWysokosc = spin(size, "EditWysokosc", "Wysokość", 10, 52, 20, 99, values.cardHeight, 76);
 
-  auto* margins = group(this, "Marginesy", 170, 8, 380, 86);
+  auto* margins = group(this, "Marginesy", 190, 8, 380, 86);
   EditLewy = spin(margins, "EditLewy", "Lewy", 10, 22, 0, 50, values.marginLeft, 48);
   EditPrawy = spin(margins, "EditPrawy", "Prawy", 10, 52, 0, 50, values.marginRight, 48);
   EditGorny = spin(margins, "EditGorny", "Górny", 126, 22, 0, 50, values.marginTop, 48);
@@ -83,11 +83,11 @@ TKarta4::TKarta4(const CardSettings& values, bool central, Apply apply, QWidget*
   for (QLabel* l : margins->findChildren<QLabel*>())
     if (l->text().contains('\n')) l->setGeometry(244, 22, 72, 40);
 
-  auto* offsets = group(this, "Przesunięcie na stronie", 10, 100, 150, 86);
+  auto* offsets = group(this, "Przesunięcie na stronie", 10, 100, 170, 86);
   EditOdLewej = spin(offsets, "EditOdLewej", "od Lewej", 10, 22, 0, 300, values.printOffsetLeft, 76);
   EditOdGory = spin(offsets, "EditOdGory", "od Góry", 10, 52, 0, 300, values.printOffsetTop, 76);
 
-  auto* fonts = group(this, "Czcionka / aktywność sekcji", 170, 100, 380, 86);
+  auto* fonts = group(this, "Czcionka / aktywność sekcji", 190, 100, 380, 86);
   CheckHaslo = sectionCheck(fonts, "CheckHaslo", values.printHeading, 10, 20);
   ButtonHaslo = fontButton(fonts, "ButtonHaslo", "&Hasło", 32, 20);
   CheckSygnatura = sectionCheck(fonts, "CheckSygnatura", values.printCallNumbers, 130, 20);
@@ -99,20 +99,20 @@ TKarta4::TKarta4(const CardSettings& values, bool central, Apply apply, QWidget*
   ButtonInwentarz = fontButton(fonts, "ButtonInwentarz", "&Inwentarz", 152, 52);
   ButtonFilie = fontButton(fonts, "ButtonFilie", "&Filie", 272, 52);
 
-  auto* rows = group(this, "Wiersze tabeli filii", 10, 192, 150, 86);
-  EditWiersze = spin(rows, "EditWiersze", "Liczba", 10, 22, 1, 6, values.branchRows, 76);
+  auto* rows = group(this, "Wiersze tabeli filii", 10, 192, 170, 86);
+  EditWiersze = spin(rows, "EditWiersze", "Liczba", 10, 22, 1, 6, values.branchRows, 96);
   EditWysokoscWierszy = spin(rows, "EditWysokoscWierszy", "Wysokość (mm)", 10, 52, 1, 10,
-                             values.branchRowHeight, 76);
-  auto* columns = group(this, "Kolumny tabeli filii", 10, 284, 150, 56);
-  EditKolumny = spin(columns, "EditKolumny", "Liczba", 10, 22, 1, 6, values.branchColumns, 76);
+                             values.branchRowHeight, 96);
+  auto* columns = group(this, "Kolumny tabeli filii", 10, 284, 170, 56);
+  EditKolumny = spin(columns, "EditKolumny", "Liczba", 10, 22, 1, 6, values.branchColumns, 96);
 
-  auto* underline = group(this, "Podkreślenie sygnatury", 170, 192, 180, 56);
+  auto* underline = group(this, "Podkreślenie sygnatury", 190, 192, 180, 56);
   CheckPodkreslenie = new QCheckBox(qt("Widoczne"), underline);
   CheckPodkreslenie->setObjectName("CheckPodkreslenie");
   CheckPodkreslenie->setChecked(values.callNumberUnderline);
   CheckPodkreslenie->setGeometry(10, 24, 150, 20);
 
-  auto* orientation = group(this, "Sposób wydruku", 360, 192, 190, 56);
+  auto* orientation = group(this, "Sposób wydruku", 380, 192, 190, 56);
   RadioPoziomy = new QRadioButton(qt("Poziomy"), orientation);
   RadioPoziomy->setObjectName("RadioPoziomy");
   RadioPoziomy->setGeometry(10, 24, 80, 20);
@@ -121,16 +121,16 @@ TKarta4::TKarta4(const CardSettings& values, bool central, Apply apply, QWidget*
   RadioPionowy->setGeometry(96, 24, 80, 20);
   (values.landscape ? RadioPoziomy : RadioPionowy)->setChecked(true);
 
-  EditKopie = spin(this, "EditKopie", "Domyślna liczba kopii", 180, 262, 1, 100, values.copies, 150);
+  EditKopie = spin(this, "EditKopie", "Domyślna liczba kopii", 200, 262, 1, 100, values.copies, 150);
 
   ButtonUstaw = new QPushButton(qt("&Ustaw"), this);
   ButtonUstaw->setObjectName("ButtonUstaw");
-  ButtonUstaw->setGeometry(370, 310, 85, 27);
+  ButtonUstaw->setGeometry(390, 310, 85, 27);
   ButtonUstaw->setDefault(true);
   ButtonAnuluj = new QPushButton(qt("&Anuluj"), this);
   ButtonAnuluj->setObjectName("ButtonAnuluj");
-  ButtonAnuluj->setGeometry(465, 310, 85, 27);
-  setFixedSize(560, 350);
+  ButtonAnuluj->setGeometry(485, 310, 85, 27);
+  setFixedSize(580, 350);
 
   connect(ButtonHaslo, &QPushButton::clicked, this, [this] { chooseFont(&CardSettings::headingFont); });
   connect(ButtonSygnatura, &QPushButton::clicked, this, [this] { chooseFont(&CardSettings::callNumberFont); });

@@ -626,6 +626,22 @@ TEST_F(CardWindowTest, SettingsDialogControlsFollowTheCardKindAndSwitches) {
     d.CheckInwentarz->setChecked(true);
     EXPECT_EQ(d.ButtonInwentarz->isEnabled(), !central);
   }
+  // The card window opens it for the kind of the card shown; the inventory switch of a central
+  // card's dialog reaches the file but not the window.
+  std::vector<std::string> text = card("Nowak", 1);
+  text.front() = "[KARTA_CENTRALNA]";
+  TKarta3& w = open(text);
+  {
+    Answer<TKarta4> dialog([](TKarta4* d) {
+      EXPECT_FALSE(d->CheckInwentarz->isVisible());
+      EXPECT_TRUE(d->EditKolumny->isEnabled());
+      d->CheckInwentarz->setChecked(false);
+      d->ButtonUstaw->click();
+    });
+    w.Button6->click();
+  }
+  EXPECT_TRUE(w.Settings().printInventory);
+  EXPECT_FALSE(ReadCardSettingsFile(folder).printInventory);
 }
 
 TEST_F(CardWindowTest, FontChosenForASectionReachesTheFileAndThePreview) {
