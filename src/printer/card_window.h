@@ -2,7 +2,8 @@
 // The card window "Karta katalogowa": the catalogue cards of a KARTA report one at a time, the
 // current card laid out and previewed in batches of at most ten pages, printing of all cards or of
 // the current one (the dialog "Drukowanie bieżącej karty"), all through the program's printer
-// object. A window is made for one report result and freed when it closes.
+// object; the card settings dialog and the correction of the card's description open from it. A
+// window is made for one report result and freed when it closes.
 #include <QDialog>
 #include <functional>
 #include <memory>
