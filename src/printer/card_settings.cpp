@@ -89,6 +89,23 @@ CardSettings ReadCardSettingsFile(const std::string& folder) {
   return ReadCardSettings(ini);
 }
 
+bool WriteCardSettings(session::IniFile& ini, const CardSettings& settings) {
+  CardSettings s = settings;
+  ini.DeferWrites();
+  for (const CardSettingKey& k : CardSettingKeys()) {
+    CardSettingField field = k.field(s);
+    if (int** i = std::get_if<int*>(&field)) ini.WriteInteger(k.section, k.key, **i);
+    else if (bool** b = std::get_if<bool*>(&field)) ini.WriteBool(k.section, k.key, **b);
+    else if (std::string** t = std::get_if<std::string*>(&field)) ini.WriteString(k.section, k.key, **t);
+  }
+  return ini.UpdateFile() && !ini.WriteFailed();
+}
+
+bool WriteCardSettingsFile(const std::string& folder, const CardSettings& settings) {
+  session::IniFile ini(CardSettingsPath(folder));
+  return WriteCardSettings(ini, settings);
+}
+
 void MendCardSettings(CardSettings& s) {
   // The preview divides the card's width by the columns; no copies would print nothing and look
   // like success; a card of 0 mm makes an empty bitmap and one of metres one too large to allocate.

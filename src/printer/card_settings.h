@@ -42,6 +42,13 @@ CardSettings ReadCardSettings(const session::IniFile& ini);
 // The same for "Zuva_kar.ini" in the folder.
 CardSettings ReadCardSettingsFile(const std::string& folder);
 
+// Writes every key of the table into the file (integers in decimal, booleans as 1 or 0, the
+// character sets as they were read), all in one write; comments and keys of its own stay. False
+// when the file could not be written.
+bool WriteCardSettings(session::IniFile& ini, const CardSettings& settings);
+// The same for "Zuva_kar.ini" in the folder, made when missing.
+bool WriteCardSettingsFile(const std::string& folder, const CardSettings& settings);
+
 // Brings the values a hand-edited file may hold and the layout, preview or print cannot work
 // with into range: at least one branch column and one copy, card width and height 1 to 1000 mm.
 // Other values stay as read.

@@ -19,8 +19,10 @@
 #include "platform/message_dialog.h"
 #include "platform/printing.h"
 #include "printer/brevotan_printers.h"
+#include "printer/card_correction_window.h"
 #include "printer/card_pages.h"
 #include "printer/card_settings.h"
+#include "printer/card_settings_dialog.h"
 #include "printer/report_pages.h"
 #include "session/message_boxes.h"
 
@@ -58,10 +60,6 @@ QImage previewCanvas(int dpi) {
   image.setDotsPerMeterX(dpm);
   image.setDotsPerMeterY(dpm);
   return image;
-}
-
-void notAvailableYet(const std::string& name) {
-  platform::showPlainMessage("Funkcja \""_cp + name + "\" nie jest jeszcze dostępna."_cp);
 }
 
 }  // namespace
@@ -219,11 +217,10 @@ TKarta3::TKarta3(BrevotanDefaultPrinter& printer, std::string settingsFolder, QW
   connect(Button3, &QPushButton::clicked, this, [this] { PriorCard(); });
   connect(Button4, &QPushButton::clicked, this, [this] { NextCard(); });
   connect(Button5, &QPushButton::clicked, this, [this] { SetUpPrinter(); });
-  connect(Button6, &QPushButton::clicked, this,
-          [] { notAvailableYet("Ustaw parametry karty"_cp); });
+  connect(Button6, &QPushButton::clicked, this, [this] { SetCardParameters(); });
   connect(Button7, &QPushButton::clicked, this, [this] { reject(); });
   connect(Button8, &QPushButton::clicked, this, [this] { MoreOfCard(); });
-  connect(Button9, &QPushButton::clicked, this, [] { notAvailableYet("Edytuj kartę"_cp); });
+  connect(Button9, &QPushButton::clicked, this, [this] { EditCard(); });
 
   settings_ = ReadCardSettingsFile(folder_);
   screenDpi_ = screenDpi();
@@ -332,6 +329,7 @@ void TKarta3::preview(int first) {
   ScrollBox1->verticalScrollBar()->setValue(0);
   ScrollBox1->horizontalScrollBar()->setValue(0);
   next_ = shown.batch.next;
+  batchFirst_ = first;
   Button8->setEnabled(next_ >= 0);
   Button9->setEnabled(next_ < 0);
   if (next_ >= 0) coverMore(false);
@@ -383,6 +381,54 @@ void TKarta3::SetUpPrinter() {
   if (!printer_.RunPrintDialog()) return;
   // The dialog may have chosen another printer: measure on its canvas and lay the card out again.
   measure();
+  showCard();
+}
+
+void TKarta3::SetCardParameters() {
+  // The controls show the file; the fonts are the window's.
+  CardSettings values = ReadCardSettingsFile(folder_);
+  values.headingFont = settings_.headingFont;
+  values.callNumberFont = settings_.callNumberFont;
+  values.paragraphFont = settings_.paragraphFont;
+  values.udcFont = settings_.udcFont;
+  values.inventoryFont = settings_.inventoryFont;
+  values.branchFont = settings_.branchFont;
+  TKarta4 dialog(values, laid_.central, [this](const CardSettings& s) { ApplySettings(s); }, this);
+  dialog.exec();
+}
+
+void TKarta3::ApplySettings(const CardSettings& values) {
+  if (!WriteCardSettingsFile(folder_, values))
+    session::ShowError("Błąd zapisu pliku \""_cp + CardSettingsPath(folder_) + "\"");
+  // Without a printer the orientation cannot be set and the window goes on without printing.
+  hasPrinter_ = printer_.SetOrientation(values.landscape ? 2 : 1);
+  Button1->setEnabled(hasPrinter_);
+  Button2->setEnabled(hasPrinter_);
+  Button5->setEnabled(hasPrinter_);
+  const bool inventory = settings_.printInventory;
+  settings_ = values;
+  if (laid_.central) settings_.printInventory = inventory;
+  MendCardSettings(settings_);
+  clearImages();
+  coverMore(true);
+  measure();
+  showCard();
+  fitWindow(previewWidth_, false);
+}
+
+void TKarta3::EditCard() {
+  CardCorrection collected = EdytujKarte(laid_.lines, batchFirst_);
+  const CardFont font = settings_.paragraphFont;
+  laid_.lines.clear();
+  clearImages();
+  {
+    TKarta6 correction(text_, current_, std::move(collected), font, this);
+    correction.exec();
+  }
+  // A card start typed into the memo makes a card of its own.
+  cardCount_ = std::max(1, CountCards(text_));
+  current_ = std::min(current_, cardCount_);
+  coverMore(true);
   showCard();
 }
 

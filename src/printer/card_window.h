@@ -2,7 +2,8 @@
 // The card window "Karta katalogowa": the catalogue cards of a KARTA report one at a time, the
 // current card laid out and previewed in batches of at most ten pages, printing of all cards or of
 // the current one (the dialog "Drukowanie bieżącej karty"), all through the program's printer
-// object. A window is made for one report result and freed when it closes.
+// object; the card settings dialog and the correction of the card's description open from it. A
+// window is made for one report result and freed when it closes.
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -107,6 +108,16 @@ class TKarta3 : public QDialog {
   void PriorCard();
   void SetUpPrinter();
   void MoreOfCard();
+  // "Ustaw parametry karty": the settings dialog over the settings file and the window's fonts.
+  void SetCardParameters();
+  // "&Edytuj kartę": the correction window over the laid-out card from the batch shown.
+  void EditCard();
+  // What "&Ustaw" does with the dialog's values: writes the settings file (a failure shown), sets
+  // the printer's orientation, takes the values (the inventory switch only on an ordinary card)
+  // and lays the current card out again.
+  void ApplySettings(const CardSettings& values);
+  // The card text as corrected so far.
+  const std::vector<std::string>& Text() const { return text_; }
 
  protected:
   void done(int result) override;
@@ -146,6 +157,7 @@ class TKarta3 : public QDialog {
   CardLayoutResult laid_;
   int previewWidth_ = 0;
   int next_ = -1;  // the first line of the next batch
+  int batchFirst_ = 0;  // the first line of the batch shown
   QWidget* canvas_ = nullptr;  // the scroll box's contents
   std::vector<QLabel*> images_;
   QLabel* panel1_ = nullptr;

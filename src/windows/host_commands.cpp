@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -123,7 +122,6 @@ std::string itemsThreeSix(const ZuvaRecordPtr& entry) {
 
 struct Dialogs {
   FileDialogHook files;
-  FontDialogHook font;
 };
 Dialogs& dialogs() {
   static Dialogs d;
@@ -149,22 +147,6 @@ std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogReques
   return fromQt(dialog.selectedFiles().first());
 }
 
-bool runFontDialog(QWidget* parent, FontChoice& choice) {
-  if (dialogs().font) return dialogs().font(choice);
-  QFont initial(toQt(choice.name));
-  if (choice.size > 0) initial.setPointSize(choice.size);
-  initial.setBold(choice.bold);
-  initial.setItalic(choice.italic);
-  bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, initial, parent);
-  if (!ok) return false;
-  choice.name = fromQt(chosen.family());
-  if (chosen.pointSize() > 0) choice.size = chosen.pointSize();
-  choice.bold = chosen.bold();
-  choice.italic = chosen.italic();
-  return true;
-}
-
 // DO and DS: "D?" anything "|" file name ["|" filter].
 std::string fileDialogCommand(TOknoEdycji& editor, const std::string& command, bool save) {
   const std::string args = afterBar(command);
@@ -188,7 +170,7 @@ std::string fontDialogCommand(TOknoEdycji& editor, const std::string& command) {
   const std::string text = afterBar(command);
   if (!text.empty()) apply_font_text(font, text);
   FontChoice edited = font;
-  if (!runFontDialog(&editor, edited)) return {};
+  if (!forms::RunFontDialog(&editor, edited)) return {};
   font = edited;
   return font_text(font);
 }
@@ -480,7 +462,7 @@ FontChoice& remembered_font() {
 
 void SetHostDialogs(FileDialogHook files, FontDialogHook font) {
   dialogs().files = std::move(files);
-  dialogs().font = std::move(font);
+  forms::SetFontDialogHook(std::move(font));
 }
 
 std::string script_file_path(const std::string& name, const std::string& workingFolder) {

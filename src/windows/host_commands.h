@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "forms/font_dialog.h"
 #include "session/record_id.h"
 #include "session/tcp_client.h"
 
@@ -72,13 +73,8 @@ const session::zuva_KHW* find_authority_file(const session::zuva_files& files,
 
 // --- the font dialog (DF) ---
 
-struct FontChoice {
-  std::string name = "Arial";
-  int charset = 1;  // the toolkit's character-set number, kept as given
-  int size = 10;    // points
-  bool bold = false;
-  bool italic = false;
-};
+// The font of DF; its text keeps the name, character set, size, bold and italic.
+using FontChoice = forms::FontChoice;
 // Sets the font from "name/character set/size/style letters": a number that does not read keeps
 // its property; the style is bold with "B" and italic with "I" in the rest.
 void apply_font_text(FontChoice& font, std::string_view text);
@@ -100,7 +96,7 @@ struct FileDialogRequest {
 // The chosen path (CP1250), none when cancelled.
 using FileDialogHook = std::function<std::optional<std::string>(const FileDialogRequest&)>;
 // Edits the font; false when cancelled.
-using FontDialogHook = std::function<bool(FontChoice&)>;
+using FontDialogHook = forms::FontDialogHook;
 // Tests put stand-ins here; empty functions restore the real dialogs.
 void SetHostDialogs(FileDialogHook files, FontDialogHook font);
 

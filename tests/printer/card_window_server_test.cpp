@@ -4,15 +4,21 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "common/demo_catalogue.h"
+#include "common/pdf_tools.h"
+#include "common/test_support.h"
 #include "common/test_server.h"
 #include "platform/codepage.h"
 #include "platform/printing.h"
 #include "printer/brevotan_printers.h"
+#include "printer/card_correction_window.h"
 #include "printer/card_window.h"
 #include "session/message_boxes.h"
 #include "session/tcp_client.h"
@@ -130,6 +136,72 @@ TEST_F(CardServerTest, CentralCardHasTheBranchesThatHoldACopy) {
   int marks = 0;
   for (const TLiniaKarty& l : w.Laid().lines) marks += l.kind == 'F';
   EXPECT_EQ(marks, 2);
+  EXPECT_TRUE(boxes.empty());
+}
+
+// A card of the report corrected: its first paragraph split in two before the author.
+TEST_F(CardServerTest, CorrectedCardPrintsTheCorrectedText) {
+  const std::vector<std::string> text = report(2, "A1|");
+  BrevotanDefaultPrinter printer{
+      platform::PrinterList{{zuva_test::pdfFolderPrinter("karty", dir.path().toStdString())}, 0}};
+  auto own = std::make_unique<TKarta3>(printer, dir.path().toStdString(), nullptr);
+  ASSERT_TRUE(own->Start(text));
+  own->show();
+  TKarta3& w = *own;
+  auto indented = [&] {
+    int n = 0;
+    for (const TLiniaKarty& l : w.Laid().lines) n += l.kind == 'P' && l.text.starts_with("<A>");
+    return n;
+  };
+  ASSERT_EQ(indented(), 4);
+
+  // "&Anuluj" after a split: the card as it was.
+  auto split = [](TKarta6* d) {
+    QPlainTextEdit* m = d->MemoEdit1;
+    const QTextCursor found = m->document()->find(QStringLiteral("/ Mickiewicz"));
+    ASSERT_FALSE(found.isNull());
+    QTextCursor c = m->textCursor();
+    c.setPosition(found.selectionStart());
+    m->setTextCursor(c);
+    d->ButtonAkapit->click();
+  };
+  zuva_test::whenModalShown([&](QWidget* shown) {
+    auto* d = qobject_cast<TKarta6*>(shown);
+    ASSERT_TRUE(d);
+    split(d);
+    d->ButtonAnuluj->click();
+  });
+  w.Button9->click();
+  EXPECT_EQ(w.Text(), text);
+  EXPECT_EQ(indented(), 4);
+
+  bool came = false;
+  zuva_test::whenModalShown([&](QWidget* shown) {
+    auto* d = qobject_cast<TKarta6*>(shown);
+    came = d != nullptr;
+    ASSERT_TRUE(d);
+    split(d);
+    d->ButtonZapisz->click();
+  });
+  w.Button9->click();
+  ASSERT_TRUE(came);
+  EXPECT_EQ(indented(), 5);
+  EXPECT_EQ(std::count(w.Text().begin(), w.Text().end(), std::string("[PARAGRAF]")), 5);
+  EXPECT_EQ(std::count_if(w.Text().begin(), w.Text().end(),
+                          [](const std::string& l) { return l.starts_with("<A>/ Mickiewicz"); }),
+            1);
+
+  zuva_test::whenModalShown([](QWidget* shown) {
+    auto* d = qobject_cast<TKarta5*>(shown);
+    ASSERT_TRUE(d);
+    d->ButtonPrint->click();
+  });
+  w.Button2->click();
+  const std::vector<std::string> pages =
+      zuva_test::pdfPageTexts(dir.path().toStdString() + "/karty-1.pdf");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(pages[0].find("Pan Tadeusz, czyli Ostatni zajazd na Litwie\n/ Mickiewicz,"), std::string::npos)
+      << pages[0];
   EXPECT_TRUE(boxes.empty());
 }
 

@@ -4,7 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTextBlock>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -24,8 +28,12 @@
 #include "platform/message_dialog.h"
 #include "platform/printing.h"
 #include "printer/brevotan_printers.h"
+#include "forms/font_dialog.h"
+#include "printer/card_correction_window.h"
 #include "printer/card_pages.h"
 #include "printer/card_settings.h"
+#include "printer/card_settings_dialog.h"
+#include "session/ini_file.h"
 #include "session/message_boxes.h"
 
 using namespace printer;
@@ -94,6 +102,7 @@ class CardWindowTest : public ::testing::Test {
     printerObject.reset();
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
+    forms::SetFontDialogHook({});
   }
   void makePrinter(std::vector<platform::PrinterInfo> printers) {
     window.reset();
@@ -229,11 +238,6 @@ TEST_F(CardWindowTest, LongCardPreviewsTenPagesABatch) {
     EXPECT_EQ(w.Button9->isEnabled(), !batches[b].more);
     if (batches[b].more) w.Button8->click();
   }
-  // The editing stand-in keeps its enabling and says it is not there yet.
-  w.Button9->click();
-  w.Button6->click();
-  EXPECT_EQ(plain, (std::vector<std::string>{"Funkcja \"Edytuj kartę\" nie jest jeszcze dostępna.",
-                                             "Funkcja \"Ustaw parametry karty\" nie jest jeszcze dostępna."}));
 }
 
 TEST_F(CardWindowTest, NavigationThroughTheCards) {
@@ -527,6 +531,289 @@ TEST_F(CardWindowTest, PrinterSetUpLaysTheCardOutAgainOnItsCanvas) {
   EXPECT_DOUBLE_EQ(w.Geometry().g, 6.25);
   EXPECT_EQ(questions, 0);  // nothing printed
   EXPECT_EQ(w.Images().size(), 1u);
+}
+
+// --- the settings dialog ---
+
+TEST_F(CardWindowTest, SettingsDialogWritesEveryKeyInOneFile) {
+  struct Case {
+    const char* what;
+    std::string before;  // the file's text (UTF-8), empty: no file
+  };
+  for (const Case& c : {Case{"no file", ""},
+                        Case{"file of one's own", "; karty filii\r\n[Marginesy]\r\nLewy=7\r\nNieznany=x\r\n"}}) {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder + "/" + kCardSettingsFileName;
+    QFile::remove(QString::fromStdString(path));
+    if (!c.before.empty()) writeSettings(c.before);
+    TKarta3& w = open(card("Nowak", 1));
+    CardSettings shown, applied;
+    {
+      Answer<TKarta4> dialog([&](TKarta4* d) {
+        EXPECT_EQ(utf8(d->windowTitle()), "Parametry wydruku karty katalogowej");
+        shown = d->Values();
+        d->EditSzerokosc->setValue(120);
+        d->EditKopie->setValue(3);
+        d->CheckPodkreslenie->setChecked(false);
+        applied = d->Values();
+        d->ButtonUstaw->click();
+      });
+      w.Button6->click();
+    }
+    CardSettings expectShown;
+    if (!c.before.empty()) expectShown.marginLeft = 7;
+    EXPECT_EQ(shown, expectShown);
+    EXPECT_TRUE(boxes.empty());
+    // Every key is in the file under its CP1250 name, and the reader gives the dialog's values back.
+    session::IniFile ini(path);
+    for (const CardSettingKey& k : CardSettingKeys())
+      EXPECT_TRUE(ini.ValueExists(k.section, k.key)) << k.section << " " << k.key;
+    const std::string bytes = zuva_test::readBytes(path);
+    EXPECT_NE(bytes.find("[Wymiary Karty]\r\n"_cp), std::string::npos);
+    EXPECT_NE(bytes.find("Szerokość=120\r\n"_cp), std::string::npos);
+    EXPECT_NE(bytes.find("[Sposób Wydruku]\r\nPoziomo=1\r\n"_cp), std::string::npos);
+    EXPECT_EQ(ReadCardSettingsFile(folder), applied);
+    if (!c.before.empty()) {
+      EXPECT_EQ(bytes.rfind("; karty filii\r\n[Marginesy]\r\nLewy=7\r\nNieznany=x\r\n", 0), 0u);
+    }
+    // The window took the values and laid the card out on the wider card.
+    EXPECT_EQ(w.Settings(), applied);
+    EXPECT_EQ(w.Images().front()->width(), w.Geometry().W + 1);
+    EXPECT_GT(w.Geometry().W, int(std::lround(110 * w.Geometry().p)));
+  }
+}
+
+TEST_F(CardWindowTest, SettingsFileThatCannotBeWrittenIsReported) {
+  ASSERT_TRUE(QDir(QString::fromStdString(folder)).mkdir(kCardSettingsFileName));
+  TKarta3& w = open(card("Nowak", 1));
+  {
+    Answer<TKarta4> dialog([](TKarta4* d) {
+      d->CheckHaslo->setChecked(false);
+      d->ButtonUstaw->click();
+    });
+    w.Button6->click();
+  }
+  EXPECT_EQ(boxes, std::vector<std::string>{"Błąd zapisu pliku \"" + folder + "/Zuva_kar.ini\""});
+  // The values still apply to the window: no heading laid out.
+  EXPECT_FALSE(w.Settings().printHeading);
+  for (const TLiniaKarty& l : w.Laid().lines) EXPECT_NE(l.kind, 'H');
+}
+
+TEST_F(CardWindowTest, SettingsDialogControlsFollowTheCardKindAndSwitches) {
+  for (bool central : {false, true}) {
+    SCOPED_TRACE(central ? "central" : "ordinary");
+    TKarta4 d(CardSettings{}, central, {}, nullptr);
+    d.show();
+    EXPECT_EQ(d.CheckInwentarz->isVisible(), !central);
+    EXPECT_EQ(d.ButtonInwentarz->isEnabled(), !central);
+    for (QSpinBox* s : {d.EditWiersze, d.EditWysokoscWierszy, d.EditKolumny}) EXPECT_EQ(s->isEnabled(), central);
+    EXPECT_TRUE(d.ButtonParagraf->isEnabled());
+    EXPECT_TRUE(d.ButtonFilie->isEnabled());
+    EXPECT_TRUE(d.RadioPoziomy->isChecked());
+    struct Switch {
+      QCheckBox* box;
+      QPushButton* button;
+    };
+    for (const Switch& s : {Switch{d.CheckHaslo, d.ButtonHaslo}, Switch{d.CheckSygnatura, d.ButtonSygnatura},
+                            Switch{d.CheckUkd, d.ButtonUkd}}) {
+      s.box->setChecked(false);
+      EXPECT_FALSE(s.button->isEnabled());
+      s.box->setChecked(true);
+      EXPECT_TRUE(s.button->isEnabled());
+    }
+    d.CheckInwentarz->setChecked(false);
+    EXPECT_FALSE(d.ButtonInwentarz->isEnabled());
+    d.CheckInwentarz->setChecked(true);
+    EXPECT_EQ(d.ButtonInwentarz->isEnabled(), !central);
+  }
+  // The card window opens it for the kind of the card shown; the inventory switch of a central
+  // card's dialog reaches the file but not the window.
+  std::vector<std::string> text = card("Nowak", 1);
+  text.front() = "[KARTA_CENTRALNA]";
+  TKarta3& w = open(text);
+  {
+    Answer<TKarta4> dialog([](TKarta4* d) {
+      EXPECT_FALSE(d->CheckInwentarz->isVisible());
+      EXPECT_TRUE(d->EditKolumny->isEnabled());
+      d->CheckInwentarz->setChecked(false);
+      d->ButtonUstaw->click();
+    });
+    w.Button6->click();
+  }
+  EXPECT_TRUE(w.Settings().printInventory);
+  EXPECT_FALSE(ReadCardSettingsFile(folder).printInventory);
+}
+
+TEST_F(CardWindowTest, FontChosenForASectionReachesTheFileAndThePreview) {
+  TKarta3& w = open(card("Nowak", 1));
+  const QImage before = w.Images().front()->pixmap().toImage();
+  std::vector<std::string> offered;
+  forms::SetFontDialogHook([&](forms::FontChoice& f) {
+    offered.push_back(f.name + "/" + std::to_string(f.size) + (f.bold ? "B" : ""));
+    f.name = "Liberation Mono";
+    f.size = 12;
+    f.bold = true;
+    return true;
+  });
+  {
+    Answer<TKarta4> dialog([](TKarta4* d) {
+      d->ButtonUkd->click();
+      d->ButtonUstaw->click();
+    });
+    w.Button6->click();
+  }
+  EXPECT_EQ(offered, std::vector<std::string>{"Courier New/10B"});  // the window's UDC font
+  session::IniFile ini(folder + "/" + kCardSettingsFileName);
+  EXPECT_EQ(ini.ReadString("UKD", "Nazwa Czcionki", ""), "Liberation Mono");
+  EXPECT_EQ(ini.ReadString("UKD", "Wielkosc Czcionki", ""), "12");
+  EXPECT_EQ(ini.ReadString("UKD", "Pogrubienie", ""), "1");
+  EXPECT_EQ(ini.ReadString("UKD", "Skrypt", ""), "238");
+  const CardFont udc{"Liberation Mono", 12, 238, false, true, false};
+  EXPECT_EQ(CardFontOfKind('U', w.Settings()), udc);
+  // The U line drawn again in that font: the preview differs only in the UDC block at the foot.
+  const QImage after = w.Images().front()->pixmap().toImage();
+  ASSERT_EQ(after.size(), before.size());
+  int firstChanged = -1;
+  for (int y = 0; y < after.height() && firstChanged < 0; ++y)
+    for (int x = 0; x < after.width(); ++x)
+      if (after.pixel(x, y) != before.pixel(x, y)) {
+        firstChanged = y;
+        break;
+      }
+  int udcTop = after.height();
+  for (const TLiniaKarty& l : w.Laid().lines)
+    if (l.kind == 'U') udcTop = std::min(udcTop, l.Y);
+  ASSERT_GE(firstChanged, 0);
+  EXPECT_GE(firstChanged + 20, udcTop);
+}
+
+TEST_F(CardWindowTest, SwitchedOffHeadingAndPortraitPrinting) {
+  TKarta3& w = open(card("Nowak", 1));
+  {
+    Answer<TKarta4> dialog([](TKarta4* d) {
+      d->CheckHaslo->setChecked(false);
+      d->RadioPionowy->setChecked(true);
+      d->ButtonUstaw->click();
+    });
+    w.Button6->click();
+  }
+  for (const TLiniaKarty& l : w.Laid().lines) EXPECT_NE(l.kind, 'H');
+  EXPECT_EQ(printerObject->Orientation(), 1);
+  EXPECT_FALSE(w.Settings().landscape);
+  {
+    Answer<TKarta5> dialog([](TKarta5* d) { d->ButtonPrint->click(); });
+    w.Button2->click();
+  }
+  const zuva_test::PdfInfo info = zuva_test::pdfInfo(pdfFile);
+  ASSERT_TRUE(info.read);
+  ASSERT_EQ(info.pages.size(), 1u);
+  EXPECT_FALSE(info.pages[0].landscape());
+  const std::vector<std::string> texts = zuva_test::pdfPageTexts(pdfFile);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].find("Nowak"), std::string::npos);
+  EXPECT_NE(texts[0].find("akapit 1"), std::string::npos);
+}
+
+TEST_F(CardWindowTest, ClosingTheSettingsDialogAsksToSave) {
+  writeSettings("[Marginesy]\r\nLewy=4\r\n");
+  const std::string path = folder + "/" + kCardSettingsFileName;
+  const std::string bytes = zuva_test::readBytes(path);
+  TKarta3& w = open(card("Nowak", 1));
+  const CardSettings settings = w.Settings();
+  const std::string question = "Nowe ustawienia nie zostały zapisane\r\n            Zapisać?";
+  // "&Anuluj", Escape and the title bar ask; any answer but "Tak" closes without saving.
+  const std::vector<std::function<void(TKarta4*)>> closings = {
+      [](TKarta4* d) { d->ButtonAnuluj->click(); },
+      [](TKarta4* d) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(d, &escape);
+      },
+      [](TKarta4* d) { d->close(); }};
+  for (std::size_t k = 0; k < closings.size(); ++k) {
+    SCOPED_TRACE(k);
+    boxes.clear();
+    answer = k == 2 ? session::ID_CANCEL : session::ID_NO;
+    {
+      Answer<TKarta4> dialog([&](TKarta4* d) {
+        d->EditLewy->setValue(9);
+        closings[k](d);
+      });
+      w.Button6->click();
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{question});
+    EXPECT_EQ(zuva_test::readBytes(path), bytes);
+    EXPECT_EQ(w.Settings(), settings);
+  }
+  // "Tak" saves as "&Ustaw" does.
+  boxes.clear();
+  answer = session::ID_YES;
+  {
+    Answer<TKarta4> dialog([](TKarta4* d) {
+      d->EditLewy->setValue(9);
+      d->close();
+    });
+    w.Button6->click();
+  }
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(w.Settings().marginLeft, 9);
+  EXPECT_EQ(ReadCardSettingsFile(folder).marginLeft, 9);
+}
+
+// --- the correction window ---
+
+TEST_F(CardWindowTest, CorrectedCardIsLaidOutAndPrinted) {
+  const std::vector<std::string> text = card("Nowak", 1);
+  TKarta3& w = open(text);
+  auto indented = [&] {
+    int n = 0;
+    for (const TLiniaKarty& l : w.Laid().lines) n += l.kind == 'P' && l.text.starts_with("<A>");
+    return n;
+  };
+  ASSERT_EQ(indented(), 1);
+  // "&Anuluj" leaves the card as it was.
+  {
+    Answer<TKarta6> correction([](TKarta6* d) {
+      EXPECT_EQ(utf8(d->windowTitle()), "Korekta wydruku karty katalogowej");
+      d->MemoEdit1->setPlainText("zmiana");
+      d->ButtonAnuluj->click();
+    });
+    w.Button9->click();
+  }
+  EXPECT_EQ(w.Text(), text);
+  EXPECT_EQ(indented(), 1);
+  EXPECT_EQ(w.Images().size(), 1u);
+
+  std::vector<std::string> memo;
+  {
+    Answer<TKarta6> correction([&](TKarta6* d) {
+      QPlainTextEdit* m = d->MemoEdit1;
+      EXPECT_EQ(m->document()->begin().text().left(10), QString::fromUtf8("  Zażółć g"));
+      // The caret behind "akapit 1": the rest of the line becomes a paragraph of its own.
+      const int at = m->document()->begin().text().indexOf(" opisu");
+      QTextCursor c = m->textCursor();
+      c.setPosition(at);
+      m->setTextCursor(c);
+      d->ButtonAkapit->click();
+      EXPECT_EQ(m->textCursor().blockNumber(), 1);
+      EXPECT_EQ(m->textCursor().positionInBlock(), 2);
+      EXPECT_TRUE(m->textCursor().block().text().startsWith("   opisu"));
+      memo = d->Memo();
+      d->ButtonZapisz->click();
+    });
+    w.Button9->click();
+  }
+  ASSERT_GE(memo.size(), 2u);
+  EXPECT_EQ(memo[0], "  Zażółć gęślą jaźń, akapit 1"_cp);
+  EXPECT_EQ(indented(), 2);
+  EXPECT_NE(std::find(w.Text().begin(), w.Text().end(), "<A>Zażółć gęślą jaźń, akapit 1</X>"_cp),
+            w.Text().end());
+  {
+    Answer<TKarta5> dialog([](TKarta5* d) { d->ButtonPrint->click(); });
+    w.Button2->click();
+  }
+  const std::vector<std::string> texts = zuva_test::pdfPageTexts(pdfFile);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("Zażółć gęślą jaźń, akapit 1\nopisu"), std::string::npos) << texts[0];
 }
 
 }  // namespace

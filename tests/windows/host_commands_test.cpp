@@ -4,6 +4,7 @@
 #include "windows/host_commands.h"
 
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -235,6 +236,20 @@ TEST_F(Boxes, TheFontDialogRemembersItsFont) {
   accept = false;
   EXPECT_EQ(run("DF|"), "");
   EXPECT_EQ(shown, (std::vector<std::string>{"Arial/238/12/B", "Arial/238/14/B", "Arial/238/14/B"}));
+}
+
+TEST_F(Boxes, TheRealFontDialogGivesTheFontItOpenedOnBack) {
+  // "Times New Roman" is an alias here; a plain OK keeps the name, the size and the style.
+  for (const char* text : {"Times New Roman/238/14/B", "Courier New/238/10/I", "Arial/238/8/BI"}) {
+    bool came = false;
+    zuva_test::whenModalShown([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFontDialog*>(w);
+      came = dialog != nullptr;
+      static_cast<QDialog*>(w)->accept();
+    });
+    EXPECT_EQ(run(std::string("DF|") + text), text);
+    EXPECT_TRUE(came) << "no font dialog came";
+  }
 }
 
 TEST_F(Boxes, FileDialogsGetNameExtensionFilterAndFolder) {

@@ -1,0 +1,267 @@
+// The card text correction without widgets: collecting a laid-out card, the memo, new paragraphs
+// at the caret, and the corrected card text, which rebuilds the description only.
+#include "printer/card_correction.h"
+
+#include "platform/codepage.h"
+#include "printer/card_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <string>
+#include <vector>
+
+using namespace printer;
+using platform::literals::operator""_cp;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(CardCorrection, CollectsFromTheBatchByKind) {
+  std::vector<TLiniaKarty> laid;
+  // Page 1: S H P P C, page 2: N Y O P U I F (batch 2 starts at the N line).
+  const std::string kinds = "SHPPCNYOPUIF";
+  for (std::size_t i = 0; i < kinds.size(); ++i)
+    laid.push_back({"<L>" + std::string(1, kinds[i]) + std::to_string(i) + "</X>", kinds[i], 0, 0});
+  const CardCorrection all = EdytujKarte(laid, 0);
+  EXPECT_EQ(all.callNumbers, Lines{"<L>S0</X>"});
+  EXPECT_EQ(all.heading, Lines{"<L>H1</X>"});
+  EXPECT_EQ(all.description, (Lines{"<L>P2</X>", "<L>P3</X>", "<L>P8</X>"}));
+  EXPECT_EQ(all.udc, Lines{"<L>U9</X>"});
+  EXPECT_EQ(all.inventory, Lines{"<L>I10</X>"});
+  EXPECT_EQ(all.branches, Lines{"<L>F11</X>"});
+  EXPECT_TRUE(all.earlierDescription.empty());
+
+  const CardCorrection later = EdytujKarte(laid, 5);
+  EXPECT_TRUE(later.callNumbers.empty());  // Y and O lines are not collected
+  EXPECT_TRUE(later.heading.empty());
+  EXPECT_EQ(later.description, Lines{"<L>P8</X>"});
+  EXPECT_EQ(later.earlierDescription, (Lines{"<L>P2</X>", "<L>P3</X>"}));
+}
+
+TEST(CardCorrection, MemoShowsParagraphStartsIndented) {
+  EXPECT_EQ(MemoLines({"<A>Początek akapitu</X>"_cp, "<L>dalszy ciąg</X>"_cp, "<L>  </X>", "<A>x</X> reszta",
+                       "<L>bez końca"_cp}),
+            (Lines{"  Początek akapitu"_cp, "dalszy ciąg"_cp, "  ", "  x", "bez końca"_cp}));
+}
+
+TEST(CardCorrection, NewParagraphAtTheCaret) {
+  struct Case {
+    Lines memo;
+    MemoCaret at;
+    Lines after;
+    MemoCaret caret;
+  };
+  const std::vector<Case> cases = {
+      {{"ab", "cdef"}, {1, 0}, {"ab", "  cdef"}, {1, 2}},           // line start
+      {{"ab", "cd ef", "g"}, {1, 2}, {"ab", "cd", "   ef", "g"}, {2, 2}},  // middle: split
+      {{"ab", "cd"}, {1, 2}, {"ab", "cd", "  "}, {2, 2}},           // end: an empty paragraph
+      {{}, {0, 0}, {"  "}, {0, 2}},                                  // an empty memo
+  };
+  for (const Case& c : cases) {
+    Lines memo = c.memo;
+    EXPECT_EQ(DodajAkapit(memo, c.at), c.caret);
+    EXPECT_EQ(memo, c.after);
+  }
+}
+
+TEST(CardCorrection, MemoLinesBecomeDescriptionLines) {
+  struct Case {
+    Lines memo, section;
+  };
+  const std::vector<Case> cases = {
+      {{""}, {"[PARAGRAF]", "<A>_</X>"}},
+      {{"   "}, {"[PARAGRAF]", "<A>_</X>"}},
+      {{"  x "}, {"[PARAGRAF]", "<A>x</X>"}},
+      {{" x"}, {"[PARAGRAF]", "<L>x</X>"}},  // one blank is not a paragraph start
+      // A flush line continues the paragraph before it; every indented one has its own header.
+      {{"  a", "b", "", "  c"},
+       {"[PARAGRAF]", "<A>a</X>", "<L>b</X>", "[PARAGRAF]", "<A>_</X>", "[PARAGRAF]", "<A>c</X>"}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DescriptionSection(MemoToDescription(c.memo)), c.section);
+}
+
+// Corrections of laid-out cards. Fixed measures: the description is 6 px a character, so about
+// sixty characters fill a line of the 400 px card.
+class CardCorrectionLayout : public ::testing::Test {
+ protected:
+  CardCorrectionLayout() {
+    geo.p = 4;
+    geo.W = 400;
+    geo.Ht = 200;
+    geo.L = geo.R = geo.T = 10;
+    geo.B = 0;
+    geo.RS = 50;
+  }
+  CardLayoutResult lay(const Lines& text, int n = 1) {
+    return LayOutCard(text, n, settings, geo, measurer, [this](const std::string& e) { errors.push_back(e); });
+  }
+  // The card corrected without an edit of its memo, from laid-out line first on.
+  Lines unedited(const Lines& text, int n = 1, int first = 0) {
+    const CardLayoutResult laid = lay(text, n);
+    const CardCorrection c = EdytujKarte(laid.lines, first);
+    return GenerujNowaKarta(text, n, c.earlierDescription, MemoLines(c.description));
+  }
+  // The laid-out lines as kind, place and text, the blanks around the text left out (the layout
+  // leaves one behind a line's last word).
+  static Lines shape(const CardLayoutResult& r) {
+    Lines out;
+    for (const TLiniaKarty& l : r.lines)
+      out.push_back(std::string(1, l.kind) + " " + std::to_string(l.X) + " " + std::to_string(l.Y) +
+                    " " + l.text.substr(0, 3) + TrimCard(StripWrapper(l.text)));
+    return out;
+  }
+  static Lines ofKind(const CardLayoutResult& r, char kind) {
+    Lines out;
+    for (const TLiniaKarty& l : r.lines)
+      if (l.kind == kind) out.push_back(l.text);
+    return out;
+  }
+
+  CardSettings settings;
+  CardGeometry geo;
+  FixedCardMeasurer measurer;
+  std::vector<std::string> errors;
+};
+
+const Lines kOrdinary = {
+    "[KARTA]", "[SYGNATURY]", "<L>III  123</X>", "", "[HASLO]", "<L>Kowalski, Jan</X>",
+    "[PARAGRAF]", "<A>Ala ma kota, a kot ma Alę, która go karmi codziennie rano i wieczorem.</X>"_cp,
+    "<A>Uwaga.</X>", "[UKD]", "<L>821.162.1</X>", "[INWENTARZ]", "<L>I-17</X>"};
+
+TEST_F(CardCorrectionLayout, UneditedCardComesBackLaidOutAlike) {
+  const CardLayoutResult before = lay(kOrdinary);
+  const Lines corrected = unedited(kOrdinary);
+  EXPECT_EQ(corrected,
+            (Lines{"[KARTA]", "[SYGNATURY]", "<L>III  123</X>", "", "[HASLO]", "<L>Kowalski, Jan</X>",
+                   "[PARAGRAF]", "<A>Ala ma kota, a kot ma Alę, która go karmi codziennie rano i</X>"_cp,
+                   "<L>wieczorem.</X>", "[PARAGRAF]", "<A>Uwaga.</X>", "[UKD]", "<L>821.162.1</X>",
+                   "[INWENTARZ]", "<L>I-17</X>"}));
+  EXPECT_EQ(shape(lay(corrected)), shape(before));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CardCorrectionLayout, ParagraphSplitAndJoined) {
+  const CardLayoutResult laid = lay(kOrdinary);
+  CardCorrection c = EdytujKarte(laid.lines, 0);
+  Lines memo = MemoLines(c.description);
+  ASSERT_EQ(memo, (Lines{"  Ala ma kota, a kot ma Alę, która go karmi codziennie rano i "_cp, "wieczorem.",
+                         "  Uwaga."}));
+  DodajAkapit(memo, {0, 14});  // "  Ala ma kota," | " a kot ..."
+  memo.back() = "Uwaga.";      // joined to the paragraph before
+  const Lines corrected = GenerujNowaKarta(kOrdinary, 1, c.earlierDescription, memo);
+  const Lines description(corrected.begin() + 6, corrected.begin() + 12);
+  EXPECT_EQ(description, (Lines{"[PARAGRAF]", "<A>Ala ma kota,</X>", "[PARAGRAF]",
+                                "<A>a kot ma Alę, która go karmi codziennie rano i</X>"_cp,
+                                "<L>wieczorem.</X>", "<L>Uwaga.</X>"}));
+  const Lines p = ofKind(lay(corrected), 'P');
+  EXPECT_EQ(p, (Lines{"<A>Ala ma kota,</X>", "<A>a kot ma Alę, która go karmi codziennie rano i</X>"_cp,
+                      "<L>wieczorem.</X>", "<L>Uwaga.</X>"}));
+}
+
+// Unedited corrections give the card text back: what the layout did not lay out (a section
+// switched off, one not printed for the card's kind, a call number too large) is still there.
+TEST_F(CardCorrectionLayout, WhatTheLayoutLeftOutStays) {
+  struct Case {
+    const char* what;
+    Lines text;
+    std::function<void(CardSettings&)> set;
+    bool messages;
+  };
+  const Lines central = {"[KARTA_CENTRALNA]", "[SYGNATURY]", "<L>II-1</X>", "[HASLO]", "<L>Hasło</X>"_cp,
+                         "[PARAGRAF]", "<A>Opis.</X>", "[UKD]", "<L>821</X>", "[INWENTARZ]", "<L>I-1</X>",
+                         "[FILIE]", "<L>G</X>", "<L>C</X>"};
+  const Lines ordinary = {"[KARTA]", "[SYGNATURY]", "<L>II-1</X>", "[HASLO]", "<L>Hasło</X>"_cp,
+                          "[PARAGRAF]", "<A>Opis.</X>", "[UKD]", "<L>821</X>", "[INWENTARZ]", "<L>I-1</X>",
+                          "[FILIE]", "<L>G</X>"};
+  const std::vector<Case> cases = {
+      {"central card", central, {}, false},
+      {"ordinary card", ordinary, {}, false},
+      {"sections switched off", ordinary,
+       [](CardSettings& s) { s.printHeading = s.printCallNumbers = s.printUdc = s.printInventory = false; },
+       false},
+      {"call number too large", ordinary, [](CardSettings& s) { s.callNumberFont.size = 400; }, true},
+      {"description opening flush", {"[KARTA]", "[HASLO]", "<L>Hasło</X>"_cp, "[PARAGRAF]", "<L>Opis.</X>",
+                                      "[PARAGRAF]", "<A>Dalej.</X>"}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings = CardSettings{};
+    if (c.set) c.set(settings);
+    errors.clear();
+    EXPECT_EQ(unedited(c.text), c.text);
+    EXPECT_EQ(!errors.empty(), c.messages);
+  }
+}
+
+TEST_F(CardCorrectionLayout, DescriptionTakesTheFirstDescriptionSectionsPlace) {
+  struct Case {
+    Lines text, memo, corrected;
+  };
+  const std::vector<Case> cases = {
+      // The other description sections go.
+      {{"[KARTA]", "[PARAGRAF]", "<A>a</X>", "", "[UKD]", "<L>1</X>", "[PARAGRAF]", "<A>b</X>"},
+       {"  a", "  b"},
+       {"[KARTA]", "[PARAGRAF]", "<A>a</X>", "[PARAGRAF]", "<A>b</X>", "[UKD]", "<L>1</X>"}},
+      // None: before the first UDC, inventory or branch section, else at the card's end.
+      {{"[KARTA]", "[HASLO]", "<L>H</X>", "[INWENTARZ]", "<L>I-1</X>", "[UKD]", "<L>1</X>"},
+       {"x"},
+       {"[KARTA]", "[HASLO]", "<L>H</X>", "[PARAGRAF]", "<L>x</X>", "[INWENTARZ]", "<L>I-1</X>", "[UKD]",
+        "<L>1</X>"}},
+      {{"[KARTA]", "[HASLO]", "<L>H</X>", "[KARTA]", "[PARAGRAF]", "<A>b</X>"},
+       {"  x"},
+       {"[KARTA]", "[HASLO]", "<L>H</X>", "[PARAGRAF]", "<A>x</X>", "[KARTA]", "[PARAGRAF]", "<A>b</X>"}},
+      // Lines before the first card and lines before the card's first section stay.
+      {{"Karty katalogowe", "", "[KARTA]", "uwaga", "[PARAGRAF]", "<A>a</X>"},
+       {"b"},
+       {"Karty katalogowe", "", "[KARTA]", "uwaga", "[PARAGRAF]", "<L>b</X>"}},
+      // A typed header is taken as it is.
+      {{"[KARTA]", "[PARAGRAF]", "<A>a</X>"}, {"  a", "[UKD] 5"},
+       {"[KARTA]", "[PARAGRAF]", "<A>a</X>", "<L>[UKD] 5</X>"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GenerujNowaKarta(c.text, 1, {}, c.memo), c.corrected);
+}
+
+TEST_F(CardCorrectionLayout, OnlyTheCardShownChanges) {
+  Lines three;
+  for (const char* h : {"<L>Pierwsza</X>", "<L>Druga</X>", "<L>Trzecia</X>"})
+    three.insert(three.end(), {"[KARTA]", "[HASLO]", h, "[PARAGRAF]", "<A>Opis karty.</X>", "[UKD]", "<L>1</X>"});
+  const CardLayoutResult laid = lay(three, 2);
+  const CardCorrection c = EdytujKarte(laid.lines, 0);
+  ASSERT_EQ(MemoLines(c.description), Lines{"  Opis karty."});
+  Lines expected = three;
+  expected[11] = "<A>Opis drugiej karty.</X>";
+  EXPECT_EQ(GenerujNowaKarta(three, 2, c.earlierDescription, {"  Opis drugiej karty."}), expected);
+  // A card that is not there: the text as it was.
+  EXPECT_EQ(GenerujNowaKarta(three, 4, {}, {"x"}), three);
+}
+
+TEST_F(CardCorrectionLayout, SecondBatchKeepsWhatWasLaidOutBefore) {
+  std::string words;
+  for (int i = 0; i < 1500; ++i) words += i ? " abcde" : "abcde";
+  const Lines text = {"[KARTA]", "[SYGNATURY]", "<L>II-1</X>", "[HASLO]", "<L>Hasło</X>"_cp, "[PARAGRAF]",
+                      "<A>" + words + "</X>", "[UKD]", "<L>821</X>"};
+  const CardLayoutResult laid = lay(text);
+  ASSERT_GT(laid.pages, 11);
+  // The second batch starts behind the tenth continuation note.
+  int first = 0;
+  for (int notes = 0; notes < 10; ++first) notes += laid.lines[std::size_t(first)].kind == 'C';
+  const CardCorrection c = EdytujKarte(laid.lines, first);
+  ASSERT_FALSE(c.earlierDescription.empty());
+  ASSERT_FALSE(c.description.empty());
+  const Lines corrected = GenerujNowaKarta(text, 1, c.earlierDescription, MemoLines(c.description));
+  // Call numbers, heading and UDC as they were; the description laid out before the batch as it
+  // was laid out, then the memo.
+  EXPECT_EQ(Lines(corrected.begin(), corrected.begin() + 7),
+            (Lines{"[KARTA]", "[SYGNATURY]", "<L>II-1</X>", "[HASLO]", "<L>Hasło</X>"_cp, "[PARAGRAF]",
+                   c.earlierDescription.front()}));
+  EXPECT_EQ(Lines(corrected.end() - 2, corrected.end()), (Lines{"[UKD]", "<L>821</X>"}));
+  const Lines p(corrected.begin() + 6, corrected.end() - 2);
+  EXPECT_EQ(p.size(), c.earlierDescription.size() + c.description.size());
+  EXPECT_EQ(shape(lay(corrected)), shape(laid));
+}
+
+}  // namespace
