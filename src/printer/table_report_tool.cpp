@@ -11,7 +11,9 @@
 
 #include "platform/codepage.h"
 #include "platform/graphics.h"
+#include "printer/brevotan_printers.h"
 #include "printer/recording_device.h"
+#include "printer/report_preview.h"
 #include "printer/tbl_report.h"
 #include "session/message_boxes.h"
 
@@ -24,7 +26,7 @@ namespace {
 constexpr const char* kUsage =
     "Użycie: ztabela [OPCJE] ZESTAWIENIE | ztabela [OPCJE] --description OPIS REKORDY\n"
     "  --pdf PLIK  --page SZERxWYS (mm)  --dpi N  --info \"&instytucja=..&nalepka1=..&nalepka2=..\"\n"
-    "  --now RRRRMMDDGGMMSS  --font NAZWA  --fixed N";
+    "  --now RRRRMMDDGGMMSS  --font NAZWA  --fixed N  --preview  --save PLIK (.kwt, .csv, .bmp)";
 
 bool parseNumber(const std::string& s, int& out, int low, int high) {
   if (s.empty() || s.size() > 9) return false;
@@ -82,16 +84,50 @@ struct Mark {
   std::string line;
 };
 
-// The table report with its pages' sections and numbers noted for the listing.
+// The table report with its pages' sections and numbers noted for the listing. With a recording
+// canvas it draws there in place of the canvas it was given (the preview's page image).
 class ListedReport : public tbl_report {
  public:
   using tbl_report::tbl_report;
   std::function<void(int page)> on_header;
+  ReportCanvas* recording = nullptr;
   void header(int page) override {
     if (on_header) on_header(page);
-    tbl_report::header(page);
+    drawOn([&] { tbl_report::header(page); });
+  }
+  void line(int i) override {
+    drawOn([&] { tbl_report::line(i); });
+  }
+  void footer(int page, bool last) override {
+    drawOn([&] { tbl_report::footer(page, last); });
+  }
+
+ private:
+  template <class F>
+  void drawOn(F draw) {
+    if (!recording) return draw();
+    ReportCanvas* given = canvas;
+    canvas = recording;
+    draw();
+    canvas = given;
   }
 };
+
+// The exporter a saved file's extension asks for (from 1, as the save dialog counts), 0 for none.
+int exporterOf(const std::string& file) {
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string::npos) return 0;
+  std::string ext = file.substr(dot + 1);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (ext == "bmp") return 1;
+  if (ext == "kwt") return 2;
+  if (ext == "csv") return 3;
+  return 0;
+}
+
+// The screen's pixels per inch that the preview is drawn at.
+constexpr int kScreenPpi = 96;
 
 // The pages of a PDF file.
 class PdfPages : public ReportPages {
@@ -114,12 +150,51 @@ class PdfPages : public ReportPages {
   QPainter painter_;
 };
 
+// The report's line of the listing.
+void listReport(tbl_report& report, std::ostream& out) {
+  const ReportMargins& m = report.margins;
+  out << "report width=" << report.width() << " align=" << alignName(report.alignment)
+      << " n=" << report.const_count << " orientation=" << int(report.orientation) << " margins=" << mm(m.left)
+      << "," << mm(m.right) << "," << mm(m.top) << "," << mm(m.bottom) << "\n";
+}
+
+// The recorded items of the pages with the marks between them, from mark `next` on; the next mark
+// not listed.
+std::size_t listItems(const std::vector<RecordedPage>& pages, const std::vector<Mark>& marks, std::size_t next,
+                      std::ostream& out) {
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    const auto& items = pages[p].items;
+    for (std::size_t i = 0; i <= items.size(); ++i) {
+      while (next < marks.size() && marks[next].page == p && marks[next].item == i) out << marks[next++].line << "\n";
+      if (i == items.size()) break;
+      const RecordedItem& it = items[i];
+      switch (it.kind) {
+        case RecordedItem::Kind::Text:
+          out << "text " << it.x1 << " " << it.y1 << " " << it.x2 - it.x1 << " " << it.y2 - it.y1 << " "
+              << quote(it.font.name) << " " << it.font.pixelHeight << " " << (it.font.bold ? "bold" : "-") << " "
+              << quote(it.text) << "\n";
+          break;
+        case RecordedItem::Kind::Box:
+        case RecordedItem::Kind::Line:
+          out << (it.kind == RecordedItem::Kind::Box ? "box " : "line ") << it.x1 << " " << it.y1 << " " << it.x2
+              << " " << it.y2 << " " << it.pen << "\n";
+          break;
+        case RecordedItem::Kind::Fill:
+          if (it.colour == QColor(Qt::black))
+            out << "fill " << it.x1 << " " << it.y1 << " " << it.x2 << " " << it.y2 << "\n";
+          break;
+      }
+    }
+  }
+  return next;
+}
+
 }  // namespace
 
 int RunTableReportTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string pdf, info, font, description, records, reportFile;
+  std::string pdf, info, font, description, records, reportFile, saveFile;
   int pageW = 210, pageH = 297, dpi = 600, fixed = 0;
-  bool withDescription = false;
+  bool withDescription = false, preview = false;
   QDateTime now;
   const auto usage = [&]() {
     err << kUsage << "\n";
@@ -149,6 +224,11 @@ int RunTableReportTool(const std::vector<std::string>& args, std::ostream& out, 
       font = args[++i];
     } else if (a == "--fixed" && hasValue) {
       if (!parseNumber(args[++i], fixed, 1, 1000)) return usage();
+    } else if (a == "--preview") {
+      preview = true;
+    } else if (a == "--save" && hasValue) {
+      saveFile = args[++i];
+      if (exporterOf(saveFile) == 0) return usage();
     } else if (a == "--description" && i + 2 < args.size()) {
       withDescription = true;
       description = args[++i];
@@ -203,6 +283,7 @@ int RunTableReportTool(const std::vector<std::string>& args, std::ostream& out, 
   report->line_count = int(report->Data().size());
   report->font_name = platform::utf8ToCp1250(font);
 
+  const int paperW = pageW, paperH = pageH;  // the preview's page, as the printer holds it
   // The report file's orientation, as the preview's printing applies it; direct printing keeps
   // the paper as it is.
   if (!withDescription && report->orientation != 0) {
@@ -211,6 +292,61 @@ int RunTableReportTool(const std::vector<std::string>& args, std::ostream& out, 
   }
   std::shared_ptr<const ReportMeasurer> measurer;
   if (fixed > 0) measurer = std::make_shared<FixedReportMeasurer>(fixed);
+
+  if (preview || !saveFile.empty()) {
+    // The preview window's pages: scale 1, offsets 0, 100 lines (or n) a page, a width of 0 taking
+    // the printable width of the printer's page at the screen's resolution.
+    BrevotanDefaultPrinter printer(platform::PrinterList{{platform::pdfPrinter()}, 0});
+    printer.Device().setFullPage(true);
+    printer.Device().setPageLayout(QPageLayout(QPageSize(QSizeF(paperW, paperH), QPageSize::Millimeter),
+                                               QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    ReportPreview logic(printer, [] { return kScreenPpi; });
+    ListedReport* shown = report.get();
+    if (!logic.Attach(std::move(report))) return 1;
+    if (!preview) {
+      logic.RenderPage(1, 1);
+      const std::size_t before = messages.size();
+      logic.Save(exporterOf(saveFile), platform::utf8ToCp1250(saveFile));
+      return messages.size() == before ? 0 : 1;
+    }
+    RecordingDevice device(logic.Image().width(), logic.Image().height(), kScreenPpi);
+    recording = &device;
+    ReportCanvas canvas(device.Painter(), measurer);
+    if (!shown->font_name.empty()) canvas.SetFontName(shown->font_name);
+    shown->recording = &canvas;
+    listReport(*shown, out);
+    out << "preview width=" << logic.Image().width() << " lines=" << logic.LinesPerPage() << "\n";
+    for (int page = 1;; ++page) {
+      if (page > 1) device.NewPage();
+      // The page's line comes before what drawing it shows; it is known once it is drawn.
+      marks.push_back({std::size_t(page - 1), 0, ""});
+      const std::size_t title = marks.size() - 1;
+      if (page == 1) {
+        if (!logic.RenderPage(1, 1)) {
+          marks.erase(marks.begin() + std::ptrdiff_t(title));
+          return 1;
+        }
+      } else {
+        logic.Next();
+      }
+      marks[title].line = "preview " + std::to_string(page) + " section " + std::to_string(logic.Section()) +
+                          " page " + std::to_string(logic.Page()) + " lines " + std::to_string(logic.FirstLine()) +
+                          "-" + std::to_string(logic.LastLine()) + " height " +
+                          std::to_string(logic.Image().height());
+      if (!logic.Buttons().next) break;
+    }
+    shown->recording = nullptr;
+    std::size_t next = listItems(device.Pages(), marks, 0, out);
+    while (next < marks.size()) out << marks[next++].line << "\n";
+    out << "end pages=" << device.Pages().size() << "\n";
+    if (!saveFile.empty()) {
+      logic.First();
+      const std::size_t before = messages.size();
+      logic.Save(exporterOf(saveFile), platform::utf8ToCp1250(saveFile));
+      if (messages.size() != before) return 1;
+    }
+    return 0;
+  }
 
   if (withDescription && report->Data().empty()) {  // direct printing prints nothing
     err << "Brak rekordów do wydruku\n";
@@ -268,43 +404,16 @@ int RunTableReportTool(const std::vector<std::string>& args, std::ostream& out, 
     return 1;
   }
 
-  const ReportMargins& m = report->margins;
-  out << "report width=" << report->width() << " align=" << alignName(report->alignment)
-      << " n=" << report->const_count << " orientation=" << int(report->orientation) << " margins=" << mm(m.left)
-      << "," << mm(m.right) << "," << mm(m.top) << "," << mm(m.bottom) << "\n";
+  listReport(*report, out);
   char scale[64];
   std::snprintf(scale, sizeof scale, "%.6f", double(g.scale));
   out << "geometry ppi=" << dpi << " page=" << W << "x" << H << " scale=" << scale << " left=" << g.left
       << " top=" << g.top << " lines=" << g.linesPerPage << "\n";
   for (std::size_t k = 0; k < loadMessages; ++k) out << marks[k].line << "\n";
   std::size_t next = loadMessages;
-  const auto& pages = device.Pages();
-  for (std::size_t p = 0; p < pages.size(); ++p) {
-    const auto& items = pages[p].items;
-    for (std::size_t i = 0; i <= items.size(); ++i) {
-      while (next < marks.size() && marks[next].page == p && marks[next].item == i) out << marks[next++].line << "\n";
-      if (i == items.size()) break;
-      const RecordedItem& it = items[i];
-      switch (it.kind) {
-        case RecordedItem::Kind::Text:
-          out << "text " << it.x1 << " " << it.y1 << " " << it.x2 - it.x1 << " " << it.y2 - it.y1 << " "
-              << quote(it.font.name) << " " << it.font.pixelHeight << " " << (it.font.bold ? "bold" : "-") << " "
-              << quote(it.text) << "\n";
-          break;
-        case RecordedItem::Kind::Box:
-        case RecordedItem::Kind::Line:
-          out << (it.kind == RecordedItem::Kind::Box ? "box " : "line ") << it.x1 << " " << it.y1 << " " << it.x2
-              << " " << it.y2 << " " << it.pen << "\n";
-          break;
-        case RecordedItem::Kind::Fill:
-          if (it.colour == QColor(Qt::black))
-            out << "fill " << it.x1 << " " << it.y1 << " " << it.x2 << " " << it.y2 << "\n";
-          break;
-      }
-    }
-  }
+  next = listItems(device.Pages(), marks, next, out);
   while (next < marks.size()) out << marks[next++].line << "\n";
-  out << "end pages=" << pages.size() << "\n";
+  out << "end pages=" << device.Pages().size() << "\n";
   return 0;
 }
 

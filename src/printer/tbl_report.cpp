@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/graphics.h"
 #include "platform/paths.h"
+#include "printer/report_file.h"
 #include "session/message_boxes.h"
 
 namespace printer {
@@ -229,6 +230,9 @@ tbl_report::tbl_report(const std::string& title, std::vector<std::string> descri
 tbl_report::~tbl_report() = default;
 
 void tbl_report::load(std::vector<std::string> description) {
+  // "Zapisz" offers the page bitmap, the report file and the CSV table, in that order.
+  exporters.push_back(std::make_unique<save_as_zuva>());
+  exporters.push_back(std::make_unique<save_as_csv>());
   description_ = std::move(description);
   alignment = Alignment::FULL;
   const auto fail = [&](const std::string& line) {

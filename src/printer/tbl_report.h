@@ -3,7 +3,8 @@
 // description, a small line-oriented language giving the report's width, its alignment on the page
 // and the boxes, lines, texts and barcodes of the page header, of every record and of the page
 // footer. The description is read once, when the report is made: every fault of it is shown then,
-// and drawing shows only what depends on the data (barcode refusals). Texts are CP1250.
+// and drawing shows only what depends on the data (barcode refusals). Texts are CP1250. The
+// preview's "Zapisz" offers the page bitmap, the report file and the CSV table, in that order.
 #include <QDateTime>
 #include <functional>
 #include <string>

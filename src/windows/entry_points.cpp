@@ -2,10 +2,12 @@
 
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
+#include "printer/slip.h"
 #include "session/zuva_files.h"
 #include "windows/program_printer.h"
 #include "windows/reader_services.h"
 #include "windows/settings_loader.h"
+#include "windows/table_reports.h"
 #include "windows/z3950_window.h"
 
 namespace windows {
@@ -20,9 +22,14 @@ bool reader_action_dialog(session::zuva_files& files, const std::string& command
   return reader_services().reader_action_dialog(files, command);
 }
 void change_password_dialog(session::TZuvaClient& client) { reader_services().change_login_password(client); }
-void print_rewers(const std::string&, const std::string&, const std::string&, const std::string&,
-                  const std::string&, const std::string&, const std::string&) {
-  NotAvailableYet("Drukuj rewers"_cp);
+void print_rewers(const std::string& id, const std::string& karta, const std::string& nazwisko,
+                  const std::string& sn, const std::string& sygnatura, const std::string& opis,
+                  const std::string& stamp) {
+  ProgramSettings& s = Settings();
+  printer::SlipPrinter slip{s.slipDescription, s.slipPrinter, s.slipPrinterSettings};
+  printer::print_slip(ProgramPrinter(), slip, {id, karta, nazwisko, sn, sygnatura, opis, stamp},
+                      TableReportSetupNow());
+  s.slipPrinter = slip.name;  // a printer chosen in the dialog is the slip printer from now on
 }
 
 void ZestawienieKolekcjiLokalnej(session::zuva_files&, const session::zuva_report&) {

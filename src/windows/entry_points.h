@@ -26,7 +26,9 @@ bool reader_action_dialog(session::zuva_files& files, const std::string& command
 // The librarian's new login password on a connection.
 void change_password_dialog(session::TZuvaClient& client);
 // Prints one loan slip: the reader's card number, the reader's barcode, name, the copy's inventory
-// number, call number and description, and the time stamp (YYYYMMDD followed by HH:MM:SS).
+// number, call number and description, and the time stamp (YYYYMMDD followed by HH:MM:SS). It goes
+// to the slip printer of the settings with the slip description of the settings; a printer chosen
+// in the print dialog becomes the slip printer (written at exit).
 void print_rewers(const std::string& id, const std::string& karta, const std::string& nazwisko,
                   const std::string& sn, const std::string& sygnatura, const std::string& opis,
                   const std::string& stamp);

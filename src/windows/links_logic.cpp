@@ -26,6 +26,7 @@
 #include "windows/record_editor.h"
 #include "windows/record_ops.h"
 #include "windows/settings_loader.h"
+#include "windows/table_reports.h"
 
 namespace windows {
 
@@ -515,8 +516,8 @@ void LinksLogic::RunReport(const std::string& name, const std::string& values) {
     Busy busy(view());
     ok = files_->Client().ReportWithParameters(report->id, result, resultFile);
   }
-  // A table report: the report runner shows it in the table preview.
-  if (ok) PokazWynikZestawienia(*report, resultFile);
+  // The links window runs table reports only: the result is a report file.
+  if (ok) PokazPlikZestawienia(report->nam, resultFile);
 }
 
 void LinksLogic::RunOperation(const std::string& name, const std::string& values) {

@@ -2,6 +2,7 @@
 // the report file's orientation, and the PDF output.
 #include "printer/table_report_tool.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <sstream>
 #include <gtest/gtest.h>
@@ -134,4 +135,57 @@ TEST(TableReportTool, PrintsIntoPdf) {
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_NE(texts[0].find("Biblioteka Gminna"), std::string::npos);
   EXPECT_NE(texts[1].find("Strona 2"), std::string::npos);
+}
+
+TEST(TableReportTool, PreviewPagesAndSavingThroughTheExporters) {
+  QTemporaryDir dir;
+  const std::string fixture = zuva_test::fixture("tabela.kwt");
+  const std::vector<std::string> listing = {"--fixed", "8", "--now", "20240307090502", "--preview"};
+  const auto preview = [&](const std::string& file, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = listing;
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back(file);
+    return run(args);
+  };
+  const auto lines = [](const std::string& out, const std::string& start) {
+    std::vector<std::string> found;
+    for (std::size_t b = 0, e; (e = out.find('\n', b)) != std::string::npos; b = e + 1)
+      if (out.compare(b, start.size(), start) == 0) found.push_back(out.substr(b, e - b));
+    return found;
+  };
+
+  // The fixture's "*" after line 12 makes two sections; pages are drawn at scale 1 from the top.
+  const ToolRun first = preview(fixture);
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(lines(first.out, "preview"),
+            (std::vector<std::string>{"preview width=1000 lines=100", "preview 1 section 1 page 1 lines 1-12 height 1620",
+                                      "preview 2 section 2 page 1 lines 13-14 height 420"}));
+  EXPECT_NE(first.out.find("\ntext 0 0 0 30 \"Arial\" 30 bold \"\"\n"), std::string::npos) << first.out;
+
+  // Saved as a report file and previewed again: the same bytes and the same pages; CSV and the
+  // page's bitmap beside it.
+  const std::string kwt = dir.filePath("kopia.kwt").toStdString();
+  EXPECT_EQ(run({"--save", kwt, fixture}).code, 0);
+  EXPECT_EQ(zuva_test::readBytes(kwt), zuva_test::readBytes(fixture));
+  EXPECT_EQ(preview(kwt).out, first.out);
+  const std::string csv = dir.filePath("tabela.CSV").toStdString();
+  EXPECT_EQ(run({"--save", csv, fixture}).code, 0);
+  EXPECT_EQ(zuva_test::readBytes(csv).substr(0, 58), "autor,tytul,rok\r\n\"Mickiewicz, Adam\",\"Pan Tadeusz\",\"1834\"\r\n");
+  const std::string bmp = dir.filePath("strona.bmp").toStdString();
+  EXPECT_EQ(run({"--save", bmp, fixture}).code, 0);
+  EXPECT_EQ(QImage(QString::fromStdString(bmp)).size(), QSize(1000, 1620));
+
+  // A file that cannot be written, and a format nobody saves.
+  const ToolRun failed = run({"--save", dir.filePath("brak/x.csv").toStdString(), fixture});
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_EQ(failed.err.rfind("Błąd zapisu pliku ", 0), 0u) << failed.err;
+  EXPECT_EQ(run({"--save", dir.filePath("x.txt").toStdString(), fixture}).code, 2);
+
+  // A width of 0 takes the printable width of the page at 96 pixels an inch (100 mm: 377); CONST n
+  // gives pages of n lines.
+  const std::string zero = dir.filePath("zero.kwt").toStdString();
+  zuva_test::writeBytes(zero, "[REPORT 0 ALIGN=CONST 2]\r\n[LINE 20]\r\nTEXT &a 0 0\r\n[END]\r\n&a=1\r\n&a=2\r\n&a=3\r\n");
+  EXPECT_EQ(lines(preview(zero, {"--page", "100x150"}).out, "preview"),
+            (std::vector<std::string>{"preview width=377 lines=2", "preview 1 section 1 page 1 lines 1-2 height 40",
+                                      "preview 2 section 1 page 2 lines 3-3 height 20"}));
 }

@@ -1198,15 +1198,38 @@ class Session(socketserver.BaseRequestHandler):
         rep = next((r for r in cat.data["reports"] if r["id"] == report), None)
         if rep is None:
             return None
-        if report == 3:
+        if report == 3 or (rep["lan"] == "TABELA" and ("od" in values or "do" in values)):
             lo, hi = int(values.get("od") or 0), int(values.get("do") or 9999)
             recs = [r for r in recs if lo <= r["year"] <= hi]
+        if rep["lan"] == "TABELA":
+            return cp(self.table(rep, recs))
         if rep["lan"] == "KARTA":
             return cp("".join(line + "\r\n" for r in recs for line in self.card(r, rep.get("karta") == "centralna")))
         if rep["lan"] == "ETYKIETA":
             return cp("".join("%s|%s\r\n" % (r.get("call", ""), cat.display_id(r)) for r in recs))
         lines = [rep["nam"], ""] + ["%d. %s. %s (%d)" % (i + 1, r["author"], r["title"], r["year"]) for i, r in enumerate(recs)]
         return cp("\r\n".join(lines) + "\r\n")
+
+    def table(self, rep, recs):
+        """A report file: the description named by the report ("opis", a file of the catalogue
+        folder), then one data line per record ordered by year, an "&" inside a value written as
+        ESC "1"; the last line of each decade starts with "*", which ends its page and section."""
+        cat = self.srv.cat
+        with open(os.path.join(cat.folder, rep.get("opis", "tabela.txt")), encoding="utf-8") as f:
+            description = [line.rstrip("\r\n") for line in f if not line.startswith(";")]
+
+        def field(name, value):
+            return "&%s=%s" % (name, str(value).replace("&", "\x1b1"))
+
+        recs = sorted(recs, key=lambda r: r.get("year", 0))
+        lines = []
+        for i, r in enumerate(recs):
+            line = "".join([field("autor", r.get("author", "")), field("tytul", r.get("title", "")),
+                            field("rok", r.get("year", "")), field("wydawca", r.get("publisher", "")),
+                            field("id", cat.display_id(r))])
+            last = i + 1 == len(recs) or recs[i + 1].get("year", 0) // 10 != r.get("year", 0) // 10
+            lines.append(("*" if last else "") + line)
+        return "".join(line + "\r\n" for line in description + lines)
 
     @staticmethod
     def card(r, central):
@@ -1500,6 +1523,11 @@ class App:
         gc.freeze()
         gc.enable()
         self.cat.set_parents(args.parents)
+        if args.more_reports:
+            # Reports beyond the demo's own list, which tests of the whole list leave alone.
+            with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "demo", "reports-more.json"),
+                      encoding="utf-8") as f:
+                self.cat.data["reports"] = self.cat.data["reports"] + json.load(f)
         for item in args.config:
             name, _, value = item.partition("=")
             self.cat.config[name] = value
@@ -1638,6 +1666,8 @@ def main():
                         "the catalogue folder stays), for trying a catalogue of library size")
     p.add_argument("--marc-form", action="store_true",
                    help="offer the editing form U (\"Rekord MARC\"), stored as a book")
+    p.add_argument("--more-reports", action="store_true",
+                   help="offer the reports of demo/reports-more.json beside the catalogue's own")
     p.add_argument("--config", action="append", default=[], metavar="NAME=VALUE",
                    help="set a configuration value of the information string")
     args = p.parse_args()

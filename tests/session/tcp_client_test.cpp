@@ -231,6 +231,43 @@ TEST(TZuvaClient, TheTraceHoldsNoPasswordOrKey) {
   for (const std::string secret : {"Tajne", "Sekret", "q7S"}) EXPECT_EQ(trace.find(secret), std::string::npos) << secret;
 }
 
+TEST(TZuvaClient, TableReportsComeAsReportFilesOrderedByYear) {
+  Fixture f({"--more-reports"});
+  auto& c = *f.client;
+  QTemporaryDir dir;
+  const QString file = dir.filePath("raport.tmp");
+  ASSERT_TRUE(c.ReportWithParameters(10, "od|1600|do|1910|", file.toStdString()));
+  const std::string text = readFile(file);
+  const std::size_t end = text.find("\r\n[END]\r\n");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(text.rfind("[REPORT 1000 ", 0), 0u);  // the description comes first, without comments
+  std::vector<std::string> lines;
+  for (std::size_t b = end + 9, e; (e = text.find("\r\n", b)) != std::string::npos; b = e + 2)
+    lines.push_back(text.substr(b, e - b));
+  ASSERT_GT(lines.size(), 3u);
+  // Ordered by year; a "*" closes each decade; an "&" inside a value is ESC "1".
+  int previous = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t at = lines[i].find("&rok=");
+    ASSERT_NE(at, std::string::npos) << lines[i];
+    const int year = std::stoi(lines[i].substr(at + 5, 4));
+    EXPECT_GE(year, std::max(previous, 1600));
+    EXPECT_LE(year, 1910);
+    if (i > 0) EXPECT_EQ(lines[i - 1][0] == '*', year / 10 != previous / 10) << lines[i - 1];
+    previous = year;
+  }
+  EXPECT_EQ(lines.back()[0], '*');
+  const std::string esc1 = "\x1b" "1";
+  const auto line = [&](const std::string& id) {
+    for (const std::string& l : lines)
+      if (l.size() >= id.size() + 4 && l.compare(l.size() - id.size() - 4, std::string::npos, "&id=" + id) == 0) return l;
+    return std::string();
+  };
+  EXPECT_NE(line("A95").find("&tytul=Mr. William Shakespeares Comedies, Histories, " + esc1 + " Tragedies&rok=1623"),
+            std::string::npos);
+  EXPECT_NE(line("A30").find("&wydawca=Harper " + esc1 + " Brothers&id="), std::string::npos);
+}
+
 TEST(TZuvaClient, EachRequestOfTheCatalogueIsAnsweredAndParsed) {
   Fixture f;
   auto& c = *f.client;

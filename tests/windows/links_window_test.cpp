@@ -41,6 +41,8 @@
 #include "session/zuva_files.h"
 #include "windows/editing_session.h"
 #include "windows/application.h"
+#include "windows/program_preview.h"
+#include "printer/tbl_report.h"
 #include "windows/record_ops.h"
 #include "windows/settings_loader.h"
 
@@ -441,7 +443,17 @@ TEST(LinksCommands, TheReportRunsOverTheWindowsOwnRememberedValues) {
   EXPECT_EQ(fx.logic.ReportValues(), "do|1985|od|1984|");  // the dialog's result
   EXPECT_EQ(Settings().reportParameters, "od|1|");  // the main window's memory stays
   EXPECT_EQ(zuva_test::countLines(fx.server.trace(), "100 3 report=6"), 1);
-  EXPECT_EQ(zuva_test::readBytes(fx.folder + "raport.tmp").substr(0, 10), "Tabela lat");
+  // The result is a report file, shown in the preview under the report's name.
+  EXPECT_EQ(zuva_test::readBytes(fx.folder + "raport.tmp").substr(0, 13), "[REPORT 1000 ");
+  printer::TForm2& preview = ReportPreviewWindow();
+  EXPECT_TRUE(preview.isVisible());
+  EXPECT_EQ(preview.windowTitle().toStdString(), "Tabela lat");
+  const auto* table = dynamic_cast<const printer::tbl_report*>(preview.Logic().Report());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->Data().size(), 9u);  // the records of 1984 and 1985
+  EXPECT_EQ(table->Data().front().rfind("&autor=", 0), 0u);
+  preview.close();
+  EXPECT_EQ(preview.Logic().Report(), nullptr);
   EXPECT_EQ(fx.compiled, (std::vector<std::string>{"{Parametry} Od: od; Do: do\r\n"}));
 
   // A report without a parameter form, or of another kind, does nothing.

@@ -18,10 +18,12 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
 
+#include "common/pdf_tools.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
@@ -34,6 +36,7 @@
 #include "windows/entry_points.h"
 #include "windows/application.h"
 #include "windows/main_window.h"
+#include "windows/program_printer.h"
 #include "windows/settings_loader.h"
 #include "session/tcp_edytor.h"
 #include "windows/zakladki.h"
@@ -307,28 +310,166 @@ TEST(ReaderServices, EachCommandShowsItsMessageAndSendsCardAndPassword) {
   EXPECT_TRUE(fx.plain.empty());  // no slip printed with printing off
 }
 
-TEST(ReaderServices, AReservationPrintsASlipOnlyWithPrintingOnAndTheCopyFound) {
-  const std::string slipStandIn = "Funkcja \"Drukuj rewers\" nie jest jeszcze dostępna."_cp;
+// The program's printer object for slips: "Biuro" (the default) and "Rewersy" write PDF files into
+// the folder unasked, "PDF" asks for its file. The print dialog runs the next scripted answer;
+// the file question hands out the next scripted file ("" cancels).
+struct SlipPrinters {
+  struct Dialog : platform::PrintDialog {
+    explicit Dialog(SlipPrinters& owner) : owner(owner) {}
+    bool exec(platform::Printer& p) override {
+      ++owner.dialogs;
+      if (owner.answers.empty()) return false;
+      auto answer = std::move(owner.answers.front());
+      owner.answers.pop_front();
+      return answer(p);
+    }
+    SlipPrinters& owner;
+  };
+  SlipPrinters(const std::string& folder, bool none = false) {
+    platform::PrinterList list;
+    if (!none) {
+      list.printers = {zuva_test::pdfFolderPrinter("Biuro", folder), zuva_test::pdfFolderPrinter("Rewersy", folder),
+                       platform::pdfPrinter()};
+      list.defaultIndex = 0;
+    }
+    auto object = std::make_unique<printer::BrevotanDefaultPrinter>(list);
+    object->SetPrintDialog(std::make_unique<Dialog>(*this));
+    object->SetFileQuestion([this](const std::string&) {
+      ++questions;
+      std::string f = files.empty() ? std::string() : files.front();
+      if (!files.empty()) files.pop_front();
+      return f;
+    });
+    SetProgramPrinter(std::move(object));
+  }
+  ~SlipPrinters() { SetProgramPrinter(nullptr); }
+  static std::function<bool(platform::Printer&)> choose(const std::string& name, const std::string& pdfFile = {}) {
+    return [=](platform::Printer& p) {
+      p.ChooseListed(name);
+      if (!pdfFile.empty()) p.SetPdfFile(pdfFile);
+      return true;
+    };
+  }
+  std::deque<std::function<bool(platform::Printer&)>> answers;
+  std::deque<std::string> files;
+  int dialogs = 0, questions = 0;
+};
+
+// Reserves the copy for the reader through the identification dialog.
+void reserve(session::zuva_files& files, const std::string& reader, const std::string& password,
+             const std::string& sn) {
+  SCOPED_TRACE(sn);
+  ModalAnswers answers({identify(reader, password)});
+  EXPECT_TRUE(reader_action_dialog(files, "&op=r&sn=" + sn));
+  answers.expectAllAnswered();
+}
+
+TEST(ReaderServices, AReservationPrintsItsSlipOnTheSlipPrinterChosenOnce) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString() + "/";
+  SlipPrinters printers(folder);
+  Application app;
+  Fixture fx;
+  session::zuva_files& files = *app.OpenCatalogue("127.0.0.1", fx.server.port(), zuva_test::serverWaits()).Files();
+  ProgramSettings& s = Settings();
+  s.printSlips = true;
+  s.slipDescription = folder + "rewers.txt";
+  zuva_test::writeBytes(s.slipDescription, platform::utf8ToCp1250(zuva_test::readBytes(
+                                               QFileInfo(ZUVA_TEST_SERVER).absolutePath().toStdString() +
+                                               "/demo/rewers.txt")));
+  s.slipPrinter.clear();
+  s.slipPrinterSettings = folder + "rewersy.prs";
+  const auto pdfs = [&] { return QDir(dir.path()).entryList({"*.pdf"}, QDir::Files, QDir::Name).join(",").toStdString(); };
+  const std::string today = QDate::currentDate().toString("dd.MM.yyyy").toStdString();
+
+  // No slip printer: the dialog; cancelled, nothing is printed and nothing is remembered.
+  reserve(files, "Nowak, Jan", "jan02", "000109");
+  EXPECT_EQ(printers.dialogs, 1);
+  EXPECT_EQ(pdfs(), "");
+  EXPECT_EQ(s.slipPrinter, "");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(s.slipPrinterSettings)));
+
+  // Confirmed: the slip is printed there, the printer is the slip printer and its settings saved.
+  printers.answers.push_back(SlipPrinters::choose("Rewersy"));
+  reserve(files, "Nowak, Jan", "jan02", "000110");
+  EXPECT_EQ(printers.dialogs, 2);
+  EXPECT_EQ(s.slipPrinter, "Rewersy");
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(s.slipPrinterSettings)));
+  ASSERT_EQ(pdfs(), "Rewersy-1.pdf");
+  const std::vector<std::string> text = zuva_test::pdfPageTexts(folder + "Rewersy-1.pdf");
+  ASSERT_EQ(text.size(), 1u);
+  for (const std::string& part : {std::string("Biblioteka \"Pod Żółtą Lipą\""), std::string("ul. Świętego Mikołaja 5"),
+                                  std::string("REWERS"), std::string("Nowak, Jan"), std::string("C0002"),
+                                  std::string("II-1021"), std::string("000110"), std::string("Potop"),
+                                  std::string(today)})
+    EXPECT_NE(text[0].find(part), std::string::npos) << part << " in " << text[0];
+
+  // The next slip goes there without a dialog.
+  reserve(files, "Nowak, Jan", "jan02", "000100");
+  EXPECT_EQ(printers.dialogs, 2);
+  EXPECT_EQ(pdfs(), "Rewersy-1.pdf,Rewersy-2.pdf");
+
+  // "PDF" chosen in the dialog: this slip goes into the file named there; "&" in the reader's name
+  // and in the description print whole.
+  s.slipPrinter.clear();
+  printers.answers.push_back(SlipPrinters::choose("PDF", folder + "kwit1.pdf"));
+  reserve(files, "Wiśniewska & Syn, Zofia"_cp, "zofia%3", "000451");
+  EXPECT_EQ(printers.dialogs, 3);
+  EXPECT_EQ(printers.questions, 0);
+  EXPECT_EQ(s.slipPrinter, "PDF");
+  ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(folder + "kwit1.pdf")));
+  const std::string kwit = zuva_test::pdfPageTexts(folder + "kwit1.pdf").at(0);
+  EXPECT_NE(kwit.find("Wiśniewska & Syn, Zofia"), std::string::npos) << kwit;
+  EXPECT_NE(kwit.find("Histories, &"), std::string::npos) << kwit;
+  EXPECT_NE(kwit.find("000451"), std::string::npos) << kwit;
+
+  // Later slips ask for their file and no dialog; a cancelled file prints nothing.
+  printers.files = {folder + "kwit2.pdf", ""};
+  reserve(files, "Nowak, Jan", "jan02", "000193");
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder + "kwit2.pdf")));
+  reserve(files, "Nowak, Jan", "jan02", "000454");
+  EXPECT_EQ(printers.dialogs, 3);
+  EXPECT_EQ(printers.questions, 2);
+  EXPECT_EQ(s.slipPrinter, "PDF");
+  EXPECT_EQ(pdfs(), "Rewersy-1.pdf,Rewersy-2.pdf,kwit1.pdf,kwit2.pdf");
+
+  // A slip description that is not there: its name, nothing printed.
+  s.slipPrinter = "Rewersy";
+  s.slipDescription = folder + "brak.txt";
+  fx.boxes.clear();
+  reserve(files, "Kowalska, Anna", "anna01", "000187");
+  EXPECT_EQ(fx.boxes, (std::vector<std::string>{"Zarezerwowano egzemplarz 000187", "Brak pliku: " + folder + "brak.txt"}));
+  EXPECT_EQ(pdfs(), "Rewersy-1.pdf,Rewersy-2.pdf,kwit1.pdf,kwit2.pdf");
+  EXPECT_TRUE(fx.plain.empty());
+}
+
+TEST(ReaderServices, AReservationPrintsNoSlipWithoutAPrinterOrWithoutTheCopysEntry) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString() + "/";
   {
+    SlipPrinters none(folder, true);
     Fixture fx;
     Settings().printSlips = true;
-    ModalAnswers answers({identify("Nowak, Jan", "jan02")});
-    EXPECT_TRUE(reader_action_dialog(*fx.files, "&op=r&sn=000109"));
-    answers.expectAllAnswered();
+    Settings().slipDescription = folder + "rewers.txt";
+    Settings().slipPrinter.clear();
+    reserve(*fx.files, "Nowak, Jan", "jan02", "000109");
     EXPECT_EQ(fx.boxes, std::vector<std::string>{"Zarezerwowano egzemplarz 000109"});
-    EXPECT_EQ(fx.plain, std::vector<std::string>{slipStandIn});
+    EXPECT_EQ(fx.plain, std::vector<std::string>{"UWAGA: brak zainstalowanych drukarek"});
+    EXPECT_EQ(none.dialogs, 0);
+    EXPECT_EQ(Settings().slipPrinter, "");
     EXPECT_EQ(fx.requests("55 6/11/3 '000109'"), 1) << fx.trace();  // the "inwentarz" format
   }
   {
+    SlipPrinters printers(folder);
     Fixture fx({"--answer-count", "55:0"});  // the copy's entry is not there
     Settings().printSlips = true;
-    ModalAnswers answers({identify("Nowak, Jan", "jan02")});
-    EXPECT_TRUE(reader_action_dialog(*fx.files, "&op=R&sn=000109"));
-    answers.expectAllAnswered();
+    reserve(*fx.files, "Nowak, Jan", "jan02", "000109");
     EXPECT_EQ(fx.boxes, std::vector<std::string>{"Zarezerwowano egzemplarz 000109"});
     EXPECT_EQ(fx.requests("55 6/11/3 '000109'"), 1);
     EXPECT_TRUE(fx.plain.empty());
+    EXPECT_EQ(printers.dialogs, 0);
   }
+  EXPECT_TRUE(QDir(dir.path()).entryList({"*.pdf"}).isEmpty());
 }
 
 // The account window's row links: "usuwanie" asks first and refreshes the reservations and orders
