@@ -1,5 +1,6 @@
 #include "windows/application.h"
 
+#include "printer/report_text_window.h"
 #include "retrieval/ala_coder.h"
 #include "session/coder.h"
 #include "session/message_boxes.h"
@@ -36,6 +37,11 @@ Application::Application() {
 Application::~Application() {
   CloseCatalogue();
   if (g_application == this) g_application = nullptr;
+}
+
+printer::TOknoZestawienia& Application::ReportTextWindow() {
+  if (!reportText_) reportText_ = std::make_unique<printer::TOknoZestawienia>();
+  return *reportText_;
 }
 
 session::zuva_files* Application::Session() const { return current_ ? current_->Files() : nullptr; }

@@ -25,6 +25,10 @@
 #include "session/lm_socket.h"
 #include "windows/catalogue.h"
 
+namespace printer {
+class TOknoZestawienia;
+}
+
 namespace windows {
 
 class Application {
@@ -49,10 +53,14 @@ class Application {
   // Closes the current catalogue (see catalogue.h for the order) and forgets it.
   void CloseCatalogue();
 
+  // The report text window "Zestawienie", made with the first report shown and kept for the run.
+  printer::TOknoZestawienia& ReportTextWindow();
+
  private:
   void makeCurrent(std::unique_ptr<Catalogue> catalogue);
 
   std::unique_ptr<Catalogue> current_;
+  std::unique_ptr<printer::TOknoZestawienia> reportText_;
 };
 
 // The run's application object; null before one is made and after it is gone.

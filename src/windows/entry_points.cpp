@@ -32,26 +32,6 @@ void print_rewers(const std::string& id, const std::string& karta, const std::st
   s.slipPrinter = slip.name;  // a printer chosen in the dialog is the slip printer from now on
 }
 
-void ZestawienieKolekcjiLokalnej(session::zuva_files&, const session::zuva_report&) {
-  NotAvailableYet("Zestawienie"_cp);
-}
-void ZestawienieBezRekordow(session::zuva_files&, const session::zuva_report&) {
-  NotAvailableYet("Zestawienie"_cp);
-}
-void ZestawienieKolekcjiZdalnej(session::zuva_files&, const session::zuva_report&) {
-  NotAvailableYet("Zestawienie"_cp);
-}
-void ZestawienieRekorduWyroznionego(session::zuva_files&, const session::zuva_report&, const std::string&) {
-  NotAvailableYet("Zestawienie"_cp);
-}
-std::string PlikWynikowy(const session::zuva_report&) {
-  NotAvailableYet("Zestawienie"_cp);
-  return {};
-}
-void PokazWynikZestawienia(const session::zuva_report&, const std::string&) {
-  NotAvailableYet("Zestawienie"_cp);
-}
-
 void PokazOknoZ3950() { OknoZ3950().Pokaz(); }
 void PokazOknoKDZ() { NotAvailableYet("Systemy ZUVA"_cp); }
 

@@ -1,16 +1,17 @@
 #pragma once
-// Entry points of the windows that this program does not have yet: the report runner, the import
-// window and the printer choice; and the entry points of the reader services and the Z39.50 window.
+// Entry points of the windows that this program does not have yet: the import window and the
+// printer choice; and the entry points of the reader services and the Z39.50 window.
 // Each entry that a user reaches says plainly that the function is not available yet and does
 // nothing else; notifications to windows that cannot be open do nothing. The window that comes
 // takes its entry point over from here.
 #include <cstdint>
 #include <string>
 
+#include "windows/report_runner.h"
+
 namespace session {
 class TZuvaClient;
 class zuva_files;
-struct zuva_report;
 struct zuva_criterium;
 struct zuva_KHW;
 }  // namespace session
@@ -32,17 +33,6 @@ void change_password_dialog(session::TZuvaClient& client);
 void print_rewers(const std::string& id, const std::string& karta, const std::string& nazwisko,
                   const std::string& sn, const std::string& sygnatura, const std::string& opis,
                   const std::string& stamp);
-
-// Reports in their four scopes (local collection, parameters only, remote collection, the
-// highlighted record) with the report parameter memory.
-void ZestawienieKolekcjiLokalnej(session::zuva_files& files, const session::zuva_report& report);
-void ZestawienieBezRekordow(session::zuva_files& files, const session::zuva_report& report);
-void ZestawienieKolekcjiZdalnej(session::zuva_files& files, const session::zuva_report& report);
-void ZestawienieRekorduWyroznionego(session::zuva_files& files, const session::zuva_report& report,
-                                    const std::string& displayId);
-// The result file of a report; empty when the user cancelled (or the runner is missing).
-std::string PlikWynikowy(const session::zuva_report& report);
-void PokazWynikZestawienia(const session::zuva_report& report, const std::string& resultFile);
 
 // The Z39.50 and import windows.
 void PokazOknoZ3950();

@@ -518,6 +518,7 @@ void LinksLogic::RunReport(const std::string& name, const std::string& values) {
   }
   // The links window runs table reports only: the result is a report file.
   if (ok) PokazPlikZestawienia(report->nam, resultFile);
+  else ReportRequestFailed(files_->Client());
 }
 
 void LinksLogic::RunOperation(const std::string& name, const std::string& values) {

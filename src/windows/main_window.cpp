@@ -138,6 +138,9 @@ TForm1::TForm1(Application& app, QWidget* parent) : QMainWindow(parent), app_(ap
   setWindowTitle(platform::toQt("Wyszukiwanie i katalogowanie"_cp));
   buildMenus();
   buildToolBar();
+  // "PLIK" reports ask where their result goes in this window's save dialog.
+  SetReportSaveDialog(
+      [this](const std::string& name, const std::string& mask) { return WybierzPlikDoZapisu(name, mask); });
 
   auto* centre = new QWidget(this);
   auto* row = new QHBoxLayout(centre);
@@ -180,6 +183,7 @@ TForm1::TForm1(Application& app, QWidget* parent) : QMainWindow(parent), app_(ap
 }
 
 TForm1::~TForm1() {
+  SetReportSaveDialog({});
   TOknoPowiazan::instance().Logic().SetHost(nullptr);
   qApp->removeEventFilter(this);
   if (!closed_) RozlaczKatalog();
@@ -633,7 +637,7 @@ void TForm1::Rekordykolekcjizdalnej1Click() {
 
 void TForm1::Rekordykolekcjilokalnej2Click() {
   session::zuva_files* s = Session();
-  if (const session::zuva_report* r = tabs_->ChosenReport(); r && s) ZestawienieKolekcjiLokalnej(*s, *r);
+  if (const session::zuva_report* r = tabs_->ChosenReport(); r && s) ZestawienieKolekcjiLokalnej(*s, LocalCollection(), *r);
 }
 
 void TForm1::Biecyrekord1Click() {

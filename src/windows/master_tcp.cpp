@@ -363,6 +363,7 @@ void WykonajRaport(session::zuva_files& files, const std::string& name, const st
     ok = session::LongReportWithParameters(files.Client(), report->id, result, resultFile);
   }
   if (ok) PokazWynikZestawienia(*report, resultFile);
+  else ReportRequestFailed(files.Client());
 }
 
 bool WykonajOperacje(session::zuva_files& files, const std::string& name, const std::string& values) {

@@ -538,7 +538,7 @@ void Zakladki::SetLinksOperationMenu(QMenu* menu, std::function<std::string()> i
 void Zakladki::RunReport(const session::zuva_report& report, char scope) {
   if (!session_) return;
   switch (scope) {
-    case 'L': ZestawienieKolekcjiLokalnej(*session_, report); break;
+    case 'L': ZestawienieKolekcjiLokalnej(*session_, coll_ ? &coll_->Collection() : nullptr, report); break;
     case 'P': ZestawienieBezRekordow(*session_, report); break;
     case 'R': ZestawienieKolekcjiZdalnej(*session_, report); break;
     case 'W': ZestawienieRekorduWyroznionego(*session_, report, identifierText()); break;

@@ -875,6 +875,10 @@ class Session(socketserver.BaseRequestHandler):
                 params = self.string()
             if sub in (2, 7):
                 records = self.string()
+            if sub in (2, 7):
+                # The record list goes on a line of its own before the request's line, which stays last.
+                self.trace("100 %d report=%d records=%s%s" % (sub, report, records,
+                                                               "" if params is None else " parameters=" + params))
             self.trace("100 %d report=%d" % (sub, report))
             return self.chunks(self.report(sub, report, cset, records, params))
         if code == 120:
@@ -1203,6 +1207,13 @@ class Session(socketserver.BaseRequestHandler):
             recs = [r for r in recs if lo <= r["year"] <= hi]
         if rep["lan"] == "TABELA":
             return cp(self.table(rep, recs))
+        if rep["lan"] == "FORMAT":
+            # The report's own text, then a paragraph per record: its lines joined by the viewer,
+            # the year joined without a blank.
+            lines = list(rep.get("tekst", []))
+            for i, r in enumerate(recs):
+                lines += ["[PARAGRAF 54 18 0]", "%d. %s." % (i + 1, r["author"]), r["title"], "\b (%d)" % r["year"]]
+            return cp("".join(line + "\r\n" for line in lines))
         if rep["lan"] == "KARTA":
             return cp("".join(line + "\r\n" for r in recs for line in self.card(r, rep.get("karta") == "centralna")))
         if rep["lan"] == "ETYKIETA":

@@ -40,6 +40,7 @@
 #include "forms/picture_viewer.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
+#include "printer/report_text_window.h"
 #include "session/collection.h"
 #include "session/message_boxes.h"
 #include "session/wait_window.h"
@@ -391,6 +392,19 @@ TEST(MasterSerwer, ReportLinkMergesTheRememberedValuesBeforeTheDialog) {
   Settings().reportParameters = "a|1|od|1990|b|2|";
   std::string before;
   QString caption;
+  // The result goes to the report text window, which is read and closed as it shows.
+  std::vector<std::string> shownReports;
+  QTimer viewer;
+  viewer.setInterval(5);
+  QObject::connect(&viewer, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* w = qobject_cast<printer::TOknoZestawienia*>(top);
+      if (!w || !w->isVisible()) continue;
+      shownReports.push_back(w->windowTitle().toStdString() + ": " + w->Text());
+      w->reject();
+    }
+  });
+  viewer.start();
   DialogAnswers answers({[&](forms::TOknoParametrow& d) {
     before = Settings().reportParameters;
     caption = d.windowTitle();
@@ -405,8 +419,13 @@ TEST(MasterSerwer, ReportLinkMergesTheRememberedValuesBeforeTheDialog) {
   // The form description went through params.tmp in the working folder.
   EXPECT_EQ(fx.compiled, std::vector<std::string>{"{Parametry} Od: od; Do: do\r\n"});
   EXPECT_EQ(readFile(fx.folder + "params.tmp"), "{Parametry} Od: od; Do: do\r\n");
-  // The result file comes from the report runner, which is not there yet.
-  EXPECT_EQ(fx.plain, std::vector<std::string>{"Funkcja \"Zestawienie\" nie jest jeszcze dostępna."_cp});
+  // The report with the dialog's values (request 100 3), shown as text.
+  EXPECT_EQ(zuva_test::countLines(fx.server.trace(), "100 3 report=3"), 1);
+  ASSERT_EQ(shownReports.size(), 1u);
+  EXPECT_EQ(shownReports[0].rfind("Zestawienie: Wydawnictwa z lat\n\n1. ", 0), 0u) << shownReports[0];
+  EXPECT_EQ(shownReports[0].find("(1990)"), std::string::npos);  // the years asked for
+  EXPECT_TRUE(fx.plain.empty());
+  EXPECT_TRUE(fx.boxes.empty());
   EXPECT_EQ(fx.host.take(), std::vector<std::string>{"select " + key + " A1"});
 
   // A report without a parameter form, or one the server does not have: nothing happens.

@@ -388,9 +388,14 @@ TEST_F(ZakladkiTest, ReportsGoToTheirGroupsWithScopesAndIconsBecomeButtons) {
   EXPECT_TRUE(scope.isVisible());
   scope.hide();
   EXPECT_TRUE(plain.empty());
+  QString asked;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    asked = w->windowTitle();
+    static_cast<QDialog*>(w)->reject();
+  });
   buttons[2]->click();
   EXPECT_EQ(tabs->ChosenReport()->nam, "Bez grupy");
-  EXPECT_EQ(plain.size(), 1u);  // the parameters-only report was started
+  EXPECT_EQ(asked, "Z parametrami");  // the parameters-only run asks for its parameters
 
   // A rebuild leaves one set of entries and buttons.
   tabs->OdbudujZakladki(false);

@@ -1,0 +1,55 @@
+#pragma once
+// The report runner: a server report run in one of four scopes (the remote result set, the local
+// collection, the highlighted record, parameters alone), its parameters asked for with the
+// report's form and the report parameter memory, the result written by the server into a local
+// file and shown by the report's kind: text, formatted text, catalogue cards, labels, a table
+// report or a file kept for the user.
+#include <functional>
+#include <string>
+
+namespace session {
+class LMcollection;
+class TZuvaClient;
+class zuva_files;
+struct zuva_report;
+}  // namespace session
+
+namespace printer {
+class TOknoZestawienia;
+}
+
+namespace windows {
+
+// The four runs. Scope errors go to the error box ("Brak kolekcji zdalnej", "Kolekcja lokalna jest
+// pusta", "Żaden rekord nie został wyróżniony"); a cancelled dialog ends the run silently; only the
+// parameters-only run keeps the dialog's complete result as the report parameter memory.
+void ZestawienieKolekcjiZdalnej(session::zuva_files& files, const session::zuva_report& report);
+void ZestawienieKolekcjiLokalnej(session::zuva_files& files, session::LMcollection* collection,
+                                 const session::zuva_report& report);
+void ZestawienieRekorduWyroznionego(session::zuva_files& files, const session::zuva_report& report,
+                                    const std::string& displayId);
+void ZestawienieBezRekordow(session::zuva_files& files, const session::zuva_report& report);
+
+// The result file of a run: for "PLIK" the path chosen in the save dialog (empty when cancelled),
+// otherwise "report<n>.tmp" in the working folder, n the number of the current catalogue's local
+// collection, so every run on one connection writes the same file.
+std::string PlikWynikowy(const session::zuva_report& report);
+// The name a "PLIK" report proposes from its mask ("description|pattern"): the first pattern with
+// its first "*" replaced by "raport", reduced to a plain name; "raport" without a pattern.
+std::string DefaultResultName(const std::string& mask);
+
+// Shows a finished result by the report's kind; an unknown kind gives "Nieznany typ zestawienia "
+// and the kind in double quotes.
+void PokazWynikZestawienia(const session::zuva_report& report, const std::string& resultFile);
+
+// After a report request that failed: nothing when the connection broke (the session has said so),
+// the client's reason when the result file could not be made or written, otherwise "Nie udało się
+// utworzyć zestawienia".
+void ReportRequestFailed(session::TZuvaClient& client);
+
+// The save dialog of "PLIK" results: (proposed name, "description|pattern" mask) -> chosen path,
+// empty when cancelled. The main window puts its own here while it lives; none means cancelled.
+using ReportSaveDialog = std::function<std::string(const std::string& name, const std::string& mask)>;
+void SetReportSaveDialog(ReportSaveDialog dialog);
+
+}  // namespace windows

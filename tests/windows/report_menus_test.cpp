@@ -1,0 +1,270 @@
+// Reports run from the main window's report menu against the test catalogue server, offscreen:
+// each kind of result as the user meets it (the report text window and its printing, catalogue
+// cards, labels for the label program, a file saved and opened with its program).
+#include "windows/main_window.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "common/label_program.h"
+#include "common/pdf_tools.h"
+#include "common/test_server.h"
+#include "common/test_support.h"
+#include "forms/external_programs.h"
+#include "forms/form_fields.h"
+#include "forms/param_dialog.h"
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "printer/report_preview_window.h"
+#include "printer/brevotan_printers.h"
+#include "printer/card_window.h"
+#include "printer/report_text_window.h"
+#include "session/message_boxes.h"
+#include "startup_test_util.h"
+#include "windows/application.h"
+#include "windows/program_preview.h"
+#include "windows/program_printer.h"
+#include "windows/settings_loader.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using startup_test::Folder;
+using zuva_test::TestServer;
+
+namespace {
+
+struct Confirm : platform::PrintDialog {
+  bool exec(platform::Printer&) override { return true; }
+};
+
+// The menu entry reached by captions from the report menu.
+QAction* entry(QMenu* menu, const std::vector<std::string>& path) {
+  QAction* found = nullptr;
+  for (const std::string& caption : path) {
+    if (!menu) return nullptr;
+    found = nullptr;
+    for (QAction* a : menu->actions())
+      if (platform::fromQt(a->text()) == platform::utf8ToCp1250(caption)) found = a;
+    if (!found) return nullptr;
+    menu = found->menu<QMenu*>();
+  }
+  return found;
+}
+
+class ReportMenusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
+    session::setMessageBoxHook([this](session::MessageKind, const std::string& t) {
+      boxes.push_back(platform::cp1250ToUtf8(t));
+      return session::ID_OK;
+    });
+    platform::PrinterList list;
+    list.printers.push_back(zuva_test::pdfFolderPrinter("Biuro", folder.path));
+    list.defaultIndex = 0;
+    auto object = std::make_unique<printer::BrevotanDefaultPrinter>(list);
+    object->SetPrintDialog(std::make_unique<Confirm>());
+    SetProgramPrinter(std::move(object));
+    QDir().mkpath(QString::fromStdString(folder.file("bin")));
+    QFile::copy(QString::fromStdString(zuva_test::labelProgram()), QString::fromStdString(folder.file("bin/program")));
+    // The parameter forms: fields od and do, whatever the description says.
+    forms::set_form_compiler([](const std::string&, const forms::ScriptMessageHook&) {
+      auto root = std::make_unique<forms::my_formular>(nullptr, 0, 0);
+      new forms::my_lineedit(root.get(), 0, 0, 100, "od");
+      new forms::my_lineedit(root.get(), 0, 25, 100, "do");
+      return root;
+    });
+  }
+  // Under a display server (ZUVA_SHOT set to a file-name prefix) the window is photographed.
+  static void photograph(QWidget* w, const std::string& name) {
+    if (const QByteArray shot = qgetenv("ZUVA_SHOT"); !shot.isEmpty()) {
+      QApplication::processEvents();
+      EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(shot) + QString::fromStdString("-" + name + ".png")));
+    }
+  }
+  void TearDown() override {
+    window.reset();
+    forms::set_form_compiler({});
+    SetProgramPrinter(nullptr);
+    forms::file_programs() = {};
+    platform::setPlainMessageSink({});
+    session::setMessageBoxHook({});
+  }
+  void start(const std::vector<std::string>& serverArgs = {}) {
+    server = std::make_unique<TestServer>(serverArgs);
+    ASSERT_TRUE(server->started());
+    startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
+                                "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Katalog\nip=127.0.0.1\nport=" +
+                                    std::to_string(server->port()) + "\nuser=anna\n[NAKLEJKI]\nprogram=" +
+                                    folder.file("bin/program") + "\n");
+    // The bitmaps beside the program, as an installation has them.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const QString& name : bin.entryList({"*.bmp"}))
+      QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
+    window = StartZuvaTcp(app, {}, folder.path);
+    ASSERT_NE(window->Session(), nullptr);
+  }
+  // Runs the entry over the highlighted record; show answers the modal window that comes.
+  void run(const std::vector<std::string>& path, const std::string& id, std::function<void(QWidget*)> show) {
+    window->ComboBox1->setEditText(platform::toQt(id));
+    QAction* a = entry(window->ZestawienieMenu, path);
+    ASSERT_NE(a, nullptr) << path.front();
+    bool shown = false;
+    if (show) {
+      zuva_test::whenModalShown([&](QWidget* w) {
+        shown = true;
+        show(w);
+        if (w->isVisible()) static_cast<QDialog*>(w)->reject();
+      });
+    }
+    a->trigger();
+    EXPECT_EQ(shown, bool(show));
+  }
+
+  Folder folder;
+  Application app;
+  std::unique_ptr<TestServer> server;
+  std::unique_ptr<TForm1> window;
+  std::vector<std::string> plain, boxes;
+};
+
+TEST_F(ReportMenusTest, TextResultsShowInTheReportWindowAndPrint) {
+  start();
+  std::string text;
+  run({"Zestawienia", "Lista tytułów", "Wyróżniony rekord"}, "A1", [&](QWidget* w) {
+    auto* report = qobject_cast<printer::TOknoZestawienia*>(w);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->windowTitle(), "Zestawienie");
+    text = platform::cp1250ToUtf8(report->Text());
+    report->Button1->click();
+  });
+  EXPECT_EQ(text.rfind("Lista tytułów\n\n1. ", 0), 0u) << text;
+  EXPECT_EQ(zuva_test::countLines(server->trace(), "100 2 report=1 records=A1"), 1);
+  const std::vector<std::string> pages = zuva_test::pdfPageTexts(folder.file("Biuro-1.pdf"));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(pages[0].find("Lista tytułów"), std::string::npos) << pages[0];
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(plain, std::vector<std::string>{});
+}
+
+TEST_F(ReportMenusTest, CardResultsOpenTheCardWindow) {
+  start();
+  QWidget* owner = nullptr;
+  run({"Karty", "Karty katalogowe", "Wyróżniony rekord"}, "A1", [&](QWidget* w) {
+    EXPECT_NE(qobject_cast<printer::TKarta3*>(w), nullptr) << w->metaObject()->className();
+    owner = w->parentWidget();
+  });
+  EXPECT_EQ(owner, &app.ReportTextWindow());
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(plain, std::vector<std::string>{});
+}
+
+TEST_F(ReportMenusTest, LabelResultsGoToTheLabelProgram) {
+  start();
+  run({"Etykiety", "Etykiety grzbietowe", "Wyróżniony rekord"}, "A1", nullptr);
+  const std::string labels = zuva_test::readBytes(Settings().labelsFile);
+  ASSERT_GE(labels.size(), 5u);
+  EXPECT_EQ(labels.substr(labels.size() - 5), "|A1\r\n") << labels;
+  EXPECT_EQ(zuva_test::waitForLabelCalls(folder.path, 1).size(), 1u);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(plain, std::vector<std::string>{});
+}
+
+TEST_F(ReportMenusTest, FileResultsAreSavedWhereTheUserSaysAndOpened) {
+  start();
+  // The external-program table as [PLIKI] fills it at the program's start.
+  forms::file_programs() = {};
+  forms::add_file_program("*.csv", folder.file("bin/program"));
+  std::string proposed;
+  QStringList filters;
+  run({"Zestawienia", "Wykaz w pliku CSV", "Wyróżniony rekord"}, "A1", [&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text().toStdString();
+    filters = dialog->nameFilters();
+    dialog->selectFile(QString::fromStdString(folder.file("wykaz.csv")));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(proposed, "raport.csv");
+  EXPECT_EQ(filters, QStringList{"Plik CSV (*.csv)"});
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(plain, std::vector<std::string>{});
+  const std::vector<std::string> calls = zuva_test::waitForLabelCalls(folder.file("bin"), 1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], folder.file("bin") + "\n[" + folder.file("wykaz.csv") + "]\nEND\n");
+  EXPECT_NE(zuva_test::readBytes(folder.file("wykaz.csv")).find("Wykaz w pliku CSV"), std::string::npos);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(plain, std::vector<std::string>{});
+
+  // Cancelled: nothing is asked of the server.
+  run({"Zestawienia", "Wykaz w pliku CSV", "Wyróżniony rekord"}, "A1",
+      [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+  EXPECT_EQ(zuva_test::countLines(server->trace(), "100 2 report=5"), 1);
+}
+
+TEST_F(ReportMenusTest, FormattedTableAndUnknownResults) {
+  start({"--more-reports"});
+  std::vector<std::pair<std::string, double>> paragraphs;  // text and left margin
+  bool boldTitle = false;
+  run({"Pisma", "Upomnienie o zwrocie", "Wyróżniony rekord"}, "A1", [&](QWidget* w) {
+    auto* report = qobject_cast<printer::TOknoZestawienia*>(w);
+    ASSERT_NE(report, nullptr);
+    w->resize(700, 420);
+    QTextDocument* doc = report->RichEdit1->document();
+    boldTitle = doc->firstBlock().begin().fragment().charFormat().fontWeight() == QFont::Bold;
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+      paragraphs.emplace_back(b.text().toStdString(), b.blockFormat().leftMargin());
+    photograph(w, "format");
+  });
+  EXPECT_TRUE(boldTitle);
+  ASSERT_EQ(paragraphs.size(), 3u);
+  EXPECT_EQ(paragraphs[0].first, "Biblioteka Miejska, ul. Długa 5");
+  EXPECT_EQ(paragraphs[1].first, "Uprzejmie przypominamy, że minął termin zwrotu wypożyczonych książek:");
+  EXPECT_EQ(paragraphs[2].first.rfind("1. ", 0), 0u) << paragraphs[2].first;
+  EXPECT_EQ(paragraphs[2].first.back(), ')');  // the year joined to the title
+  EXPECT_EQ(paragraphs[0].second, 0);
+  EXPECT_GT(paragraphs[2].second, paragraphs[1].second);
+  EXPECT_GT(paragraphs[1].second, 0);
+
+  run({"Pisma", "Zestawienie nieznane", "Wyróżniony rekord"}, "A1", nullptr);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Nieznany typ zestawienia \"XYZ\""});
+  boxes.clear();
+
+  // A table report with parameters: the dialog, then the preview window.
+  run({"Zestawienia", "Tabela wydawnictw z lat"}, "", [](QWidget* w) {
+    auto* d = qobject_cast<forms::TOknoParametrow*>(w);
+    ASSERT_NE(d, nullptr);
+    d->findChild<QLineEdit*>("do")->setText("2010");
+    d->executeButton()->click();
+  });
+  printer::TForm2& preview = ReportPreviewWindow();
+  EXPECT_TRUE(preview.isVisible());
+  EXPECT_EQ(zuva_test::countLines(server->trace(), "100 3 report=10"), 1);
+  photograph(&preview, "tabela");
+  preview.close();
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+}
+
+TEST_F(ReportMenusTest, AReportWithAnActionScriptWritesItBesideItsForm) {
+  start({"--more-reports"});
+  run({"Wypożyczenia", "Zawiadomienie o rezerwacji"}, "", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+  EXPECT_EQ(zuva_test::readBytes(folder.file("act.tmp")), "[SHOW do]\r\nBEGIN END\r\n");
+  EXPECT_EQ(zuva_test::readBytes(folder.file("epr.tmp")), "{Parametry} Od: od; Do: do");
+  EXPECT_EQ(zuva_test::countLines(server->trace(), "100 3 report=14"), 0);
+}
+
+}  // namespace
