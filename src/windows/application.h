@@ -27,6 +27,8 @@
 
 namespace windows {
 
+class TOknoKDZ;
+
 class Application {
  public:
   Application();
@@ -49,10 +51,15 @@ class Application {
   // Closes the current catalogue (see catalogue.h for the order) and forgets it.
   void CloseCatalogue();
 
+  // The import window for other catalogue servers, made on first use (by the settings loader at
+  // start-up) and kept for the run.
+  TOknoKDZ& OknoKDZ();
+
  private:
   void makeCurrent(std::unique_ptr<Catalogue> catalogue);
 
   std::unique_ptr<Catalogue> current_;
+  std::unique_ptr<TOknoKDZ> kdz_;
 };
 
 // The run's application object; null before one is made and after it is gone.

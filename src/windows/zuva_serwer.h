@@ -47,6 +47,9 @@ class zuva_serwer : public forms::LMserwer {
   std::string search(const std::string& text);
 
   session::zuva_order* Cursor() const { return cursor_; }
+  // Walks another of the session's cursors from now on (the import window's index choice); the
+  // browser over the source is rebuilt by its owner.
+  void SetCursor(session::zuva_order* cursor) { cursor_ = cursor; }
 
  private:
   // The cursor's key after a move; empty when the move found nothing.
