@@ -185,7 +185,8 @@ class KdzWindowTest : public ::testing::Test {
            "[KDZ]\nźródło=KDZ_KATALOG1a\nsortuj=3\n"
            "[KDZ_GRUPA1]\nnazwa=Serwery &testowe\n"
            "[KDZ_KATALOG1a]\nnazwa=Pedagogiczna\nip=127.0.0.1\nport=" + std::to_string(source.port()) + "\n"
-           "[KDZ_KATALOG1b]\nnazwa=Nieosiągalna\nip=127.0.0.1\nport=" + std::to_string(deadPort) + "\n";
+           "[KDZ_KATALOG1b]\nnazwa=Nieosiągalna\nip=127.0.0.1\nport=" + std::to_string(deadPort) + "\n" +
+           extraSources;
   }
   void start() {
     const QDir bin(QCoreApplication::applicationDirPath());
@@ -257,6 +258,7 @@ class KdzWindowTest : public ::testing::Test {
   std::vector<Box> boxes;
   std::deque<int> answers;
   std::vector<std::string> plain;
+  std::string extraSources;  // more source sections (UTF-8)
 };
 
 TEST_F(KdzWindowTest, OpensFromBothEntriesAskingForTheRememberedSource) {
@@ -310,20 +312,27 @@ TEST_F(KdzWindowTest, OpensFromBothEntriesAskingForTheRememberedSource) {
   EXPECT_TRUE(plain.empty());
 }
 
-TEST_F(KdzWindowTest, AnUnreachableSourceShowsOneErrorAndKeepsTheRememberedOne) {
+TEST_F(KdzWindowTest, ASourceThatFailsShowsOneErrorAndKeepsTheRememberedOne) {
+  // A server that breaks off its information reply: the session's error routine reports that
+  // failure while it connects, and it is not shown a second time.
+  TestServer breaking({"--catalogue", sourceCatalogue(), "--close-mid-reply", "30"});
+  ASSERT_TRUE(breaking.started());
+  extraSources = "[KDZ_KATALOG2]\nnazwa=Przerywa\nport=" + std::to_string(breaking.port()) + "\n";
   start();
   openConnected();
   TOknoKDZ& w = kdz();
-  boxes.clear();
-  item(w.sourceMenu(), "KDZ_KATALOG1b")->trigger();
-  ASSERT_EQ(boxes.size(), 1u) << boxes.back().text;
-  EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
-  EXPECT_EQ(w.windowTitle(), "Nie połączony");
-  EXPECT_EQ(w.sourceSession(), nullptr);
-  EXPECT_EQ(w.currentSource(), nullptr);
-  EXPECT_FALSE(w.indexMenu()->menuAction()->isVisible());
-  EXPECT_FALSE(w.queryItem()->isVisible());
-  // The previous source's connection ended.
+  for (const char* section : {"KDZ_KATALOG1b", "KDZ_KATALOG2"}) {
+    boxes.clear();
+    item(w.sourceMenu(), section)->trigger();
+    ASSERT_EQ(boxes.size(), 1u) << section << ": " << boxes.back().text;
+    EXPECT_EQ(boxes[0].kind, session::MessageKind::Error) << section;
+    EXPECT_EQ(w.windowTitle(), "Nie połączony");
+    EXPECT_EQ(w.sourceSession(), nullptr);
+    EXPECT_EQ(w.currentSource(), nullptr);
+    EXPECT_FALSE(w.indexMenu()->menuAction()->isVisible());
+    EXPECT_FALSE(w.queryItem()->isVisible());
+  }
+  // The first source's connection ended with the first choice.
   EXPECT_TRUE(waitFor([&] { return traceEndsWithClose(); }));
 
   // The exit leaves the remembered source in the file as it was, and writes the kept values.
