@@ -7,6 +7,7 @@
 #include "session/wait_window.h"
 #include "windows/basic_query.h"
 #include "windows/collections.h"
+#include "windows/kdz_window.h"
 #include "windows/link_choice.h"
 #include "windows/program_preview.h"
 #include "windows/program_printer.h"
@@ -72,13 +73,19 @@ void Application::makeCurrent(std::unique_ptr<Catalogue> catalogue) {
   if (current_) {
     // The long-lived windows that keep something of a session let go of it when its catalogue
     // closes.
-    QObject::connect(current_.get(), &Catalogue::closing, [] {
+    QObject::connect(current_.get(), &Catalogue::closing, [this] {
       TOknoNoweKryteria::instance().forget_session();
       Kolekcje().forget_session();
       OknoZ3950().catalogueClosed();
+      if (kdz_) kdz_->catalogueClosed();
       link_choice_forget_session();
     });
   }
+}
+
+TOknoKDZ& Application::OknoKDZ() {
+  if (!kdz_) kdz_ = std::make_unique<TOknoKDZ>();
+  return *kdz_;
 }
 
 void Application::CloseCatalogue() {

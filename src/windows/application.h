@@ -31,6 +31,8 @@ class TOknoZestawienia;
 
 namespace windows {
 
+class TOknoKDZ;
+
 class Application {
  public:
   Application();
@@ -55,12 +57,16 @@ class Application {
 
   // The report text window "Zestawienie", made with the first report shown and kept for the run.
   printer::TOknoZestawienia& ReportTextWindow();
+  // The import window for other catalogue servers, made on first use (by the settings loader at
+  // start-up) and kept for the run.
+  TOknoKDZ& OknoKDZ();
 
  private:
   void makeCurrent(std::unique_ptr<Catalogue> catalogue);
 
   std::unique_ptr<Catalogue> current_;
   std::unique_ptr<printer::TOknoZestawienia> reportText_;
+  std::unique_ptr<TOknoKDZ> kdz_;
 };
 
 // The run's application object; null before one is made and after it is gone.

@@ -4,6 +4,8 @@
 #include "platform/message_dialog.h"
 #include "printer/slip.h"
 #include "session/zuva_files.h"
+#include "windows/application.h"
+#include "windows/kdz_window.h"
 #include "windows/program_printer.h"
 #include "windows/reader_services.h"
 #include "windows/settings_loader.h"
@@ -33,7 +35,9 @@ void print_rewers(const std::string& id, const std::string& karta, const std::st
 }
 
 void PokazOknoZ3950() { OknoZ3950().Pokaz(); }
-void PokazOknoKDZ() { NotAvailableYet("Systemy ZUVA"_cp); }
+void PokazOknoKDZ() {
+  if (Application* app = App()) app->OknoKDZ().Pokaz();
+}
 
 void choose_slip_printer() {
   ProgramSettings& s = Settings();
@@ -46,6 +50,8 @@ void choose_slip_printer() {
 void UstawCzcionkeZ3950(const std::string& fontName, int size) {
   OknoZ3950().UstawCzcionke(fontName, size);
 }
-void UstawCzcionkeKDZ(const std::string&, int) {}
+void UstawCzcionkeKDZ(const std::string& fontName, int size) {
+  if (Application* app = App()) app->OknoKDZ().UstawCzcionke(fontName, size);
+}
 
 }  // namespace windows

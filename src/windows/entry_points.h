@@ -1,6 +1,6 @@
 #pragma once
-// Entry points of the windows that this program does not have yet: the import window and the
-// printer choice; and the entry points of the reader services and the Z39.50 window.
+// Entry points of the windows that this program does not have yet: the printer choice; and the
+// entry points of the reader services, the report runner, the Z39.50 and the import window.
 // Each entry that a user reaches says plainly that the function is not available yet and does
 // nothing else; notifications to windows that cannot be open do nothing. The window that comes
 // takes its entry point over from here.

@@ -45,6 +45,7 @@
 #include "windows/record_ops.h"
 #include "windows/settings_loader.h"
 #include "windows/edit_forms_setup.h"
+#include "windows/kdz_window.h"
 #include "windows/zakladki.h"
 #include "windows/z3950_window.h"
 
@@ -175,6 +176,7 @@ TForm1::TForm1(Application& app, QWidget* parent) : QMainWindow(parent), app_(ap
   // The tab layer is the links window's host and fills its "Operacja" menu.
   TOknoPowiazan& links = TOknoPowiazan::instance();
   links.Logic().SetHost(tabs_.get());
+  app_.OknoKDZ().SetHost(tabs_.get());
   tabs_->SetLinksOperationMenu(links.OperacjaMenu, [&links] { return platform::fromQt(links.Edit1->text()); });
 
   // Key preview: the window sees the keys before its controls.
@@ -185,6 +187,7 @@ TForm1::TForm1(Application& app, QWidget* parent) : QMainWindow(parent), app_(ap
 TForm1::~TForm1() {
   SetReportSaveDialog({});
   TOknoPowiazan::instance().Logic().SetHost(nullptr);
+  app_.OknoKDZ().SetHost(nullptr);
   qApp->removeEventFilter(this);
   if (!closed_) RozlaczKatalog();
 }

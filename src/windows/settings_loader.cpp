@@ -16,6 +16,7 @@
 #include "session/multi_ini.h"
 #include "session/wait_window.h"
 #include "windows/basic_query.h"
+#include "windows/kdz_window.h"
 #include "windows/settings_rules.h"
 #include "windows/settings_sections.h"
 #include "windows/z3950_window.h"
@@ -113,9 +114,9 @@ std::vector<CatalogueEntry> WczytajKonfiguracje(const std::string& settingsFile,
 
     CzytajKryteria(ini);
     CzytajUstawieniaZ3950(ini, errorRoutine());
-    settings_sections::Read(Owner::Import, ini, errorRoutine());
+    CzytajUstawieniaKDZ(ini);
     s.z3950Sources = Z3950Available();
-    s.importSources = settings_sections::HasSources(Owner::Import);
+    s.importSources = KdzAvailable();
 
     s.converters.LoadConverters(ini, errorRoutine(), pf);
   }  // the settings object closes here
@@ -148,7 +149,7 @@ bool ZapiszKonfiguracje() {
     ini.WriteString("REZERWACJA", "drukarka", s.slipPrinter);
     ZapiszKryteria(ini);
     ZapiszUstawieniaZ3950(ini);
-    settings_sections::Write(Owner::Import, ini);
+    ZapiszUstawieniaKDZ(ini);
     ok = ini.UpdateFile() && !ini.WriteFailed();
   } catch (const std::exception&) {
     ok = false;

@@ -18,7 +18,6 @@ namespace windows::settings_sections {
 // The owners, in no particular order; the loader decides when each is called.
 enum class Owner {
   FilePrograms,  // the external-program table: [PLIKI]
-  Import,        // the import window: [KDZ], KDZ_KATALOG*, KDZ_GRUPA*
 };
 
 // Reads the owner's sections from the open settings object; messages is the main window's error

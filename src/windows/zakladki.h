@@ -17,6 +17,7 @@
 
 #include "session/lm_socket.h"
 #include "session/zuva_files.h"
+#include "windows/kdz_logic.h"
 #include "windows/links_logic.h"
 #include "windows/master_tcp.h"
 
@@ -148,8 +149,8 @@ class ProgramsItem : public QAction {
   std::uint8_t mode;
 };
 
-// The tab layer is also the links window's host.
-class Zakladki : public TabsHost, public LinksMainHost {
+// The tab layer is also the links window's and the import window's host.
+class Zakladki : public TabsHost, public LinksMainHost, public KdzMainHost {
  public:
   // The catalogues it connects to are the application's.
   Zakladki(MainWindowParts parts, Application& app);
@@ -186,6 +187,8 @@ class Zakladki : public TabsHost, public LinksMainHost {
   // LinksMainHost (the rest is shared with TabsHost)
   bool IdzDoRekordu(const std::string& displayId) override;
   int LocalCellHeight() override;
+  // KdzMainHost (OdswiezZakladki is shared)
+  std::string HighlightedIdentifier() const override { return identifierText(); }
 
   session::zuva_files* Session() const;
   Catalogue* CurrentCatalogue() const { return catalogue_; }

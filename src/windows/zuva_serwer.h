@@ -47,8 +47,8 @@ class zuva_serwer : public forms::LMserwer {
   std::string search(const std::string& text);
 
   session::zuva_order* Cursor() const { return cursor_; }
-  // Moves the source to another cursor of the same session (not owned; it must outlive the
-  // source); the browser over it is then rebuilt from its first key.
+  // Walks another of the session's cursors from now on (not owned; it must outlive the source);
+  // the browser over the source is rebuilt by its owner.
   void SetCursor(session::zuva_order* cursor) { cursor_ = cursor; }
 
  private:

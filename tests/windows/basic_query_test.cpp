@@ -742,11 +742,13 @@ TEST_F(BasicQueryTest, TheMemorySurvivesARestartAndOtherSectionsStayAsTheyWere) 
   window.reset();
 
   const std::string after = startup_test::readBytes(folder.file("ZUVA_TCP.INI"));
-  // [Z3950] is the Z39.50 window's, which writes its question back at exit.
-  const std::string kept = startup_test::crlf("\n[KDZ]\naktualizuj=lista.txt\n\n");
+  // [Z3950] is the Z39.50 window's, which writes its question back at exit; [KDZ] the import
+  // window's, which writes its kept values back and leaves the rest as it was.
   EXPECT_NE(after.find(startup_test::crlf("; ustawienia innych okien\n[Z3950]\n")), std::string::npos) << after;
-  EXPECT_NE(before.find(kept), std::string::npos);
-  EXPECT_NE(after.find(kept), std::string::npos) << after;
+  EXPECT_NE(before.find(startup_test::crlf("\n[KDZ]\naktualizuj=lista.txt\n\n")), std::string::npos);
+  EXPECT_NE(after.find(startup_test::crlf("\n[KDZ]\naktualizuj=lista.txt\nsortuj=0\nzapytanie=\n\n")),
+            std::string::npos)
+      << after;
   EXPECT_NE(after.find(startup_test::crlf("\n[KONWERTER9]\nopis=nie ma\n")), std::string::npos) << after;
   // The remembered values, in memory order: what the file had first, then the rows of the showing.
   const std::string section = startup_test::crlf(

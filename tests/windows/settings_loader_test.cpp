@@ -35,8 +35,7 @@ class SettingsLoaderTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::setPlainMessageSink({});
-    for (Owner o : {Owner::FilePrograms, Owner::Import})
-      settings_sections::Unregister(o);
+    settings_sections::Unregister(Owner::FilePrograms);
     TOknoNoweKryteria::instance().Memory().clear();
     forms::form_scale = 1.0;
     session::SetKeepAliveInterval(300000);
@@ -191,17 +190,13 @@ TEST_F(SettingsLoaderTest, SectionOwnersReadAndWriteInTheirPlaces) {
         [name] { return name == "Z3950"; });
   };
   owner(Owner::FilePrograms, "PLIKI", "*.pdf");
-  owner(Owner::Import, "KDZ", "aktualizuj");
   const ProgramSettings& s = load("[PLIKI]\n*.pdf=evince\n[KRYTERIA]\nAutor=Prus\n[Z3950]\nquestion=1\n"
                                   "[Z3950_GRUPA1]\n[Z3950_KATALOG1a]\n[KDZ]\naktualizuj=lista.txt\n[KONWERTER1]\nplik=usm.so\n");
   EXPECT_TRUE(s.z3950Sources);
   EXPECT_FALSE(s.importSources);
   ASSERT_TRUE(ZapiszKonfiguracje());
   // [PLIKI] is written after [LISTA] and before [REZERWACJA]; the converters write nothing.
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "read PLIKI evince",
-                     "read KDZ lista.txt", "write PLIKI 65 -",
-                     "write KDZ 65 0"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"read PLIKI evince", "write PLIKI 65 -"}));
   session::IniFile written(s.settingsFile);
   // The basic-query dialog's memory is read and written by the loader itself.
   EXPECT_EQ(TOknoNoweKryteria::instance().Memory().value("Autor"), "Prus");
@@ -284,15 +279,15 @@ TEST_F(SettingsLoaderTest, ConvertersLoadAfterTheWindowsSectionsWithTheErrorBox)
     return session::ID_OK;
   });
   settings_sections::Register(
-      Owner::Import,
-      [&log](const session::TMultiIniFile&, const session::ErrorCallback&) { log.push_back("read KDZ"); },
+      Owner::FilePrograms,
+      [&log](const session::TMultiIniFile&, const session::ErrorCallback&) { log.push_back("read PLIKI"); },
       {});
   const std::string lib = std::string(ZUVA_TEST_CONVERTERS) + "/kdz_test_full.so";
   const ProgramSettings& s = load("[KONWERTER1]\ndll=" + lib + "\nz=U\ndo=AB\nklucz=tak\n"
                                   "[KONWERTER2]\ndll=brak.so\nz=U\n");
   session::setMessageBoxHook({});
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "read KDZ",
+                     "read PLIKI",
                      "error initialize|" + s.settingsFile + "|KONWERTER1|tak|host",
                      "error Brak modułu "_cp + s.programFolder + "brak.so"}));
   ASSERT_EQ(s.converters.converters().size(), 1u);

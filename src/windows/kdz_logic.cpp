@@ -1,0 +1,75 @@
+#include "windows/kdz_logic.h"
+
+#include "platform/codepage.h"
+#include "session/ini_file.h"
+#include "session/multi_ini.h"
+#include "session/tcp_client.h"
+#include "windows/catalogue_menu.h"
+#include "windows/collections.h"
+
+namespace windows {
+namespace {
+
+using platform::literals::operator""_cp;
+
+void completeNames(std::vector<KdzMenuNode>& nodes, const std::string& prefix) {
+  for (KdzMenuNode& node : nodes) {
+    if (node.group) completeNames(node.children, prefix + UsunAmpersand(node.caption) + ". ");
+    else node.fullName = prefix + node.caption;
+  }
+}
+
+void collectSources(const std::vector<KdzMenuNode>& nodes, std::vector<const KdzMenuNode*>& sources) {
+  for (const KdzMenuNode& node : nodes) {
+    if (node.group) collectSources(node.children, sources);
+    else sources.push_back(&node);
+  }
+}
+
+}  // namespace
+
+std::vector<KdzMenuNode> ReadKdzMenu(const session::TMultiIniFile& ini) {
+  std::vector<KdzMenuNode> menu = ReadSourceMenu<KdzMenuNode>(
+      ini, "KDZ_KATALOG", "KDZ_GRUPA", [](KdzMenuNode& node, const std::vector<std::string>& lines) {
+        node.caption = WartoscKlucza(lines, "nazwa", "Bez nazwy");
+        node.ip = WartoscKlucza(lines, "ip", "127.0.0.1");
+        node.port = WartoscKluczaInt(lines, "port", kKdzDefaultPort);
+      });
+  completeNames(menu, "");
+  return menu;
+}
+
+std::unique_ptr<KdzSettings> ReadKdzSettings(const session::TMultiIniFile& ini) {
+  auto s = std::make_unique<KdzSettings>();
+  s->menu = ReadKdzMenu(ini);
+  collectSources(s->menu, s->sources);
+  // The remembered source, or none: the window then waits for a choice.
+  const std::string chosen = ini.ReadString("KDZ", "źródło"_cp, "");
+  for (const KdzMenuNode* source : s->sources)
+    if (source->section == chosen) {
+      s->current = source;
+      break;
+    }
+  s->sortuj = ini.ReadInteger("KDZ", "sortuj", 0);
+  s->zapytanie = ini.ReadString("KDZ", "zapytanie", "");
+  s->listAddress = ini.ReadString("KDZ", "brevotan", "");
+  s->listFile = session::ExpandMacros(ini.ReadString("KDZ", "aktualizuj", ""));
+  s->kraj = ini.ReadBool("KDZ", "kraj", false);
+  return s;
+}
+
+void WriteKdzSettings(session::IniFile& ini, const std::string& currentSection, int sortuj,
+                      const std::string& zapytanie) {
+  if (!currentSection.empty()) ini.WriteString("KDZ", "źródło"_cp, currentSection);
+  ini.WriteInteger("KDZ", "sortuj", sortuj);
+  ini.WriteString("KDZ", "zapytanie", zapytanie);
+}
+
+std::vector<std::string> KdzSlotNames(session::TZuvaClient& local, const std::string& localId) {
+  if (localId.empty()) return {};
+  std::vector<std::string> names = SlotNamesOf(local.ServerInfo("struktura"), localId[0]);
+  if (names.empty() && !(local.ServerInfo("wersja") < "2007.10.30")) names = SplitNames(local.BlobNames(localId));
+  return names;
+}
+
+}  // namespace windows

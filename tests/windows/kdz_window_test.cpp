@@ -1,0 +1,525 @@
+// The import window for other catalogue servers: its settings read without widgets (the source
+// menu's walk, the remembered source, the values written back), and the real window opened from
+// the main window against two test servers, the local catalogue and a source library: connecting,
+// browsing, the query on the source, copying attachments onto the highlighted local record, and
+// the window closing with its connection.
+#include "windows/kdz_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTimer>
+#include <QWindow>
+#include <deque>
+
+#include "common/free_port.h"
+#include "common/test_server.h"
+#include "common/test_support.h"
+#include "forms/lm_browser.h"
+#include "forms/picture_viewer.h"
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "session/ini_file.h"
+#include "session/message_boxes.h"
+#include "session/multi_ini.h"
+#include "session/tcp_client.h"
+#include "session/zuva_files.h"
+#include "session/zuva_order.h"
+#include "startup_test_util.h"
+#include "windows/application.h"
+#include "windows/basic_query.h"
+#include "windows/link_choice.h"
+#include "windows/login_dialog.h"
+#include "windows/main_window.h"
+#include "windows/queries.h"
+#include "windows/settings_loader.h"
+#include "windows/zuva_serwer.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using startup_test::Folder;
+using startup_test::writeSettings;
+using zuva_test::TestServer;
+using zuva_test::waitFor;
+
+namespace {
+
+// ---- the settings, headless ----
+
+struct SettingsFile {
+  Folder folder;
+  std::unique_ptr<KdzSettings> read(const std::string& utf8) {
+    writeSettings(folder.file("ZUVA_TCP.INI"), utf8);
+    session::TMultiIniFile ini(folder.file("ZUVA_TCP.INI"));
+    return ReadKdzSettings(ini);
+  }
+};
+
+// A node as one line: its section, caption, and a source's full name and server.
+std::string describe(const KdzMenuNode& n) {
+  std::string s = n.section + " \"" + platform::cp1250ToUtf8(n.caption) + "\"";
+  if (!n.group) s += " = " + platform::cp1250ToUtf8(n.fullName) + " @ " + n.ip + ":" + std::to_string(n.port);
+  return s;
+}
+void flatten(const std::vector<KdzMenuNode>& nodes, const std::string& indent, std::vector<std::string>& out) {
+  for (const KdzMenuNode& n : nodes) {
+    out.push_back(indent + describe(n));
+    flatten(n.children, indent + "  ", out);
+  }
+}
+
+TEST(KdzSettings, TheSourceMenuNestsGroupsByTheirNames) {
+  SettingsFile s;
+  auto read = s.read(
+      "[KDZ_GRUPA1]\nnazwa=Biblioteki &publiczne\n"
+      "[KDZ_GRUPA1A]\nNAZWA=Łódź\n"
+      "[KDZ_KATALOG1A1]\nNazwa=Miejska\nIP=10.0.0.1\nPort=8001\n"
+      "[KATALOG1]\nnazwa=nie stąd\n"
+      "[KDZ_KATALOG1B]\nnazwa=Wojewódzka\nport=abc\n"
+      "[KDZ_KATALOG2]\n"
+      "[KDZ_GRUPA2]\n");
+  std::vector<std::string> lines;
+  flatten(read->menu, "", lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "KDZ_GRUPA1 \"Biblioteki &publiczne\"",
+                       "  KDZ_GRUPA1A \"Łódź\"",
+                       "    KDZ_KATALOG1A1 \"Miejska\" = Biblioteki publiczne. Łódź. Miejska @ 10.0.0.1:8001",
+                       "  KDZ_KATALOG1B \"Wojewódzka\" = Biblioteki publiczne. Wojewódzka @ 127.0.0.1:8000",
+                       "KDZ_KATALOG2 \"Bez nazwy\" = Bez nazwy @ 127.0.0.1:8000",
+                       "KDZ_GRUPA2 \"Bez nazwy\"",
+                   }));
+  ASSERT_EQ(read->sources.size(), 3u);
+  EXPECT_EQ(read->sources[1]->section, "KDZ_KATALOG1B");
+}
+
+TEST(KdzSettings, TheRememberedSourceAndTheKeptValues) {
+  SettingsFile s;
+  setenv("ZUVA_TEST_LISTY", "/listy", 1);
+  const std::string sources = "[KDZ_KATALOG1]\nnazwa=A\n[KDZ_GRUPA2]\nnazwa=G\n[KDZ_KATALOG2x]\nnazwa=B\n";
+  auto read = s.read("[KDZ]\nźródło=KDZ_KATALOG2x\nsortuj=7\nzapytanie=Q|1|\nbrevotan=http://h/p\n"
+                     "aktualizuj=%ZUVA_TEST_LISTY%/lista.ini\nkraj=1\n" + sources);
+  ASSERT_NE(read->current, nullptr);
+  EXPECT_EQ(read->current->section, "KDZ_KATALOG2x");  // inside a group
+  EXPECT_EQ(read->sortuj, 7);
+  EXPECT_EQ(read->zapytanie, "Q|1|");
+  EXPECT_EQ(read->listFile, "/listy/lista.ini");
+  EXPECT_TRUE(read->kraj);
+  EXPECT_TRUE(read->UpdateAvailable());
+
+  // A remembered name that no source has chooses none (not the first one), and the defaults.
+  read = s.read("[KDZ]\nźródło=KDZ_KATALOG9\nbrevotan=h/p\n" + sources);
+  EXPECT_EQ(read->current, nullptr);
+  EXPECT_EQ(read->sortuj, 0);
+  EXPECT_FALSE(read->kraj);
+  EXPECT_FALSE(read->UpdateAvailable());
+
+  // Written back: źródło only with a current source.
+  session::IniFile ini(s.folder.file("ZUVA_TCP.INI"));
+  WriteKdzSettings(ini, "", 3, "z");
+  EXPECT_EQ(ini.ReadString("KDZ", "źródło"_cp, ""), "KDZ_KATALOG9");
+  EXPECT_EQ(ini.ReadInteger("KDZ", "sortuj", 0), 3);
+  WriteKdzSettings(ini, "KDZ_KATALOG1", 3, "z");
+  EXPECT_EQ(ini.ReadString("KDZ", "źródło"_cp, ""), "KDZ_KATALOG1");
+}
+
+// ---- the window against two servers ----
+
+std::string sourceCatalogue() {
+  return QFileInfo(ZUVA_TEST_SERVER).absolutePath().toStdString() + "/source_catalogue";
+}
+
+struct Box {
+  session::MessageKind kind;
+  std::string text;  // UTF-8
+};
+
+void clickWidget(QWidget* target) {
+  QWidget* top = target->window();
+  QWindow* handle = top->windowHandle();
+  ASSERT_NE(handle, nullptr);
+  const QPoint local = target->rect().center();
+  const QPointF pos = target->mapTo(top, local);
+  const QPointF global = target->mapToGlobal(local);
+  auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, pos, pos, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(handle, &e);
+  };
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+class KdzWindowTest : public ::testing::Test {
+ protected:
+  explicit KdzWindowTest(std::vector<std::string> localArgs = {}) : local(std::move(localArgs)) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(local.started() && source.started());
+    session::setMessageBoxHook([this](session::MessageKind kind, const std::string& t) {
+      boxes.push_back({kind, platform::cp1250ToUtf8(t)});
+      if (!answers.empty()) {
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+      }
+      return session::ID_OK;
+    });
+    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
+  }
+  void TearDown() override {
+    window.reset();
+    session::setMessageBoxHook({});
+    platform::setPlainMessageSink({});
+  }
+  std::string settingsText() const {
+    return "[KOLEKCJA]\nścieżka=.\\\n"
+           "[KATALOG1]\nnazwa=Lokalny\nip=127.0.0.1\nport=" + std::to_string(local.port()) + "\nuser=anna\n"
+           "[KATALOG2]\nnazwa=Drugi\nip=127.0.0.1\nport=" + std::to_string(local.port()) + "\nuser=anna\n"
+           "[KDZ]\nźródło=KDZ_KATALOG1a\nsortuj=3\n"
+           "[KDZ_GRUPA1]\nnazwa=Serwery &testowe\n"
+           "[KDZ_KATALOG1a]\nnazwa=Pedagogiczna\nip=127.0.0.1\nport=" + std::to_string(source.port()) + "\n"
+           "[KDZ_KATALOG1b]\nnazwa=Nieosiągalna\nip=127.0.0.1\nport=" + std::to_string(deadPort) + "\n" +
+           extraSources;
+  }
+  void start() {
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const QString& name : bin.entryList({"*.bmp"}))
+      QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
+    writeSettings(folder.file("ZUVA_TCP.INI"), settingsText());
+    window = StartZuvaTcp(app, {}, folder.path);
+  }
+  TOknoKDZ& kdz() { return app.OknoKDZ(); }
+  // The item of a menu (at any depth) whose object name or text is name.
+  static QAction* item(QMenu* menu, const std::string& name) {
+    for (QAction* a : menu->actions()) {
+      if (a->objectName().toStdString() == name || platform::fromQt(a->text()) == name) return a;
+      if (a->menu())
+        if (QAction* inner = item(a->menu(), name)) return inner;
+    }
+    return nullptr;
+  }
+  // Opens the window from the main window's menu, answering the question to connect.
+  void openConnected() {
+    answers.push_back(session::ID_YES);
+    window->SystemyZUVA1->trigger();
+    ASSERT_NE(kdz().sourceSession(), nullptr);
+  }
+  void loginLocally() {
+    zuva_test::whenModalShown([](QWidget* w) {
+      auto* d = qobject_cast<TOknoLogowania*>(w);
+      ASSERT_NE(d, nullptr);
+      d->Edit2->setText(platform::toQt("Tajne-hasło1"_cp));
+      d->Button1->click();
+    });
+    window->LoginButton->click();
+    ASSERT_TRUE(window->LogoutButton->isEnabled());
+  }
+  // The texts of the list's cells, one label a line.
+  std::string listText() {
+    std::string out;
+    for (QLabel* l : kdz().browserPanel()->findChildren<QLabel*>())
+      if (!l->text().isEmpty()) out += l->text().toStdString() + "\n";
+    return out;
+  }
+  forms::LMlink* link(const std::string& action) {
+    for (forms::LMklatka* cell : kdz().browser()->cells())
+      for (forms::LMlink* l : cell->findChildren<forms::LMlink*>())
+        if (l->action == action) {
+          cell->ensureWidgetVisible(l);
+          return l;
+        }
+    return nullptr;
+  }
+  // The "Pełny" format, then the search field's text in the index of that name.
+  void showFull(const std::string& index, const std::string& text) {
+    item(kdz().indexMenu(), index)->trigger();
+    item(kdz().formatMenu(), "Pełny"_cp)->trigger();
+    kdz().searchField()->setText(platform::toQt(platform::utf8ToCp1250(text)));
+    kdz().searchButton()->click();
+  }
+  bool traceEndsWithClose() {
+    const std::string t = source.trace();
+    return t.size() >= 2 && t.compare(t.size() - 2, 2, "0\n") == 0;
+  }
+
+  TestServer local;
+  TestServer source{{"--catalogue", sourceCatalogue()}};
+  int deadPort = zuva_test::freeLoopbackPort();
+  Folder folder;
+  Application app;
+  std::unique_ptr<TForm1> window;
+  std::vector<Box> boxes;
+  std::deque<int> answers;
+  std::vector<std::string> plain;
+  std::string extraSources;  // more source sections (UTF-8)
+};
+
+TEST_F(KdzWindowTest, OpensFromBothEntriesAskingForTheRememberedSource) {
+  start();
+  ASSERT_TRUE(window->SystemyZUVA1->isEnabled());
+  ASSERT_TRUE(window->SystemyZUVA2->isEnabled());
+  TOknoKDZ& w = kdz();
+  EXPECT_EQ(w.settingsFile(), folder.file("ZUVA_TCP.INI"));
+
+  // "Nie": shown, not connected.
+  answers.push_back(session::ID_NO);
+  window->SystemyZUVA1->trigger();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, session::MessageKind::YesNo);
+  EXPECT_EQ(boxes[0].text, "Połączyć z \"Serwery testowe. Pedagogiczna\"?");
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.windowTitle(), "Nie połączony");
+  EXPECT_EQ(w.sourceSession(), nullptr);
+  EXPECT_FALSE(w.indexMenu()->menuAction()->isVisible());
+  EXPECT_FALSE(w.formatMenu()->menuAction()->isVisible());
+  EXPECT_FALSE(w.queryItem()->isVisible());
+  w.close();
+
+  // "Tak" from the import button's menu: connected under the full name with the three menus.
+  boxes.clear();
+  answers.push_back(session::ID_YES);
+  window->SystemyZUVA2->trigger();
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_NE(w.sourceSession(), nullptr);
+  EXPECT_EQ(w.sourceSession()->Port(), source.port());
+  EXPECT_NE(w.sourceSession(), window->Session());
+  EXPECT_EQ(session::CurrentSession(), window->Session());
+  EXPECT_EQ(w.windowTitle(), "Serwery testowe. Pedagogiczna");
+  EXPECT_TRUE(w.indexMenu()->menuAction()->isVisible());
+  EXPECT_TRUE(w.formatMenu()->menuAction()->isVisible());
+  EXPECT_TRUE(w.queryItem()->isVisible());
+  std::vector<std::string> indexes, formats;
+  for (QAction* a : w.indexMenu()->actions()) indexes.push_back(platform::fromQt(a->text()));
+  for (QAction* a : w.formatMenu()->actions()) formats.push_back(platform::fromQt(a->text()));
+  EXPECT_EQ(indexes.back(), "Kolekcja zdalna");
+  EXPECT_EQ(indexes.size(), w.sourceSession()->Indexes().size());
+  EXPECT_EQ(formats, (std::vector<std::string>{"Krótki"_cp, "Pełny"_cp}));
+  EXPECT_EQ(w.sourceSession()->PresentationFormat(), 1);
+  // The list shows the source's own records from the first index.
+  EXPECT_NE(listText().find("Gombrowicz"), std::string::npos) << listText();
+  EXPECT_EQ(listText().find("Mickiewicz"), std::string::npos);
+  EXPECT_EQ(w.browser()->cellHeight(), 90);
+  // Shown again while connected: no question.
+  w.Pokaz();
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(plain.empty());
+}
+
+TEST_F(KdzWindowTest, ASourceThatFailsShowsOneErrorAndKeepsTheRememberedOne) {
+  // A server that breaks off its information reply: the session's error routine reports that
+  // failure while it connects, and it is not shown a second time.
+  TestServer breaking({"--catalogue", sourceCatalogue(), "--close-mid-reply", "30"});
+  ASSERT_TRUE(breaking.started());
+  extraSources = "[KDZ_KATALOG2]\nnazwa=Przerywa\nport=" + std::to_string(breaking.port()) + "\n";
+  start();
+  openConnected();
+  TOknoKDZ& w = kdz();
+  for (const char* section : {"KDZ_KATALOG1b", "KDZ_KATALOG2"}) {
+    boxes.clear();
+    item(w.sourceMenu(), section)->trigger();
+    ASSERT_EQ(boxes.size(), 1u) << section << ": " << boxes.back().text;
+    EXPECT_EQ(boxes[0].kind, session::MessageKind::Error) << section;
+    EXPECT_EQ(w.windowTitle(), "Nie połączony");
+    EXPECT_EQ(w.sourceSession(), nullptr);
+    EXPECT_EQ(w.currentSource(), nullptr);
+    EXPECT_FALSE(w.indexMenu()->menuAction()->isVisible());
+    EXPECT_FALSE(w.queryItem()->isVisible());
+  }
+  // The first source's connection ended with the first choice.
+  EXPECT_TRUE(waitFor([&] { return traceEndsWithClose(); }));
+
+  // The exit leaves the remembered source in the file as it was, and writes the kept values.
+  EXPECT_TRUE(window->close());
+  session::IniFile written(folder.file("ZUVA_TCP.INI"));
+  EXPECT_EQ(written.ReadString("KDZ", "źródło"_cp, ""), "KDZ_KATALOG1a");
+  EXPECT_EQ(written.ReadInteger("KDZ", "sortuj", 0), 3);
+  EXPECT_TRUE(written.ValueExists("KDZ", "zapytanie"));
+}
+
+TEST_F(KdzWindowTest, BrowsingAndTheQueryGoOnlyToTheSource) {
+  start();
+  set_last_query("\"Autor\" RÓWNY \"Prus\""_cp);
+  openConnected();
+  TOknoKDZ& w = kdz();
+
+  // Another index, the full format, a search: the selected entry is the one found.
+  showFull("Tytuł"_cp, "Solaris");
+  ASSERT_FALSE(w.browser()->SelectedKey.empty());
+  EXPECT_EQ(w.dataSource()->Cursor()->Name(), "Tytuł"_cp);
+  EXPECT_EQ(w.dataSource()->Cursor()->FormatId(), 2);
+  // The format is the shown cursor's only.
+  EXPECT_EQ(w.sourceSession()->Indexes().front()->FormatId(), 1);
+  EXPECT_NE(listText().find("Lem, Stanisław"), std::string::npos) << listText();
+  EXPECT_NE(link("powiazania"), nullptr);
+
+  // "+" and "-" scale the cells, rounding half to even.
+  w.plusButton()->click();
+  EXPECT_EQ(w.browser()->cellHeight(), 112);
+  w.minusButton()->click();
+  EXPECT_EQ(w.browser()->cellHeight(), 90);
+
+  // The query through the basic query dialog: its count, then the set in "Kolekcja zdalna".
+  bool came = false;
+  zuva_test::whenModalShown([&came](QWidget* dialog) {
+    auto* d = qobject_cast<TOknoNoweKryteria*>(dialog);
+    ASSERT_NE(d, nullptr);
+    came = true;
+    for (nowe_kryteria::AnyItem* row : d->Rows())
+      if (row->title() == "Autor")
+        if (auto* edit = row->findChild<QLineEdit*>("Edit")) edit->setText("Lem");
+    d->Button1->click();
+  });
+  boxes.clear();
+  w.ZapytanieClick();
+  ASSERT_TRUE(came);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, session::MessageKind::Info);
+  EXPECT_EQ(boxes[0].text, "Kolekcja zdalna zawiera 1 rekordów");
+  EXPECT_EQ(w.dataSource()->Cursor()->Name(), "Kolekcja zdalna");
+  EXPECT_GT(w.dataSource()->Cursor()->SubType(), 0);
+  EXPECT_NE(listText().find("Solaris"), std::string::npos);
+  EXPECT_EQ(listText().find("Ferdydurke"), std::string::npos);
+
+  // The main window's query state is its own; nothing went to the local server.
+  EXPECT_EQ(History().lastQuery, "\"Autor\" RÓWNY \"Prus\""_cp);
+  EXPECT_TRUE(History().lines.empty());
+  // (The main window's own list may have fetched its rows meanwhile.)
+  const QString localTrace = QString::fromStdString(local.trace());
+  EXPECT_FALSE(localTrace.contains("\n15 ")) << localTrace.toStdString();
+  EXPECT_FALSE(localTrace.contains("solaris", Qt::CaseInsensitive));
+  const std::string traced = source.trace();
+  EXPECT_TRUE(QString::fromStdString(traced).contains("solaris", Qt::CaseInsensitive));
+  EXPECT_NE(traced.find("\n15 "), std::string::npos) << traced;
+  EXPECT_NE(traced.find("\n55 "), std::string::npos);
+  EXPECT_TRUE(plain.empty());
+}
+
+TEST_F(KdzWindowTest, AttachmentsGoIntoTheHighlightedLocalRecordsSlots) {
+  start();
+  loginLocally();
+  window->ComboBox1->addItem("A1");
+  window->ComboBox1->setCurrentIndex(0);
+  openConnected();
+  TOknoKDZ& w = kdz();
+  showFull("Tytuł"_cp, "O krasnoludkach");
+  forms::LMlink* blob = link("BLOBokladka.jpg");
+  ASSERT_NE(blob, nullptr) << listText();
+  clickWidget(blob);
+  ASSERT_TRUE(waitFor([&] { return w.blobMenu()->isVisible(); }));
+  std::vector<std::string> slotNames;
+  for (QAction* a : w.copyMenu()->actions()) slotNames.push_back(platform::cp1250ToUtf8(platform::fromQt(a->text())));
+  EXPECT_EQ(slotNames, (std::vector<std::string>{"okładka", "spis treści"}));
+  ASSERT_NE(qobject_cast<KdzBlobJako*>(w.copyMenu()->actions()[0]), nullptr);
+  EXPECT_EQ(qobject_cast<KdzBlobJako*>(w.copyMenu()->actions()[0])->localId, "A1");
+
+  boxes.clear();
+  w.copyMenu()->actions()[0]->trigger();
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  // The local server gives back the source's bytes under the slot.
+  const std::string expected = zuva_test::readBytes(sourceCatalogue() + "/attachments/A1-okladka.jpg");
+  session::TZuvaClient check("127.0.0.1", local.port(), {});
+  const std::string got = folder.file("check.jpg");
+  ASSERT_TRUE(check.GetBlob("A1", "okładka.jpg"_cp, got));
+  EXPECT_EQ(zuva_test::readBytes(got), expected);
+  EXPECT_NE(source.trace().find("220 G A1 okladka.jpg"), std::string::npos);
+
+  // "Pobierz plik": the source's file in the working folder, shown in the picture viewer.
+  // (The wait window of the transfer comes first.)
+  bool viewer = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&viewer] {
+    QWidget* shown = QApplication::activeModalWidget();
+    if (shown != &forms::Tjpg_form::instance() || !shown->isVisible()) return;
+    viewer = true;
+    shown->close();
+  });
+  poll.start(5);
+  w.fetchFileItem()->trigger();
+  poll.stop();
+  EXPECT_TRUE(viewer);
+  EXPECT_EQ(zuva_test::readBytes(folder.file("tmp.jpg")), expected);
+}
+
+class KdzClassicLocal : public KdzWindowTest {
+ protected:
+  KdzClassicLocal() : KdzWindowTest({"--kind", "ZUVA1"}) {}
+};
+
+TEST_F(KdzClassicLocal, AFileWithoutSlotsIsAddedToTheRecord) {
+  start();
+  loginLocally();
+  window->ComboBox1->addItem("2");
+  window->ComboBox1->setCurrentIndex(0);
+  openConnected();
+  TOknoKDZ& w = kdz();
+  showFull("Tytuł"_cp, "Ludzie");
+  forms::LMlink* blob = link("BLOBspis.txt");
+  ASSERT_NE(blob, nullptr) << listText();
+  clickWidget(blob);
+  ASSERT_TRUE(waitFor([&] { return w.blobMenu()->isVisible(); }));
+  ASSERT_EQ(w.copyMenu()->actions().size(), 1);
+  auto* add = qobject_cast<KdzBlobDodaj*>(w.copyMenu()->actions()[0]);
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(platform::fromQt(add->text()), "załącznik do rekordu"_cp);
+  boxes.clear();
+  add->trigger();
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  session::TZuvaClient check("127.0.0.1", local.port(), {});
+  EXPECT_EQ(check.ListBlobs("2"), "plik1.txt");
+}
+
+TEST_F(KdzWindowTest, TheLinkChoiceWindowAndTheWindowCloseWithTheirConnection) {
+  start();
+  loginLocally();
+  openConnected();
+  TOknoKDZ& w = kdz();
+  TWyborPowiazan& links = TWyborPowiazan::instance();
+  auto openLinks = [&] {
+    showFull("Tytuł"_cp, "Solaris");
+    forms::LMlink* l = link("powiazania");
+    ASSERT_NE(l, nullptr);
+    clickWidget(l);
+    ASSERT_TRUE(waitFor([&] { return links.isVisible(); }));
+    EXPECT_EQ(links.Logic().CurrentMode(), LinkChoiceLogic::Mode::Import);
+    EXPECT_EQ(links.Logic().Session(), w.sourceSession());
+    // Copying and converting are not offered for this record.
+    EXPECT_FALSE(links.PobierzButton->isEnabled());
+    EXPECT_FALSE(links.KonwertujButton->isEnabled());
+  };
+
+  // Choosing a source again frees the session the link choice window shows: it goes first.
+  openLinks();
+  item(w.sourceMenu(), "KDZ_KATALOG1a")->trigger();
+  EXPECT_FALSE(links.isVisible());
+  EXPECT_EQ(links.Logic().Session(), nullptr);
+  ASSERT_NE(w.sourceSession(), nullptr);
+
+  // Logout closes both windows and the source's connection.
+  openLinks();
+  window->LogoutButton->click();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(links.isVisible());
+  EXPECT_EQ(w.sourceSession(), nullptr);
+  EXPECT_TRUE(waitFor([&] { return traceEndsWithClose(); }));
+
+  // So does choosing another catalogue.
+  openConnected();
+  openLinks();
+  item(window->KatalogMenu, "KATALOG2")->trigger();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(links.isVisible());
+  EXPECT_EQ(w.sourceSession(), nullptr);
+  EXPECT_TRUE(waitFor([&] { return traceEndsWithClose(); }));
+  // The source chosen last is still the window's.
+  ASSERT_NE(w.currentSource(), nullptr);
+  EXPECT_EQ(w.currentSource()->section, "KDZ_KATALOG1a");
+}
+
+}  // namespace
