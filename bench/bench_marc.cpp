@@ -2,6 +2,8 @@
 // only) on one generated file of N records (100000 by default). Each side runs five times in
 // turn and its fastest run counts; ours includes reading the file and cutting it into records, as
 // theirs does. Prints records per second for both and, last, the ratio ours/theirs.
+// bench_marc --read FILE: only reads the file with our reader and prints the records and fields,
+// for timing as a whole process beside `yaz-marcdump -n FILE`.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -138,12 +140,18 @@ double seconds(Clock::time_point a, Clock::time_point b) {
 int main(int argc, char** argv) {
   long count = 100000;
   std::string keep;
+  if (argc == 3 && std::string(argv[1]) == "--read") {
+    std::size_t fields = 0;
+    const std::size_t records = readOurs(argv[2], fields);
+    std::printf("%zu records, %zu fields\n", records, fields);
+    return records ? 0 : 1;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--records" && i + 1 < argc) count = std::atol(argv[++i]);
     else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
     else {
-      std::cerr << "usage: bench_marc [--records N] [--keep FILE]\n";
+      std::cerr << "usage: bench_marc [--records N] [--keep FILE] | --read FILE\n";
       return 2;
     }
   }

@@ -1,5 +1,9 @@
 // bench_script [RECORDS]: a display-style script of 50 lines, compiled once, run by EXECUTE over
 // RECORDS records (10,000 by default); prints the records per second.
+// bench_script --walk: a script walking every occurrence of a group (with a sub-group in each) over
+// a record of 900 and one of 9,000 occurrences; prints the fastest of five runs of each and their
+// ratio, which stays near 10 while walking is linear.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,9 +82,44 @@ void fill(session::my_record& r, int i) {
     r.AddField("N." + std::to_string(k), k == 2 ? "Bibliogr. s. 200" : "Uwaga " + n);
 }
 
+// The fastest of five walks over a record of k occurrences, in seconds.
+double walk(int k) {
+  session::my_record record;
+  for (int i = k; i >= 1; --i) {
+    record.AddField("A." + std::to_string(i), std::to_string(i));
+    record.AddField("AB." + std::to_string(i) + ".1", "b");
+  }
+  std::vector<std::string> messages;
+  auto hook = [&](const std::string& m) { messages.push_back(m); };
+  std::istringstream in(
+      "BEGIN N = '0' S = '0' GRUPA('A')\n"
+      "WHILE OK N = SUCC(N) S = ADD(S, POLE) GRUPA('B') S = S + POLE BACK SKIP ENDDO\n"
+      "PRINT(N) END\n");
+  auto program = forms::compile_script(in, {}, "walk.scr", hook);
+  if (!program) return -1;
+  double best = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto lines = forms::EXECUTE(&record, program.get(), "", "", {}, hook, {}, nullptr);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (lines.size() != 1 || lines[0] != std::to_string(k)) return -1;
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--walk") {
+    const double small = walk(900), large = walk(9000);
+    if (small < 0 || large < 0) {
+      std::fprintf(stderr, "the walk did not count its occurrences\n");
+      return 1;
+    }
+    std::printf("walk of 900 occurrences: %.4f s\nwalk of 9000 occurrences: %.4f s\n", small, large);
+    std::printf("ratio 9000/900: %.1f\n", large / small);
+    return 0;
+  }
   const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
   if (count <= 0) {
     std::fprintf(stderr, "bench_script [RECORDS]\n");

@@ -28,6 +28,7 @@
 #include "platform/launcher.h"
 #include "platform/message_dialog.h"
 #include "platform/paths.h"
+#include "platform/window_thread.h"
 #include "session/collection.h"
 #include "session/message_boxes.h"
 #include "session/wait_window.h"
@@ -805,6 +806,9 @@ std::unique_ptr<TForm1> StartZuvaTcp(Application& app, const std::vector<std::st
   // Without a window manager "maximised" means nothing, so the window takes the screen itself.
   if (QScreen* screen = QGuiApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
   window->showMaximized();
+  // The window's size is the window system's to give (a frame, a maximised state): the tabs are
+  // built once it has been given, at the size they are shown at.
+  platform::waitUntilExposed(window.get(), 1000);
   window->UruchomKatalog();
   return window;
 }

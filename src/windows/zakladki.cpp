@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <exception>
 
 #include "forms/lm_browser.h"
@@ -123,6 +124,13 @@ my_sheet::~my_sheet() {
 
 void my_sheet::build() {
   if (built_) return;
+  // Layouts still pending above the tab are done first, from the window down, so that the browser
+  // is made at the size the tab is shown at: its first page is fetched once, not again by the
+  // resize that would follow.
+  std::vector<QWidget*> chain;
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) chain.push_back(w);
+  for (auto w = chain.rbegin(); w != chain.rend(); ++w)
+    QCoreApplication::sendPostedEvents(*w, QEvent::LayoutRequest);
   auto* panel = new QFrame(this);
   panel->setObjectName("panel");
   panel->setFrameShape(QFrame::NoFrame);
@@ -131,6 +139,7 @@ void my_sheet::build() {
   panel->show();
   panel_ = panel;
   browser_ = new forms::LMBrowser(panel_, server_, rowHeight());
+  laidOut_ = panel_->size();
   built_ = true;
 }
 
@@ -148,8 +157,24 @@ void my_sheet::on_show() {
 void my_sheet::on_resize() {
   if (!built_) return;
   panel_->setGeometry(rect());
+  // A window dragged or maximised resizes the tab many times in a row; the browser, which asks
+  // the server for every row it lays out, follows once the burst has ended.
+  if (!resizes_) {
+    resizes_ = new QTimer(this);
+    resizes_->setSingleShot(true);
+    resizes_->setInterval(50);
+    QObject::connect(resizes_, &QTimer::timeout, this, [this] { guarded([this] { relayout(); }); });
+  }
+  resizes_->start();
+}
+
+void my_sheet::relayout() {
+  if (!built_ || panel_->size() == laidOut_) return;
+  laidOut_ = panel_->size();
   browser_->Rebuild();
 }
+
+bool my_sheet::layoutPending() const { return resizes_ && resizes_->isActive(); }
 
 void my_sheet::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -381,6 +406,7 @@ void Zakladki::OdbudujZakladki(bool afterConnect) {
 
   if (!pagesGuard_) return;
   changingTabs_ = true;
+  my_sheet* localSheet = nullptr;
   if (open) {
     const auto& indexes = session_->Indexes();
     for (std::size_t i = 0; i < indexes.size(); ++i) {
@@ -403,8 +429,7 @@ void Zakladki::OdbudujZakladki(bool afterConnect) {
       sheet->setObjectName("my_sheet");
       parts_.pages->addTab(sheet, platform::toQt(sheet->caption_));
       sheets_.push_back(sheet);
-      sheet->build();
-      localBrowser_ = sheet->browser_;
+      localSheet = sheet;
     }
   }
   if (parts_.indexMenu) parts_.indexMenu->menuAction()->setVisible(!sheets_.empty());
@@ -421,6 +446,13 @@ void Zakladki::OdbudujZakladki(bool afterConnect) {
   if (chosen) parts_.pages->setCurrentWidget(chosen);
   changingTabs_ = false;
   if (chosen) chosen->on_show();
+  // The local tab's browser is made at once, as records are put into it from anywhere; after the
+  // chosen tab, at that tab's laid-out size, so that showing it later lays nothing out again.
+  if (localSheet) {
+    if (!localSheet->built_ && chosen) localSheet->resize(chosen->size());
+    localSheet->build();
+    localBrowser_ = localSheet->browser_;
+  }
 }
 
 void Zakladki::addReportEntries(const session::zuva_report& report) {

@@ -6,6 +6,7 @@
 // move the tabs, among them the tab refresh broadcast that every record change goes through.
 #include <QAction>
 #include <QPointer>
+#include <QSize>
 #include <QToolButton>
 #include <QWidget>
 #include <cstdint>
@@ -23,6 +24,7 @@
 
 class QComboBox;
 class QTabWidget;
+class QTimer;
 class QMenu;
 
 namespace forms {
@@ -71,13 +73,16 @@ class my_sheet : public QWidget {
   QWidget* panel() const { return panel_; }
   forms::LMBrowser* browser() const { return browser_; }
   bool built() const { return built_; }
+  // Whether a burst of resizes still waits for its layout.
+  bool layoutPending() const;
   int kind() const { return kind_; }
   const std::string& caption() const { return caption_; }
 
   // Builds the panel and browser when not built, checks the tab's "Indeks" item and locates the
   // identifier box's record.
   void on_show();
-  // Lays a built browser out again.
+  // Follows a change of the tab's size: the panel at once, the browser laid out again once the
+  // burst of resizes it belongs to has ended (and only when its size differs from the last layout).
   void on_resize();
   // The key of a display identifier's record in this tab (selected and shown), empty when the tab
   // does not hold it or the identifier is empty.
@@ -89,12 +94,16 @@ class my_sheet : public QWidget {
  private:
   friend class Zakladki;
   void build();
+  // The coalesced layout of a resize burst.
+  void relayout();
 
   std::unique_ptr<forms::LMserwer> owned_;
   forms::LMserwer* server_ = nullptr;
   QWidget* panel_ = nullptr;
   forms::LMBrowser* browser_ = nullptr;
   bool built_ = false;
+  QSize laidOut_;      // the panel size of the browser's last layout
+  QTimer* resizes_ = nullptr;  // runs relayout once a burst of resizes has ended
   int kind_ = 0;
   std::string caption_;
   Zakladki* owner_ = nullptr;

@@ -7,6 +7,7 @@
 #include "windows/record_editor.h"
 
 #include <algorithm>
+#include <sstream>
 #include <QFile>
 #include <QLineEdit>
 #include <QDir>
@@ -171,6 +172,34 @@ TEST_F(MainWindowTest, StartsOnTheFirstCatalogueAndWritesItsSettingsAtExit) {
   EXPECT_EQ(written.ReadString("KATALOG1", "user", ""), "anna");
   EXPECT_TRUE(written.ValueExists("REZERWACJA", "drukuj"));
   EXPECT_TRUE(plain.empty());
+}
+
+// The first tab is built at the size the window system gives the maximised window and is not laid
+// out again afterwards: its first page is asked for once, one request per row.
+TEST_F(MainWindowTest, StartUpAsksForTheFirstPageOnce) {
+  ASSERT_TRUE(server.started());
+  start(catalogue(1, server.port(), "anna"));
+  ASSERT_FALSE(window->Tabs().Sheets().empty());
+  my_sheet* first = window->Tabs().Sheets().front();
+  ASSERT_TRUE(first->built());
+  // What the start left queued (layouts, paints, a resize burst's layout) has run.
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  ASSERT_TRUE(zuva_test::waitFor([&] {
+    for (my_sheet* s : window->Tabs().Sheets())
+      if (s->layoutPending()) return false;
+    return true;
+  }));
+  EXPECT_EQ(first->panel()->size(), first->size());
+  std::vector<std::string> requests;  // the index requests: first, next, prior, last, seek
+  std::istringstream lines(server.trace());
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 3 && line[0] == '5' && line[2] == ' ') requests.push_back(line);
+  const int rows = first->browser()->cellCount();
+  EXPECT_GE(rows, 5);
+  EXPECT_EQ(int(requests.size()), rows) << server.trace();
+  std::vector<std::string> sorted = requests;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << server.trace();
 }
 
 TEST_F(MainWindowTest, TheUserValueDecidesLoginAndAccountMenu) {

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "common/server_waits.h"
 #include "common/demo_catalogue.h"
@@ -719,14 +720,34 @@ TEST_F(ZakladkiTest, TheIdentifierHistoryTakesNewIdentifiersOnTopAndKeepsEarlier
   EXPECT_FALSE(tabs->IdzDoRekordu("B1"));
 }
 
+// A burst of resizes lays the browser out once, for the last size; resizes that end at the size
+// it was laid out at ask for nothing.
 TEST_F(ZakladkiTest, ABuiltTabFollowsItsSize) {
   TestServer server;
   ASSERT_TRUE(connect(server));
-  forms::LMBrowser* b = tabs->Sheets().front()->browser();
+  my_sheet* s = tabs->Sheets().front();
+  forms::LMBrowser* b = s->browser();
   const int cells = b->cellCount();
-  pages->resize(pages->width(), pages->height() + 400);
+  const auto requests = [&] {
+    int n = 0;
+    std::istringstream lines(server.trace());
+    for (std::string line; std::getline(lines, line);) n += line.size() > 3 && line[0] == '5' && line[2] == ' ';
+    return n;
+  };
+  const auto settled = [&] { return zuva_test::waitFor([&] { return !s->layoutPending(); }); };
+  ASSERT_TRUE(settled());
+  int before = requests();
+  for (int step = 1; step <= 4; ++step) pages->resize(pages->width(), pages->height() + 100);
+  EXPECT_EQ(s->panel()->height(), s->height());  // the panel follows at once
+  EXPECT_EQ(b->cellCount(), cells);
+  ASSERT_TRUE(settled());
   EXPECT_GT(b->cellCount(), cells);
-  EXPECT_EQ(tabs->Sheets().front()->panel()->height(), tabs->Sheets().front()->height());
+  EXPECT_EQ(requests() - before, b->cellCount());  // one layout: the first row's entry and each next
+  before = requests();
+  pages->resize(pages->width(), pages->height() - 100);
+  pages->resize(pages->width(), pages->height() + 100);
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(requests(), before);
   // The record of the current row becomes the highlighted record.
   const std::string key = tabs->Sheets().front()->server()->first();
   auto* source = static_cast<master_serwer*>(tabs->Sheets().front()->server());
@@ -759,6 +780,7 @@ TEST_F(ZakladkiTest, AResizeDuringAQueryWaitsForItAndTheFailureIsShownOnce) {
   resize.start();
   s->server()->action(s->server()->first(), "zapytanie\"Autor\" RÓWNY \"Lem\""_cp);
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  zuva_test::waitFor([&] { return !s->layoutPending() && b->cellCount() > cells; });
   EXPECT_TRUE(duringWorker);
   EXPECT_EQ(cellsDuring, cells);   // kept during the query
   EXPECT_GT(b->cellCount(), cells);  // rebuilt for the new size after it
