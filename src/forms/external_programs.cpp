@@ -131,12 +131,12 @@ int open_with_program(const std::string& fileName) {
 }
 
 std::unique_ptr<my_formular> build_file_programs_form() {
-  auto root = std::make_unique<my_formular>(nullptr, 0, 0);
-  new my_label(root.get(), 2, 2, "Typ pliku:");
-  new my_label(root.get(), 104, 2, "Skojarzony program:");
-  auto* list = new my_list(root.get(), 0, 16, 484, 120, 5, "*");
-  new my_lineedit(list, 2, 1, 100, "R.*");
-  new my_KHW(list, 104, 1, 380, "P.*");
+  auto root = std::make_unique<my_formular>(0, 0);
+  root->add<my_label>(2, 2, "Typ pliku:");
+  root->add<my_label>(104, 2, "Skojarzony program:");
+  auto* list = root->add<my_list>(0, 16, 484, 120, 5, "*");
+  list->add<my_lineedit>(2, 1, 100, "R.*");
+  list->add<my_KHW>(104, 1, 380, "P.*");
   return root;
 }
 

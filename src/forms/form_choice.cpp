@@ -12,9 +12,9 @@ namespace forms {
 
 // ---- COMBO -----------------------------------------------------------------------------------
 
-my_combo::my_combo(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_combo::my_combo(std::int32_t x, std::int32_t y, std::int32_t width,
                    const std::string& valueList, std::string variable)
-    : my_value(parent, x, y, width, kLineHeight, std::move(variable)) {
+    : my_value(x, y, width, kLineHeight, std::move(variable)) {
   if (valueList.empty()) {
     values.emplace_back();
     labels.emplace_back("*");
@@ -95,9 +95,9 @@ void ed_combo_editor::onLeave() {
 
 // ---- CHECK -----------------------------------------------------------------------------------
 
-my_check::my_check(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_check::my_check(std::int32_t x, std::int32_t y, std::int32_t width,
                    std::string variable, std::string caption)
-    : my_value(parent, x, y, width, kLineHeight, std::move(variable)), caption(std::move(caption)) {}
+    : my_value(x, y, width, kLineHeight, std::move(variable)), caption(std::move(caption)) {}
 
 void my_check::build(my_editor* editor, int dx, int dy, const std::string& subst) {
   auto node = std::make_unique<ed_check_editor>(editor, substitute_names(variable, subst));

@@ -14,7 +14,7 @@ namespace forms {
 // entries read so far stay. There is always at least one entry.
 class my_combo : public my_value {
  public:
-  my_combo(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_combo(std::int32_t x, std::int32_t y, std::int32_t width,
            const std::string& valueList, std::string variable);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
 
@@ -48,7 +48,7 @@ class ed_combo_editor : public ed_value {
 // CHECK: variable, caption, width.
 class my_check : public my_value {
  public:
-  my_check(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_check(std::int32_t x, std::int32_t y, std::int32_t width,
            std::string variable, std::string caption);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
 

@@ -11,9 +11,9 @@ namespace forms {
 
 // ---- BUTTON, SPEED ---------------------------------------------------------------------------
 
-my_button::my_button(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_button::my_button(std::int32_t x, std::int32_t y, std::int32_t width,
                      std::int32_t height, std::string command, std::string caption)
-    : my_value(parent, x, y, width, height, std::move(command)), caption(std::move(caption)) {}
+    : my_value(x, y, width, height, std::move(command)), caption(std::move(caption)) {}
 
 void my_button::build(my_editor* editor, int dx, int dy, const std::string& subst) {
   const std::string name = substitute_names(variable, subst);
@@ -28,14 +28,10 @@ void my_button::build(my_editor* editor, int dx, int dy, const std::string& subs
   editor->append(std::move(node));
 }
 
-// The speed button holds its place (and so its glyph) before it is added to the parent, so a
-// glyph that fails leaves no half-made node behind.
-my_speed::my_speed(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_speed::my_speed(std::int32_t x, std::int32_t y, std::int32_t width,
                    std::int32_t height, std::string command, const std::string& glyphFile)
-    : my_value(nullptr, x, y, width, height, std::move(command)),
-      glyph(load_form_picture(glyphFile)) {
-  if (parent) parent->children.emplace_back(this);
-}
+    : my_value(x, y, width, height, std::move(command)),
+      glyph(load_form_picture(glyphFile)) {}
 
 void my_speed::build(my_editor* editor, int dx, int dy, const std::string& subst) {
   const std::string name = substitute_names(variable, subst);
@@ -80,27 +76,16 @@ std::vector<QWidget*> ed_command::controls() const {
 
 // ---- MENU ------------------------------------------------------------------------------------
 
-my_menu* my_menu::CreateWithPicture(my_formular* parent, std::string definition,
-                                    const std::string& pictureFile, std::int32_t x,
-                                    std::int32_t y, std::int32_t width, std::int32_t height) {
-  QImage picture = load_form_picture(pictureFile);  // throws before anything is made
-  auto* menu = new my_menu(x, y);
-  menu->definition = std::move(definition);
-  menu->picture = std::move(picture);
-  menu->width = width;
-  menu->height = height;
-  if (parent) parent->children.emplace_back(menu);
-  return menu;
-}
+my_menu::my_menu(std::string definition, const std::string& pictureFile, std::int32_t x,
+                 std::int32_t y, std::int32_t width, std::int32_t height)
+    : my_formular(x, y),
+      definition(std::move(definition)),
+      picture(load_form_picture(pictureFile)),
+      width(width),
+      height(height) {}
 
-my_menu* my_menu::CreateWithCaption(my_formular* parent, std::string definition, std::string caption,
-                                    std::int32_t x, std::int32_t y) {
-  auto* menu = new my_menu(x, y);
-  menu->definition = std::move(definition);
-  menu->caption = std::move(caption);
-  if (parent) parent->children.emplace_back(menu);
-  return menu;
-}
+my_menu::my_menu(std::string definition, std::string caption, std::int32_t x, std::int32_t y)
+    : my_formular(x, y), definition(std::move(definition)), caption(std::move(caption)) {}
 
 int my_menu::right() const { return scaled(double(x) + width); }
 int my_menu::bottom() const { return scaled(double(y) + height); }

@@ -18,7 +18,7 @@ namespace forms {
 // inside a LIST row carries the row number.
 class my_button : public my_value {
  public:
-  my_button(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_button(std::int32_t x, std::int32_t y, std::int32_t width,
             std::int32_t height, std::string command, std::string caption);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
   StringList names(const std::string&) const override { return {}; }
@@ -30,7 +30,7 @@ class my_button : public my_value {
 // cannot be loaded throws form_picture_error and nothing is added to the parent), size.
 class my_speed : public my_value {
  public:
-  my_speed(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_speed(std::int32_t x, std::int32_t y, std::int32_t width,
            std::int32_t height, std::string command, const std::string& glyphFile);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
   StringList names(const std::string&) const override { return {}; }
@@ -70,11 +70,11 @@ class ed_speed : public ed_command {
 // picture (loaded at construction; a file that cannot be loaded throws form_picture_error).
 class my_menu : public my_formular {
  public:
-  static my_menu* CreateWithPicture(my_formular* parent, std::string definition,
-                                    const std::string& pictureFile, std::int32_t x,
-                                    std::int32_t y, std::int32_t width, std::int32_t height);
-  static my_menu* CreateWithCaption(my_formular* parent, std::string definition, std::string caption,
-                                    std::int32_t x, std::int32_t y);
+  // Shown as the picture in pictureFile, width by height.
+  my_menu(std::string definition, const std::string& pictureFile, std::int32_t x, std::int32_t y,
+          std::int32_t width, std::int32_t height);
+  // Shown as the caption, one line high.
+  my_menu(std::string definition, std::string caption, std::int32_t x, std::int32_t y);
 
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
   StringList names(const std::string&) const override { return {}; }
@@ -87,9 +87,6 @@ class my_menu : public my_formular {
   QImage picture;
   std::int32_t width = 0;
   std::int32_t height = kLineHeight;
-
- private:
-  my_menu(std::int32_t x, std::int32_t y) : my_formular(nullptr, x, y) {}
 };
 
 class ed_menu;

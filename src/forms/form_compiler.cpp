@@ -82,7 +82,7 @@ class form_compiler {
 
   std::unique_ptr<my_formular> compile() {
     next_token();
-    auto root = std::make_unique<my_formular>(nullptr, 0, 0);
+    auto root = std::make_unique<my_formular>(0, 0);
     parse_block(root.get());
     if (kind_ != K_NONE || !text_.empty()) form_error("Pominięty fragment opisu"_cp);
     if (!tooLarge_ && root->control_count() > kMaxFormControls) refuseTooLarge();
@@ -353,7 +353,7 @@ class form_compiler {
   void parse_group(my_formular* parent) {
     std::int32_t c[2];
     coordinates(2, c);
-    parse_block(new my_formular(parent, c[0], c[1]));
+    parse_block(parent->add<my_formular>(c[0], c[1]));
   }
 
   // LIST string OF int ON x, y, w, h block. A row count below 1 (or beyond kMaxListRows) is
@@ -369,8 +369,8 @@ class form_compiler {
     next_token();
     std::int32_t c[4];
     coordinates(4, c);
-    if (valid) return parse_block(new my_list(parent, c[0], c[1], c[2], c[3], rows, variable));
-    my_formular discarded(nullptr, 0, 0);
+    if (valid) return parse_block(parent->add<my_list>(c[0], c[1], c[2], c[3], rows, variable));
+    my_formular discarded(0, 0);
     parse_block(&discarded);
   }
 
@@ -378,7 +378,7 @@ class form_compiler {
   void parse_tabs(my_formular* parent) {
     std::int32_t c[4];
     coordinates(4, c);
-    auto* tabs = new my_tabs(parent, c[0], c[1], c[2], c[3]);
+    auto* tabs = parent->add<my_tabs>(c[0], c[1], c[2], c[3]);
     while (kind_ == K_STRING) {
       std::string caption = string_expression();
       parse_block(tabs->AddPage(std::move(caption)));
@@ -399,7 +399,7 @@ class form_compiler {
     }
     std::int32_t c[4];
     coordinates(4, c);
-    parse_block(new my_form(parent, c[0], c[1], c[2], c[3], variable, caption, glyph));
+    parse_block(parent->add<my_form>(c[0], c[1], c[2], c[3], variable, caption, glyph));
   }
 
   // DYNAMIC string OF string ON x, y, w, h { string block } END
@@ -410,7 +410,7 @@ class form_compiler {
     if (!expect_string("Spodziewana zmienna sterująca", key)) return;
     std::int32_t c[4];
     coordinates(4, c);
-    auto* dynamic = new my_dynamic(parent, c[0], c[1], c[2], c[3], variable, key);
+    auto* dynamic = parent->add<my_dynamic>(c[0], c[1], c[2], c[3], variable, key);
     while (kind_ == K_STRING) {
       std::string name = string_expression();
       parse_block(dynamic->AddCase(std::move(name)));
@@ -425,8 +425,8 @@ class form_compiler {
     if (!expect_string("Spodziewany łancuch", text)) return;
     std::int32_t c[2];
     coordinates(2, c);
-    if (numbered) new my_lp(parent, c[0], c[1], text);
-    else new my_label(parent, c[0], c[1], text);
+    if (numbered) parent->add<my_lp>(c[0], c[1], text);
+    else parent->add<my_label>(c[0], c[1], text);
   }
 
   // TEXT string ON x, y, w, h
@@ -435,7 +435,7 @@ class form_compiler {
     if (!expect_string("Spodziewany identyfikator pola", variable)) return;
     std::int32_t c[4];
     coordinates(4, c);
-    new my_text(parent, c[0], c[1], c[2], c[3], variable);
+    parent->add<my_text>(c[0], c[1], c[2], c[3], variable);
   }
 
   // FIELD string MASK string ON x, y, w  /  FIELD string [LIMIT int] ON x, y, w
@@ -448,12 +448,12 @@ class form_compiler {
       std::string mask;
       if (!expect_string("Spodziewana maska edycji", mask)) return;
       coordinates(3, c);
-      new my_mask(parent, c[0], c[1], c[2], variable, mask);
+      parent->add<my_mask>(c[0], c[1], c[2], variable, mask);
       return;
     }
     const std::int32_t limit = limit_clause();
     coordinates(3, c);
-    (new my_lineedit(parent, c[0], c[1], c[2], variable))->limit = limit;
+    parent->add<my_lineedit>(c[0], c[1], c[2], variable)->limit = limit;
   }
 
   // MEMO string [MULTILINE] [LIMIT int] ON x, y, w, h
@@ -465,7 +465,7 @@ class form_compiler {
     const std::int32_t limit = limit_clause();
     std::int32_t c[4];
     coordinates(4, c);
-    auto* memo = new my_memo(parent, c[0], c[1], c[2], c[3], variable);
+    auto* memo = parent->add<my_memo>(c[0], c[1], c[2], c[3], variable);
     memo->multiline = multiline;
     memo->limit = limit;
   }
@@ -478,7 +478,7 @@ class form_compiler {
     if (!expect_string("Spodziewana specyfikacja znaczników", markers)) return;
     std::int32_t c[4];
     coordinates(4, c);
-    new my_markedit(parent, c[0], c[1], c[2], c[3], variable, markers);
+    parent->add<my_markedit>(c[0], c[1], c[2], c[3], variable, markers);
   }
 
   // NUMBER string MASK int [, int] ON x, y, w
@@ -501,7 +501,7 @@ class form_compiler {
     }
     std::int32_t c[3];
     coordinates(3, c);
-    new my_number(parent, c[0], c[1], c[2], variable, length, decimals);
+    parent->add<my_number>(c[0], c[1], c[2], variable, length, decimals);
   }
 
   // SPIN string MASK int [LIMIT int [, int]] ON x, y, w
@@ -535,7 +535,7 @@ class form_compiler {
     }
     std::int32_t c[3];
     coordinates(3, c);
-    new my_spin(parent, c[0], c[1], c[2], variable, length, minimum, maximum);
+    parent->add<my_spin>(c[0], c[1], c[2], variable, length, minimum, maximum);
   }
 
   // DATE string ON x, y, w
@@ -544,7 +544,7 @@ class form_compiler {
     if (!expect_string("Spodziewany identyfikator pola", variable)) return;
     std::int32_t c[3];
     coordinates(3, c);
-    new my_date(parent, c[0], c[1], c[2], variable);
+    parent->add<my_date>(c[0], c[1], c[2], variable);
   }
 
   // COMBO string MASK string ON x, y, w
@@ -555,7 +555,7 @@ class form_compiler {
     if (!expect_string("Spodziewana lista dozwolonych wartości", values)) return;
     std::int32_t c[3];
     coordinates(3, c);
-    new my_combo(parent, c[0], c[1], c[2], values, variable);
+    parent->add<my_combo>(c[0], c[1], c[2], values, variable);
   }
 
   // CHECK string MASK string ON x, y, w  /  BUTTON (SPEED) string MASK string ON x, y, w, h
@@ -567,13 +567,13 @@ class form_compiler {
     std::int32_t c[4];
     if (keyword == K_CHECK) {
       coordinates(3, c);
-      new my_check(parent, c[0], c[1], c[2], name, caption);
+      parent->add<my_check>(c[0], c[1], c[2], name, caption);
     } else if (keyword == K_BUTTON) {
       coordinates(4, c);
-      new my_button(parent, c[0], c[1], c[2], c[3], name, caption);
+      parent->add<my_button>(c[0], c[1], c[2], c[3], name, caption);
     } else {
       coordinates(4, c);
-      new my_speed(parent, c[0], c[1], c[2], c[3], name, caption);
+      parent->add<my_speed>(c[0], c[1], c[2], c[3], name, caption);
     }
   }
 
@@ -586,12 +586,12 @@ class form_compiler {
       next_token();
       if (!expect_string("Spodziewany napis", shown)) return;
       coordinates(2, c);
-      my_menu::CreateWithCaption(parent, definition, shown, c[0], c[1]);
+      parent->add<my_menu>(definition, shown, c[0], c[1]);
     } else if (kind_ == K_MASK) {
       next_token();
       if (!expect_string("Spodziewana nazwa pliku graficznego", shown)) return;
       coordinates(4, c);
-      my_menu::CreateWithPicture(parent, definition, shown, c[0], c[1], c[2], c[3]);
+      parent->add<my_menu>(definition, shown, c[0], c[1], c[2], c[3]);
     } else {
       form_error("Spodziewane słowo MASK lub LABEL"_cp);
     }
@@ -603,7 +603,7 @@ class form_compiler {
     if (!expect_string("Spodziewany identyfikator pola", variable)) return;
     std::int32_t c[3];
     coordinates(3, c);
-    new my_KHW(parent, c[0], c[1], c[2], variable);
+    parent->add<my_KHW>(c[0], c[1], c[2], variable);
   }
 
   script_reader reader_;

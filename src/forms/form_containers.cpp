@@ -87,13 +87,13 @@ FormPageControl::FormPageControl(QWidget* parent) : QTabWidget(parent) {
   setTabBar(bar);
 }
 
-my_tabs::my_tabs(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_tabs::my_tabs(std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height)
-    : my_formular(parent, x, y), width(width), height(height) {}
+    : my_formular(x, y), width(width), height(height) {}
 
 my_formular* my_tabs::AddPage(std::string caption) {
   captions.push_back(std::move(caption));
-  return new my_formular(this, 0, 0);
+  return add<my_formular>(0, 0);
 }
 
 std::int64_t my_tabs::control_count() const {
@@ -173,15 +173,12 @@ std::vector<QWidget*> ed_tabs::controls() const {
 
 // ---- FORM ------------------------------------------------------------------------------------
 
-// The glyph is loaded before the node joins its parent, so a failure leaves nothing behind.
-my_form::my_form(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t x2,
+my_form::my_form(std::int32_t x, std::int32_t y, std::int32_t x2,
                  std::int32_t y2, std::string variable, std::string caption,
                  const std::string& glyphFile)
-    : my_formular(nullptr, x, y), variable(std::move(variable)), caption(std::move(caption)),
+    : my_formular(x, y), variable(std::move(variable)), caption(std::move(caption)),
       glyph(load_form_picture(glyphFile.empty() ? kFormGlyphFile : glyphFile)), offsetX(x2 - x),
-      offsetY(y2 - y) {
-  if (parent) parent->children.emplace_back(this);
-}
+      offsetY(y2 - y) {}
 
 std::int64_t my_form::control_count() const {
   return control_sum(3, my_formular::control_count());
@@ -312,14 +309,14 @@ std::vector<QWidget*> ed_form::controls() const {
 
 // ---- DYNAMIC ---------------------------------------------------------------------------------
 
-my_dynamic::my_dynamic(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_dynamic::my_dynamic(std::int32_t x, std::int32_t y, std::int32_t width,
                        std::int32_t height, std::string controlVariable, std::string keyPlaceholder)
-    : my_formular(parent, x, y), controlVariable(std::move(controlVariable)),
+    : my_formular(x, y), controlVariable(std::move(controlVariable)),
       keyPlaceholder(std::move(keyPlaceholder)), width(width), height(height) {}
 
 my_formular* my_dynamic::AddCase(std::string name) {
   caseNames.push_back(std::move(name));
-  return new my_formular(this, 0, 0);
+  return add<my_formular>(0, 0);
 }
 
 std::int64_t my_dynamic::control_count() const {

@@ -49,7 +49,7 @@ class FormPageControl : public QTabWidget {
 // TABS ON x, y, w, h: one group per page (at 0, 0), made by AddPage.
 class my_tabs : public my_formular {
  public:
-  my_tabs(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_tabs(std::int32_t x, std::int32_t y, std::int32_t width,
           std::int32_t height);
   // Adds a page with that caption and returns its group (owned by the TABS).
   my_formular* AddPage(std::string caption);
@@ -94,7 +94,7 @@ class ed_tabs : public my_editor {
 // be loaded throws form_picture_error and nothing is added to the parent).
 class my_form : public my_formular {
  public:
-  my_form(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t x2, std::int32_t y2,
+  my_form(std::int32_t x, std::int32_t y, std::int32_t x2, std::int32_t y2,
           std::string variable, std::string caption, const std::string& glyphFile);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
   int right() const override;
@@ -161,7 +161,7 @@ class ed_form : public my_editor {
 // the case's group with the placeholder replaced by the key, mode "U" adding a remove button.
 class my_dynamic : public my_formular {
  public:
-  my_dynamic(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_dynamic(std::int32_t x, std::int32_t y, std::int32_t width,
              std::int32_t height, std::string controlVariable, std::string keyPlaceholder);
   my_formular* AddCase(std::string name);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;

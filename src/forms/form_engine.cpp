@@ -96,9 +96,7 @@ void form_guarded(const std::function<void()>& fn) {
 
 // ---- my_formular -----------------------------------------------------------------------------
 
-my_formular::my_formular(my_formular* parent, std::int32_t x, std::int32_t y) : x(x), y(y) {
-  if (parent) parent->children.emplace_back(this);
-}
+my_formular::my_formular(std::int32_t x, std::int32_t y) : x(x), y(y) {}
 
 my_formular::~my_formular() = default;
 
@@ -146,9 +144,9 @@ int my_formular::bottom() const {
   return b;
 }
 
-my_value::my_value(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_value::my_value(std::int32_t x, std::int32_t y, std::int32_t width,
                    std::int32_t height, std::string variable)
-    : my_formular(parent, x, y), variable(std::move(variable)), width(width), height(height) {}
+    : my_formular(x, y), variable(std::move(variable)), width(width), height(height) {}
 
 StringList my_value::names(const std::string& subst) const {
   return {substitute_names(variable, subst)};

@@ -5,9 +5,9 @@
 //
 // How a new element kind plugs in:
 //  - a description class derived from my_formular (or my_value for an element bound to one
-//    variable) holds what the description says; its constructor takes the parent first and adds
-//    the node to the parent's children; it implements build (and right, bottom, names when the
-//    defaults of my_value do not fit);
+//    variable) holds what the description says; the compiler makes it with parent->add<T>(...),
+//    which appends it to the parent's children; it implements build (and right, bottom, names
+//    when the defaults of my_value do not fit);
 //  - build makes the live node with the parent live node as its template (my_editor(parent)),
 //    creates the control in editor->parentControl(), places it with placeControl, and appends
 //    the node with editor->append;
@@ -98,9 +98,8 @@ class my_editor;
 // A plain my_formular is a group: a form's root (at 0, 0), an ON group, a TABS page, a DYNAMIC case.
 class my_formular {
  public:
-  // A node made with a parent is appended to the parent's children and belongs to it; a node made
-  // without one (a root) belongs to its maker.
-  my_formular(my_formular* parent, std::int32_t x, std::int32_t y);
+  // A root belongs to its maker; every other node is made by its parent's add and belongs to it.
+  my_formular(std::int32_t x, std::int32_t y);
   virtual ~my_formular();
   my_formular(const my_formular&) = delete;
   my_formular& operator=(const my_formular&) = delete;
@@ -120,6 +119,16 @@ class my_formular {
   // makes none of its own: the sum of its children's.
   virtual std::int64_t control_count() const;
 
+  // Makes a node of type T from args, appends it to the children and returns it; the parent owns
+  // it. A constructor that throws (a picture that cannot be loaded) leaves the children as they were.
+  template <class T, class... Args>
+  T* add(Args&&... args) {
+    auto node = std::make_unique<T>(std::forward<Args>(args)...);
+    T* made = node.get();
+    children.push_back(std::move(node));
+    return made;
+  }
+
   std::int32_t x;
   std::int32_t y;
   std::vector<std::unique_ptr<my_formular>> children;
@@ -136,7 +145,7 @@ std::int64_t control_product(std::int64_t a, std::int64_t b);
 // scaled(x + width) and scaled(y + height); names gives the variable after substitution.
 class my_value : public my_formular {
  public:
-  my_value(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_value(std::int32_t x, std::int32_t y, std::int32_t width,
            std::int32_t height, std::string variable);
   StringList names(const std::string& subst) const override;
   int right() const override;

@@ -17,8 +17,8 @@ namespace forms {
 
 // ---- LABEL, NO -------------------------------------------------------------------------------
 
-my_label::my_label(my_formular* parent, std::int32_t x, std::int32_t y, std::string text)
-    : my_formular(parent, x, y), text(std::move(text)) {}
+my_label::my_label(std::int32_t x, std::int32_t y, std::string text)
+    : my_formular(x, y), text(std::move(text)) {}
 
 int my_label::right() const { return scaled(x); }
 int my_label::bottom() const { return scaled(y); }
@@ -40,8 +40,8 @@ void my_label::build(my_editor* editor, int dx, int dy, const std::string&) {
   buildLabel(editor, dx, dy, x, y, text);
 }
 
-my_lp::my_lp(my_formular* parent, std::int32_t x, std::int32_t y, std::string templ)
-    : my_label(parent, x, y, std::move(templ)) {}
+my_lp::my_lp(std::int32_t x, std::int32_t y, std::string templ)
+    : my_label(x, y, std::move(templ)) {}
 
 void my_lp::build(my_editor* editor, int dx, int dy, const std::string& subst) {
   buildLabel(editor, dx, dy, x, y, substitute_names(text, subst));
@@ -59,9 +59,9 @@ std::vector<QWidget*> ed_label::controls() const {
 
 // ---- TEXT ------------------------------------------------------------------------------------
 
-my_text::my_text(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_text::my_text(std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height, std::string variable)
-    : my_value(parent, x, y, width, height, std::move(variable)) {}
+    : my_value(x, y, width, height, std::move(variable)) {}
 
 void my_text::build(my_editor* editor, int dx, int dy, const std::string& subst) {
   const std::string name = substitute_names(variable, subst);
@@ -179,9 +179,9 @@ void fill_text_lines(TLRichEdit* edit, const StringList& lines) {
 
 // ---- FIELD -----------------------------------------------------------------------------------
 
-my_lineedit::my_lineedit(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_lineedit::my_lineedit(std::int32_t x, std::int32_t y, std::int32_t width,
                          std::string variable)
-    : my_value(parent, x, y, width, kLineHeight, std::move(variable)) {}
+    : my_value(x, y, width, kLineHeight, std::move(variable)) {}
 
 void my_lineedit::buildEdit(ed_lineedit* node, my_editor* editor, int dx, int dy,
                             int editWidth) const {

@@ -12,7 +12,7 @@ namespace forms {
 // LABEL: a label with its text as written; edges scaled(x), scaled(y) whatever the text.
 class my_label : public my_formular {
  public:
-  my_label(my_formular* parent, std::int32_t x, std::int32_t y, std::string text);
+  my_label(std::int32_t x, std::int32_t y, std::string text);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
   StringList names(const std::string&) const override { return {}; }
   std::int64_t control_count() const override { return 1; }
@@ -25,7 +25,7 @@ class my_label : public my_formular {
 // NO: a label whose text is the template after substitution ("*." shows a LIST row's number).
 class my_lp : public my_label {
  public:
-  my_lp(my_formular* parent, std::int32_t x, std::int32_t y, std::string templ);
+  my_lp(std::int32_t x, std::int32_t y, std::string templ);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
 };
 
@@ -44,7 +44,7 @@ class ed_label : public my_editor {
 // TEXT: a read-only rich edit filled from the lines the host returns for action 0.
 class my_text : public my_value {
  public:
-  my_text(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_text(std::int32_t x, std::int32_t y, std::int32_t width,
           std::int32_t height, std::string variable);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
 };
@@ -71,7 +71,7 @@ void fill_text_lines(TLRichEdit* edit, const StringList& lines);
 // FIELD [LIMIT n]: a one-line edit; limit 0 (or below) is none.
 class my_lineedit : public my_value {
  public:
-  my_lineedit(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_lineedit(std::int32_t x, std::int32_t y, std::int32_t width,
               std::string variable);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
 

@@ -43,9 +43,9 @@ std::string chars(const std::string& s, std::size_t from, std::size_t to) {
 
 // ---- masked field ----------------------------------------------------------------------------
 
-my_mask::my_mask(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_mask::my_mask(std::int32_t x, std::int32_t y, std::int32_t width,
                  std::string variable, std::string mask)
-    : my_value(parent, x, y, width, kLineHeight, std::move(variable)), mask(std::move(mask)) {}
+    : my_value(x, y, width, kLineHeight, std::move(variable)), mask(std::move(mask)) {}
 
 std::unique_ptr<ed_mask_editor> my_mask::makeNode(my_editor* editor, std::string name) const {
   return std::make_unique<ed_mask_editor>(editor, std::move(name));
@@ -96,9 +96,9 @@ void ed_mask_editor::onLeave() {
 
 // ---- DATE ------------------------------------------------------------------------------------
 
-my_date::my_date(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_date::my_date(std::int32_t x, std::int32_t y, std::int32_t width,
                  std::string variable)
-    : my_mask(parent, x, y, width, std::move(variable), kMask) {}
+    : my_mask(x, y, width, std::move(variable), kMask) {}
 
 std::unique_ptr<ed_mask_editor> my_date::makeNode(my_editor* editor, std::string name) const {
   return std::make_unique<ed_date>(editor, std::move(name));
@@ -150,9 +150,9 @@ std::optional<StringList> ed_date::check_date(void* data, unsigned char action,
 
 // ---- NUMBER ----------------------------------------------------------------------------------
 
-my_number::my_number(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_number::my_number(std::int32_t x, std::int32_t y, std::int32_t width,
                      std::string variable, std::int32_t n_, std::int32_t d_)
-    : my_mask(parent, x, y, width, std::move(variable), ""),
+    : my_mask(x, y, width, std::move(variable), ""),
       n(std::clamp<std::int32_t>(n_, 1, kMaxLength)),
       d(std::clamp<std::int32_t>(d_, 0, n - 1)) {
   mask = maskFor(n, d);
@@ -214,10 +214,10 @@ bool parse_form_integer(const std::string& text, int& out) {
   return true;
 }
 
-my_spin::my_spin(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_spin::my_spin(std::int32_t x, std::int32_t y, std::int32_t width,
                  std::string variable, std::int32_t n_, std::int32_t minimum_,
                  std::int32_t maximum_)
-    : my_value(parent, x, y, width, kLineHeight, std::move(variable)),
+    : my_value(x, y, width, kLineHeight, std::move(variable)),
       n(std::clamp<std::int32_t>(n_, 0, kMaxLength)),
       minimum(minimum_),
       maximum(std::max(minimum_, maximum_)) {}
@@ -288,9 +288,9 @@ QImage lookup_glyph() {
   return img;
 }
 
-my_KHW::my_KHW(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_KHW::my_KHW(std::int32_t x, std::int32_t y, std::int32_t width,
                std::string variable)
-    : my_lineedit(parent, x, y, width, std::move(variable)) {}
+    : my_lineedit(x, y, width, std::move(variable)) {}
 
 void my_KHW::build(my_editor* editor, int dx, int dy, const std::string& subst) {
   auto node = std::make_unique<ed_KHW_editor>(editor, substitute_names(variable, subst));

@@ -18,7 +18,7 @@ namespace forms {
 // FIELD ... MASK: a masked edit; the stored value is the control's text without trailing blanks.
 class my_mask : public my_value {
  public:
-  my_mask(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_mask(std::int32_t x, std::int32_t y, std::int32_t width,
           std::string variable, std::string mask);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
 
@@ -52,7 +52,7 @@ class ed_mask_editor : public ed_value {
 class my_date : public my_mask {
  public:
   static constexpr const char* kMask = "99.99.9999;0; ";
-  my_date(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_date(std::int32_t x, std::int32_t y, std::int32_t width,
           std::string variable);
 
  protected:
@@ -83,7 +83,7 @@ class my_number : public my_mask {
  public:
   // Counts are clamped to what makes a mask: 1 <= n <= kMaxLength, 0 <= d < n.
   static constexpr int kMaxLength = 255;
-  my_number(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_number(std::int32_t x, std::int32_t y, std::int32_t width,
             std::string variable, std::int32_t n, std::int32_t d);
   static std::string maskFor(int n, int d);
 
@@ -111,7 +111,7 @@ class ed_number : public ed_mask_editor {
 class my_spin : public my_value {
  public:
   static constexpr int kMaxLength = 255;
-  my_spin(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_spin(std::int32_t x, std::int32_t y, std::int32_t width,
           std::string variable, std::int32_t n, std::int32_t minimum = 1,
           std::int32_t maximum = 10000);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
@@ -155,7 +155,7 @@ QImage lookup_glyph();
 
 class my_KHW : public my_lineedit {
  public:
-  my_KHW(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_KHW(std::int32_t x, std::int32_t y, std::int32_t width,
          std::string variable);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
   std::int64_t control_count() const override { return 2; }  // the edit and its button

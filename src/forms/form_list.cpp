@@ -7,9 +7,9 @@
 
 namespace forms {
 
-my_list::my_list(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_list::my_list(std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height, std::int32_t rows, std::string rowVariable)
-    : my_formular(parent, x, y), rowVariable(std::move(rowVariable)), rows(std::max(1, rows)),
+    : my_formular(x, y), rowVariable(std::move(rowVariable)), rows(std::max(1, rows)),
       width(width), height(height) {}
 
 StringList my_list::names(const std::string& subst) const {

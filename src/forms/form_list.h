@@ -14,7 +14,7 @@ namespace forms {
 // row. Row height = height / rows - 1.
 class my_list : public my_formular {
  public:
-  my_list(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_list(std::int32_t x, std::int32_t y, std::int32_t width,
           std::int32_t height, std::int32_t rows, std::string rowVariable);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
   // The row's names with the row variable as "*" (A.# of LIST # gives A.*), without duplicates.

@@ -35,9 +35,9 @@ std::string remove_control_characters(std::string text) {
 
 // ---- MEMO ------------------------------------------------------------------------------------
 
-my_memo::my_memo(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_memo::my_memo(std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height, std::string variable)
-    : my_value(parent, x, y, width, height, std::move(variable)) {}
+    : my_value(x, y, width, height, std::move(variable)) {}
 
 void my_memo::build(my_editor* editor, int dx, int dy, const std::string& subst) {
   auto node = std::make_unique<ed_memo_editor>(editor, substitute_names(variable, subst), multiline);
@@ -89,9 +89,9 @@ void ed_memo_editor::onChange() { notify(form_action::change, name_); }
 
 // ---- MARKERS ---------------------------------------------------------------------------------
 
-my_markedit::my_markedit(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+my_markedit::my_markedit(std::int32_t x, std::int32_t y, std::int32_t width,
                          std::int32_t height, std::string variable, std::string markers)
-    : my_value(parent, x, y, width, height, std::move(variable)), markers(std::move(markers)) {}
+    : my_value(x, y, width, height, std::move(variable)), markers(std::move(markers)) {}
 
 int my_markedit::bottom() const {
   return height > 0 ? my_value::bottom() : scaled(double(y) + kLineHeight) + 1;

@@ -12,7 +12,7 @@ namespace forms {
 // set after construction.
 class my_memo : public my_value {
  public:
-  my_memo(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_memo(std::int32_t x, std::int32_t y, std::int32_t width,
           std::int32_t height, std::string variable);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
 
@@ -50,7 +50,7 @@ class ed_memo_editor : public ed_value {
 // makes the subfield repeatable) and a description, all separated by "|".
 class my_markedit : public my_value {
  public:
-  my_markedit(my_formular* parent, std::int32_t x, std::int32_t y, std::int32_t width,
+  my_markedit(std::int32_t x, std::int32_t y, std::int32_t width,
               std::int32_t height, std::string variable, std::string markers);
   void build(my_editor* editor, int dx, int dy, const std::string& subst) override;
   int bottom() const override;

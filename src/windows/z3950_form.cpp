@@ -166,20 +166,20 @@ std::string KodujZapytanie(const std::string& term, SearchCharset choice) {
 }
 
 std::unique_ptr<forms::my_formular> BudujFormularzZapytania() {
-  auto root = std::make_unique<forms::my_formular>(nullptr, 0, 0);
-  new forms::my_label(root.get(), 20, 2, "Kryterium:");
-  new forms::my_label(root.get(), 122, 2, "Szukany tekst:");
-  auto* list = new forms::my_list(root.get(), 0, 16, 302, 132, 6, "*");
-  new forms::my_lp(list, 2, 2, "*.");
-  new forms::my_combo(list, 20, 0, 100,
-                      "@|autor|!|tytuł|&|hasło przedmiotowe|$|numer ISBN|#|numer ISSN|^|wydawca|"_cp,
-                      "Q.*");
-  new forms::my_KHW(list, 122, 0, 180, "T.*");
-  new forms::my_label(root.get(), 2, 148,
-                      "Wyrażenie wiążące kryteria (\"*\"=i, \"+\"=lub \"/\"=oprócz):"_cp);
-  new forms::my_lineedit(root.get(), 2, 164, 300, "E");
-  new forms::my_label(root.get(), 2, 182, "(puste pole jest równoważne 1*2*3*4*5*6)"_cp);
-  new forms::my_label(root.get(), 0, 190, "");
+  auto root = std::make_unique<forms::my_formular>(0, 0);
+  root->add<forms::my_label>(20, 2, "Kryterium:");
+  root->add<forms::my_label>(122, 2, "Szukany tekst:");
+  auto* list = root->add<forms::my_list>(0, 16, 302, 132, 6, "*");
+  list->add<forms::my_lp>(2, 2, "*.");
+  list->add<forms::my_combo>(20, 0, 100,
+                             "@|autor|!|tytuł|&|hasło przedmiotowe|$|numer ISBN|#|numer ISSN|^|wydawca|"_cp,
+                             "Q.*");
+  list->add<forms::my_KHW>(122, 0, 180, "T.*");
+  root->add<forms::my_label>(2, 148,
+                             "Wyrażenie wiążące kryteria (\"*\"=i, \"+\"=lub \"/\"=oprócz):"_cp);
+  root->add<forms::my_lineedit>(2, 164, 300, "E");
+  root->add<forms::my_label>(2, 182, "(puste pole jest równoważne 1*2*3*4*5*6)"_cp);
+  root->add<forms::my_label>(0, 190, "");
   return root;
 }
 

@@ -58,9 +58,9 @@ TEST(FormEvents, ChangeActionRefreshingItsOwnFieldRunsOnce) {
 
   QWidget window;
   session::my_record record;
-  my_formular form(nullptr, 0, 0);
-  new my_lineedit(&form, 0, 0, 100, "A.1");
-  new my_lineedit(&form, 0, 25, 100, "B.1");
+  my_formular form(0, 0);
+  form.add<my_lineedit>(0, 0, 100, "A.1");
+  form.add<my_lineedit>(0, 25, 100, "B.1");
   // The callback refreshes fields on the root it is given as user data.
   static my_editor* live = nullptr;
   auto callback = [](void*, unsigned char action, session::my_record* r, const std::string& name) {
@@ -86,9 +86,9 @@ TEST(FormEvents, ChangeActionRefreshingItsOwnFieldRunsOnce) {
 TEST(FormEvents, ChainDeeperThanTheBoundStopsOnceKeepingValues) {
   PlainMessages plain;
   Host h;
-  my_formular form(nullptr, 0, 0);
+  my_formular form(0, 0);
   const int fields = kMaxEventDepth + 10;
-  for (int i = 1; i <= fields; ++i) new my_lineedit(&form, 0, 22 * i, 100, "F" + std::to_string(i));
+  for (int i = 1; i <= fields; ++i) form.add<my_lineedit>(0, 22 * i, 100, "F" + std::to_string(i));
   h.build(form);
   h.onEvent = [&](unsigned char action, const std::string& name) {
     if (action != A::change) return;
@@ -147,10 +147,10 @@ TEST(FormBounds, CompilerRefusesAFormOfTooManyControls) {
 TEST(FormBounds, DynamicRebuildBeyondTheBoundIsRefused) {
   PlainMessages plain;
   Host h;
-  my_formular form(nullptr, 0, 0);
-  auto* dynamic = new my_dynamic(&form, 0, 0, 300, 200, "D", "@");
+  my_formular form(0, 0);
+  auto* dynamic = form.add<my_dynamic>(0, 0, 300, 200, "D", "@");
   my_formular* big = dynamic->AddCase("N");
-  for (int i = 0; i < 100; ++i) new my_lineedit(big, 0, 22 * i, 100, "n.@." + std::to_string(i));
+  for (int i = 0; i < 100; ++i) big->add<my_lineedit>(0, 22 * i, 100, "n.@." + std::to_string(i));
   std::string value;
   for (int i = 0; i < 200; ++i) value += "N|" + std::to_string(i) + "||";
   h.record.AddField("D", value);
@@ -200,18 +200,18 @@ TEST(FormBounds, HostClosingTheFormInsideMaskedLeaveOrLookupIsSafe) {
     std::function<void(Host&)> trigger;
   };
   const Case cases[] = {
-      {"masked field leave", [](my_formular& f) { new my_mask(&f, 0, 0, 100, "M", "999;0; "); },
+      {"masked field leave", [](my_formular& f) { f.add<my_mask>(0, 0, 100, "M", "999;0; "); },
        A::leave,
        [](Host& h) {
          auto* node = dynamic_cast<ed_mask_editor*>(h.root->children()[0].get());
          node->onLeave();
        }},
-      {"lookup button", [](my_formular& f) { new my_KHW(&f, 0, 0, 120, "K"); }, A::command,
+      {"lookup button", [](my_formular& f) { f.add<my_KHW>(0, 0, 120, "K"); }, A::command,
        [](Host& h) { h.find<QToolButton>("K_lookup")->click(); }},
   };
   for (const Case& c : cases) {
     Host h;
-    my_formular form(nullptr, 0, 0);
+    my_formular form(0, 0);
     c.make(form);
     h.build(form);
     bool closed = false;
@@ -228,11 +228,11 @@ TEST(FormBounds, HostClosingTheFormInsideMaskedLeaveOrLookupIsSafe) {
 
 // names() of a large form: every confirmation and LIST scroll asks for it.
 TEST(FormBounds, NamesOfManyFieldsDropDuplicatesQuickly) {
-  my_formular form(nullptr, 0, 0);
-  for (int i = 0; i < 5000; ++i) new my_lineedit(&form, 0, 0, 10, "p" + std::to_string(i));
-  new my_lineedit(&form, 0, 0, 10, "P1");  // the same name in another case
-  new my_lineedit(&form, 0, 0, 10, "Ą"_cp);
-  new my_lineedit(&form, 0, 0, 10, "ą"_cp);
+  my_formular form(0, 0);
+  for (int i = 0; i < 5000; ++i) form.add<my_lineedit>(0, 0, 10, "p" + std::to_string(i));
+  form.add<my_lineedit>(0, 0, 10, "P1");  // the same name in another case
+  form.add<my_lineedit>(0, 0, 10, "Ą"_cp);
+  form.add<my_lineedit>(0, 0, 10, "ą"_cp);
   QElapsedTimer clock;
   clock.start();
   const StringList names = form.names("");

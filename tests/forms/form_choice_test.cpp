@@ -49,8 +49,8 @@ TEST(FormCombo, ValueListIsReadAtConstructionWithItsMessages) {
            {"", {""}, {"*"}, "Brak listy wartości pola v"_cp},
        }) {
     MessageCapture messages;
-    my_formular form(nullptr, 0, 0);
-    auto* combo = new my_combo(&form, 0, 0, 100, r.list, "v");
+    my_formular form(0, 0);
+    auto* combo = form.add<my_combo>(0, 0, 100, r.list, "v");
     EXPECT_EQ(combo->values, r.values) << r.list;
     EXPECT_EQ(combo->labels, r.labels) << r.list;
     EXPECT_EQ(messages.texts, r.message.empty() ? std::vector<std::string>{}
@@ -63,10 +63,10 @@ TEST(FormCombo, BuildNormalisesTheValueAndAChoiceIsStored) {
   Host h;
   h.record.AddField("c", "Z");  // not in the list
   h.record.AddField("d", "B");
-  my_formular form(nullptr, 0, 0);
-  new my_lineedit(&form, 0, 0, 100, "f");
-  auto* desc = new my_combo(&form, 0, 30, 100, "A|Alpha|B|Beta|C|Gamma|", "c");
-  new my_combo(&form, 0, 60, 100, "A|Alpha|B|Beta|", "d");
+  my_formular form(0, 0);
+  form.add<my_lineedit>(0, 0, 100, "f");
+  auto* desc = form.add<my_combo>(0, 30, 100, "A|Alpha|B|Beta|C|Gamma|", "c");
+  form.add<my_combo>(0, 60, 100, "A|Alpha|B|Beta|", "d");
   h.build(form);
   auto* c = h.find<QComboBox>("c");
   ASSERT_TRUE(c);
@@ -108,8 +108,8 @@ TEST(FormCombo, BuildNormalisesTheValueAndAChoiceIsStored) {
 TEST(FormCombo, FlagDisablesAndGreysTheCombo) {
   Host h;
   h.record.AddField("c", "B", 1);
-  my_formular form(nullptr, 0, 0);
-  new my_combo(&form, 0, 0, 100, "A|Alpha|B|Beta|", "c");
+  my_formular form(0, 0);
+  form.add<my_combo>(0, 0, 100, "A|Alpha|B|Beta|", "c");
   h.build(form);
   auto* c = h.find<QComboBox>("c");
   EXPECT_FALSE(c->isEnabled());
@@ -124,10 +124,10 @@ TEST(FormCheck, MarkFollowsTAndClicksStoreTOrF) {
   Host h;
   h.record.AddField("k", "T");
   h.record.AddField("r", "T", 1);
-  my_formular form(nullptr, 0, 0);
-  auto* desc = new my_check(&form, 10, 10, 120, "k", "Wypożyczalny"_cp);
-  new my_check(&form, 10, 40, 120, "r", "Tylko do odczytu");
-  new my_lineedit(&form, 10, 70, 100, "f");
+  my_formular form(0, 0);
+  auto* desc = form.add<my_check>(10, 10, 120, "k", "Wypożyczalny"_cp);
+  form.add<my_check>(10, 40, 120, "r", "Tylko do odczytu");
+  form.add<my_lineedit>(10, 70, 100, "f");
   h.build(form);
   auto* k = h.find<QCheckBox>("k");
   auto* r = h.find<QCheckBox>("r");

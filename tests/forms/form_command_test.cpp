@@ -41,10 +41,10 @@ std::string describe(const QMenu* menu) {
 TEST(FormCommand, ButtonSendsCommandThenLeaveAfterTheFieldsLeave) {
   Host h;
   h.record.AddField("off", "", 1);
-  my_formular form(nullptr, 0, 0);
-  new my_lineedit(&form, 0, 0, 100, "f");
-  auto* desc = new my_button(&form, 0, 30, 80, 25, "ok.#", "Zapisz");
-  new my_button(&form, 100, 30, 80, 25, "off", "Nie");
+  my_formular form(0, 0);
+  form.add<my_lineedit>(0, 0, 100, "f");
+  auto* desc = form.add<my_button>(0, 30, 80, 25, "ok.#", "Zapisz");
+  form.add<my_button>(100, 30, 80, 25, "off", "Nie");
   EXPECT_TRUE(desc->names("").empty());
   EXPECT_EQ(desc->bottom(), 55);
   h.build(form);
@@ -70,14 +70,14 @@ TEST(FormCommand, ButtonSendsCommandThenLeaveAfterTheFieldsLeave) {
 TEST(FormCommand, SpeedLoadsItsGlyphAndGivesTheFocusToItsParent) {
   PictureFolder folder;
   Host h;
-  my_formular form(nullptr, 0, 0);
-  new my_lineedit(&form, 0, 0, 100, "f");
-  auto* desc = new my_speed(&form, 110, 0, 20, 20, "look", "usun.bmp");
+  my_formular form(0, 0);
+  form.add<my_lineedit>(0, 0, 100, "f");
+  auto* desc = form.add<my_speed>(110, 0, 20, 20, "look", "usun.bmp");
   EXPECT_EQ(desc->glyph.size(), QSize(16, 16));
   // A file that cannot be loaded fails the construction and leaves the parent as it was.
-  EXPECT_THROW(new my_speed(&form, 0, 0, 20, 20, "x", "missing.bmp"), form_picture_error);
+  EXPECT_THROW(form.add<my_speed>(0, 0, 20, 20, "x", "missing.bmp"), form_picture_error);
   try {
-    new my_speed(&form, 0, 0, 20, 20, "x", "missing.bmp");
+    form.add<my_speed>(0, 0, 20, 20, "x", "missing.bmp");
   } catch (const form_picture_error& e) {
     EXPECT_EQ(std::string(e.what()), "Brak pliku " + form_picture_folder + "missing.bmp");
   }
@@ -100,8 +100,8 @@ TEST(FormCommand, SpeedLoadsItsGlyphAndGivesTheFocusToItsParent) {
 
 TEST(FormCommand, CommandThatDestroysTheFormSendsNoLeave) {
   Host h;
-  my_formular form(nullptr, 0, 0);
-  new my_button(&form, 0, 0, 80, 25, "close", "Zamknij");
+  my_formular form(0, 0);
+  form.add<my_button>(0, 0, 80, 25, "close", "Zamknij");
   h.build(form);
   h.onEvent = [&](unsigned char action, const std::string&) {
     if (action == A::command) h.root.reset();
@@ -112,13 +112,12 @@ TEST(FormCommand, CommandThatDestroysTheFormSendsNoLeave) {
 
 TEST(FormMenu, DefinitionMakesItemsAndSubmenusWithRowActions) {
   Host h;
-  my_formular form(nullptr, 0, 0);
-  auto* desc = my_menu::CreateWithCaption(
-      &form, "a1|Open||More|a2|Two|||a3.#|Three|||after|Never|", "Menu", 10, 10);
+  my_formular form(0, 0);
+  auto* desc = form.add<my_menu>("a1|Open||More|a2|Two|||a3.#|Three|||after|Never|", "Menu", 10, 10);
   EXPECT_EQ(desc->right(), 10);
   EXPECT_EQ(desc->bottom(), 30);
   EXPECT_TRUE(desc->names("").empty());
-  new my_lineedit(&form, 0, 40, 100, "f");
+  form.add<my_lineedit>(0, 40, 100, "f");
   h.root = std::make_unique<my_editor>(&h.window, &h.record, &Host::callback, &h);
   form.build(h.root.get(), 0, 0, subst_pair("#", "3"));
   EXPECT_EQ(h.events, (std::vector<Event>{{A::created, "f"}}));  // MENU sends no 0
@@ -150,11 +149,11 @@ TEST(FormMenu, DefinitionMakesItemsAndSubmenusWithRowActions) {
 
 TEST(FormMenu, PictureMenuLoadsItsPictureAtConstruction) {
   PictureFolder folder;
-  my_formular form(nullptr, 0, 0);
-  EXPECT_THROW(my_menu::CreateWithPicture(&form, "a|A|", "nothing.bmp", 0, 0, 20, 20),
+  my_formular form(0, 0);
+  EXPECT_THROW(form.add<my_menu>("a|A|", "nothing.bmp", 0, 0, 20, 20),
                form_picture_error);
   EXPECT_TRUE(form.children.empty());
-  auto* desc = my_menu::CreateWithPicture(&form, "a|A|", "SZCZEGOL.BMP", 5, 5, 20, 20);
+  auto* desc = form.add<my_menu>("a|A|", "SZCZEGOL.BMP", 5, 5, 20, 20);
   EXPECT_EQ(desc->picture.size(), QSize(16, 16));
   EXPECT_EQ(desc->right(), 25);
   EXPECT_EQ(desc->bottom(), 25);

@@ -49,13 +49,13 @@ void settle() {
 TEST(FormTabs, PagesKeepTheirValuesAndShowingOneFocusesItsFirstField) {
   Host h;
   h.record.AddField("p1", "one");
-  my_formular form(nullptr, 0, 0);
-  auto* tabs = new my_tabs(&form, 10, 10, 300, 200);
+  my_formular form(0, 0);
+  auto* tabs = form.add<my_tabs>(10, 10, 300, 200);
   my_formular* first = tabs->AddPage("Opis");
   my_formular* second = tabs->AddPage("Egzemplarze");
-  new my_lineedit(first, 10, 10, 100, "p1");
-  new my_lineedit(second, 10, 10, 100, "p2r");
-  new my_lineedit(second, 10, 40, 100, "p2");
+  first->add<my_lineedit>(10, 10, 100, "p1");
+  second->add<my_lineedit>(10, 10, 100, "p2r");
+  second->add<my_lineedit>(10, 40, 100, "p2");
   h.record.AddField("p2r", "ro", 1);
   EXPECT_EQ(tabs->right(), 310);
   EXPECT_EQ(tabs->bottom(), 210);
@@ -103,16 +103,16 @@ TEST(FormForm, WindowEditsItsPartOfTheRecordAndCloses) {
   PictureFolder folder;
   Host h;
   h.record.AddField("x.3", "before");
-  my_formular form(nullptr, 0, 0);
-  new my_lineedit(&form, 40, 0, 100, "f");
-  auto* sub = new my_form(&form, 10, 10, 30, 40, "d.#", "Szczegóły"_cp, "");
-  new my_label(sub, 0, 0, "Uwagi");
-  new my_lineedit(sub, 0, 20, 150, "x.#");
+  my_formular form(0, 0);
+  form.add<my_lineedit>(40, 0, 100, "f");
+  auto* sub = form.add<my_form>(10, 10, 30, 40, "d.#", "Szczegóły"_cp, "");
+  sub->add<my_label>(0, 0, "Uwagi");
+  sub->add<my_lineedit>(0, 20, 150, "x.#");
   EXPECT_EQ(sub->glyph.size(), QSize(16, 16));  // the default glyph
   EXPECT_EQ(sub->right(), 30);
   EXPECT_EQ(sub->bottom(), 30);
   EXPECT_EQ(form.names(""), (StringList{"f", "x.#"}));
-  EXPECT_THROW(new my_form(&form, 0, 0, 0, 0, "e", "E", "brak.bmp"), form_picture_error);
+  EXPECT_THROW(form.add<my_form>(0, 0, 0, 0, "e", "E", "brak.bmp"), form_picture_error);
   EXPECT_EQ(form.children.size(), 2u);
 
   h.root = std::make_unique<my_editor>(&h.window, &h.record, &Host::callback, &h);
@@ -165,9 +165,9 @@ TEST(FormForm, WindowEditsItsPartOfTheRecordAndCloses) {
 TEST(FormForm, RefreshingItsVariableOpensTheWindowAndFromInsideClosesIt) {
   PictureFolder folder;
   Host h;
-  my_formular form(nullptr, 0, 0);
-  auto* sub = new my_form(&form, 0, 0, 0, 0, "d", "Okno", "szczegol.bmp");
-  new my_lineedit(sub, 0, 0, 100, "x");
+  my_formular form(0, 0);
+  auto* sub = form.add<my_form>(0, 0, 0, 0, "d", "Okno", "szczegol.bmp");
+  sub->add<my_lineedit>(0, 0, 100, "x");
   h.build(form);
   // A script answering the window's field change closes the window by refreshing the variable.
   h.onEvent = [&](unsigned char action, const std::string& name) {
@@ -188,9 +188,9 @@ TEST(FormForm, RefreshingItsVariableOpensTheWindowAndFromInsideClosesIt) {
 TEST(FormForm, DestroyingTheFormWhileItsWindowIsOpenEndsTheWindow) {
   PictureFolder folder;
   Host h;
-  my_formular form(nullptr, 0, 0);
-  auto* sub = new my_form(&form, 0, 0, 0, 0, "d", "Okno", "");
-  new my_lineedit(sub, 0, 0, 100, "x");
+  my_formular form(0, 0);
+  auto* sub = form.add<my_form>(0, 0, 0, 0, "d", "Okno", "");
+  sub->add<my_lineedit>(0, 0, 100, "x");
   h.build(form);
   std::size_t before = 0;
   zuva_test::whenModalShown([&](QWidget*) {
@@ -209,14 +209,14 @@ namespace {
 
 // DYNAMIC D of key placeholder "@": case N holds the field n.@, case M the field m.@.
 struct DynamicForm {
-  my_formular form{nullptr, 0, 0};
+  my_formular form{0, 0};
   my_dynamic* dynamic;
   DynamicForm(const std::string& variable = "D", int y = 0) {
-    dynamic = new my_dynamic(&form, 0, y, 300, 100, variable, "@");
-    new my_lineedit(dynamic->AddCase("N"), 0, 0, 100, "n.@");
+    dynamic = form.add<my_dynamic>(0, y, 300, 100, variable, "@");
+    dynamic->AddCase("N")->add<my_lineedit>(0, 0, 100, "n.@");
     auto* m = dynamic->AddCase("M");
-    new my_label(m, 0, 0, "M:");
-    new my_lineedit(m, 20, 0, 100, "m.@");
+    m->add<my_label>(0, 0, "M:");
+    m->add<my_lineedit>(20, 0, 100, "m.@");
   }
 };
 
@@ -315,7 +315,7 @@ TEST(FormDynamic, RebuildsNeverRunInsideOneAnotherInANestedEventLoop) {
   Host h;
   h.record.AddField("D", "");
   h.record.AddField("E", "");
-  my_formular form(nullptr, 0, 0);
+  my_formular form(0, 0);
   DynamicForm d("D");
   DynamicForm e("E");
   // Both descriptions under one root: move their DYNAMICs into one form.

@@ -76,14 +76,14 @@ TEST(FormEngine, FontDefinitionSetsNameScaledHeightAndStyle) {
 
 TEST(FormEngine, GroupEdgesAddScaledOffsetsAndNamesDropCaseDuplicates) {
   ScaleGuard g(1.5);
-  my_formular root(nullptr, 0, 0);
+  my_formular root(0, 0);
   EXPECT_EQ(root.right(), 0);
-  auto* group = new my_formular(&root, 10, 20);
+  auto* group = root.add<my_formular>(10, 20);
   EXPECT_EQ(group->right(), 10);  // an empty group reports its unscaled position
-  new my_lineedit(group, 4, 6, 100, "a");
-  new my_label(group, 300, 300, "far away");  // labels report their position only
-  new my_lineedit(&root, 0, 100, 10, "A");
-  new my_text(&root, 0, 0, 10, 10, "t.#");
+  group->add<my_lineedit>(4, 6, 100, "a");
+  group->add<my_label>(300, 300, "far away");  // labels report their position only
+  root.add<my_lineedit>(0, 100, 10, "A");
+  root.add<my_text>(0, 0, 10, 10, "t.#");
   // the field: S(104) = 156, plus S(10) = 15 of the group; the label S(300) + 15 = 465
   EXPECT_EQ(group->right(), 465);
   EXPECT_EQ(root.right(), 465);
@@ -95,10 +95,10 @@ TEST(FormEngine, FieldTypingStoresAndReportsEachEventOnceInOrder) {
   Host h;
   h.record.AddField("a", "old");
   h.record.AddField("b", "");
-  my_formular form(nullptr, 0, 0);
-  new my_label(&form, 0, 0, "Tytu&l");
-  new my_lineedit(&form, 10, 20, 100, "a");
-  new my_lineedit(&form, 10, 50, 100, "b");
+  my_formular form(0, 0);
+  form.add<my_label>(0, 0, "Tytu&l");
+  form.add<my_lineedit>(10, 20, 100, "a");
+  form.add<my_lineedit>(10, 50, 100, "b");
   h.build(form);
   // Building asks nothing but action 0, and setting the text sends no change.
   EXPECT_EQ(h.built, (std::vector<Event>{{A::created, "a", ""}, {A::created, "b", ""}}));
@@ -143,9 +143,9 @@ TEST(FormEngine, FieldTypingStoresAndReportsEachEventOnceInOrder) {
 
 TEST(FormEngine, OtherWindowsPopupsAndMessageBoxesAreNotEnterOrLeave) {
   Host h;
-  my_formular form(nullptr, 0, 0);
-  new my_lineedit(&form, 0, 0, 100, "a");
-  new my_lineedit(&form, 0, 30, 100, "b");
+  my_formular form(0, 0);
+  form.add<my_lineedit>(0, 0, 100, "a");
+  form.add<my_lineedit>(0, 30, 100, "b");
   h.build(form);
   auto* a = h.find<QLineEdit>("a");
   a->setFocus();
@@ -194,9 +194,9 @@ TEST(FormEngine, ReadOnlyFieldIsGreyAndSkippedUntilItsFlagClears) {
   Host h;
   h.record.AddField("r", "v", 1);
   h.record.AddField("w", "");
-  my_formular form(nullptr, 0, 0);
-  new my_lineedit(&form, 0, 0, 100, "r");
-  new my_lineedit(&form, 0, 30, 100, "w");
+  my_formular form(0, 0);
+  form.add<my_lineedit>(0, 0, 100, "r");
+  form.add<my_lineedit>(0, 30, 100, "w");
   h.build(form);
   auto* r = h.find<QLineEdit>("r");
   EXPECT_TRUE(r->isReadOnly());
@@ -220,8 +220,8 @@ TEST(FormEngine, FieldIsPlacedByTheScaleAndItsLimitOnlyStopsTyping) {
   ScaleGuard g(1.24);
   Host h;
   h.record.AddField("f", "abcdef");
-  my_formular form(nullptr, 0, 0);
-  auto* field = new my_lineedit(&form, 10, 30, 100, "f");
+  my_formular form(0, 0);
+  auto* field = form.add<my_lineedit>(10, 30, 100, "f");
   field->limit = 4;
   h.build(form);
   auto* f = h.find<QLineEdit>("f");
@@ -241,10 +241,10 @@ TEST(FormEngine, FieldIsPlacedByTheScaleAndItsLimitOnlyStopsTyping) {
 
 TEST(FormEngine, DestroyRemovesEveryControlAndTheDescriptionBuildsAgain) {
   Host h;
-  my_formular form(nullptr, 0, 0);
-  auto* group = new my_formular(&form, 5, 5);
-  new my_lineedit(group, 0, 0, 100, "a");
-  new my_label(group, 0, 30, "L");
+  my_formular form(0, 0);
+  auto* group = form.add<my_formular>(5, 5);
+  group->add<my_lineedit>(0, 0, 100, "a");
+  group->add<my_label>(0, 30, "L");
   h.build(form);
   auto controls = h.root->controls();
   ASSERT_EQ(controls.size(), 2u);

@@ -53,8 +53,8 @@ TEST(TextElement, JoinsHostLinesWithBlanksAndRunsItsCommands) {
   h.lines["t"] = {"Autor:", esc + "SB" + sub + "Jan",
                   esc + "/" + sub + esc + "CR" + sub + "red" + esc + "C$zz" + sub + "end",
                   esc + "Xq" + sub + "dropped? no"};
-  my_formular form(nullptr, 0, 0);
-  new my_text(&form, 0, 0, 200, 60, "t");
+  my_formular form(0, 0);
+  form.add<my_text>(0, 0, 200, 60, "t");
   h.build(form);
   EXPECT_EQ(h.built, (std::vector<Event>{{A::created, "t"}}));
   auto* edit = h.find<TLRichEdit>("t");
@@ -94,8 +94,8 @@ TEST(TextElement, JoinsHostLinesWithBlanksAndRunsItsCommands) {
 TEST(MaskField, StoresTheTextByItsMaskWithoutTrailingBlanks) {
   Host h;
   h.record.AddField("k", "AB-1");
-  my_formular form(nullptr, 0, 0);
-  new my_mask(&form, 0, 0, 100, "k", ">LL-00;1;_");
+  my_formular form(0, 0);
+  form.add<my_mask>(0, 0, 100, "k", ">LL-00;1;_");
   h.build(form);
   auto* e = h.find<TMaskEdit>("k");
   ASSERT_TRUE(e);
@@ -118,9 +118,9 @@ TEST(DateField, ShowsDayMonthYearAndChecksTheDateBeforeTheHostHearsTheLeave) {
   Host h;
   h.record.AddField("d", "20050231");
   h.record.AddField("x", "");
-  my_formular form(nullptr, 0, 0);
-  new my_date(&form, 0, 0, 80, "d");
-  new my_lineedit(&form, 0, 30, 80, "x");
+  my_formular form(0, 0);
+  form.add<my_date>(0, 0, 80, "d");
+  form.add<my_lineedit>(0, 30, 80, "x");
   h.build(form);
   auto* e = h.find<TMaskEdit>("d");
   EXPECT_EQ(e->text(), "31.02.2005");
@@ -172,9 +172,9 @@ TEST(NumberField, StoresRightAlignedWithTheSeparatorBeforeTheDecimals) {
   Host h;
   h.record.AddField("n", "");
   h.record.AddField("x", "");
-  my_formular form(nullptr, 0, 0);
-  auto* number = new my_number(&form, 0, 0, 80, "n", 8, 2);
-  new my_lineedit(&form, 0, 30, 80, "x");
+  my_formular form(0, 0);
+  auto* number = form.add<my_number>(0, 0, 80, "n", 8, 2);
+  form.add<my_lineedit>(0, 30, 80, "x");
   EXPECT_EQ(number->mask, "99999,99;0; ");
   h.build(form);
   auto* e = h.find<TMaskEdit>("n");
@@ -213,7 +213,7 @@ TEST(NumberField, ConvertsByItsLengthAndDecimals) {
                                          {&n50, "4 2", "   42"}})
     EXPECT_EQ(r.node->convert(r.typed, false), r.stored) << r.typed;
   // Counts that make no mask are clamped.
-  my_number bad(nullptr, 0, 0, 10, "n", 2, 5), worse(nullptr, 0, 0, 10, "n", -3, -1);
+  my_number bad(0, 0, 10, "n", 2, 5), worse(0, 0, 10, "n", -3, -1);
   EXPECT_EQ(bad.d, 1);
   EXPECT_EQ(bad.mask, ",9;0; ");
   EXPECT_EQ(worse.n, 1);
@@ -226,11 +226,11 @@ TEST(SpinField, NormalisesTheStoredValueAtBuildAndIsNeverTheFirstFocus) {
   h.record.AddField("s2", "abc");
   h.record.AddField("s3", " 7 ");
   h.record.AddField("f", "");
-  my_formular form(nullptr, 0, 0);
-  new my_spin(&form, 0, 0, 40, "s1", 3, -5, 5);
-  new my_spin(&form, 0, 30, 40, "s2", 3, 1, 5);
-  new my_spin(&form, 0, 60, 40, "s3", 3);
-  new my_lineedit(&form, 0, 90, 40, "f");
+  my_formular form(0, 0);
+  form.add<my_spin>(0, 0, 40, "s1", 3, -5, 5);
+  form.add<my_spin>(0, 30, 40, "s2", 3, 1, 5);
+  form.add<my_spin>(0, 60, 40, "s3", 3);
+  form.add<my_lineedit>(0, 90, 40, "f");
   h.build(form);
   EXPECT_EQ(h.find<QSpinBox>("s1")->value(), 0);
   EXPECT_EQ(h.record.GetValue("s1"), "  0");
@@ -254,7 +254,7 @@ TEST(SpinField, NormalisesTheStoredValueAtBuildAndIsNeverTheFirstFocus) {
   EXPECT_EQ(h.events, (std::vector<Event>{{A::change, "s1"}}));
 
   // A range the wrong way round is one value; a huge text width is clamped.
-  my_spin odd(nullptr, 0, 0, 10, "s", 100000, 10, 5);
+  my_spin odd(0, 0, 10, "s", 100000, 10, 5);
   EXPECT_EQ(odd.maximum, 10);
   EXPECT_EQ(odd.n, my_spin::kMaxLength);
 }
@@ -263,9 +263,9 @@ TEST(DictionaryField, TheButtonStoresAsksTheHostAndShowsWhatItChose) {
   Host h;
   h.record.AddField("k", "Mick");
   h.record.AddField("r", "locked", 1);
-  my_formular form(nullptr, 0, 0);
-  new my_KHW(&form, 10, 0, 200, "k");
-  new my_KHW(&form, 10, 30, 200, "r");
+  my_formular form(0, 0);
+  form.add<my_KHW>(10, 0, 200, "k");
+  form.add<my_KHW>(10, 30, 200, "r");
   h.build(form);
   auto* e = h.find<QLineEdit>("k");
   auto* b = h.find<QToolButton>("k_lookup");

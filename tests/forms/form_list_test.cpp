@@ -45,11 +45,11 @@ void click(QWidget* w) {
 
 TEST(FormList, RowsArePlacedUnderTheScrollBarAndNamedByRowNumber) {
   Host h;
-  my_formular form(nullptr, 0, 0);
-  auto* list = new my_list(&form, 0, 16, 484, 120, 5, "#");
-  new my_lp(list, 0, 0, "#.");
-  new my_lineedit(list, 20, 0, 100, "A.#");
-  new my_lineedit(list, 130, 0, 100, "B.#");
+  my_formular form(0, 0);
+  auto* list = form.add<my_list>(0, 16, 484, 120, 5, "#");
+  list->add<my_lp>(0, 0, "#.");
+  list->add<my_lineedit>(20, 0, 100, "A.#");
+  list->add<my_lineedit>(130, 0, 100, "B.#");
   EXPECT_EQ(list->rowHeight(), 23);
   EXPECT_EQ(list->names(""), (StringList{"A.*", "B.*"}));
   EXPECT_EQ(list->rowPatterns(""), (StringList{"A.?", "B.?"}));
@@ -86,9 +86,9 @@ TEST(FormList, RowsArePlacedUnderTheScrollBarAndNamedByRowNumber) {
 TEST(FormList, ScrollsOverMoreOccurrencesThanRows) {
   Host h;
   for (int i = 1; i <= 7; ++i) h.record.AddField("A." + std::to_string(i), "v" + std::to_string(i));
-  my_formular form(nullptr, 0, 0);
-  auto* list = new my_list(&form, 0, 0, 200, 72, 3, "#");
-  new my_lineedit(list, 0, 0, 100, "A.#");
+  my_formular form(0, 0);
+  auto* list = form.add<my_list>(0, 0, 200, 72, 3, "#");
+  list->add<my_lineedit>(0, 0, 100, "A.#");
   h.build(form);
   auto* live = dynamic_cast<ed_list*>(h.root->children().front().get());
   EXPECT_EQ(shown(live), (std::vector<std::string>{"A.1=v1", "A.2=v2", "A.3=v3"}));
@@ -146,9 +146,9 @@ TEST(FormList, ScrollingStopsAtTheHighestRowAndNeverBelowOne) {
   MaxRows max(10);
   Host h;
   h.record.AddField("A.40", "far");
-  my_formular form(nullptr, 0, 0);
-  auto* list = new my_list(&form, 0, 0, 200, 72, 3, "#");
-  new my_lineedit(list, 0, 0, 100, "A.#");
+  my_formular form(0, 0);
+  auto* list = form.add<my_list>(0, 0, 200, 72, 3, "#");
+  list->add<my_lineedit>(0, 0, 100, "A.#");
   h.build(form);
   auto* live = dynamic_cast<ed_list*>(h.root->children().front().get());
   EXPECT_EQ(live->scrollBar()->maximum(), 10);
@@ -165,10 +165,10 @@ TEST(FormList, ScrollingStopsAtTheHighestRowAndNeverBelowOne) {
 TEST(FormList, ListInsideARowOfAnotherCarriesBothNumbers) {
   Host h;
   h.record.AddField("K.2.1", "x");
-  my_formular form(nullptr, 0, 0);
-  auto* outer = new my_list(&form, 0, 0, 300, 150, 2, "#");
-  auto* inner = new my_list(outer, 0, 0, 200, 48, 2, "@");
-  new my_lineedit(inner, 0, 0, 100, "K.#.@");
+  my_formular form(0, 0);
+  auto* outer = form.add<my_list>(0, 0, 300, 150, 2, "#");
+  auto* inner = outer->add<my_list>(0, 0, 200, 48, 2, "@");
+  inner->add<my_lineedit>(0, 0, 100, "K.#.@");
   EXPECT_EQ(outer->names(""), (StringList{"K.*.*"}));
   h.build(form);
   EXPECT_EQ(h.find<QLineEdit>("K.2.1")->text(), "x");

@@ -34,9 +34,9 @@ TEST(FormMemo, PlainMemoReportsChangesAndStoresOnLeave) {
   Host h;
   h.record.AddField("m", "first");
   h.record.AddField("f", "");
-  my_formular form(nullptr, 0, 0);
-  new my_memo(&form, 0, 0, 200, 60, "m");
-  new my_lineedit(&form, 0, 70, 100, "f");
+  my_formular form(0, 0);
+  form.add<my_memo>(0, 0, 200, 60, "m");
+  form.add<my_lineedit>(0, 70, 100, "f");
   h.build(form);
   auto* m = h.find<TLRichEdit>("m");
   ASSERT_TRUE(m);
@@ -73,11 +73,11 @@ TEST(FormMemo, PlainMemoReportsChangesAndStoresOnLeave) {
 TEST(FormMemo, MultilineShowsEscSlashAsLinesAndStoresThemBack) {
   Host h;
   h.record.AddField("m", "Line one\x1B/Line two");
-  my_formular form(nullptr, 0, 0);
-  auto* memo = new my_memo(&form, 0, 0, 200, 80, "m");
+  my_formular form(0, 0);
+  auto* memo = form.add<my_memo>(0, 0, 200, 80, "m");
   memo->multiline = true;
   memo->limit = 40;
-  new my_lineedit(&form, 0, 90, 100, "f");
+  form.add<my_lineedit>(0, 90, 100, "f");
   h.build(form);
   auto* m = h.find<TLRichEdit>("m");
   EXPECT_EQ(m->toPlainText(), "Line one\nLine two");
@@ -100,8 +100,8 @@ TEST(FormMemo, MultilineShowsEscSlashAsLinesAndStoresThemBack) {
 TEST(FormMemo, ReadOnlyMemoIsGreyStoresNothingAndTakesNoFirstFocus) {
   Host h;
   h.record.AddField("m", "kept", 1);
-  my_formular form(nullptr, 0, 0);
-  new my_memo(&form, 0, 0, 200, 60, "m");
+  my_formular form(0, 0);
+  form.add<my_memo>(0, 0, 200, 60, "m");
   h.build(form);
   auto* m = h.find<TLRichEdit>("m");
   EXPECT_TRUE(m->isReadOnly());
@@ -141,10 +141,10 @@ TEST(FormMarkers, DefinitionGivesMarkerAndDefinitions) {
 TEST(FormMarkers, ValueFlowsBothWaysWithItsMarkers) {
   Host h;
   h.record.AddField("t", "^aTitle^bSub");
-  my_formular form(nullptr, 0, 0);
-  auto* one = new my_markedit(&form, 0, 0, 200, 0, "t", "^|a|Title|b|Subtitle");
-  new my_markedit(&form, 0, 40, 200, 60, "u", "^|a|A");
-  new my_lineedit(&form, 0, 110, 100, "f");
+  my_formular form(0, 0);
+  auto* one = form.add<my_markedit>(0, 0, 200, 0, "t", "^|a|Title|b|Subtitle");
+  form.add<my_markedit>(0, 40, 200, 60, "u", "^|a|A");
+  form.add<my_lineedit>(0, 110, 100, "f");
   h.build(form);
   auto* t = h.find<TSMemo>("t");
   ASSERT_TRUE(t);

@@ -27,10 +27,10 @@ const std::string ESC1 = std::string(1, kParamEscape) + "1";
 
 // A form of two fields A and B.
 std::unique_ptr<my_formular> twoFields() {
-  auto root = std::make_unique<my_formular>(nullptr, 0, 0);
-  new my_label(root.get(), 2, 2, "Parametry:");
-  new my_lineedit(root.get(), 10, 20, 150, "A");
-  new my_lineedit(root.get(), 10, 50, 150, "B");
+  auto root = std::make_unique<my_formular>(0, 0);
+  root->add<my_label>(2, 2, "Parametry:");
+  root->add<my_lineedit>(10, 20, 150, "A");
+  root->add<my_lineedit>(10, 50, 150, "B");
   return root;
 }
 
@@ -152,8 +152,8 @@ TEST(ParamDialog, CancelGivesEmptyAndAnEmptyRecordGivesTwoBars) {
   EXPECT_EQ(result, "");
 
   // Enter in a field confirms as the default button does.
-  auto empty = std::make_unique<my_formular>(nullptr, 0, 0);
-  new my_label(empty.get(), 0, 0, "Bez pól"_cp);
+  auto empty = std::make_unique<my_formular>(0, 0);
+  empty->add<my_label>(0, 0, "Bez pól"_cp);
   zuva_test::whenModalShown([](QWidget* w) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(w->findChild<QPushButton*>("Button1"), &press);
@@ -223,11 +223,11 @@ class ParamFileRuns : public ::testing::Test {
       if (file == "brak.epr") return std::unique_ptr<my_formular>();
       if (file == "zly.epr") throw std::runtime_error("Nie można otworzyć pliku obrazka");
       // A field A and a LIST whose rows hold R.# and S.#.
-      auto root = std::make_unique<my_formular>(nullptr, 0, 0);
-      new my_lineedit(root.get(), 0, 0, 100, "A");
-      auto* list = new my_list(root.get(), 0, 30, 200, 66, 3, "#");
-      new my_lineedit(list, 0, 0, 90, "R.#");
-      new my_lineedit(list, 100, 0, 90, "S.#");
+      auto root = std::make_unique<my_formular>(0, 0);
+      root->add<my_lineedit>(0, 0, 100, "A");
+      auto* list = root->add<my_list>(0, 30, 200, 66, 3, "#");
+      list->add<my_lineedit>(0, 0, 90, "R.#");
+      list->add<my_lineedit>(100, 0, 90, "S.#");
       return root;
     });
     session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {

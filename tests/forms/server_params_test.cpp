@@ -41,10 +41,10 @@ class ServerForms : public ::testing::Test {
     // The compiler stand-in notes the text it was given and builds fields B, C.1 and TEXT T.
     set_form_compiler([this](const std::string& file, const ScriptMessageHook&) {
       compiled.push_back(readBytes(QString::fromStdString(file)));
-      auto root = std::make_unique<my_formular>(nullptr, 0, 0);
-      new my_lineedit(root.get(), 0, 0, 100, "B");
-      new my_lineedit(root.get(), 0, 25, 100, "C.1");
-      new my_text(root.get(), 0, 50, 200, 40, "T");
+      auto root = std::make_unique<my_formular>(0, 0);
+      root->add<my_lineedit>(0, 0, 100, "B");
+      root->add<my_lineedit>(0, 25, 100, "C.1");
+      root->add<my_text>(0, 50, 200, 40, "T");
       return root;
     });
     session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {

@@ -334,9 +334,9 @@ void addCriteria(QJsonObject& o, int more) {
 // The form compiler stand-in: the parameter form has the fields "od" and "do".
 void yearsForm() {
   forms::set_form_compiler([](const std::string&, const forms::ScriptMessageHook&) {
-    auto root = std::make_unique<forms::my_formular>(nullptr, 0, 0);
-    new forms::my_lineedit(root.get(), 10, 10, 80, "od");
-    new forms::my_lineedit(root.get(), 10, 35, 80, "do");
+    auto root = std::make_unique<forms::my_formular>(0, 0);
+    root->add<forms::my_lineedit>(10, 10, 80, "od");
+    root->add<forms::my_lineedit>(10, 35, 80, "do");
     return root;
   });
 }

@@ -147,9 +147,9 @@ struct Fixture {
     platform::setPlainMessageSink([this](const std::string& text) { plain.push_back(text); });
     forms::set_form_compiler([this](const std::string& file, const forms::ScriptMessageHook&) {
       compiled.push_back(zuva_test::readBytes(file));
-      auto root = std::make_unique<forms::my_formular>(nullptr, 0, 0);
-      new forms::my_lineedit(root.get(), 0, 0, 100, "od");
-      new forms::my_lineedit(root.get(), 0, 25, 100, "do");
+      auto root = std::make_unique<forms::my_formular>(0, 0);
+      root->add<forms::my_lineedit>(0, 0, 100, "od");
+      root->add<forms::my_lineedit>(0, 25, 100, "do");
       return root;
     });
   }

@@ -162,9 +162,9 @@ struct Fixture {
     // The parameter forms: fields od and do, whatever the description says.
     forms::set_form_compiler([this](const std::string& file, const forms::ScriptMessageHook&) {
       compiled.push_back(readFile(file));
-      auto root = std::make_unique<forms::my_formular>(nullptr, 0, 0);
-      new forms::my_lineedit(root.get(), 0, 0, 100, "od");
-      new forms::my_lineedit(root.get(), 0, 25, 100, "do");
+      auto root = std::make_unique<forms::my_formular>(0, 0);
+      root->add<forms::my_lineedit>(0, 0, 100, "od");
+      root->add<forms::my_lineedit>(0, 25, 100, "do");
       return root;
     });
   }

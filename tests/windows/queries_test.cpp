@@ -453,9 +453,9 @@ TEST_F(QueriesTest, SpecialQuestionWithoutAFormAlwaysSendsTheEmptySort) {
 TEST_F(QueriesTest, SpecialQuestionWithAFormSendsTheFilledValues) {
   start();
   forms::set_form_compiler([](const std::string&, const forms::ScriptMessageHook&) {
-    auto root = std::make_unique<forms::my_formular>(nullptr, 0, 0);
-    new forms::my_lineedit(root.get(), 0, 0, 100, "od");
-    new forms::my_lineedit(root.get(), 0, 25, 100, "do");
+    auto root = std::make_unique<forms::my_formular>(0, 0);
+    root->add<forms::my_lineedit>(0, 0, 100, "od");
+    root->add<forms::my_lineedit>(0, 25, 100, "do");
     return root;
   });
   session::zuva_criterium nowe;
