@@ -83,9 +83,9 @@ class ReportMenusTest : public ::testing::Test {
     QFile::copy(QString::fromStdString(zuva_test::labelProgram()), QString::fromStdString(folder.file("bin/program")));
     // The parameter forms: fields od and do, whatever the description says.
     forms::set_form_compiler([](const std::string&, const forms::ScriptMessageHook&) {
-      auto root = std::make_unique<forms::my_formular>(nullptr, 0, 0);
-      new forms::my_lineedit(root.get(), 0, 0, 100, "od");
-      new forms::my_lineedit(root.get(), 0, 25, 100, "do");
+      auto root = std::make_unique<forms::my_formular>(0, 0);
+      root->add<forms::my_lineedit>(0, 0, 100, "od");
+      root->add<forms::my_lineedit>(0, 25, 100, "do");
       return root;
     });
   }

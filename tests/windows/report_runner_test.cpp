@@ -119,9 +119,9 @@ struct RunnerFixture {
     platform::setPlainMessageSink([this](const std::string& text) { plain.push_back(platform::cp1250ToUtf8(text)); });
     // The parameter forms: fields od and do, whatever the description says.
     forms::set_form_compiler([](const std::string&, const forms::ScriptMessageHook&) {
-      auto root = std::make_unique<forms::my_formular>(nullptr, 0, 0);
-      new forms::my_lineedit(root.get(), 0, 0, 100, "od");
-      new forms::my_lineedit(root.get(), 0, 25, 100, "do");
+      auto root = std::make_unique<forms::my_formular>(0, 0);
+      root->add<forms::my_lineedit>(0, 0, 100, "od");
+      root->add<forms::my_lineedit>(0, 25, 100, "do");
       return root;
     });
     Catalogue& c = app.OpenCatalogue("127.0.0.1", server.port(), zuva_test::serverWaits());
