@@ -19,6 +19,8 @@ Application* g_application = nullptr;
 
 Application* App() { return g_application; }
 
+session::zuva_files* CurrentFiles() { return g_application ? g_application->Session() : nullptr; }
+
 Application::Application() {
   // The printer object, the report preview and the shared converters exist before the first
   // window.
@@ -38,7 +40,10 @@ Application::~Application() {
   if (g_application == this) g_application = nullptr;
 }
 
-session::zuva_files* Application::Session() const { return current_ ? current_->Files() : nullptr; }
+session::zuva_files* Application::Session() const {
+  if (current_) return current_->Files();
+  return closing_ ? closing_->Files() : nullptr;
+}
 
 Catalogue* Application::CatalogueOf(const session::zuva_files* files) const {
   return files && current_ && current_->Files() == files ? current_.get() : nullptr;
@@ -62,7 +67,6 @@ void Application::AdoptCatalogue(std::unique_ptr<Catalogue> catalogue) {
 
 void Application::makeCurrent(std::unique_ptr<Catalogue> catalogue) {
   current_ = std::move(catalogue);
-  session::SetCurrentSession(current_ ? current_->Files() : nullptr);
   if (current_) {
     // The long-lived windows that keep something of a session let go of it when its catalogue
     // closes.
@@ -78,8 +82,9 @@ void Application::makeCurrent(std::unique_ptr<Catalogue> catalogue) {
 void Application::CloseCatalogue() {
   if (!current_) return;
   std::unique_ptr<Catalogue> closing = std::move(current_);
+  closing_ = closing.get();
   closing->Close();
-  session::SetCurrentSession(nullptr);
+  closing_ = nullptr;
 }
 
 }  // namespace windows

@@ -34,7 +34,9 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // The current catalogue and its session; null while none is connected.
+  // The current catalogue and its session; null while none is connected. While a catalogue
+  // closes it is no longer current, but Session() gives its session until the catalogue lets go
+  // of it, so that what closing() sets off still sees the session it works on.
   Catalogue* CurrentCatalogue() const { return current_.get(); }
   session::zuva_files* Session() const;
   // The catalogue whose session that is, when it is the current one.
@@ -53,9 +55,13 @@ class Application {
   void makeCurrent(std::unique_ptr<Catalogue> catalogue);
 
   std::unique_ptr<Catalogue> current_;
+  Catalogue* closing_ = nullptr;  // the catalogue that closes now, during its Close()
 };
 
 // The run's application object; null before one is made and after it is gone.
 Application* App();
+// The current catalogue's session, for code that works on whichever catalogue is current: null
+// without an application object or without a current catalogue.
+session::zuva_files* CurrentFiles();
 
 }  // namespace windows

@@ -12,7 +12,9 @@ namespace {
 constexpr int kClosingWaitMs = 3000;
 }  // namespace
 
-Catalogue::Catalogue(std::unique_ptr<session::zuva_files> files) : files_(std::move(files)) {}
+Catalogue::Catalogue(std::unique_ptr<session::zuva_files> files) : files_(std::move(files)) {
+  if (files_) scripts_ = std::make_unique<forms::files_script_session>(*files_);
+}
 
 Catalogue::~Catalogue() { Close(); }
 
@@ -44,6 +46,7 @@ void Catalogue::Close() {
   if (files_) files_->Client().LimitWaits(kClosingWaitMs);
   release_history(files_.get());
   collection_.reset();
+  scripts_.reset();
   files_.reset();
 }
 

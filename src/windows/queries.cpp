@@ -1,4 +1,5 @@
 #include "windows/queries.h"
+
 #include "platform/hourglass.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include "session/text_utils.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
+#include "windows/application.h"
 
 namespace windows {
 
@@ -77,7 +79,7 @@ void add_to_history(const std::string& description, std::int32_t resultNumber) {
   h.numbers.push_back(std::to_string(resultNumber));
 }
 
-void clear_history() { release_history(session::CurrentSession()); }
+void clear_history() { release_history(CurrentFiles()); }
 
 void release_history(session::zuva_files* files) {
   QueryHistory& h = History();
@@ -93,7 +95,7 @@ void release_history(session::zuva_files* files) {
 void set_last_query(const std::string& query) { History().lastQuery = query; }
 
 void rerun_last_query() {
-  session::zuva_files* files = session::CurrentSession();
+  session::zuva_files* files = CurrentFiles();
   const std::string query = History().lastQuery;
   if (!files || query.empty()) return;
   std::int32_t n = 0;

@@ -142,7 +142,7 @@ TEST_F(MainWindowTest, StartsOnTheFirstCatalogueAndWritesItsSettingsAtExit) {
   EXPECT_EQ(window->windowTitle(), "Katalog 1");
   ASSERT_NE(window->Session(), nullptr);
   EXPECT_TRUE(window->Session()->Opened());
-  EXPECT_EQ(session::CurrentSession(), window->Session());
+  EXPECT_EQ(windows::CurrentFiles(), window->Session());
   EXPECT_EQ(window->AccessState(), kLoggedOut);
   EXPECT_TRUE(window->AccountOffered());
   EXPECT_EQ(TOknoLogowania::instance().presetName, "anna");
@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, StartsOnTheFirstCatalogueAndWritesItsSettingsAtExit) {
   EXPECT_EQ(Settings().rowHeight, 10);  // raised at the connection
 
   EXPECT_TRUE(window->close());
-  EXPECT_EQ(session::CurrentSession(), nullptr);
+  EXPECT_EQ(windows::CurrentFiles(), nullptr);
   EXPECT_EQ(window->Session(), nullptr);
   EXPECT_TRUE(list().empty());  // the local collection's file is gone
   const std::string text = startup_test::readBytes(folder.file("ZUVA_TCP.INI"));
@@ -615,7 +615,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramWithTheLinksWindowOpen)
   EXPECT_FALSE(timedOut);
   EXPECT_FALSE(window->isVisible());
   EXPECT_FALSE(links.isVisible());
-  EXPECT_EQ(session::CurrentSession(), nullptr);
+  EXPECT_EQ(windows::CurrentFiles(), nullptr);
 }
 
 // Sends typed characters to whatever control has the keyboard focus, as the keyboard does.
