@@ -1,14 +1,19 @@
 #include "windows/application.h"
 
+#include "forms/external_programs.h"
 #include "retrieval/ala_coder.h"
 #include "session/coder.h"
 #include "session/message_boxes.h"
+#include "session/multi_ini.h"
 #include "session/wait_window.h"
 #include "windows/basic_query.h"
 #include "windows/collections.h"
+#include "windows/host_commands.h"
 #include "windows/link_choice.h"
 #include "windows/program_preview.h"
 #include "windows/program_printer.h"
+#include "windows/record_editor.h"
+#include "windows/settings_sections.h"
 #include "windows/z3950_window.h"
 
 namespace windows {
@@ -32,11 +37,21 @@ Application::Application() {
   session::win_to_utf();
   retrieval::ala_to_win();
   retrieval::win_to_ala();
+  // The record editor's scripts reach the program's commands through EXTERNAL.
+  SetHostCommandRoutine(
+      [](TOknoEdycji& editor, const std::string& command) { return host_command(editor, command); });
+  // The external-program table keeps its own settings section.
+  settings_sections::Register(
+      settings_sections::Owner::FilePrograms,
+      [](const session::TMultiIniFile& ini, const session::ErrorCallback&) { forms::load_file_programs(ini); },
+      [](session::IniFile& ini) { forms::save_file_programs(ini); });
   g_application = this;
 }
 
 Application::~Application() {
   CloseCatalogue();
+  settings_sections::Unregister(settings_sections::Owner::FilePrograms);
+  SetHostCommandRoutine({});
   if (g_application == this) g_application = nullptr;
 }
 

@@ -10,6 +10,13 @@
 // - Switching and closing keep the order the catalogue object documents: the record editor ends
 //   the editing session (and may refuse), the settings are written at exit, then the catalogue
 //   closes. The application's destructor closes a catalogue still open in the same order.
+// - Forms and scripts reach a catalogue only through the script session their host hands them
+//   (the record editor, a parameter form, a display format: each its catalogue's Scripts()); there
+//   is no program-wide session. Code that works on whichever catalogue is current asks
+//   CurrentFiles(), which answers the closing catalogue's session until it lets go of it.
+// - The windows' parts are joined here, not by the mains: the record editor's external commands
+//   (host_command) and the external-program table's settings section are set up by the
+//   constructor and taken down by the destructor; the mains install no hooks.
 // - Program-wide objects are made here before the first window: the printer object, the report
 //   preview window and the shared converters. They are still reached through their accessors
 //   (ProgramPrinter, ReportPreviewWindow, the converter functions), as are the program-wide

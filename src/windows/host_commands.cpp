@@ -628,9 +628,4 @@ std::string host_command(TOknoEdycji& editor, const std::string& command) {
   }
 }
 
-void InstallHostCommands() {
-  SetHostCommandRoutine(
-      [](TOknoEdycji& editor, const std::string& command) { return host_command(editor, command); });
-}
-
 }  // namespace windows

@@ -136,7 +136,7 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, StartsOnTheFirstCatalogueAndWritesItsSettingsAtExit) {
   ASSERT_TRUE(server.started());
   start(catalogue(1, server.port(), "anna") + catalogue(2, 1, "x") + "[LISTA]\nwysokość=5\n"
-        "[PLIKI]\n*.pdf=evince\n[KRYTERIA]\nTytuł=x\n[Z3950]\nquestion=1\n[KDZ]\naktualizuj=a\n");
+        "[PLIKI]\n*.pdf=cat\n[KRYTERIA]\nTytuł=x\n[Z3950]\nquestion=1\n[KDZ]\naktualizuj=a\n");
   ASSERT_TRUE(window->isVisible());
   EXPECT_TRUE(window->isMaximized());
   EXPECT_EQ(window->windowTitle(), "Katalog 1");
@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, StartsOnTheFirstCatalogueAndWritesItsSettingsAtExit) {
   const std::string text = startup_test::readBytes(folder.file("ZUVA_TCP.INI"));
   session::IniFile written(folder.file("ZUVA_TCP.INI"));
   EXPECT_EQ(written.ReadInteger("LISTA", "wysokość"_cp, 0), 10);
-  EXPECT_EQ(written.ReadString("PLIKI", "*.pdf", ""), "evince");
+  EXPECT_EQ(written.ReadString("PLIKI", "*.pdf", ""), "cat");  // the external-program table, read and written back
   EXPECT_EQ(written.ReadString("KRYTERIA", "Tytuł"_cp, ""), "x");
   EXPECT_EQ(written.ReadString("KDZ", "aktualizuj", ""), "a");
   EXPECT_EQ(written.ReadString("KATALOG1", "user", ""), "anna");
