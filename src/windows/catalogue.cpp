@@ -44,7 +44,7 @@ void Catalogue::Close() {
   EndEditClient();
   emit closing();
   if (files_) files_->Client().LimitWaits(kClosingWaitMs);
-  release_history(files_.get());
+  release_history(history_, files_.get());
   collection_.reset();
   scripts_.reset();
   files_.reset();

@@ -1,7 +1,7 @@
 #pragma once
 // The connected catalogue: its database session, the script session its hosts hand to the
-// scripts they run, its editing client, its local collection and the release of its query
-// history's result sets. The application object owns the current one; the
+// scripts they run, its editing client, its local collection and its query history with the
+// release of the history's result sets. The application object owns the current one; the
 // windows that work on it (the tab layer, the links window, the record editor) hold it without
 // owning it and let go of it when it announces that it closes.
 //
@@ -19,6 +19,7 @@
 #include "session/collection.h"
 #include "session/tcp_edytor.h"
 #include "session/zuva_files.h"
+#include "windows/queries.h"
 
 namespace windows {
 
@@ -43,6 +44,9 @@ class Catalogue : public QObject {
   // Makes the local collection's file; when that fails the program stops as the collection says.
   void MakeLocalCollection();
 
+  // The query history of this catalogue's connection; emptied (its sets released) as it closes.
+  QueryHistory& History() { return history_; }
+
   // The editing client: one from a successful editing login until the editing session ends.
   TEdycja* EditClient() const { return edit_.get(); }
   // The editing login on this catalogue's connection: an editing client is made when none exists,
@@ -65,6 +69,7 @@ class Catalogue : public QObject {
   std::unique_ptr<forms::files_script_session> scripts_;
   std::unique_ptr<session::LMcollection> collection_;
   std::unique_ptr<TEdycja> edit_;
+  QueryHistory history_;
   bool closed_ = false;
 };
 

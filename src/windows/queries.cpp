@@ -44,8 +44,11 @@ std::string ReplaceNumber(const std::string& old, std::int32_t n) {
 }  // namespace
 
 QueryHistory& History() {
-  static QueryHistory history;
-  return history;
+  if (Catalogue* catalogue = App() ? App()->CurrentCatalogue() : nullptr) return catalogue->History();
+  // No catalogue, no history: what is written here is gone at the next ask.
+  static QueryHistory none;
+  none = QueryHistory{};
+  return none;
 }
 
 std::int32_t QueryReplyResult(const session::TZuvaRecord* reply) {
@@ -79,10 +82,9 @@ void add_to_history(const std::string& description, std::int32_t resultNumber) {
   h.numbers.push_back(std::to_string(resultNumber));
 }
 
-void clear_history() { release_history(CurrentFiles()); }
+void clear_history() { release_history(History(), CurrentFiles()); }
 
-void release_history(session::zuva_files* files) {
-  QueryHistory& h = History();
+void release_history(QueryHistory& h, session::zuva_files* files) {
   const std::vector<std::string> numbers = std::move(h.numbers);
   h = QueryHistory{};
   if (!files) return;
