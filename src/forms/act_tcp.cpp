@@ -435,15 +435,6 @@ std::vector<std::string> EXECUTE(session::my_record* record, const script_progra
                                  const std::string& rekord, const std::string& header,
                                  const std::vector<std::string>& parameters,
                                  const ScriptMessageHook& message,
-                                 const ScriptExternalHook& external) {
-  return EXECUTE(record, program, rekord, header, parameters, message, external,
-                 current_script_session());
-}
-
-std::vector<std::string> EXECUTE(session::my_record* record, const script_program* program,
-                                 const std::string& rekord, const std::string& header,
-                                 const std::vector<std::string>& parameters,
-                                 const ScriptMessageHook& message,
                                  const ScriptExternalHook& external, script_session* session) {
   std::vector<std::string> lines;
   try {

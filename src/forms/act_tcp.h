@@ -3,7 +3,7 @@
 // cursor: a path of level characters (A, then AB one level deeper) and a position of one
 // occurrence number per level (".2.1"); the field name is the path followed by the position, and
 // the occurrence 9999 means "past the last one". Index look-ups and configuration values come
-// from the current catalogue session. EXECUTE runs one compiled program over a record.
+// from the script session its host gives. EXECUTE runs one compiled program over a record.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -36,8 +36,7 @@ class ACTInterpreter : public TInterpreter {
 
   // session: where LAST, SELECT, REFERENCES and CFG look; null means no database is open
   // (they give the empty text then).
-  explicit ACTInterpreter(ScriptMessageHook message = {},
-                          script_session* session = current_script_session());
+  explicit ACTInterpreter(ScriptMessageHook message = {}, script_session* session = nullptr);
 
   // The record the script reads and writes (not owned; must outlive the runs).
   void SetRecord(session::my_record* record) {
@@ -134,14 +133,9 @@ class ACTInterpreter : public TInterpreter {
 // Runs a compiled program over the record and returns the lines it printed. HEADER (variable 2)
 // and REKORD (variable 3) get their texts, the parameter values go to variables 4, 5 and so on.
 // A null program prints nothing; a null record reads as an empty one. Either hook may be empty.
-// Failures reach the message hook ("INTERPRETE: ", "ACT_TCP: za mało BACK",
-// "ACT_TCP.EXECUTE: ") and never leave the function.
-std::vector<std::string> EXECUTE(session::my_record* record, const script_program* program,
-                                 const std::string& rekord, const std::string& header,
-                                 const std::vector<std::string>& parameters,
-                                 const ScriptMessageHook& message,
-                                 const ScriptExternalHook& external);
-// The same with the session given (null: no catalogue database) in place of the current one.
+// LAST, SELECT, REFERENCES and CFG look in the session the host gives (null: no catalogue
+// database, they give the empty text). Failures reach the message hook ("INTERPRETE: ",
+// "ACT_TCP: za mało BACK", "ACT_TCP.EXECUTE: ") and never leave the function.
 std::vector<std::string> EXECUTE(session::my_record* record, const script_program* program,
                                  const std::string& rekord, const std::string& header,
                                  const std::vector<std::string>& parameters,

@@ -151,14 +151,14 @@ std::vector<std::string> run_actions(const action_list& actions, const std::stri
                                      session::my_record* record,
                                      const ScriptExternalHook& external,
                                      const ScriptMessageHook& message, int event,
-                                     const std::string& field_name) {
+                                     const std::string& field_name, script_session* session) {
   std::vector<std::string> lines;
   for (const auto& a : actions) {
     if (!a || a->event != event || !a->program) continue;
     auto captures = match_pattern(field_name, a->pattern);
     if (!captures) continue;
     auto printed = EXECUTE(record, a->program.get(), rekord, std::string(), *captures, message,
-                           external);
+                           external, session);
     lines.insert(lines.end(), std::make_move_iterator(printed.begin()),
                  std::make_move_iterator(printed.end()));
   }

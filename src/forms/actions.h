@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/interpreter.h"
+#include "forms/script_session.h"
 #include "forms/script_tree.h"
 #include "session/my_record.h"
 
@@ -52,10 +53,11 @@ std::optional<std::vector<std::string>> match_pattern(const std::string& name,
 
 // Runs, in list order, every action of the event whose pattern matches the field name, with the
 // captures as its parameters and an empty HEADER; returns all their printed lines in that order.
+// The scripts look things up in the session the host gives (null: none, see EXECUTE).
 std::vector<std::string> run_actions(const action_list& actions, const std::string& rekord,
                                      session::my_record* record,
                                      const ScriptExternalHook& external,
                                      const ScriptMessageHook& message, int event,
-                                     const std::string& field_name);
+                                     const std::string& field_name, script_session* session);
 
 }  // namespace forms

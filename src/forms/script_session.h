@@ -1,8 +1,10 @@
 #pragma once
 // What record scripts need of the open catalogue database: index walks for LAST, SELECT and
 // REFERENCES, the record-number conversions and the server's configuration values (CFG). Scripts
-// reach it through the current script session, normally an adapter over the program's open
-// database session; tests may put a session of their own in front.
+// reach it only through their host: the record editor, a parameter form or a display format
+// hands the session of the catalogue it works on to every run (run_actions, run_server_form,
+// EXECUTE); a host without a catalogue hands none, and the look-ups give the empty text. There is
+// no program-wide session to fall back on.
 #include <string>
 
 #include "session/tcp_client.h"
@@ -42,6 +44,9 @@ class files_script_session : public script_session {
  public:
   explicit files_script_session(session::zuva_files& files) : files_(files) {}
 
+  // This object while the database session is open, else null (a host hands that to its runs).
+  script_session* WhileOpen();
+
   bool IsZuva1() const override;
   session::ZuvaRecordPtr First(int code, int subType, const std::string& prefix) override;
   session::ZuvaRecordPtr Next(const session::TZuvaRecord& entry, int subType,
@@ -54,12 +59,5 @@ class files_script_session : public script_session {
  private:
   session::zuva_files& files_;
 };
-
-// The session scripts use now: the one set here when there is one, otherwise the program's open
-// database session (session::CurrentSession), otherwise null. Window thread only.
-script_session* current_script_session();
-// Puts a session of the caller's in front of the program's database session (null takes it
-// away again). The caller keeps the object alive while it is set.
-void set_current_script_session(script_session* session);
 
 }  // namespace forms

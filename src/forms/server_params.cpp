@@ -19,6 +19,11 @@ ScriptExternalHook& externalHook() {
   return hook;
 }
 
+script_session*& runningFormSession() {
+  static script_session* session = nullptr;
+  return session;
+}
+
 void showInfo(const std::string& text) { session::ShowInfo(text); }
 
 // Writes one of the temporary files; a failure is shown and stops the run.
@@ -52,6 +57,15 @@ action_list& server_form_actions() {
   return actions;
 }
 
+script_session* server_form_session() { return runningFormSession(); }
+
+server_form_session_scope::server_form_session_scope(script_session* session)
+    : saved_(runningFormSession()) {
+  runningFormSession() = session;
+}
+
+server_form_session_scope::~server_form_session_scope() { runningFormSession() = saved_; }
+
 bool write_text_pieces(const std::string& fileName, const std::string& text) {
   QSaveFile file(platform::localPath(fileName));
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -78,8 +92,9 @@ bool write_text_pieces(const std::string& fileName, const std::string& text) {
 
 bool run_server_form(const std::string& caption, const std::string& folder,
                      const std::string& formText, std::string& parameters,
-                     const std::string& actionScript) {
+                     const std::string& actionScript, script_session* session) {
   TOknoParametrow& dialog = TOknoParametrow::instance();
+  const server_form_session_scope scope(session);
   const std::string formFile = folder + "epr.tmp";
   std::string result;
   if (!actionScript.empty()) {
@@ -96,8 +111,10 @@ bool run_server_form(const std::string& caption, const std::string& folder,
 
 void run_server_form_filtered(const std::string& caption, const std::string& folder,
                               const std::string& formText, std::string& result,
-                              std::string& parameters, const std::string& actionScript) {
+                              std::string& parameters, const std::string& actionScript,
+                              script_session* session) {
   TOknoParametrow& dialog = TOknoParametrow::instance();
+  const server_form_session_scope scope(session);
   const std::string formFile = folder + "epr.tmp";
   result.clear();
   if (!actionScript.empty()) {
@@ -114,7 +131,7 @@ std::optional<StringList> param_form_callback(void* data, unsigned char action,
                                               const std::string& name) {
   if (action == form_action::enter || action > form_action::command || !record) return std::nullopt;
   StringList lines = run_actions(server_form_actions(), "", record, external_command_hook(),
-                                 &showInfo, action, name);
+                                 &showInfo, action, name, server_form_session());
   if (action == form_action::created) return lines;
   auto* root = static_cast<my_editor*>(data);
   for (const std::string& line : lines) {

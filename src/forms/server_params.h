@@ -2,13 +2,15 @@
 // Server parameter forms: a form text (and an optional action script) that the catalogue server
 // sends with a report, a criterion or a program. The texts are written to "epr.tmp" and "act.tmp"
 // in the folder the caller names and run in the parameter dialog, the script hung on the form's
-// events.
+// events. The window that runs a form gives the script session of the catalogue it works on; the
+// form's scripts look things up there for as long as the form runs, and nowhere else.
 #include <optional>
 #include <string>
 
 #include "forms/actions.h"
 #include "forms/form_engine.h"
 #include "forms/interpreter.h"
+#include "forms/script_session.h"
 
 namespace forms {
 
@@ -21,24 +23,41 @@ ScriptExternalHook external_command_hook();
 // The action list of server forms: replaced by every run that brings a script, kept otherwise.
 action_list& server_form_actions();
 
+// The script session of the server form that runs now, as its window gave it: set for the time of
+// a run of run_server_form(_filtered) or a scope of its own, null outside one.
+script_session* server_form_session();
+class server_form_session_scope {
+ public:
+  explicit server_form_session_scope(script_session* session);
+  ~server_form_session_scope();
+  server_form_session_scope(const server_form_session_scope&) = delete;
+  server_form_session_scope& operator=(const server_form_session_scope&) = delete;
+
+ private:
+  script_session* saved_;
+};
+
 // Writes text to a file, split at CR: every piece but the last as a line (CR LF), the last without
 // a line end. The file is replaced whole. false (nothing replaced) when it cannot be written.
 bool write_text_pieces(const std::string& fileName, const std::string& text);
 
 // Runs the form text in the parameter dialog over parameters. true when confirmed: parameters then
-// hold the result. The folder is put in front of "epr.tmp" and "act.tmp" as it is.
+// hold the result. The folder is put in front of "epr.tmp" and "act.tmp" as it is. The script
+// looks things up in session (null: no catalogue database).
 bool run_server_form(const std::string& caption, const std::string& folder,
                      const std::string& formText, std::string& parameters,
-                     const std::string& actionScript);
+                     const std::string& actionScript, script_session* session);
 // The same with the filtering of TOknoParametrow::run_file_filtered: result holds the pairs the form
 // uses, parameters the whole result (unchanged when cancelled).
 void run_server_form_filtered(const std::string& caption, const std::string& folder,
                               const std::string& formText, std::string& result,
-                              std::string& parameters, const std::string& actionScript);
+                              std::string& parameters, const std::string& actionScript,
+                              script_session* session);
 
 // The form callback of server forms with a script (data = the live root): created answers the
 // script's lines; change, leave and command apply them (a line with "|" files an error on the
-// record, any other line names a variable to refresh).
+// record, any other line names a variable to refresh). The script looks things up in the session
+// of the form that runs (see server_form_session).
 std::optional<StringList> param_form_callback(void* data, unsigned char action,
                                               session::my_record* record,
                                               const std::string& name);

@@ -97,7 +97,7 @@ class ActionHost {
   StringList run(int event, const std::string& name) {
     return run_actions(
         actions_, "", &record_, [](const std::string&) { return std::string(); },
-        [this](const std::string& m) { err_ << utf8(m) << "\n"; }, event, name);
+        [this](const std::string& m) { err_ << utf8(m) << "\n"; }, event, name, nullptr);
   }
 
   void apply(const StringList& lines) {

@@ -92,7 +92,7 @@ std::vector<std::string> PlainFieldListing(const session::my_record& record) {
   return lines;
 }
 
-MarcDisplaySetup ProgramMarcDisplay() {
+MarcDisplaySetup ProgramMarcDisplay(std::function<forms::script_session*()> session) {
   MarcDisplaySetup setup;
   setup.read = [](std::string_view text, const forms::ScriptMessageHook&) {
     return ReadIso2709(text, marc_reader_state());
@@ -101,6 +101,7 @@ MarcDisplaySetup ProgramMarcDisplay() {
     return RecordKindLetter(record, marc_reader_state());
   };
   setup.program = [](char kind) { return marc_reader_state().displayProgram(kind); };
+  setup.session = std::move(session);
   return setup;
 }
 
@@ -127,7 +128,7 @@ std::vector<std::string> MarcToDisplay(std::string_view text, const MarcDisplayS
   const forms::script_program* program = setup.program ? setup.program(kind) : nullptr;
   if (!program) return PlainFieldListing(*record);
   return forms::EXECUTE(record.get(), program, std::string(1, kind), std::string(), {}, message,
-                        forms::ScriptExternalHook());
+                        forms::ScriptExternalHook(), setup.session ? setup.session() : nullptr);
 }
 
 }  // namespace retrieval

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/script_compiler.h"
+#include "forms/script_session.h"
 #include "forms/script_tree.h"
 #include "session/my_record.h"
 
@@ -26,19 +27,24 @@ struct MarcDisplaySetup {
   std::function<char(const session::my_record& record)> kindLetter;
   // The display program of a kind letter, or nullptr when the chosen format names none.
   std::function<const forms::script_program*(char kind)> program;
+  // The session the display programs look things up in (LAST, SELECT, REFERENCES, CFG), asked at
+  // each record: the host's catalogue's; empty, or null when asked, for none.
+  std::function<forms::script_session*()> session;
 };
 
 // The reader's program-wide state: ReadIso2709 through it (its own messages in the plain message
-// dialog), RecordKindLetter, and the display program in the slot of the kind letter.
-MarcDisplaySetup ProgramMarcDisplay();
+// dialog), RecordKindLetter, and the display program in the slot of the kind letter; the session
+// as the host gives it.
+MarcDisplaySetup ProgramMarcDisplay(std::function<forms::script_session*()> session = {});
 
 // The lines of one record: EXECUTE of its kind's display program with REKORD the kind letter,
-// no HEADER, no parameters and no external-command hook, the message hook given; the plain
-// field listing when the kind has no program. The program sees the record's names and values
-// with every control byte (below 0x20) as a blank, so record data never acts as markup.
+// no HEADER, no parameters and no external-command hook, the setup's session and the message
+// hook given; the plain field listing when the kind has no program. The program sees the
+// record's names and values with every control byte (below 0x20) as a blank, so record data
+// never acts as markup.
 std::vector<std::string> MarcToDisplay(std::string_view text, const MarcDisplaySetup& setup,
                                        const forms::ScriptMessageHook& message);
-// The same through the reader's program-wide state.
+// The same through the reader's program-wide state, without a session.
 std::vector<std::string> MarcToDisplay(std::string_view text,
                                        const forms::ScriptMessageHook& message);
 

@@ -12,8 +12,6 @@ using platform::literals::operator""_cp;
 
 namespace {
 
-zuva_files* g_current = nullptr;
-
 // A fallback index is walked to its end; a server that never ends one is cut off here.
 constexpr int kMaxFallbackEntries = 10000;
 constexpr const char* kStructure = "&struktura=";
@@ -110,9 +108,6 @@ std::string TakeGroup(std::string& text, std::string_view name) {
   return takeGroup(text, name).value_or(std::string());
 }
 
-zuva_files* CurrentSession() { return g_current; }
-void SetCurrentSession(zuva_files* session) { g_current = session; }
-
 zuva_files::zuva_files(const std::string& host, int port, ErrorCallback onError, bool loadDescriptors,
                        const ConnectionWaits& waits)
     : host_(host), port_(port) {
@@ -134,7 +129,6 @@ zuva_files::zuva_files(const std::string& host, int port, ErrorCallback onError,
 }
 
 zuva_files::~zuva_files() {
-  if (g_current == this) g_current = nullptr;
   clearLists();
   client_.reset();
   opened_ = false;

@@ -155,8 +155,4 @@ class zuva_files {
   std::int32_t remoteCollection_ = 0;
 };
 
-// The session the program works with; none at the start. Whoever frees that session clears it.
-zuva_files* CurrentSession();
-void SetCurrentSession(zuva_files* session);
-
 }  // namespace session

@@ -1,16 +1,21 @@
 #include "windows/application.h"
 
+#include "forms/external_programs.h"
 #include "printer/report_text_window.h"
 #include "retrieval/ala_coder.h"
 #include "session/coder.h"
 #include "session/message_boxes.h"
+#include "session/multi_ini.h"
 #include "session/wait_window.h"
 #include "windows/basic_query.h"
 #include "windows/collections.h"
+#include "windows/host_commands.h"
 #include "windows/kdz_window.h"
 #include "windows/link_choice.h"
 #include "windows/program_preview.h"
 #include "windows/program_printer.h"
+#include "windows/record_editor.h"
+#include "windows/settings_sections.h"
 #include "windows/z3950_window.h"
 
 namespace windows {
@@ -20,6 +25,8 @@ Application* g_application = nullptr;
 }  // namespace
 
 Application* App() { return g_application; }
+
+session::zuva_files* CurrentFiles() { return g_application ? g_application->Session() : nullptr; }
 
 Application::Application() {
   // The printer object, the report preview and the shared converters exist before the first
@@ -32,11 +39,21 @@ Application::Application() {
   session::win_to_utf();
   retrieval::ala_to_win();
   retrieval::win_to_ala();
+  // The record editor's scripts reach the program's commands through EXTERNAL.
+  SetHostCommandRoutine(
+      [](TOknoEdycji& editor, const std::string& command) { return host_command(editor, command); });
+  // The external-program table keeps its own settings section.
+  settings_sections::Register(
+      settings_sections::Owner::FilePrograms,
+      [](const session::TMultiIniFile& ini, const session::ErrorCallback&) { forms::load_file_programs(ini); },
+      [](session::IniFile& ini) { forms::save_file_programs(ini); });
   g_application = this;
 }
 
 Application::~Application() {
   CloseCatalogue();
+  settings_sections::Unregister(settings_sections::Owner::FilePrograms);
+  SetHostCommandRoutine({});
   if (g_application == this) g_application = nullptr;
 }
 
@@ -45,7 +62,10 @@ printer::TOknoZestawienia& Application::ReportTextWindow() {
   return *reportText_;
 }
 
-session::zuva_files* Application::Session() const { return current_ ? current_->Files() : nullptr; }
+session::zuva_files* Application::Session() const {
+  if (current_) return current_->Files();
+  return closing_ ? closing_->Files() : nullptr;
+}
 
 Catalogue* Application::CatalogueOf(const session::zuva_files* files) const {
   return files && current_ && current_->Files() == files ? current_.get() : nullptr;
@@ -69,7 +89,6 @@ void Application::AdoptCatalogue(std::unique_ptr<Catalogue> catalogue) {
 
 void Application::makeCurrent(std::unique_ptr<Catalogue> catalogue) {
   current_ = std::move(catalogue);
-  session::SetCurrentSession(current_ ? current_->Files() : nullptr);
   if (current_) {
     // The long-lived windows that keep something of a session let go of it when its catalogue
     // closes.
@@ -91,8 +110,9 @@ TOknoKDZ& Application::OknoKDZ() {
 void Application::CloseCatalogue() {
   if (!current_) return;
   std::unique_ptr<Catalogue> closing = std::move(current_);
+  closing_ = closing.get();
   closing->Close();
-  session::SetCurrentSession(nullptr);
+  closing_ = nullptr;
 }
 
 }  // namespace windows

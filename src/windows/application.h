@@ -10,6 +10,13 @@
 // - Switching and closing keep the order the catalogue object documents: the record editor ends
 //   the editing session (and may refuse), the settings are written at exit, then the catalogue
 //   closes. The application's destructor closes a catalogue still open in the same order.
+// - Forms and scripts reach a catalogue only through the script session their host hands them
+//   (the record editor, a parameter form, a display format: each its catalogue's Scripts()); there
+//   is no program-wide session. Code that works on whichever catalogue is current asks
+//   CurrentFiles(), which answers the closing catalogue's session until it lets go of it.
+// - The windows' parts are joined here, not by the mains: the record editor's external commands
+//   (host_command) and the external-program table's settings section are set up by the
+//   constructor and taken down by the destructor; the mains install no hooks.
 // - Program-wide objects are made here before the first window: the printer object, the report
 //   preview window and the shared converters. They are still reached through their accessors
 //   (ProgramPrinter, ReportPreviewWindow, the converter functions), as are the program-wide
@@ -40,7 +47,9 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // The current catalogue and its session; null while none is connected.
+  // The current catalogue and its session; null while none is connected. While a catalogue
+  // closes it is no longer current, but Session() gives its session until the catalogue lets go
+  // of it, so that what closing() sets off still sees the session it works on.
   Catalogue* CurrentCatalogue() const { return current_.get(); }
   session::zuva_files* Session() const;
   // The catalogue whose session that is, when it is the current one.
@@ -67,9 +76,13 @@ class Application {
   std::unique_ptr<Catalogue> current_;
   std::unique_ptr<printer::TOknoZestawienia> reportText_;
   std::unique_ptr<TOknoKDZ> kdz_;
+  Catalogue* closing_ = nullptr;  // the catalogue that closes now, during its Close()
 };
 
 // The run's application object; null before one is made and after it is gone.
 Application* App();
+// The current catalogue's session, for code that works on whichever catalogue is current: null
+// without an application object or without a current catalogue.
+session::zuva_files* CurrentFiles();
 
 }  // namespace windows

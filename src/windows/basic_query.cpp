@@ -135,9 +135,9 @@ void IndexItem::khw() {
 
 // ---- CriteriumItem ----------------------------------------------------------------------------
 
-CriteriumItem::CriteriumItem(QWidget* parent, const session::zuva_criterium& criterion,
-                             const CriterionMemory& memory)
-    : AnyItem(parent), row_(CriteriumRow::Restore(criterion, memory)) {
+CriteriumItem::CriteriumItem(QWidget* parent, session::zuva_files& files,
+                             const session::zuva_criterium& criterion, const CriterionMemory& memory)
+    : AnyItem(parent), files_(files), row_(CriteriumRow::Restore(criterion, memory)) {
   setObjectName("CriteriumItem");
   setTitle(caption(criterion.nam));
   Edit = valueEdit(this, 366);
@@ -160,7 +160,8 @@ void CriteriumItem::select() {
     // A cancelled form leaves an empty result and the row's value as it was.
     std::string result;
     std::string last = row_.value;
-    forms::run_server_form_filtered(c.nam, ParameterFolder(), c.par, result, last, c.act);
+    forms::files_script_session scripts(files_);
+    forms::run_server_form_filtered(c.nam, ParameterFolder(), c.par, result, last, c.act, scripts.WhileOpen());
     row_.form_result(result);
   } else {
     row_.switch_on();
@@ -257,7 +258,7 @@ void TOknoNoweKryteria::makeRows(session::zuva_files& files, bool sessionChanged
         row = new IndexItem(rowsPanel_, files, *shown.criterion, memory_);
         break;
       case RowKind::Criterium:
-        row = new CriteriumItem(rowsPanel_, *shown.criterion, memory_);
+        row = new CriteriumItem(rowsPanel_, files, *shown.criterion, memory_);
         break;
     }
     rows_.push_back(row);

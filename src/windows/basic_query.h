@@ -67,7 +67,8 @@ class IndexItem : public AnyItem {
 class CriteriumItem : public AnyItem {
   Q_OBJECT
  public:
-  CriteriumItem(QWidget* parent, const session::zuva_criterium& criterion, const CriterionMemory& memory);
+  CriteriumItem(QWidget* parent, session::zuva_files& files, const session::zuva_criterium& criterion,
+                const CriterionMemory& memory);
   std::string saved_value() const override { return row_.saved_value(); }
   std::string query_part(CriterionMemory& memory) override { return row_.query_part(memory); }
   void select();
@@ -81,6 +82,7 @@ class CriteriumItem : public AnyItem {
  private:
   void showValue();
 
+  session::zuva_files& files_;  // whose scripts the parameter form's actions look things up in
   CriteriumRow row_;
 };
 

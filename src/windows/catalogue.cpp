@@ -12,7 +12,9 @@ namespace {
 constexpr int kClosingWaitMs = 3000;
 }  // namespace
 
-Catalogue::Catalogue(std::unique_ptr<session::zuva_files> files) : files_(std::move(files)) {}
+Catalogue::Catalogue(std::unique_ptr<session::zuva_files> files) : files_(std::move(files)) {
+  if (files_) scripts_ = std::make_unique<forms::files_script_session>(*files_);
+}
 
 Catalogue::~Catalogue() { Close(); }
 
@@ -42,8 +44,9 @@ void Catalogue::Close() {
   EndEditClient();
   emit closing();
   if (files_) files_->Client().LimitWaits(kClosingWaitMs);
-  release_history(files_.get());
+  release_history(history_, files_.get());
   collection_.reset();
+  scripts_.reset();
   files_.reset();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The connected catalogue: its database session, its editing client, its local collection and the
-// release of its query history's result sets. The application object owns the current one; the
+// The connected catalogue: its database session, the script session its hosts hand to the
+// scripts they run, its editing client, its local collection and its query history with the
+// release of the history's result sets. The application object owns the current one; the
 // windows that work on it (the tab layer, the links window, the record editor) hold it without
 // owning it and let go of it when it announces that it closes.
 //
@@ -14,9 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "forms/script_session.h"
 #include "session/collection.h"
 #include "session/tcp_edytor.h"
 #include "session/zuva_files.h"
+#include "windows/queries.h"
 
 namespace windows {
 
@@ -33,10 +36,16 @@ class Catalogue : public QObject {
 
   // The session; null once closed.
   session::zuva_files* Files() const { return files_.get(); }
+  // The script session over it, which the record editor, a parameter form and a display format
+  // hand to their scripts; null while the session is not open and once closed.
+  forms::script_session* Scripts() const { return scripts_ ? scripts_->WhileOpen() : nullptr; }
   // The local collection, made by MakeLocalCollection; null before and once closed.
   session::LMcollection* LocalCollection() const { return collection_.get(); }
   // Makes the local collection's file; when that fails the program stops as the collection says.
   void MakeLocalCollection();
+
+  // The query history of this catalogue's connection; emptied (its sets released) as it closes.
+  QueryHistory& History() { return history_; }
 
   // The editing client: one from a successful editing login until the editing session ends.
   TEdycja* EditClient() const { return edit_.get(); }
@@ -57,8 +66,10 @@ class Catalogue : public QObject {
 
  private:
   std::unique_ptr<session::zuva_files> files_;
+  std::unique_ptr<forms::files_script_session> scripts_;
   std::unique_ptr<session::LMcollection> collection_;
   std::unique_ptr<TEdycja> edit_;
+  QueryHistory history_;
   bool closed_ = false;
 };
 

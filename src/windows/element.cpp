@@ -180,8 +180,9 @@ void SpecialQuestion(session::zuva_files& files, const session::zuva_criterium& 
     forms::TOknoParametrow& dialog = forms::TOknoParametrow::instance();
     if (!keys.empty()) dialog.set_sort_options(keys, Settings().querySort);
     std::string result;
+    forms::files_script_session scripts(files);
     forms::run_server_form_filtered(criterion.nam, Settings().workingFolder, criterion.par, result,
-                                    Settings().specialCriteria, criterion.act);
+                                    Settings().specialCriteria, criterion.act, scripts.WhileOpen());
     if (result.empty()) return;  // cancelled
     const std::string pairs = KeepFilledPairs(result);
     Settings().specialCriteria = KeepFilledPairs(Settings().specialCriteria);

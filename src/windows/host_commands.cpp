@@ -26,6 +26,7 @@
 #include "windows/pickers.h"
 #include "windows/record_editor.h"
 #include "windows/edit_forms_setup.h"
+#include "windows/application.h"
 
 namespace windows {
 
@@ -335,7 +336,7 @@ std::string authorityCommand(session::zuva_files& files, const std::string& comm
 
 session::TZuvaClient* loginClient() {
   if (TEdycja* edycja = edit_client()) return &edycja->Client();
-  if (session::zuva_files* files = session::CurrentSession()) return &files->Client();
+  if (session::zuva_files* files = CurrentFiles()) return &files->Client();
   return nullptr;
 }
 
@@ -491,7 +492,7 @@ void ForgetChosenPaths() { chosenPaths().clear(); }
 
 std::string host_command(TOknoEdycji& editor, const std::string& command) {
   if (command.empty()) return {};
-  session::zuva_files* files = session::CurrentSession();
+  session::zuva_files* files = CurrentFiles();
   const char second = command.size() > 1 ? command[1] : '\0';
   switch (command[0]) {
     case '!': {
@@ -607,11 +608,6 @@ std::string host_command(TOknoEdycji& editor, const std::string& command) {
     default:
       return {};
   }
-}
-
-void InstallHostCommands() {
-  SetHostCommandRoutine(
-      [](TOknoEdycji& editor, const std::string& command) { return host_command(editor, command); });
 }
 
 }  // namespace windows

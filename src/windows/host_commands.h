@@ -24,10 +24,9 @@ namespace windows {
 
 class TOknoEdycji;
 
-// Runs one command for the editor window; the empty result for an empty or unknown command.
+// Runs one command for the editor window; the empty result for an empty or unknown command. The
+// application object makes it the record editor's external-command routine.
 std::string host_command(TOknoEdycji& editor, const std::string& command);
-// Makes host_command the record editor's external-command routine (once, at start-up).
-void InstallHostCommands();
 
 // --- index look-ups (ED, EL, L, S) ---
 

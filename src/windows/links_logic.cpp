@@ -77,10 +77,11 @@ std::string LinksView::ReportParameters(const std::string& caption, const std::s
   forms::TOknoParametrow::instance().run_file(caption, ZapiszParametry(formText), result, values);
   return result;
 }
-bool LinksView::ProgramParameters(const std::string& caption, const std::string& folder,
-                                  const std::string& formText, std::string& values,
-                                  const std::string& actions) {
-  return forms::run_server_form(caption, folder, formText, values, actions);
+bool LinksView::ProgramParameters(session::zuva_files& files, const std::string& caption,
+                                  const std::string& folder, const std::string& formText,
+                                  std::string& values, const std::string& actions) {
+  forms::files_script_session scripts(files);
+  return forms::run_server_form(caption, folder, formText, values, actions, scripts.WhileOpen());
 }
 bool LinksView::ReaderService(session::zuva_files& files, const std::string& command) {
   return reader_action_dialog(files, command);
@@ -541,7 +542,7 @@ void LinksLogic::RunOperation(const std::string& name, const std::string& values
   std::string parameters = start + values;
   for (;;) {
     // The form and its actions are written where the program may write: the working folder.
-    if (!view().ProgramParameters(chosen.nam, TemporaryFolder(), chosen.par, parameters, chosen.act))
+    if (!view().ProgramParameters(*files_, chosen.nam, TemporaryFolder(), chosen.par, parameters, chosen.act))
       return;
     std::string result;
     files_->Client().RunServerProgram(chosen.id, parameters, "", result);

@@ -85,13 +85,14 @@ class LinksView {
   // The wait cursor over a long request: on, then off.
   virtual void Busy(bool on);
   // Dialogs. A report's parameter form over the remembered values: the values chosen, empty when
-  // cancelled. A program's parameter form with its actions: false when cancelled. The reader
-  // service of a "&name=value..." command: true when it succeeded.
+  // cancelled. A program's parameter form with its actions, which look things up in the session:
+  // false when cancelled. The reader service of a "&name=value..." command: true when it
+  // succeeded.
   virtual std::string ReportParameters(const std::string& caption, const std::string& formText,
                                        const std::string& values);
-  virtual bool ProgramParameters(const std::string& caption, const std::string& folder,
-                                 const std::string& formText, std::string& values,
-                                 const std::string& actions);
+  virtual bool ProgramParameters(session::zuva_files& files, const std::string& caption,
+                                 const std::string& folder, const std::string& formText,
+                                 std::string& values, const std::string& actions);
   virtual bool ReaderService(session::zuva_files& files, const std::string& command);
 };
 

@@ -264,7 +264,7 @@ void TOknoPowiazan::ShowLinks(session::zuva_files& files, const std::string& rec
 bool TOknoPowiazan::SessionAlive() { return logic_.Session() != nullptr; }
 
 bool TOknoPowiazan::classic() const {
-  const session::zuva_files* s = logic_.Session() ? logic_.Session() : session::CurrentSession();
+  const session::zuva_files* s = logic_.Session() ? logic_.Session() : CurrentFiles();
   return s && s->Kind() == session::DatabaseKind::Zuva1;
 }
 
@@ -294,7 +294,7 @@ void TOknoPowiazan::rebuildSorts() {
     SortujMenu->removeAction(a);
     a->deleteLater();
   }
-  session::zuva_files* files = logic_.Session() ? logic_.Session() : session::CurrentSession();
+  session::zuva_files* files = logic_.Session() ? logic_.Session() : CurrentFiles();
   const std::vector<std::string> names = files ? files->ComponentSortOrders() : std::vector<std::string>{};
   for (const std::string& name : names) {
     auto* item = new SortItem(name, SortujMenu);

@@ -385,8 +385,10 @@ bool WykonajOperacje(session::zuva_files& files, const std::string& name, const 
     return false;
   }
   std::string parameters = start + values;
+  forms::files_script_session scripts(files);
   for (;;) {
-    if (!forms::run_server_form(program->nam, TemporaryFolder(), program->par, parameters, program->act))
+    if (!forms::run_server_form(program->nam, TemporaryFolder(), program->par, parameters, program->act,
+                                scripts.WhileOpen()))
       return false;
     const std::string error = session::LongRunServerProgram(files.Client(), program->id, parameters, "");
     if (error.empty()) return true;

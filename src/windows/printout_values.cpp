@@ -2,6 +2,7 @@
 
 #include "session/tcp_client.h"
 #include "session/zuva_files.h"
+#include "windows/application.h"
 
 namespace windows {
 
@@ -11,6 +12,6 @@ PrintoutValues printout_values(const session::zuva_files* files) {
   return {c.ServerInfo("instytucja"), c.ServerInfo("nalepka1"), c.ServerInfo("nalepka2")};
 }
 
-PrintoutValues printout_values() { return printout_values(session::CurrentSession()); }
+PrintoutValues printout_values() { return printout_values(CurrentFiles()); }
 
 }  // namespace windows

@@ -1,4 +1,5 @@
 #include "windows/queries.h"
+
 #include "platform/hourglass.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include "session/text_utils.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
+#include "windows/application.h"
 
 namespace windows {
 
@@ -42,8 +44,11 @@ std::string ReplaceNumber(const std::string& old, std::int32_t n) {
 }  // namespace
 
 QueryHistory& History() {
-  static QueryHistory history;
-  return history;
+  if (Catalogue* catalogue = App() ? App()->CurrentCatalogue() : nullptr) return catalogue->History();
+  // No catalogue, no history: what is written here is gone at the next ask.
+  static QueryHistory none;
+  none = QueryHistory{};
+  return none;
 }
 
 std::int32_t QueryReplyResult(const session::TZuvaRecord* reply) {
@@ -77,10 +82,9 @@ void add_to_history(const std::string& description, std::int32_t resultNumber) {
   h.numbers.push_back(std::to_string(resultNumber));
 }
 
-void clear_history() { release_history(session::CurrentSession()); }
+void clear_history() { release_history(History(), CurrentFiles()); }
 
-void release_history(session::zuva_files* files) {
-  QueryHistory& h = History();
+void release_history(QueryHistory& h, session::zuva_files* files) {
   const std::vector<std::string> numbers = std::move(h.numbers);
   h = QueryHistory{};
   if (!files) return;
@@ -93,7 +97,7 @@ void release_history(session::zuva_files* files) {
 void set_last_query(const std::string& query) { History().lastQuery = query; }
 
 void rerun_last_query() {
-  session::zuva_files* files = session::CurrentSession();
+  session::zuva_files* files = CurrentFiles();
   const std::string query = History().lastQuery;
   if (!files || query.empty()) return;
   std::int32_t n = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // Searching by query text: run_query sends a query (request 15) behind the wait window and answers
-// the server-side result set; the program-wide query state (the last query text, the history of
-// result sets of this connection, the shared sort choice) and the text pieces every query window
+// the server-side result set; the query state (the current catalogue's history of result sets
+// with the last query text, the shared sort choice) and the text pieces every query window
 // builds its query from. The composite, elementary and filters windows (zlozone, element, filtry)
 // stand on top of this.
 #include <cstdint>
@@ -19,12 +19,14 @@ struct TZuvaRecord;
 namespace windows {
 
 // The history: lines "n. text" and, parallel to them, the result numbers as decimal texts, in
-// order of addition; with the last query text. Lives for one connection.
+// order of addition; with the last query text. Each catalogue object keeps its own, for the time
+// its connection is open.
 struct QueryHistory {
   std::string lastQuery;
   std::vector<std::string> lines;
   std::vector<std::string> numbers;
 };
+// The current catalogue's history; without a current catalogue an empty one that keeps nothing.
 QueryHistory& History();
 
 // Sends the query on the session's connection behind the wait window "Trwa wyszukiwanie" and
@@ -42,8 +44,8 @@ void add_to_history(const std::string& description, std::int32_t resultNumber);
 // Empties the last query text and the history and releases every result set of it on the
 // current session's connection (request 6, in history order).
 void clear_history();
-// The same on that session's connection (none: nothing is released).
-void release_history(session::zuva_files* files);
+// The same for that history on that session's connection (none: nothing is released).
+void release_history(QueryHistory& history, session::zuva_files* files);
 void set_last_query(const std::string& query);
 // Runs the last query text again; the new result set replaces the last history entry (the old set
 // released) and is shown. With an empty history it becomes a new entry described by the query.

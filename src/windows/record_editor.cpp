@@ -173,10 +173,13 @@ std::vector<std::string> edit_sheet::run(int event, const std::string& name) {
   const forms::action_list* actions = actions_.get();
   if (!actions) return {};
   ++busy_;
+  // The scripts look things up in the catalogue the editor edits.
+  Catalogue* catalogue = owner_->catalogue();
   std::vector<std::string> lines = forms::run_actions(
       *actions, key_, record_.get(),
       [owner = owner_](const std::string& command) { return owner->host_command(command); },
-      [](const std::string& message) { session::ShowInfo(message); }, event, name);
+      [](const std::string& message) { session::ShowInfo(message); }, event, name,
+      catalogue ? catalogue->Scripts() : nullptr);
   --busy_;
   return lines;
 }

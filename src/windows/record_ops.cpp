@@ -12,6 +12,7 @@
 #include "session/zuva_files.h"
 #include "windows/record_editor.h"
 #include "windows/edit_forms_setup.h"
+#include "windows/application.h"
 
 namespace windows {
 
@@ -62,7 +63,7 @@ bool delete_record(const std::string& displayId) {
 void create_linked_record(const std::string& parentRecordNumber, std::string& newRecordNumber) {
   newRecordNumber.clear();
   TEdycja* edycja = edit_client();
-  session::zuva_files* files = session::CurrentSession();
+  session::zuva_files* files = CurrentFiles();
   if (!edycja || !files) return;
   auto record = std::make_unique<session::my_record>();
   if (files->Kind() == session::DatabaseKind::Zuva1) {
@@ -109,7 +110,7 @@ void set_record_parent(const std::string& recordNumber, const std::string& paren
                        std::string& error) {
   error.clear();
   TEdycja* edycja = edit_client();
-  session::zuva_files* files = session::CurrentSession();
+  session::zuva_files* files = CurrentFiles();
   if (!edycja || !files) {
     // Nothing could be changed: the caller must not take this for success.
     error = "Operacja niedostępna z tego programu"_cp;

@@ -257,7 +257,11 @@ void TOknoZ3950::CzytajUstawienia(const session::TMultiIniFile& ini,
   client_ = std::make_unique<retrieval::Z3950Client>(retrieval::SocketTransportFactory());
   // The client's own messages may come from the search's worker.
   client_->setMessageSink(session::OnWindowThread(platform::showPlainMessage));
-  source_ = std::make_unique<retrieval::Z3950ListSource>(*client_);
+  // The display programs look things up in the catalogue the records go to.
+  source_ = std::make_unique<retrieval::Z3950ListSource>(*client_, retrieval::ProgramMarcDisplay([] {
+    Catalogue* catalogue = App() ? App()->CurrentCatalogue() : nullptr;
+    return catalogue ? catalogue->Scripts() : nullptr;
+  }));
 }
 
 void TOknoZ3950::ZapiszUstawienia(session::IniFile& ini) const {

@@ -636,8 +636,11 @@ void Zakladki::RunProgram(const ProgramsItem& item) {
       platform::showPlainMessage(values);
       return;
     }
+    forms::files_script_session scripts(files);
     for (;;) {
-      if (!forms::run_server_form(program.nam, Settings().workingFolder, program.par, values, program.act)) return;
+      if (!forms::run_server_form(program.nam, Settings().workingFolder, program.par, values, program.act,
+                                  scripts.WhileOpen()))
+        return;
       const std::string result = session::LongRunServerProgram(client, program.id, values, target);
       OdswiezZakladki("", identifierText());
       if (result.empty()) return;

@@ -18,6 +18,7 @@
 #include "session/zuva_files.h"
 #include "windows/queries.h"
 #include "windows/settings_loader.h"
+#include "windows/application.h"
 
 namespace windows {
 
@@ -171,7 +172,7 @@ void TOknoZlozone::onOk() {
 }
 
 void show_composite_query() {
-  session::zuva_files* files = session::CurrentSession();
+  session::zuva_files* files = CurrentFiles();
   if (!files) return;
   TOknoZlozone::instance().run(*files);
 }

@@ -1,6 +1,7 @@
 // The record script host: the cursor over a record's repeated fields and groups, EXECUTE's
 // variables and messages, and the index look-ups over a session held in memory.
 #include "forms/act_tcp.h"
+#include "forms/actions.h"
 
 #include <gtest/gtest.h>
 
@@ -274,16 +275,20 @@ TEST(EXECUTE, AnIndexThatDoesNotMoveOnEndsTheWalk) {
   EXPECT_TRUE(messages.empty());
 }
 
-TEST(EXECUTE, CurrentSessionIsUsedWhenNoneIsGiven) {
+TEST(EXECUTE, OnlyTheSessionTheHostGivesIsAsked) {
   MemorySession s;
   s.info["wersja"] = "2010.01.01";
   session::my_record record;
+  // Every action of a run asks the host's session; a run without one gives the empty text.
+  std::istringstream in("[CHANGE *]\nBEGIN PRINT(CFG('wersja')) END\n[CHANGE 2*]\nBEGIN PRINT(CFG('wersja') + '.') END\n");
+  const action_list actions = load_actions(in, "a.act", {});
+  EXPECT_EQ(run_actions(actions, "", &record, {}, {}, EV_CHANGE, "245", &s),
+            (Lines{"2010.01.01", "2010.01.01."}));
+  EXPECT_EQ(run_actions(actions, "", &record, {}, {}, EV_CHANGE, "245", nullptr), (Lines{"", "."}));
   auto program = compile("BEGIN PRINT(CFG('wersja')) END");
-  set_current_script_session(&s);
-  Lines printed = EXECUTE(&record, program.get(), "", "", {}, {}, {});
-  set_current_script_session(nullptr);
-  EXPECT_EQ(printed, Lines{"2010.01.01"});
-  EXPECT_EQ(EXECUTE(&record, program.get(), "", "", {}, {}, {}), Lines{""});
+  EXPECT_EQ(EXECUTE(&record, program.get(), "", "", {}, {}, {}, nullptr), Lines{""});
+  ACTInterpreter unhosted;  // made without a session: none
+  EXPECT_EQ(unhosted.INTERPRETE(*program, {}), Lines{""});
 }
 
 TEST(ACTInterpreter, RunawayGroupsAndLongPositionsEndCleanly) {

@@ -82,7 +82,7 @@ TEST(ActionFile, HeadersGiveEventPatternAndCaptures) {
   }
   // The capture is the script's variable TAG, whatever the case it is written in.
   session::my_record record;
-  EXPECT_EQ(run_actions(l.actions, "", &record, {}, {}, EV_EXIT, "856"), Lines{"856"});
+  EXPECT_EQ(run_actions(l.actions, "", &record, {}, {}, EV_EXIT, "856", nullptr), Lines{"856"});
   free_actions(l.actions);
   EXPECT_TRUE(l.actions.empty());
 }
@@ -107,7 +107,7 @@ TEST(ActionFile, EachEventRunsItsActionsInFileOrder) {
 
   session::my_record record;
   auto run = [&](int event, const std::string& field) {
-    return run_actions(actions, "A17", &record, {}, {}, event, field);
+    return run_actions(actions, "A17", &record, {}, {}, event, field, nullptr);
   };
   EXPECT_EQ(run(EV_SHOW, ""), Lines{"pokaz"});
   EXPECT_EQ(run(EV_CHANGE, "245.1"), (Lines{"zmiana 245", "proc 45.1"}));
@@ -153,8 +153,8 @@ TEST(ActionFile, FaultyFileNamesTheFileAndLineOfEachError) {
   EXPECT_EQ(actions[1]->program, nullptr);
   EXPECT_EQ(actions[2]->program, nullptr);
   session::my_record record;
-  EXPECT_EQ(run_actions(actions, "", &record, {}, {}, EV_ENTER, "A"), Lines{"a"});
-  EXPECT_EQ(run_actions(actions, "", &record, {}, {}, EV_HELP, "B"), Lines{});
+  EXPECT_EQ(run_actions(actions, "", &record, {}, {}, EV_ENTER, "A", nullptr), Lines{"a"});
+  EXPECT_EQ(run_actions(actions, "", &record, {}, {}, EV_HELP, "B", nullptr), Lines{});
 }
 
 TEST(ActionFile, RunsPassHooksAndReportErrorsOfEachAction) {
@@ -167,7 +167,7 @@ TEST(ActionFile, RunsPassHooksAndReportErrorsOfEachAction) {
   Lines printed = run_actions(l.actions, "", &record,
                               [](const std::string& c) { return "[" + c + "]"; },
                               [&](const std::string& m) { messages.push_back(m); }, EV_CHANGE,
-                              "245");
+                              "245", nullptr);
   EXPECT_EQ(printed, Lines{"[245]"});
   EXPECT_EQ(messages, (Lines{"slad 245", "ACT_TCP: za mało BACK"_cp}));
 }

@@ -424,7 +424,7 @@ TEST(Interpreter, LargeValuesAndManyItems) {
   Lines messages;
   auto p = compile("BEGIN GRUPA('A') x = POLE + '!' POLE = x PRINT(x) BACK END");
   const Lines printed = EXECUTE(&record, p.get(), "", "", {},
-                                [&](const std::string& m) { messages.push_back(m); }, {});
+                                [&](const std::string& m) { messages.push_back(m); }, {}, nullptr);
   EXPECT_TRUE(messages.empty()) << messages.front();
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_EQ(printed[0], big + "!");

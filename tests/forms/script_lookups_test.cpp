@@ -1,5 +1,5 @@
-// Record scripts looking things up on the test catalogue server through the program's open
-// database session: LAST, SELECT, REFERENCES and CFG over each kind of database.
+// Record scripts looking things up on the test catalogue server through the script session over
+// an open database session: LAST, SELECT, REFERENCES and CFG over each kind of database.
 #include <gtest/gtest.h>
 
 #include "common/server_waits.h"
@@ -22,13 +22,12 @@ struct Connected {
   explicit Connected(const std::string& kind)
       : server({"--kind", kind}),
         files("127.0.0.1", server.port(), [this](const std::string& t) { errors.push_back(t); },
-              false, testWaits()) {
-    session::SetCurrentSession(&files);
-  }
-  ~Connected() { session::SetCurrentSession(nullptr); }
+              false, testWaits()),
+        scripts(files) {}
   TestServer server;
   Lines errors;
   session::zuva_files files;
+  files_script_session scripts;
 
   Lines run(const std::string& source, Lines* messages = nullptr) {
     std::istringstream in(source);
@@ -38,7 +37,8 @@ struct Connected {
     EXPECT_NE(program, nullptr) << (compileErrors.empty() ? "" : compileErrors[0]);
     session::my_record record;
     return EXECUTE(&record, program.get(), "", "", {},
-                   [&](const std::string& m) { if (messages) messages->push_back(m); }, {});
+                   [&](const std::string& m) { if (messages) messages->push_back(m); }, {},
+                   scripts.WhileOpen());
   }
 };
 
@@ -80,14 +80,21 @@ TEST(ScriptLookupsZuva1, IndexLookUpsGiveNothingButCfgStillAnswers) {
 }
 
 TEST(ScriptSession, NoOpenDatabaseMeansNoLookUps) {
+  Connected c("ZUVA3");
+  ASSERT_TRUE(c.files.Opened());
+  EXPECT_EQ(c.scripts.WhileOpen(), &c.scripts);
+  // A session that never opened hands no script session to its runs.
+  int port = 0;
   {
-    Connected c("ZUVA3");
-    ASSERT_TRUE(c.files.Opened());
-    EXPECT_NE(current_script_session(), nullptr);
+    TestServer gone;
+    port = gone.port();
   }
-  EXPECT_EQ(current_script_session(), nullptr);  // the session was closed
+  session::zuva_files failed("127.0.0.1", port, [](const std::string&) {}, false, testWaits());
+  ASSERT_FALSE(failed.Opened());
+  files_script_session scripts(failed);
+  EXPECT_EQ(scripts.WhileOpen(), nullptr);
   session::my_record record;
   std::istringstream in("BEGIN PRINT(CFG('wersja') + REFERENCES('A1') + '.') END");
   auto program = compile_script(in, {}, "t.scr", {});
-  EXPECT_EQ(EXECUTE(&record, program.get(), "", "", {}, {}, {}), Lines{"."});
+  EXPECT_EQ(EXECUTE(&record, program.get(), "", "", {}, {}, {}, scripts.WhileOpen()), Lines{"."});
 }

@@ -63,6 +63,18 @@ class ServerForms : public ::testing::Test {
   std::vector<std::string> compiled, boxes;
 };
 
+// A catalogue that knows one configuration value and no index.
+class OneValueSession : public script_session {
+ public:
+  bool IsZuva1() const override { return false; }
+  session::ZuvaRecordPtr First(int, int, const std::string&) override { return nullptr; }
+  session::ZuvaRecordPtr Next(const session::TZuvaRecord&, int, const std::string&) override { return nullptr; }
+  session::ZuvaRecordPtr Last(int, int, const std::string&) override { return nullptr; }
+  std::string RecordNumberToDisplay(const std::string& n) override { return n; }
+  std::string DisplayToRecordNumber(const std::string& d) override { return d; }
+  std::string ServerInfo(const std::string& name) override { return name == "wersja" ? "2010.01.01" : ""; }
+};
+
 const std::string kScript =
     "[SHOW T]\rBEGIN PRINT('linia z akcji') END\r"
     "[CHANGE B]\rBEGIN GRUPA('C') POLE = EXTERNAL('kod ' + POLE) BACK\r"
@@ -90,7 +102,7 @@ TEST_F(ServerForms, ScriptRunsOnTheFormsEventsAndTheResultReplacesTheParameters)
     clickExecute(w);
   });
   std::string params = "A|1|";
-  ASSERT_TRUE(run_server_form("Parametry", folder, "BEGIN\rFIELD 'B'\rEND", params, kScript));
+  ASSERT_TRUE(run_server_form("Parametry", folder, "BEGIN\rFIELD 'B'\rEND", params, kScript, nullptr));
 
   // Both texts went to their files, CR pieces as lines and the last piece without a line end.
   EXPECT_EQ(compiled, std::vector<std::string>{"BEGIN\r\nFIELD 'B'\r\nEND"});
@@ -106,10 +118,26 @@ TEST_F(ServerForms, ScriptRunsOnTheFormsEventsAndTheResultReplacesTheParameters)
   EXPECT_EQ(params, "A|1|B|nowa|C.1|z hooka" + ESC1 + "1|");
 }
 
+TEST_F(ServerForms, TheScriptLooksUpInTheSessionItsWindowGaveForTheRunOnly) {
+  OneValueSession catalogue;
+  std::string text = "?";
+  zuva_test::whenModalShown([&](QWidget* w) {
+    text = platform::fromQt(w->findChild<QWidget*>("T")->property("plainText").toString());
+    clickExecute(w);
+  });
+  std::string params;
+  ASSERT_TRUE(run_server_form("P", folder, "F", params, "[SHOW T]\rBEGIN PRINT(CFG('wersja')) END\r", &catalogue));
+  EXPECT_EQ(text, "2010.01.01");
+  EXPECT_EQ(server_form_session(), nullptr);
+  // The callback outside a run: the script has no session to ask.
+  session::my_record record;
+  EXPECT_EQ(param_form_callback(nullptr, form_action::created, &record, "T"), StringList{""});
+}
+
 TEST_F(ServerForms, WithoutAScriptTheFormRunsWithoutCallbackAndKeepsTheActions) {
   zuva_test::whenModalShown([](QWidget* w) { clickExecute(w); });
   std::string params;
-  ASSERT_TRUE(run_server_form("P", folder, "F", params, kScript));
+  ASSERT_TRUE(run_server_form("P", folder, "F", params, kScript, nullptr));
   ASSERT_EQ(server_form_actions().size(), 2u);
   const auto* first = server_form_actions().front().get();
 
@@ -121,7 +149,7 @@ TEST_F(ServerForms, WithoutAScriptTheFormRunsWithoutCallbackAndKeepsTheActions) 
     clickExecute(w);
   });
   params = "X|9|";
-  ASSERT_TRUE(run_server_form("P", folder, "G", params, ""));
+  ASSERT_TRUE(run_server_form("P", folder, "G", params, "", nullptr));
   EXPECT_EQ(text, "");
   EXPECT_EQ(c1, "");
   EXPECT_EQ(params, "X|9|B|nowa|");
@@ -130,7 +158,7 @@ TEST_F(ServerForms, WithoutAScriptTheFormRunsWithoutCallbackAndKeepsTheActions) 
 
   // Cancelled: false and the parameters stay.
   zuva_test::whenModalShown([](QWidget* w) { w->close(); });
-  EXPECT_FALSE(run_server_form("P", folder, "G", params, ""));
+  EXPECT_FALSE(run_server_form("P", folder, "G", params, "", nullptr));
   EXPECT_EQ(params, "X|9|B|nowa|");
 
   // Without a hook the editor's commands answer nothing.
@@ -143,7 +171,7 @@ TEST_F(ServerForms, FilteredRunGivesTheFormsPairsAndKeepsTheWholeResult) {
     clickExecute(w);
   });
   std::string result, params = "A|1|B|0|";
-  run_server_form_filtered("P", folder, "F", result, params, "");
+  run_server_form_filtered("P", folder, "F", result, params, "", nullptr);
   EXPECT_EQ(result, "B|b|");
   EXPECT_EQ(params, "A|1|B|b|");
 }
@@ -151,7 +179,7 @@ TEST_F(ServerForms, FilteredRunGivesTheFormsPairsAndKeepsTheWholeResult) {
 TEST_F(ServerForms, AFolderThatCannotBeWrittenStopsTheRunWithAMessage) {
   const std::string missing = folder + "brak/";
   std::string params = "A|1|";
-  EXPECT_FALSE(run_server_form("P", missing, "F", params, ""));
+  EXPECT_FALSE(run_server_form("P", missing, "F", params, "", nullptr));
   EXPECT_EQ(params, "A|1|");
   EXPECT_EQ(boxes, std::vector<std::string>{"Błąd zapisu pliku \""_cp + missing + "epr.tmp\""});
   EXPECT_TRUE(compiled.empty());

@@ -315,15 +315,6 @@ TEST(zuva_files, ConnectionFailureLeavesTheSessionClosed) {
   EXPECT_TRUE(f.Indexes().empty());
 }
 
-TEST(zuva_files, TheCurrentSessionIsClearedWithIt) {
-  Session s({});
-  EXPECT_EQ(CurrentSession(), nullptr);
-  SetCurrentSession(s.files.get());
-  EXPECT_EQ(CurrentSession(), s.files.get());
-  s.files.reset();
-  EXPECT_EQ(CurrentSession(), nullptr);
-}
-
 TEST(zuva_files, SessionMovesWalkAnIndexWithoutACursor) {
   Session s({"--kind", "ZUVA2"});
   auto& f = *s.files;

@@ -294,13 +294,14 @@ TEST(BasicQueryMemory, NamesCompareAsKeysAndManyStayQuick) {
 // ---- the dialog against the test server -------------------------------------------------------
 
 // The parameter form of "Lata wydania": a year that is not four digits is refused as it is left
-// (the field emptied, an error filed on it); an empty year is no bound.
+// (the field emptied, an error filed on it, naming the server's version); an empty year is no
+// bound.
 const std::string kYearsAction =
     "[EXIT <nazwa>]\r"
     "BEGIN POZYCJA = NAZWA ZLY = 'N'\r"
     "IF MATCHES(POLE, '?\?\?\?') IF GE(POLE, '1000') ELSE ZLY = '' ENDIF ELSE ZLY = '' ENDIF\r"
     "IF MATCHES(POLE, '') ZLY = 'N' ENDIF\r"
-    "IF ZLY POLE = '' PRINT(NAZWA) PRINT('Rok musi mieć cztery cyfry|' + NAZWA) ENDIF END\r"_cp;
+    "IF ZLY POLE = '' PRINT(NAZWA) PRINT('Rok musi mieć cztery cyfry (' + CFG('wersja') + ')|' + NAZWA) ENDIF END\r"_cp;
 
 QJsonObject obj(std::initializer_list<std::pair<const char*, QString>> values) {
   QJsonObject o;
@@ -392,11 +393,12 @@ class BasicQueryTest : public ::testing::Test {
   void start(int more = 0, std::vector<std::string> args = {}) {
     startServer(more, std::move(args));
     ASSERT_TRUE(server->started());
-    files = std::make_unique<session::zuva_files>("127.0.0.1", server->port(),
-                                                  [this](const std::string& t) { errors.push_back(t); }, true,
-                                                  zuva_test::serverWaits(2000, 5));
+    // The session is the current catalogue's, as the program's queries find it.
+    app.AdoptCatalogue(std::make_unique<windows::Catalogue>(std::make_unique<session::zuva_files>(
+        "127.0.0.1", server->port(), [this](const std::string& t) { errors.push_back(t); }, true,
+        zuva_test::serverWaits(2000, 5))));
+    files = app.Session();
     ASSERT_TRUE(files->Opened());
-    session::SetCurrentSession(files.get());
   }
   void SetUp() override {
     saved = Settings();
@@ -432,8 +434,8 @@ class BasicQueryTest : public ::testing::Test {
     clear_history();
     window.reset();
     forms::form_scale = 1.0;
-    if (session::CurrentSession() == files.get()) session::SetCurrentSession(nullptr);
-    files.reset();
+    app.CloseCatalogue();
+    files = nullptr;
     server.reset();
     forms::set_form_compiler({});
     forms::free_actions(forms::server_form_actions());
@@ -461,7 +463,7 @@ class BasicQueryTest : public ::testing::Test {
   std::string pictureFolder;
   std::unique_ptr<zuva_test::Catalogue> catalogue;
   std::unique_ptr<TestServer> server;
-  std::unique_ptr<session::zuva_files> files;
+  session::zuva_files* files = nullptr;  // the current catalogue's
   std::vector<std::string> boxes, plain, errors;
 };
 
@@ -598,7 +600,9 @@ TEST_F(BasicQueryTest, AuthorityLookUpParameterFormAndFiltersFillTheRows) {
   });
   const std::string query = BudujZapytanie(*files);
   EXPECT_TRUE(*came);
-  EXPECT_EQ(formValues, (std::vector<std::string>{"Lata wydania", "Rok musi mieć cztery cyfry@do"_cp, "od|1990|"}));
+  // The form's script asked the catalogue the dialog works on for its version.
+  EXPECT_EQ(formValues,
+            (std::vector<std::string>{"Lata wydania", "Rok musi mieć cztery cyfry (2010.01.01)@do"_cp, "od|1990|"}));
   EXPECT_EQ(during, "FANT;\"1990\" ;od|1990|;\"1990\" ;od|1990|;wybrane;nie wybrane;NIE Tylko książki;"_cp);
   EXPECT_EQ(query, "SORTUJ \"Autor\" \"Hasło przedmiotowe\" RÓWNY \"FANT\" * \"Nowości\" * "
                    "\"Lata wydania\" \"od|1990|\""_cp);
@@ -821,7 +825,7 @@ TEST_F(BasicQueryTest, Screenshots) {
   });
   BudujZapytanie(*files);
   EXPECT_TRUE(*came);
-  files.reset();
+  app.CloseCatalogue();
   server.reset();
   dialog().forget_session();
   start(40);

@@ -90,7 +90,7 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
   Catalogue& catalogue = app.OpenCatalogue("127.0.0.1", server.port(), zuva_test::serverWaits(2000, 10));
   session::zuva_files* files = catalogue.Files();
   ASSERT_TRUE(files->Opened());
-  EXPECT_EQ(session::CurrentSession(), files);
+  EXPECT_EQ(windows::CurrentFiles(), files);
   catalogue.MakeLocalCollection();
   const QString collectionFile = QDir(work.path()).filePath(QString::fromStdString(catalogue.LocalCollection()->FileName()));
   ASSERT_TRUE(QFile::exists(collectionFile));
@@ -115,7 +115,7 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
   EXPECT_TRUE(whole);
 
   EXPECT_EQ(app.CurrentCatalogue(), nullptr);
-  EXPECT_EQ(session::CurrentSession(), nullptr);
+  EXPECT_EQ(windows::CurrentFiles(), nullptr);
   EXPECT_EQ(links.Logic().Session(), nullptr);
   EXPECT_FALSE(links.isVisible());
   EXPECT_FALSE(links.SessionAlive());

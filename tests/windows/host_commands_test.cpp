@@ -2,6 +2,7 @@
 // dialogs through stand-ins, the script files, the dispatcher without a login, and the record,
 // login and session commands against the test server.
 #include "windows/host_commands.h"
+#include "windows/application.h"
 
 #include <QFileInfo>
 #include <QFontDialog>
@@ -90,7 +91,7 @@ using session::DatabaseKind;
 class Boxes : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(session::CurrentSession(), nullptr);
+    ASSERT_EQ(windows::CurrentFiles(), nullptr);
     ASSERT_EQ(edit_client(), nullptr);
     session::setMessageBoxHook([this](MessageKind kind, const std::string& text) {
       boxes.push_back({kind, text});

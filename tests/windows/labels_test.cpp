@@ -15,6 +15,7 @@
 #include "platform/codepage.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
+#include "windows/application.h"
 #include "windows/printout_values.h"
 #include "windows/settings_loader.h"
 
@@ -31,17 +32,19 @@ std::unique_ptr<session::zuva_files> connect(const zuva_test::TestServer& server
 }  // namespace
 
 TEST(PrintoutValues, ComeFromTheCurrentCataloguesServer) {
-  ASSERT_EQ(session::CurrentSession(), nullptr);
+  Application app;
   const PrintoutValues none = printout_values();
   EXPECT_EQ(none.instytucja + none.nalepka1 + none.nalepka2, "");
 
   zuva_test::TestServer server({"--kind", "ZUVA3"});
   ASSERT_TRUE(server.started());
-  const auto files = connect(server);
+  auto files = connect(server);
   ASSERT_TRUE(files->Opened());
-  session::SetCurrentSession(files.get());
+  app.AdoptCatalogue(std::make_unique<Catalogue>(std::move(files)));
   const PrintoutValues demo = printout_values();
-  session::SetCurrentSession(nullptr);
+  app.CloseCatalogue();
+  const PrintoutValues closed = printout_values();
+  EXPECT_EQ(closed.instytucja + closed.nalepka1 + closed.nalepka2, "");
   EXPECT_EQ(demo.instytucja, "Miejska Biblioteka Publiczna w Łodzi"_cp);
   EXPECT_EQ(demo.nalepka1, "Biblioteka \"Pod Żółtą Lipą\""_cp);
   EXPECT_EQ(demo.nalepka2, "ul. Świętego Mikołaja 5"_cp);
@@ -55,8 +58,10 @@ TEST(Labels, ALabelReportGoesToTheProgramsLabelsFileWithTheCataloguesCaptions) {
   });
   zuva_test::TestServer server({"--kind", "ZUVA3"});
   ASSERT_TRUE(server.started());
-  const auto files = connect(server);
+  auto files = connect(server);
   ASSERT_TRUE(files->Opened());
+  Application app;
+  app.AdoptCatalogue(std::make_unique<Catalogue>(std::move(files)));
   QTemporaryDir dir;
   const std::string folder = QDir(dir.path()).canonicalPath().toStdString();
   const ProgramSettings saved = Settings();
@@ -64,9 +69,8 @@ TEST(Labels, ALabelReportGoesToTheProgramsLabelsFileWithTheCataloguesCaptions) {
   Settings().labelProgram = zuva_test::labelProgram();
   zuva_test::writeBytes(folder + "/report1.tmp", "A1|Pan Tadeusz\r\nA2|Lalka\r\n");
 
-  session::SetCurrentSession(files.get());
   AppendLabelFile(folder + "/report1.tmp");
-  session::SetCurrentSession(nullptr);
+  app.CloseCatalogue();
   Settings() = saved;
   session::setMessageBoxHook({});
 

@@ -484,8 +484,7 @@ TEST(LinkChoiceProgram, ARecordChosenInTheLinksFromAFormFieldFillsTheField) {
   startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
                               "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Katalog\nip=127.0.0.1\nport=" +
                                   std::to_string(server.port()) + "\nuser=anna\n");
-  // As the program's main does.
-  InstallHostCommands();
+  // The application object joins the record editor to the program's commands, as in the program.
   Application app;
   std::unique_ptr<TForm1> window = StartZuvaTcp(app, {}, folder.path);
   struct End {
@@ -499,7 +498,6 @@ TEST(LinkChoiceProgram, ARecordChosenInTheLinksFromAFormFieldFillsTheField) {
         if (w.count() == before) break;
       }
       end_edit_session();
-      SetHostCommandRoutine({});
       window.reset();
       session::setMessageBoxHook({});
     }

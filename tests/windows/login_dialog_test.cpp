@@ -133,7 +133,7 @@ TEST_F(LoginDialogTest, WithoutAClientTheDialogOpensItsOwnSession) {
   // The session it opened is handed to the application object as its current catalogue.
   EXPECT_EQ(dialog.OwnSession(), nullptr);
   ASSERT_NE(app.Session(), nullptr);
-  EXPECT_EQ(session::CurrentSession(), app.Session());
+  EXPECT_EQ(windows::CurrentFiles(), app.Session());
   EXPECT_TRUE(app.Session()->Client().LoggedIn());
   ASSERT_NE(app.CurrentCatalogue()->EditClient(), nullptr);
   EXPECT_EQ(&app.CurrentCatalogue()->EditClient()->Client(), &app.Session()->Client());

@@ -137,13 +137,13 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, StartsOnTheFirstCatalogueAndWritesItsSettingsAtExit) {
   ASSERT_TRUE(server.started());
   start(catalogue(1, server.port(), "anna") + catalogue(2, 1, "x") + "[LISTA]\nwysokość=5\n"
-        "[PLIKI]\n*.pdf=evince\n[KRYTERIA]\nTytuł=x\n[Z3950]\nquestion=1\n[KDZ]\naktualizuj=a\n");
+        "[PLIKI]\n*.pdf=cat\n[KRYTERIA]\nTytuł=x\n[Z3950]\nquestion=1\n[KDZ]\naktualizuj=a\n");
   ASSERT_TRUE(window->isVisible());
   EXPECT_TRUE(window->isMaximized());
   EXPECT_EQ(window->windowTitle(), "Katalog 1");
   ASSERT_NE(window->Session(), nullptr);
   EXPECT_TRUE(window->Session()->Opened());
-  EXPECT_EQ(session::CurrentSession(), window->Session());
+  EXPECT_EQ(windows::CurrentFiles(), window->Session());
   EXPECT_EQ(window->AccessState(), kLoggedOut);
   EXPECT_TRUE(window->AccountOffered());
   EXPECT_EQ(TOknoLogowania::instance().presetName, "anna");
@@ -160,13 +160,13 @@ TEST_F(MainWindowTest, StartsOnTheFirstCatalogueAndWritesItsSettingsAtExit) {
   EXPECT_EQ(Settings().rowHeight, 10);  // raised at the connection
 
   EXPECT_TRUE(window->close());
-  EXPECT_EQ(session::CurrentSession(), nullptr);
+  EXPECT_EQ(windows::CurrentFiles(), nullptr);
   EXPECT_EQ(window->Session(), nullptr);
   EXPECT_TRUE(list().empty());  // the local collection's file is gone
   const std::string text = startup_test::readBytes(folder.file("ZUVA_TCP.INI"));
   session::IniFile written(folder.file("ZUVA_TCP.INI"));
   EXPECT_EQ(written.ReadInteger("LISTA", "wysokość"_cp, 0), 10);
-  EXPECT_EQ(written.ReadString("PLIKI", "*.pdf", ""), "evince");
+  EXPECT_EQ(written.ReadString("PLIKI", "*.pdf", ""), "cat");  // the external-program table, read and written back
   EXPECT_EQ(written.ReadString("KRYTERIA", "Tytuł"_cp, ""), "x");
   EXPECT_EQ(written.ReadString("KDZ", "aktualizuj", ""), "a");
   EXPECT_EQ(written.ReadString("KATALOG1", "user", ""), "anna");
@@ -644,7 +644,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramWithTheLinksWindowOpen)
   EXPECT_FALSE(timedOut);
   EXPECT_FALSE(window->isVisible());
   EXPECT_FALSE(links.isVisible());
-  EXPECT_EQ(session::CurrentSession(), nullptr);
+  EXPECT_EQ(windows::CurrentFiles(), nullptr);
 }
 
 // Sends typed characters to whatever control has the keyboard focus, as the keyboard does.

@@ -45,6 +45,7 @@
 #include "session/message_boxes.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
+#include "windows/application.h"
 #include "windows/settings_loader.h"
 
 using namespace windows;
@@ -539,7 +540,12 @@ TEST(MasterSerwer, BarLinksAddALabelPerPairAndStartTheLabelProgramForEach) {
   master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
   const std::string key = s.locate("A1");
   ASSERT_TRUE(QDir().mkpath(fx.dir.filePath("naklejki")));
-  session::SetCurrentSession(fx.files.get());  // the captions are the current catalogue's
+  // The captions are the current catalogue's: a second connection to the same server.
+  Application app;
+  app.AdoptCatalogue(std::make_unique<Catalogue>(std::make_unique<session::zuva_files>(
+      "127.0.0.1", fx.server.port(), [](const std::string&) {}, true, zuva_test::serverWaits())));
+  ASSERT_NE(app.Session(), nullptr);
+  ASSERT_TRUE(app.Session()->Opened());
   const std::string labels = QDir(fx.dir.filePath("naklejki")).canonicalPath().toStdString();
   Settings().labelsFile = labels + "/NAKLEJKI.DAT";
   Settings().labelProgram = zuva_test::labelProgram();
@@ -560,7 +566,6 @@ TEST(MasterSerwer, BarLinksAddALabelPerPairAndStartTheLabelProgramForEach) {
             "001|Pan Tadeusz\r\n002|Lalka\r\n003|Quo vadis\r\n004|Faraon\r\n");
   EXPECT_EQ(fx.boxes, std::vector<std::string>{"Błąd uruchomienia programu \"nie_ma_programu_naklejek\""_cp});
   EXPECT_EQ(zuva_test::labelCalls(labels).size(), 2u);
-  session::SetCurrentSession(nullptr);
 }
 
 TEST(Parameters, MergingKeepsTheBaseAndReplacesByName) {

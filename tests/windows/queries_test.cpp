@@ -118,11 +118,13 @@ class QueriesTest : public ::testing::Test {
   void start(std::vector<std::string> args = {"--kind", "ZUVA3"}) {
     server = std::make_unique<TestServer>(args);
     ASSERT_TRUE(server->started());
-    files = std::make_unique<session::zuva_files>("127.0.0.1", server->port(),
-                                                  [this](const std::string& t) { errors.push_back(t); }, true,
-                                                  zuva_test::serverWaits(2000, 5));
+    // The session is the current catalogue's, as the program's queries find it.
+    app = std::make_unique<Application>();
+    app->AdoptCatalogue(std::make_unique<windows::Catalogue>(std::make_unique<session::zuva_files>(
+        "127.0.0.1", server->port(), [this](const std::string& t) { errors.push_back(t); }, true,
+        zuva_test::serverWaits(2000, 5))));
+    files = app->Session();
     ASSERT_TRUE(files->Opened());
-    session::SetCurrentSession(files.get());
   }
   void SetUp() override {
     saved = Settings();
@@ -140,8 +142,7 @@ class QueriesTest : public ::testing::Test {
   void TearDown() override {
     clear_history();
     drop_result_viewer(this);
-    if (session::CurrentSession() == files.get()) session::SetCurrentSession(nullptr);
-    files.reset();
+    app.reset();
     server.reset();
     forms::set_form_compiler({});
     session::setMessageBoxHook({});
@@ -153,7 +154,8 @@ class QueriesTest : public ::testing::Test {
   QTemporaryDir tmp;
   ProgramSettings saved;
   std::unique_ptr<TestServer> server;
-  std::unique_ptr<session::zuva_files> files;
+  std::unique_ptr<Application> app;
+  session::zuva_files* files = nullptr;  // the current catalogue's
   std::vector<std::string> boxes, plain, errors;
   std::vector<std::int32_t> shown;
 };

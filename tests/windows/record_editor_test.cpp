@@ -336,6 +336,11 @@ const char* kTestActions =
     "  POLE = TRIM(POLE)\n"
     "  PRINT('SYGNATURA')\n"
     "  PRINT('Zla sygnatura|SYGNATURA')\n"
+    "END\n"
+    // The server's version, asked of the catalogue the editor edits, filed as an error.
+    "[HELP WERSJA]\n"
+    "BEGIN\n"
+    "  PRINT('Serwer ' + CFG('wersja') + '|WERSJA')\n"
     "END\n";
 
 class EditorWithActions : public Editor {
@@ -362,6 +367,14 @@ TEST_F(EditorWithActions, CommandsSentBackByOutputStopAtTheDepthBound) {
   sheet()->command("PETLA");
   EXPECT_EQ(int(sheet()->record().errors.size()), 2 * edit_sheet::kMaxCommandDepth);
   EXPECT_EQ(boxes.size(), 2u);
+}
+
+TEST_F(EditorWithActions, ScriptsAskTheCatalogueTheEditorEdits) {
+  open_record_of_form("A", "A1");
+  sheet()->command("WERSJA");
+  ASSERT_EQ(sheet()->record().errors.size(), 1u);
+  EXPECT_EQ(sheet()->record().errors[0]->message, "Serwer 2010.01.01");
+  EXPECT_EQ(sheet()->record().errors[0]->fields, "WERSJA");
 }
 
 TEST_F(EditorWithActions, FunctionKeysSendTheirCommandsForTheCurrentField) {

@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "common/server_waits.h"
+#include "common/test_server.h"
 #include "common/test_support.h"
 #include "common/yaz_ztest.h"
 #include "forms/lm_browser.h"
@@ -24,6 +26,7 @@
 #include "session/ini_file.h"
 #include "session/message_boxes.h"
 #include "startup_test_util.h"
+#include "windows/application.h"
 #include "windows/entry_points.h"
 #include "windows/settings_loader.h"
 
@@ -189,6 +192,26 @@ TEST_F(Z3950WindowTest, ThirtyHitsThroughTheDisplayProgram) {
   EXPECT_TRUE(zuva_test::waitFor([&] { return w.browser()->cellCount() > cells; }));
   // The exchange log named in the settings holds the session.
   EXPECT_NE(zuva_test::readBytes(folder.file("z3950.log")), "<missing>");
+}
+
+TEST_F(Z3950WindowTest, TheDisplayProgramAsksTheCatalogueTheRecordsGoTo) {
+  if (!startTarget()) GTEST_SKIP() << "yaz-ztest is not available";
+  zuva_test::TestServer server;
+  ASSERT_TRUE(server.started());
+  Application app;
+  app.AdoptCatalogue(std::make_unique<Catalogue>(std::make_unique<session::zuva_files>(
+      "127.0.0.1", server.port(), [](const std::string&) {}, true, zuva_test::serverWaits())));
+  ASSERT_TRUE(app.Session()->Opened());
+  zuva_test::writeBytes(folder.file("wersja.scr"), "BEGIN PRINT('Katalog ' + CFG('wersja')) END\r\n");
+  load("[Z3950]\nquestion=Q.1|@|T.1|5|\n[Z3950_KATALOG1]\nnazwa=Ztest\nip=127.0.0.1\nport=" +
+       std::to_string(target->port()) + "\nbaza=Default\nv=0\nq=0\n"
+       "[Z3950_FORMAT1]\nnazwa=Wersja\nU=" + folder.file("wersja.scr") + "\n");
+  PokazOknoZ3950();
+  query({confirm});
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  ASSERT_NE(OknoZ3950().browser(), nullptr);
+  EXPECT_NE(listText().find("Katalog 2010.01.01"), std::string::npos) << listText();
+  app.CloseCatalogue();
 }
 
 TEST_F(Z3950WindowTest, AFaultyExpressionAsksAgainWithTheAnswerKept) {

@@ -193,7 +193,7 @@ const std::vector<std::string> kIndexTabs = {"Autor", "Tytuł"_cp, "Hasło przed
 TEST_F(ZakladkiTest, ConnectingMakesATabPerIndexAndTheLocalTabAndBuildsTabsLazily) {
   TestServer server;
   ASSERT_TRUE(connect(server));
-  ASSERT_EQ(session::CurrentSession(), tabs->Session());
+  ASSERT_EQ(windows::CurrentFiles(), tabs->Session());
   std::vector<std::string> expected;
   for (const auto& cursor : tabs->Session()->Indexes()) expected.push_back(cursor->Name());
   ASSERT_GE(expected.size(), kIndexTabs.size());
@@ -236,7 +236,7 @@ TEST_F(ZakladkiTest, ConnectingMakesATabPerIndexAndTheLocalTabAndBuildsTabsLazil
   EXPECT_EQ(pages->count(), 0);
   EXPECT_TRUE(tabs->Sheets().empty());
   EXPECT_EQ(tabs->Session(), nullptr);
-  EXPECT_EQ(session::CurrentSession(), nullptr);
+  EXPECT_EQ(windows::CurrentFiles(), nullptr);
   EXPECT_EQ(tabs->LocalCollection(), nullptr);
   EXPECT_TRUE(collectionFiles().empty());
   for (QMenu* m : {&index, &format, &query, &report}) EXPECT_FALSE(m->menuAction()->isVisible());
