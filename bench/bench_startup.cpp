@@ -28,7 +28,6 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "windows/application.h"
-#include "windows/host_commands.h"
 #include "windows/main_window.h"
 #include "windows/zakladki.h"
 
@@ -119,7 +118,6 @@ int runProgram(int argc, char** argv, const std::string& folder, int pages) {
   watch.wanted = [&shown](QObject* o) { return isCurrentCell(o, shown); };
   qapp.installEventFilter(&watch);
   windows::Application application;
-  windows::InstallHostCommands();
   auto window = windows::StartZuvaTcp(application, {}, folder);
   shown = window.get();
   if (!untilPainted(watch)) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "forms/external_programs.h"
+#include "forms/script_session.h"
 #include "forms/server_params.h"
 #include "platform/codepage.h"
 #include "platform/hourglass.h"
@@ -32,13 +33,14 @@ ReportSaveDialog& saveDialog() {
 // The report's parameters: the filtered dialog over the report parameter memory when the report has
 // a form (always in the parameters-only run). nullopt when cancelled; "" without a form. The
 // complete result lands in complete.
-std::optional<std::string> askParameters(const session::zuva_report& report, bool always,
-                                         std::string& complete) {
+std::optional<std::string> askParameters(session::zuva_files& files, const session::zuva_report& report,
+                                         bool always, std::string& complete) {
   complete = Settings().reportParameters;
   if (report.par.empty() && !always) return std::string();
   std::string result;
+  forms::files_script_session scripts(files);
   forms::run_server_form_filtered(report.nam, Settings().workingFolder, report.par, result, complete,
-                                  report.act);
+                                  report.act, scripts.WhileOpen());
   if (result.empty()) return std::nullopt;
   return result;
 }
@@ -72,7 +74,7 @@ void ZestawienieKolekcjiZdalnej(session::zuva_files& files, const session::zuva_
     return;
   }
   std::string complete;
-  const std::optional<std::string> parameters = askParameters(report, false, complete);
+  const std::optional<std::string> parameters = askParameters(files, report, false, complete);
   if (!parameters) return;
   const std::string resultFile = PlikWynikowy(report);
   if (resultFile.empty()) return;
@@ -87,7 +89,7 @@ void ZestawienieKolekcjiLokalnej(session::zuva_files& files, session::LMcollecti
     return;
   }
   std::string complete;
-  const std::optional<std::string> parameters = askParameters(report, false, complete);
+  const std::optional<std::string> parameters = askParameters(files, report, false, complete);
   if (!parameters) return;
   std::string records;
   for (int id = collection->First(); id; id = collection->Next(id))
@@ -106,7 +108,7 @@ void ZestawienieRekorduWyroznionego(session::zuva_files& files, const session::z
     return;
   }
   std::string complete;
-  const std::optional<std::string> parameters = askParameters(report, false, complete);
+  const std::optional<std::string> parameters = askParameters(files, report, false, complete);
   if (!parameters) return;
   const std::string resultFile = PlikWynikowy(report);
   if (resultFile.empty()) return;
@@ -120,7 +122,7 @@ void ZestawienieRekorduWyroznionego(session::zuva_files& files, const session::z
 
 void ZestawienieBezRekordow(session::zuva_files& files, const session::zuva_report& report) {
   std::string complete;
-  const std::optional<std::string> parameters = askParameters(report, true, complete);
+  const std::optional<std::string> parameters = askParameters(files, report, true, complete);
   if (!parameters) return;
   Settings().reportParameters = complete;
   const std::string resultFile = PlikWynikowy(report);

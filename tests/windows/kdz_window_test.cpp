@@ -290,7 +290,7 @@ TEST_F(KdzWindowTest, OpensFromBothEntriesAskingForTheRememberedSource) {
   ASSERT_NE(w.sourceSession(), nullptr);
   EXPECT_EQ(w.sourceSession()->Port(), source.port());
   EXPECT_NE(w.sourceSession(), window->Session());
-  EXPECT_EQ(session::CurrentSession(), window->Session());
+  EXPECT_EQ(CurrentFiles(), window->Session());
   EXPECT_EQ(w.windowTitle(), "Serwery testowe. Pedagogiczna");
   EXPECT_TRUE(w.indexMenu()->menuAction()->isVisible());
   EXPECT_TRUE(w.formatMenu()->menuAction()->isVisible());
