@@ -1,9 +1,6 @@
 #pragma once
-// Entry points of the windows that this program does not have yet: the printer choice; and the
-// entry points of the reader services, the report runner, the Z39.50 and the import window.
-// Each entry that a user reaches says plainly that the function is not available yet and does
-// nothing else; notifications to windows that cannot be open do nothing. The window that comes
-// takes its entry point over from here.
+// Entry points of the reader services, the report runner, the Z39.50 and the import window, and
+// the plain message for an entry whose window is not built yet.
 #include <cstdint>
 #include <string>
 
