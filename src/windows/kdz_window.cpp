@@ -107,26 +107,8 @@ TOknoKDZ::TOknoKDZ(QWidget* parent) : QMainWindow(parent) {
   auto* top = new QWidget(central);
   top->setObjectName("TopPanel");
   auto* row = new QHBoxLayout(top);
-  PlusButton = new QPushButton("+", top);
-  PlusButton->setObjectName("PlusButton");
-  MinusButton = new QPushButton("-", top);
-  MinusButton->setObjectName("MinusButton");
-  for (QPushButton* b : {PlusButton, MinusButton}) {
-    b->setFixedWidth(28);
-    row->addWidget(b);
-  }
-  connect(PlusButton, &QPushButton::clicked, this, [this] { scaleCells(1.25); });
-  connect(MinusButton, &QPushButton::clicked, this, [this] { scaleCells(0.8); });
-  PobierzButton = new QToolButton(top);
-  PobierzButton->setObjectName("PobierzButton");
-  PobierzButton->setText(platform::toQt("Pobierz"));
-  KonwertujButton = new QToolButton(top);
-  KonwertujButton->setObjectName("KonwertujButton");
-  KonwertujButton->setText(platform::toQt("Konwertuj"));
-  for (QToolButton* b : {PobierzButton, KonwertujButton}) {
-    b->setEnabled(false);
-    row->addWidget(b);
-  }
+  AddScaleButtons(top, row, PlusButton, MinusButton, [this](double factor) { scaleCells(factor); });
+  AddTakeOverButtons(top, row, PobierzButton, KonwertujButton);
   connect(PobierzButton, &QToolButton::clicked, this, [this] {
     forms::form_guarded([this] {
       if (actions_.copy && files_ && !selectedId_.empty()) actions_.copy(files_->DisplayToRecordNumber(selectedId_));

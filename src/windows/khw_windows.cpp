@@ -287,6 +287,33 @@ std::vector<std::string> KhwFileLogic::Identifiers(const std::string& openList, 
   return authority_record_ids(files_, file_, heading);
 }
 
+void AddScaleButtons(QWidget* parent, QBoxLayout* row, QPushButton*& plus, QPushButton*& minus,
+                     const std::function<void(double)>& scale) {
+  plus = new QPushButton("+", parent);
+  plus->setObjectName("PlusButton");
+  minus = new QPushButton("-", parent);
+  minus->setObjectName("MinusButton");
+  for (QPushButton* b : {plus, minus}) {
+    b->setFixedWidth(28);
+    row->addWidget(b);
+  }
+  QObject::connect(plus, &QPushButton::clicked, parent, [scale] { scale(1.25); });
+  QObject::connect(minus, &QPushButton::clicked, parent, [scale] { scale(0.8); });
+}
+
+void AddTakeOverButtons(QWidget* parent, QBoxLayout* row, QToolButton*& pobierz, QToolButton*& konwertuj) {
+  pobierz = new QToolButton(parent);
+  pobierz->setObjectName("PobierzButton");
+  pobierz->setText(platform::toQt("Pobierz"));
+  konwertuj = new QToolButton(parent);
+  konwertuj->setObjectName("KonwertujButton");
+  konwertuj->setText(platform::toQt("Konwertuj"));
+  for (QToolButton* b : {pobierz, konwertuj}) {
+    b->setEnabled(false);
+    row->addWidget(b);
+  }
+}
+
 int KhwFileLogic::ScaledHeight(int height, double factor) {
   return static_cast<int>(platform::roundHalfEven(height * factor));
 }

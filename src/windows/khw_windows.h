@@ -16,6 +16,7 @@
 #include "session/zuva_files.h"
 #include "session/zuva_order.h"
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -147,6 +148,12 @@ struct KhwRecordCalls {
 KhwRecordCalls& khw_record_calls();
 // The editor's own calls.
 KhwRecordCalls khw_editor_calls();
+
+// The "+" and "-" buttons of a list window, added to row: "+" scales the cells by 1.25, "-" by 0.8.
+void AddScaleButtons(QWidget* parent, QBoxLayout* row, QPushButton*& plus, QPushButton*& minus,
+                     const std::function<void(double)>& scale);
+// The "Pobierz" and "Konwertuj" buttons of a window that takes records over, disabled, added to row.
+void AddTakeOverButtons(QWidget* parent, QBoxLayout* row, QToolButton*& pobierz, QToolButton*& konwertuj);
 
 // The decisions of the authority-file window, without widgets.
 class KhwFileLogic {

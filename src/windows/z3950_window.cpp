@@ -191,26 +191,8 @@ TOknoZ3950::TOknoZ3950(QWidget* parent) : QMainWindow(parent) {
   // The presentation choice, by the user or by a source: the converter, then the list again.
   connect(Prezentacja, &QButtonGroup::idClicked, this, [this](int id) { presentationChosen(id); });
 
-  PlusButton = new QPushButton("+", top);
-  PlusButton->setObjectName("PlusButton");
-  MinusButton = new QPushButton("-", top);
-  MinusButton->setObjectName("MinusButton");
-  for (QPushButton* b : {PlusButton, MinusButton}) {
-    b->setFixedWidth(28);
-    row->addWidget(b);
-  }
-  connect(PlusButton, &QPushButton::clicked, this, [this] { scaleCells(1.25); });
-  connect(MinusButton, &QPushButton::clicked, this, [this] { scaleCells(0.8); });
-  PobierzButton = new QToolButton(top);
-  PobierzButton->setObjectName("PobierzButton");
-  PobierzButton->setText(platform::toQt("Pobierz"));
-  KonwertujButton = new QToolButton(top);
-  KonwertujButton->setObjectName("KonwertujButton");
-  KonwertujButton->setText(platform::toQt("Konwertuj"));
-  for (QToolButton* b : {PobierzButton, KonwertujButton}) {
-    b->setEnabled(false);
-    row->addWidget(b);
-  }
+  AddScaleButtons(top, row, PlusButton, MinusButton, [this](double factor) { scaleCells(factor); });
+  AddTakeOverButtons(top, row, PobierzButton, KonwertujButton);
   connect(PobierzButton, &QToolButton::clicked, this, [this] { forms::form_guarded([this] { PobierzClick(); }); });
   connect(KonwertujButton, &QToolButton::clicked, this, [this] { forms::form_guarded([this] { KonwertujClick(); }); });
   auto* found = new QLabel(platform::toQt("Znaleziono:"), top);
