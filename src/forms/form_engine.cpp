@@ -84,13 +84,15 @@ QFont form_font(bool bold) {
   return f;
 }
 
-void form_guarded(const std::function<void()>& fn) {
+void form_guarded(const std::function<void()>& fn) { form_guarded(fn, platform::showPlainMessage); }
+
+void form_guarded(const std::function<void()>& fn, const std::function<void(const std::string&)>& report) {
   try {
     fn();
   } catch (const std::exception& e) {
-    platform::showPlainMessage(e.what());
+    report(e.what());
   } catch (...) {
-    platform::showPlainMessage("?");
+    report("?");
   }
 }
 

@@ -91,6 +91,8 @@ void set_font_height(QFont& font, int height);
 // Runs engine code from an event handler: a failure is shown and the handler returns, never ending
 // the program.
 void form_guarded(const std::function<void()>& fn);
+// The same, showing the failure's text through report (a window's error box).
+void form_guarded(const std::function<void()>& fn, const std::function<void(const std::string&)>& report);
 
 class my_editor;
 

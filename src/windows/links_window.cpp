@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "forms/form_engine.h"
 #include "forms/record_view.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
@@ -31,14 +32,8 @@ namespace {
 
 using platform::literals::operator""_cp;
 
-template <typename Fn>
-void guarded(Fn fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    session::ShowError(e.what());
-  }
-}
+// Engine code run from a click: a failure goes to the error box and the window goes on.
+void guarded(const std::function<void()>& fn) { forms::form_guarded(fn, session::ShowError); }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "forms/form_engine.h"
 #include "forms/lm_browser.h"
 #include "forms/server_params.h"
 #include "platform/codepage.h"
@@ -42,16 +43,9 @@ namespace {
 
 using Hourglass = platform::Hourglass;
 
-// Engine code run from a click must not take the program down: its failure is shown and the
-// window goes on.
-template <typename Fn>
-void guarded(Fn fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    session::ShowError(e.what());
-  }
-}
+// Engine code run from a click must not take the program down: its failure goes to the error box
+// and the window goes on.
+void guarded(const std::function<void()>& fn) { forms::form_guarded(fn, session::ShowError); }
 
 std::string upper(const std::string& text) { return session::upper_converter().Convert(text); }
 
