@@ -8,32 +8,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ini_key.h"
 #include "retrieval/kdz_dll_api.h"
 
 #define EXPORT __attribute__((visibility("default")))
 
 static char plan[1024];
-
-/* The value of key in [section] of an INI file; "" when absent. Plain ASCII names only. */
-static void read_key(const char* file, const char* section, const char* key, char* out, size_t size) {
-  char line[1024];
-  int in_section = 0;
-  FILE* f = fopen(file, "rb");
-  out[0] = 0;
-  if (!f) return;
-  while (fgets(line, sizeof line, f)) {
-    line[strcspn(line, "\r\n")] = 0;
-    if (line[0] == '[') {
-      char* end = strchr(line, ']');
-      if (end) *end = 0;
-      in_section = strcmp(line + 1, section) == 0;
-    } else if (in_section && strncmp(line, key, strlen(key)) == 0 && line[strlen(key)] == '=') {
-      snprintf(out, size, "%s", line + strlen(key) + 1);
-      break;
-    }
-  }
-  fclose(f);
-}
 
 EXPORT void initialize(const char* settings_file, const char* section, kdz_message_routine message,
                        void* message_data, const kdz_host* host) {
