@@ -5,6 +5,7 @@
 // letter-typed copy of a record's chain on the local templates.
 #include "windows/kdz_copy.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -344,6 +345,19 @@ TEST_F(ClassicCopy, ImportCaptionsNeverRepeat) {
   for (int i = 0; i < editor().count(); ++i) captions.insert(editor().sheet(i)->openingKey());
   EXPECT_EQ(captions.size(), 4u);
   EXPECT_EQ(tabs().back(), "ZUVA #5=ZUVA #4");
+}
+
+// Saves a picture of the editor with three copied records, one with its code notes, when
+// ZUVA_KDZ_COPY_SHOT names a file.
+TEST_F(ClassicCopy, Screenshot) {
+  const QByteArray path = qgetenv("ZUVA_KDZ_COPY_SHOT");
+  if (path.isEmpty()) GTEST_SKIP() << "ZUVA_KDZ_COPY_SHOT not set";
+  copyRecord("7");
+  copyRecord("10");
+  ASSERT_EQ(editor().count(), 3);
+  editor().resize(1100, 700);
+  QApplication::processEvents();
+  ASSERT_TRUE(editor().grab().save(QString::fromLocal8Bit(path)));
 }
 
 // ---- two letter-typed servers ----
