@@ -144,6 +144,14 @@ TOknoKDZ::TOknoKDZ(QWidget* parent) : QMainWindow(parent) {
   SkopiujPlik->setObjectName("SkopiujPlik");
   resize(640, 560);
 
+  // Copying into the editor of the current catalogue.
+  actions_.canCopy = [this](const std::string& displayId) { return copy_.CanCopy(files_.get(), displayId); };
+  actions_.copy = [this](const std::string& recordNumber) {
+    if (!files_) return;
+    copy_.SetKraj(settings_ && settings_->kraj);
+    copy_.Copy(*files_, recordNumber);
+  };
+
   // Logging out closes the window as a catalogue switch does.
   AddConnectionWindowCloser([window = QPointer<TOknoKDZ>(this)] {
     if (window) window->catalogueClosed();
@@ -194,6 +202,12 @@ void TOknoKDZ::addSourceNodes(QMenu* menu, const std::vector<KdzMenuNode>& nodes
 // ---- showing, connecting, closing ----
 
 void TOknoKDZ::Pokaz() {
+  // A classic catalogue's codes are mapped when records are copied into it.
+  session::zuva_files* local = CurrentFiles();
+  if (local && local->Kind() == session::DatabaseKind::Zuva1) {
+    copy_.SetKraj(settings_ && settings_->kraj);
+    copy_.CzytajSlowniki(*local);
+  }
   show();
   raise();
   activateWindow();

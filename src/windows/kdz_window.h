@@ -2,7 +2,8 @@
 // TOknoKDZ: the import window for other catalogue servers of the same system. It keeps a second
 // connection of its own to one source server chosen from the menu of sources in the settings,
 // browses the source's indexes in the list browser, runs queries on the source behind the wait
-// window, and copies a source record's attachment onto the record highlighted in the main window.
+// window, copies a source record (with its chain of parents) into the record editor, and copies a
+// source record's attachment onto the record highlighted in the main window.
 // One window for the run, held by the application object; its connection never becomes the
 // current catalogue's session and goes when the window closes, another source is chosen, or the
 // user logs out or changes catalogue.
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "windows/kdz_copy.h"
 #include "windows/kdz_logic.h"
 
 class QLineEdit;
@@ -140,6 +142,7 @@ class TOknoKDZ : public QMainWindow {
   const KdzMenuNode* currentSource() const { return current_; }
   const KdzSettings* settings() const { return settings_.get(); }
   const std::string& settingsFile() const { return settingsFile_; }
+  KdzCopy& copier() { return copy_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -189,6 +192,7 @@ class TOknoKDZ : public QMainWindow {
   std::string blobSourceId_;     // its source record (display identifier)
   KdzMainHost* host_ = nullptr;
   KdzRecordActions actions_;
+  KdzCopy copy_;  // the code dictionary and the copying of source records
 };
 
 // The settings loader's calls: the window of the application object reads and writes its

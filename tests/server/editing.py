@@ -7,7 +7,12 @@ multi-line values carry their line breaks as ESC "/". The fields of each record 
   A (Książka): AUTOR TYTUL MIEJSCE WYDAWCA ROK JEZYK UKD SYGNATURA ISBN, H.n (subject headings),
                E.n (copies: inventory number, branch G or C, year acquired), UWAGI (notes)
   B (Artykuł): AUTOR TYTUL CZASOPISMO NUMER ZRODLO ROK JEZYK UKD, H.n, UWAGI
-and the read-only DOK_TYP (kind letter) and DOK_ID (identifier) in front.
+and the read-only DOK_TYP (kind letter) and DOK_ID (identifier) in front. A record also keeps
+coded fields, each checked against a list of the catalogue's code dictionary: JEZ_JEZYK.n (101,
+languages), JEZ_TYP.n (102, language roles), WYD_KRAJ.n (KRA, countries), KLU_TYP.n (051,
+search-key types) and KON_RODZAJ.n (KON, event types). A new record saved or checked with the
+empty key (a classic server's single form) takes its kind from the DOK_TYP it sends, which must be
+a record type of the dictionary ("021", and a type followed by "22"); a book when it sends none.
 
 With --marc-form the server also offers the form "U" ("Rekord MARC") for records taken over from
 Z39.50 targets: its template holds L.1, 020Z.1.1.1.1, 100Z.1.1.1.1, 245Z.1.1.1.1, 260Z.1.1.1.1 and
@@ -40,6 +45,10 @@ LINK = "DOK_IDO"
 MARC_FORM = "U"
 MARC_TEMPLATE = ["L.1", "020Z.1.1.1.1", "100Z.1.1.1.1", "245Z.1.1.1.1", "260Z.1.1.1.1", "650Z.1.1.1.1"]
 MARC_PATH = re.compile(r"L\.1|\d{3}[ABRZ]\.1\.1\.\d+\.1")  # a record's parent record number (classic servers); "0" or empty: none
+# Coded fields: the dictionary list each one's codes come from, and the word of its error.
+CODED = {"JEZ_JEZYK": ("101", "języka"), "JEZ_TYP": ("102", "roli języka"), "WYD_KRAJ": ("KRA", "kraju"),
+         "KLU_TYP": ("051", "typu klucza"), "KON_RODZAJ": ("KON", "rodzaju imprezy")}
+CODED_NAME = re.compile(r"(%s)\.(\d+)" % "|".join(CODED))
 
 HELP = {
     "AUTOR": ["Autor: nazwisko, przecinek i imię, np. Mickiewicz, Adam.",
@@ -64,6 +73,43 @@ HELP = {
 
 def _lines_of(text):
     return [line for line in text.split("\r") if line]
+
+
+def _by_occurrence(names):
+    return sorted(names, key=lambda n: (n.split(".")[0], int(n.split(".")[1])))
+
+
+def coded_values(r):
+    """A record's coded fields: those it keeps (from "code" lines of the fixture, or stored by a
+    save) over the ones its data implies: its language as text language, its country, ISBN and
+    UKD as search keys, the kind of its event."""
+    values = {}
+    if r.get("language"):
+        values["JEZ_JEZYK.1"], values["JEZ_TYP.1"] = r["language"], "a"
+    if r.get("country"):
+        values["WYD_KRAJ.1"] = r["country"]
+    keys = [t for t, present in (("I", r.get("isbn")), ("U", r.get("udc"))) if present]
+    for i, t in enumerate(keys):
+        values["KLU_TYP.%d" % (i + 1)] = t
+    if r.get("conference"):
+        values["KON_RODZAJ.1"] = r["conference"]
+    values.update(r.get("codes", {}))
+    return [(n, values[n]) for n in _by_occurrence(values)]
+
+
+def export_values(r):
+    """The fields of a record's export: DOK_TYP, its editable values (not its copies, call number
+    or parent link) and its coded fields; empty values left out."""
+    kind = r["kind"]
+    out = [("DOK_TYP", kind)]
+    for name, key in FIELDS[kind]:
+        v = r.get(key, "")
+        if key != "call" and v:
+            out.append((name, str(v)))
+    out += [("H.%d" % (i + 1), s) for i, s in enumerate(r["subjects"])]
+    if r.get("notes"):
+        out.append(("UWAGI", r["notes"]))
+    return out + coded_values(r)
 
 
 class Editing:
@@ -120,6 +166,8 @@ class Editing:
             for i, (inv, branch, year) in enumerate(r["copy_info"]):
                 values["E.%d" % (i + 1)] = "%s %s %d" % (inv, branch, year)
         values["UWAGI"] = r.get("notes", "")
+        for name, value in r.get("codes", {}).items():
+            values[name] = value
         if r.get("parent"):
             values[LINK] = r["parent"]
         return values
@@ -180,7 +228,7 @@ class Editing:
     def known(self, kind, name):
         if name in dict(FIELDS[kind]) or name in ("UWAGI", LINK):
             return True
-        if re.fullmatch(r"H\.\d+", name):
+        if re.fullmatch(r"H\.\d+", name) or CODED_NAME.fullmatch(name):
             return True
         return kind in COPIES and re.fullmatch(r"E\.\d+", name) is not None
 
@@ -208,6 +256,12 @@ class Editing:
         codes = [c for c, _ in cat.data.get("dictionary", {}).get("101", [])]
         if language and language not in codes:
             errors.append(('Nieznany kod języka "%s"' % language, "JEZYK"))
+        dictionary = cat.data.get("dictionary", {})
+        for name in _by_occurrence(n for n in values if CODED_NAME.fullmatch(n)):
+            code = values[name].strip()
+            prefix, word = CODED[name.split(".")[0]]
+            if code and code not in [c for c, _ in dictionary.get(prefix, [])]:
+                errors.append(('Nieznany kod %s "%s"' % (word, code), name))
         isbn = values.get("ISBN", "").strip()
         if isbn and not re.fullmatch(r"\d{9}[\dX]|\d{13}", re.sub(r"[-\s]", "", isbn).upper()):
             errors.append(("Błędny numer ISBN", "ISBN"))
@@ -264,6 +318,8 @@ class Editing:
                 r["copy_info"].append((inv, branch, int(year)))
             r["copies"] = [c[0] for c in r["copy_info"]]
         r["notes"] = values.get("UWAGI", "")
+        r["codes"] = {n: values[n].strip() for n in _by_occurrence(n for n in values if CODED_NAME.fullmatch(n))
+                      if values[n].strip()}
         if LINK in values:
             parent = values[LINK].strip()
             r["parent"] = "" if parent in ("", "0") else values[LINK]
@@ -387,8 +443,12 @@ class Editing:
                 self.store(r, values)
                 self.rebuild()
                 return s.answer("", cat.display_id(r))
+            type_errors = []
+            if key == "":
+                kind, type_errors = self.kind_of_type(changes, kind)
             values = self.apply(self.template_values(kind), changes)
         else:
+            type_errors = []
             own = cat.find_record(key)
             if own is None:
                 return s.answer("Nie ma rekordu %s" % key.strip())
@@ -397,7 +457,7 @@ class Editing:
                 return s.answer(LOCKED)
             kind = own["kind"]
             values = self.apply(self.values_of(own), changes)
-        errors = self.validate(kind, values, own) if (_lines_of(changes) or not store) else []
+        errors = type_errors + self.validate(kind, values, own) if (_lines_of(changes) or not store) else []
         if not store:
             return s.answer("Rekord zawiera błędy", self.errors_text(errors)) if errors else s.answer("")
         if errors:
@@ -407,6 +467,30 @@ class Editing:
         self.locks.pop(cat.display_id(r), None)
         self.rebuild()
         return s.answer("", cat.display_id(r))
+
+    def record_types(self):
+        """The record types of the dictionary: each "021" code c, or c followed by each code of
+        the list c + "22" when that list has any."""
+        dictionary = self.cat.data.get("dictionary", {})
+        types = []
+        for c, _ in dictionary.get("021", []):
+            subtypes = dictionary.get(c + "22", [])
+            types += [c + d for d, _ in subtypes] if subtypes else [c]
+        return types
+
+    def kind_of_type(self, changes, kind):
+        """The kind a new record of the empty key takes from the DOK_TYP it sends (read before
+        apply drops the read-only field) and its errors; the given kind when none is sent."""
+        typ = ""
+        for line in _lines_of(changes):
+            name, sep, value = line.partition("=")
+            if sep and name == "DOK_TYP":
+                typ = value.strip()
+        if not typ:
+            return kind, []
+        if typ not in self.record_types():
+            return kind, [('Nieznany kod typu rekordu "%s"' % typ, "DOK_TYP")]
+        return (typ[0] if typ[0] in FIELDS else kind), []
 
     def do_D(self, s, ident):
         cat = self.cat

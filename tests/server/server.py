@@ -6,6 +6,7 @@ that a mistake on either side shows as a failing test. Standard library only.
 
   python3 server.py --port PORT --users FILE [--kind ZUVA1|ZUVA2|ZUVA3] [--catalogue DIR]
                     [--no-struktura] [--parents CHILD=PARENT,...] [--readers FILE]
+                    [--missing-parent CHILD=NUMBER,...] [--broken-export ID,...]
                     [--generate N] [--marc-form] [--config NAME=VALUE ...]
 
 The catalogue folder holds catalogue.json (configuration values, descriptors, dictionaries),
@@ -196,6 +197,10 @@ def read_records(path):
                 r["copy_info"].append((inv, branch, int(year)))
             elif name == "attachment":
                 r["attachments"].append(value)
+            elif name == "code":
+                # A coded field the record keeps, "NAME=value" (see editing.coded_values).
+                code, _, text = value.partition("=")
+                r.setdefault("codes", {})[code.strip()] = text.strip()
             elif name == "year":
                 r["year"] = int(value)
             else:
@@ -301,11 +306,13 @@ class Catalogue:
         self.authority_notes = read_authority(os.path.join(folder, "authority.txt"))
         self.letters = self.config.get("rekordy", "AB")
         self.reader_links = False
+        self.broken_exports = set()  # display identifiers (--broken-export)
         if kind == "ZUVA1":
             # A classic server has one editing form, named by the empty text, for every kind of
             # record (editing.py serves it from forms/klasyczny.*).
             self.config["formularze"] = "|Opis dokumentu|"
         self.by_display = {self.display_id(r): r for r in self.records}
+        self.resolve_parents()
         self.attachments = {}
         adir = os.path.join(folder, "attachments")
         for r in self.records:
@@ -398,10 +405,24 @@ class Catalogue:
                     "+Hasła|"] + ["-%s|%s" % (s, s) for s in r["subjects"]] + ["/"]
             return "\r".join(rows)
         if fmt == 9:
-            rows = ["[DOKUMENT %s]" % self.display_id(r), "DOK_TYP=" + r["kind"], "AUTOR=" + a,
-                    "TYTUL=" + t, "ROK=" + str(y), "WYDAWCA=" + r["publisher"], "JEZ_JEZYK.1=" + r["language"]]
-            return "\r".join(rows)
+            return self.export_text(r)
         return "%s. %s. %s" % (a, t, y)
+
+    def export_text(self, r):
+        """The export format: one "[DOKUMENT id]" section of KEY=VALUE lines (editing.export_values)
+        on a classic server; on a letter-typed one the record's chain, parent first, a section
+        each. The export of a record of --broken-export lacks its first line."""
+        chain, seen = [r], {id(r)}
+        if self.kind != "ZUVA1":
+            while self.parent_of(chain[0]) is not None and id(self.parent_of(chain[0])) not in seen:
+                chain.insert(0, self.parent_of(chain[0]))
+                seen.add(id(chain[0]))
+        rows = []
+        for x in chain:
+            rows += ["[DOKUMENT %s]" % self.display_id(x)] + ["%s=%s" % kv for kv in editing.export_values(x)]
+        if self.display_id(r) in self.broken_exports:
+            rows = rows[1:]
+        return "\r".join(rows)
 
     def format_type(self, fmt):
         return next((f["typ"] for f in self.data["formats"] if f["id"] == fmt), "") if fmt else ""
@@ -413,6 +434,24 @@ class Catalogue:
             r["title"], r["author"], inv, names.get(branch, branch))
 
     # record links (the parent field DOK_IDO)
+    def resolve_parents(self):
+        """A fixture's "parent" line names its parent by kind letter and number (A6); the record
+        keeps the parent's record number, as a stored DOK_IDO does."""
+        by_number = {(r["kind"], r["number"]): r for r in self.records}
+        for r in self.records:
+            m = re.fullmatch(r"([A-Z])(\d+)", r.get("parent", ""))
+            if m and (m.group(1), int(m.group(2))) in by_number:
+                r["parent"] = self.record_number(by_number[(m.group(1), int(m.group(2)))])
+
+    def set_missing_parents(self, text):
+        """--missing-parent: a record whose parent link names a record number the catalogue does
+        not hold."""
+        for pair in filter(None, text.split(",")):
+            child, _, number = pair.partition("=")
+            c = self.find_record(child)
+            if c is not None:
+                c["parent"] = number.strip().rjust(10) if self.kind == "ZUVA1" else number.strip()
+
     def set_parents(self, text):
         for pair in filter(None, text.split(",")):
             child, _, parent = pair.partition("=")
@@ -589,8 +628,9 @@ class Catalogue:
     def own_entry(self, r, fmt):
         number = self.record_number(r)
         if self.kind == "ZUVA1":
-            parent = self.parent_of(r)
-            up = self.record_number(parent) if parent is not None else "         0"
+            # The link as the record holds it, also when it names a record that is not here.
+            parent, link = self.parent_of(r), r.get("parent", "").strip()
+            up = self.record_number(parent) if parent is not None else link.rjust(10) if link else "         0"
             return [number, number, up, "", "", "", self.render(r, fmt)]
         return [number, number[0], number[1:], r["author"], "", r["title"], self.render(r, fmt)]
 
@@ -1059,7 +1099,8 @@ class Session(socketserver.BaseRequestHandler):
         if code == 8 and sub == 1:
             pre = a if req in (55, 57) else b
             rows = cat.data.get("dictionary", {}).get(pre.strip(), [])
-            entries = [(pre + c, (c, name)) for c, name in rows]
+            # Keyed by position, so that the walk keeps the list's order (the walk needs keys in order).
+            entries = [(pre + "%05d" % i, (c, name)) for i, (c, name) in enumerate(rows)]
             return self.walk(req, entries, a, b, lambda e: [e[0], e[1][0], e[1][1]])
         # The fallback descriptor indexes: item 1, their key, is the id in decimal (zero-padded, so
         # that keys keep the ids' order).
@@ -1534,6 +1575,8 @@ class App:
         gc.freeze()
         gc.enable()
         self.cat.set_parents(args.parents)
+        self.cat.set_missing_parents(args.missing_parent)
+        self.cat.broken_exports = set(filter(None, args.broken_export.split(",")))
         if args.more_reports:
             # Reports beyond the demo's own list, which tests of the whole list leave alone.
             with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "demo", "reports-more.json"),
@@ -1655,6 +1698,10 @@ def main():
                    help="leave the attachment slot groups out of the descriptor text (220 F still names them)")
     p.add_argument("--parents", default="", metavar="CHILD=PARENT,...",
                    help="link records to parents (display identifiers), as DOK_IDO does")
+    p.add_argument("--missing-parent", default="", metavar="CHILD=NUMBER,...",
+                   help="link records to parent record numbers the catalogue does not hold")
+    p.add_argument("--broken-export", default="", metavar="ID,...",
+                   help="the export format of these records (display identifiers) lacks its [DOKUMENT line")
     p.add_argument("--format", action="append", default=[], metavar="ID:TYPE[:NAME]",
                    help="announce one more presentation format (5 renders structure rows)")
     p.add_argument("--fail-files", action="store_true", help="answer every file request with -1")

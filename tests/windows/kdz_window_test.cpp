@@ -31,6 +31,7 @@
 #include "session/message_boxes.h"
 #include "session/multi_ini.h"
 #include "session/tcp_client.h"
+#include "session/text_utils.h"
 #include "session/zuva_files.h"
 #include "session/zuva_order.h"
 #include "startup_test_util.h"
@@ -40,6 +41,7 @@
 #include "windows/login_dialog.h"
 #include "windows/main_window.h"
 #include "windows/queries.h"
+#include "windows/record_editor.h"
 #include "windows/settings_loader.h"
 #include "windows/zuva_serwer.h"
 
@@ -158,7 +160,12 @@ void clickWidget(QWidget* target) {
 
 class KdzWindowTest : public ::testing::Test {
  protected:
-  explicit KdzWindowTest(std::vector<std::string> localArgs = {}) : local(std::move(localArgs)) {}
+  explicit KdzWindowTest(std::vector<std::string> localArgs = {}, std::vector<std::string> sourceArgs = {})
+      : local(std::move(localArgs)), source(withSourceCatalogue(std::move(sourceArgs))) {}
+  static std::vector<std::string> withSourceCatalogue(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--catalogue", sourceCatalogue()});
+    return args;
+  }
 
   void SetUp() override {
     ASSERT_TRUE(local.started() && source.started());
@@ -250,7 +257,7 @@ class KdzWindowTest : public ::testing::Test {
   }
 
   TestServer local;
-  TestServer source{{"--catalogue", sourceCatalogue()}};
+  TestServer source;
   int deadPort = zuva_test::freeLoopbackPort();
   Folder folder;
   Application app;
@@ -481,7 +488,7 @@ TEST_F(KdzWindowTest, TheLinkChoiceWindowAndTheWindowCloseWithTheirConnection) {
   openConnected();
   TOknoKDZ& w = kdz();
   TWyborPowiazan& links = TWyborPowiazan::instance();
-  auto openLinks = [&] {
+  auto openLinks = [&](bool copyOffered) {
     showFull("Tytuł"_cp, "Solaris");
     forms::LMlink* l = link("powiazania");
     ASSERT_NE(l, nullptr);
@@ -489,20 +496,21 @@ TEST_F(KdzWindowTest, TheLinkChoiceWindowAndTheWindowCloseWithTheirConnection) {
     ASSERT_TRUE(waitFor([&] { return links.isVisible(); }));
     EXPECT_EQ(links.Logic().CurrentMode(), LinkChoiceLogic::Mode::Import);
     EXPECT_EQ(links.Logic().Session(), w.sourceSession());
-    // Copying and converting are not offered for this record.
-    EXPECT_FALSE(links.PobierzButton->isEnabled());
+    // Copying is offered while logged in (the editor holds the form); converting is not (there
+    // is no converter).
+    EXPECT_EQ(links.PobierzButton->isEnabled(), copyOffered);
     EXPECT_FALSE(links.KonwertujButton->isEnabled());
   };
 
   // Choosing a source again frees the session the link choice window shows: it goes first.
-  openLinks();
+  openLinks(true);
   item(w.sourceMenu(), "KDZ_KATALOG1a")->trigger();
   EXPECT_FALSE(links.isVisible());
   EXPECT_EQ(links.Logic().Session(), nullptr);
   ASSERT_NE(w.sourceSession(), nullptr);
 
   // Logout closes both windows and the source's connection.
-  openLinks();
+  openLinks(true);
   window->LogoutButton->click();
   EXPECT_FALSE(w.isVisible());
   EXPECT_FALSE(links.isVisible());
@@ -511,7 +519,7 @@ TEST_F(KdzWindowTest, TheLinkChoiceWindowAndTheWindowCloseWithTheirConnection) {
 
   // So does choosing another catalogue.
   openConnected();
-  openLinks();
+  openLinks(false);
   item(window->KatalogMenu, "KATALOG2")->trigger();
   EXPECT_FALSE(w.isVisible());
   EXPECT_FALSE(links.isVisible());
@@ -520,6 +528,86 @@ TEST_F(KdzWindowTest, TheLinkChoiceWindowAndTheWindowCloseWithTheirConnection) {
   // The source chosen last is still the window's.
   ASSERT_NE(w.currentSource(), nullptr);
   EXPECT_EQ(w.currentSource()->section, "KDZ_KATALOG1a");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KdzWindowTest, TheLinkChoiceWindowCopiesTheRecordItNames) {
+  start();
+  loginLocally();
+  openConnected();
+  TOknoKDZ& w = kdz();
+  TWyborPowiazan& links = TWyborPowiazan::instance();
+  showFull("Tytuł"_cp, "Solaris");
+  EXPECT_TRUE(w.fetchButton()->isEnabled());
+  forms::LMlink* l = link("powiazania");
+  ASSERT_NE(l, nullptr);
+  clickWidget(l);
+  ASSERT_TRUE(waitFor([&] { return links.isVisible(); }));
+  ASSERT_TRUE(links.PobierzButton->isEnabled());
+  // The identifier as the window shows it, another record of the source: its chain comes over.
+  links.Edit1->setText("B2");
+  boxes.clear();
+  links.PobierzButton->click();
+  TOknoEdycji& editor = TOknoEdycji::instance();
+  std::vector<std::string> captions;
+  for (int i = 0; i < editor.count(); ++i) captions.push_back(editor.sheet(i)->openingKey());
+  EXPECT_EQ(captions, (std::vector<std::string>{"#A6", "#A7", "#B2"}));
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  answers.assign(8, session::ID_NO);
+  while (editor.count() > 0) {
+    const int before = editor.count();
+    editor.close_record();
+    if (editor.count() == before) break;
+  }
+}
+
+class KdzClassicCopy : public KdzWindowTest {
+ protected:
+  KdzClassicCopy() : KdzWindowTest({"--kind", "ZUVA1"}, {"--kind", "ZUVA1"}) {}
+};
+
+TEST_F(KdzClassicCopy, ARecordWithItsParentsIsCopiedAndSavedFromTheEditor) {
+  start();
+  loginLocally();
+  openConnected();
+  TOknoKDZ& w = kdz();
+  // The record types came with the window: articles stay articles.
+  EXPECT_FALSE(w.copier().Dictionary().keys().empty());
+  EXPECT_FALSE(w.fetchButton()->isEnabled());
+  showFull("Tytuł"_cp, "Drukarnia");
+  ASSERT_TRUE(w.fetchButton()->isEnabled());
+  boxes.clear();
+  clickWidget(w.fetchButton());
+  TOknoEdycji& editor = TOknoEdycji::instance();
+  ASSERT_EQ(editor.count(), 3) << (boxes.empty() ? "" : boxes.back().text);
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_TRUE(editor.isVisible());
+
+  auto* saveAll = editor.findChild<QToolButton*>("ZapiszWszystkieButton");
+  ASSERT_NE(saveAll, nullptr);
+  saveAll->click();
+  ASSERT_EQ(editor.count(), 0) << (boxes.empty() ? "" : boxes.back().text);
+  // Each save told its new identifier, parent first.
+  std::vector<std::string> ids;
+  for (const Box& b : boxes)
+    if (b.kind == session::MessageKind::Info) ids.push_back(b.text.substr(b.text.rfind('\r') + 1));
+  ASSERT_EQ(ids.size(), 3u);
+
+  // The local main index gives each record's parent.
+  session::zuva_files check("127.0.0.1", local.port(), {}, true);
+  ASSERT_TRUE(check.Opened());
+  std::vector<std::string> parents;
+  for (const std::string& id : ids) {
+    session::ZuvaRecordPtr entry = check.First(1, 1, check.DisplayToRecordNumber(id), 0);
+    ASSERT_TRUE(entry) << id;
+    parents.push_back(session::TrimBlanks(entry->item(3)));
+  }
+  EXPECT_EQ(parents, (std::vector<std::string>{"0", ids[0], ids[1]}));
+  // The part of the volume is an article.
+  EXPECT_GT(std::stoi(ids[2]), 1000);
 }
 
 }  // namespace

@@ -1,0 +1,449 @@
+// Copying records from a source server into the record editor: the code mapping, the export
+// reader and the copy predicate headless, the code dictionary read from a test server, and the
+// copies themselves between two test servers (the local one logged in): the classic chain with
+// its parent links, duplicates, missing and malformed records and inconsistent links, and the
+// letter-typed copy of a record's chain on the local templates.
+#include "windows/kdz_copy.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "common/demo_catalogue.h"
+#include "editing_session.h"
+#include "session/zuva_files.h"
+#include "windows/converted_records.h"
+#include "windows/record_editor.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using session::DatabaseKind;
+using session::my_record;
+using zuva_test::Box;
+using zuva_test::TestServer;
+
+namespace {
+
+std::string sourceCatalogue() {
+  return QFileInfo(ZUVA_TEST_SERVER).absolutePath().toStdString() + "/source_catalogue";
+}
+
+// Each error of a record as "message @ patterns".
+std::vector<std::string> notes(const my_record& r) {
+  std::vector<std::string> out;
+  for (const auto& e : r.errors) out.push_back(e->message + " @ " + e->fields);
+  return out;
+}
+
+// ---- headless ----
+
+TEST(NajblizszyKod, MapsToTheExactKeyOrTheLastLongestCommonBeginning) {
+  KdzDictionary d;
+  for (const char* code : {"pol", "plk", "eng"}) d.add(std::string("101_") + code, code);
+  d.add("102_a", "a");
+  d.add("DOK_A1", "A1");
+  d.add("DOK_A2", "A2");
+  d.add("DOK_B", "B");
+  struct Row {
+    std::string prefix, source, result, note;  // note empty: none
+  };
+  const std::vector<Row> rows = {
+      {"101", "pol", "pol", ""},
+      {"101", "POL", "pol", ""},  // keys compare without regard to letter case
+      {"101", "pl", "plk", "Kod języka \"pl\" zastąpiono kodem \"plk\""},
+      {"101", "en", "eng", "Kod języka \"en\" zastąpiono kodem \"eng\""},
+      {"101", "xyz", "eng", "Kod języka \"xyz\" zastąpiono kodem \"eng\""},  // nothing in common: the last
+      {"101", "PL", "eng", "Kod języka \"PL\" zastąpiono kodem \"eng\""},    // the beginning counts case
+      {"DOK", "A", "A2", "Kod języka \"A\" zastąpiono kodem \"A2\""},        // a tie: the later code
+      {"KON", "K", "", "Kod języka \"K\" zastąpiono kodem \"\""},            // no key of the prefix
+      {"101", "", "", ""},  // an empty value stays empty: it shares its beginning with every code
+  };
+  for (const Row& row : rows) {
+    my_record r;
+    EXPECT_EQ(NajblizszyKod(d, row.prefix, row.source, r, "Kod języka"_cp, "JEZ_JEZYK.1"), row.result) << row.source;
+    if (row.note.empty()) {
+      EXPECT_TRUE(r.errors.empty()) << row.source;
+    } else {
+      EXPECT_EQ(notes(r), std::vector<std::string>{platform::utf8ToCp1250(row.note) + " @ JEZ_JEZYK.1"}) << row.source;
+    }
+  }
+}
+
+TEST(KdzExport, ReadsSectionsKeyValueLinesAndRefusesOtherTexts) {
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  std::vector<KdzExportSection> s;
+  // Classic: one section; blanks and line feeds around lines go, a line without "=" and empty
+  // lines are passed over, a value keeps its further "=".
+  ASSERT_TRUE(ReadExport("  [DOKUMENT 12] \r\n AUTOR=Kot, Jan \n\rbez znaku\r\rWZOR=a=b\r[DOKUMENT 13]\rROK=1999\r", false, s));
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].identifier, "12");
+  EXPECT_EQ(s[0].fields, (Fields{{"AUTOR", "Kot, Jan"}, {"WZOR", "a=b"}, {"ROK", "1999"}}));
+
+  // Letter-typed: a section per "[DOKUMENT" line, the identifier between the tenth and the last
+  // character.
+  ASSERT_TRUE(ReadExport("[DOKUMENT A6]\rTYTUL=Dzieje\r[DOKUMENT  A29 ]\r[DOKUMENT B2]\rROK=2002\rNUMER=2", true, s));
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0].identifier, "A6");
+  EXPECT_EQ(s[0].fields, (Fields{{"TYTUL", "Dzieje"}}));
+  EXPECT_EQ(s[1].identifier, "A29");
+  EXPECT_TRUE(s[1].fields.empty());
+  EXPECT_EQ(s[2].identifier, "B2");
+  EXPECT_EQ(s[2].fields, (Fields{{"ROK", "2002"}, {"NUMER", "2"}}));
+
+  for (const std::string& text : {std::string(), std::string("AUTOR=Kot\r[DOKUMENT 1]"), std::string("\r[DOKUMENT 1]"),
+                                   std::string("[dokument 1]\rA=1")})
+    for (bool letterTyped : {false, true}) {
+      EXPECT_FALSE(ReadExport(text, letterTyped, s)) << text;
+      EXPECT_TRUE(s.empty());
+    }
+}
+
+TEST(KdzCanCopy, NeedsAnExportFormatTheSameKindOfCatalogueAndTheForm) {
+  const auto Z1 = DatabaseKind::Zuva1, Z2 = DatabaseKind::Zuva2, Z3 = DatabaseKind::Zuva3;
+  struct Row {
+    DatabaseKind local, source;
+    bool exportFormat;
+    std::string forms;  // the forms the editor holds, each followed by "|"
+    std::string id;
+    bool can;
+  };
+  const std::vector<Row> rows = {
+      {Z1, Z1, true, "|", "12", true},
+      {Z1, Z1, false, "|", "12", false},
+      {Z1, Z1, true, "A|", "12", false},  // no classic form
+      {Z1, Z3, true, "|A|", "A12", false},
+      {Z3, Z1, true, "|A|", "12", false},
+      {Z3, Z3, true, "A|B|", "B2", true},
+      {Z3, Z2, true, "A|B|", "A  2", true},  // both letter-typed
+      {Z3, Z3, true, "A|", "B2", false},
+      {Z3, Z3, true, "a|", "A2", false},  // the form's name is exact
+      {Z3, Z3, false, "A|", "A2", false},
+      {Z3, Z3, true, "|", "", false},
+  };
+  for (const Row& r : rows) {
+    auto held = [&r](const std::string& form) { return r.forms.find(form + "|") == 0 || r.forms.find("|" + form + "|") != std::string::npos; };
+    EXPECT_EQ(KdzCanCopy(r.local, r.source, r.exportFormat, r.id, held), r.can)
+        << int(r.local) << int(r.source) << r.exportFormat << " " << r.forms << " " << r.id;
+  }
+}
+
+// ---- the dictionary from a server ----
+
+TEST(KdzDictionaryFromServer, RecordTypesWithAndWithoutSubtypesAndCountriesOnlyWithKraj) {
+  // The test's catalogue: book types A1 and A2 ("A22"); articles without subtypes.
+  zuva_test::Catalogue cat([](QJsonObject& o) {
+    QJsonObject d = o["dictionary"].toObject();
+    d["A22"] = QJsonArray{QJsonArray{"1", "powieść"}, QJsonArray{"2", "poradnik"}};
+    o["dictionary"] = d;
+  });
+  TestServer server({"--kind", "ZUVA1", "--catalogue", cat.path()});
+  ASSERT_TRUE(server.started());
+  session::zuva_files local("127.0.0.1", server.port(), {}, true);
+  ASSERT_TRUE(local.Opened());
+  KdzCopy copy;
+  copy.ReadDictionary(local);
+  const std::vector<std::string>& keys = copy.Dictionary().keys();
+  auto keysOf = [&keys](const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& k : keys)
+      if (k.rfind(prefix, 0) == 0) out.push_back(k);
+    return out;
+  };
+  EXPECT_EQ(keysOf("DOK_"), (std::vector<std::string>{"DOK_A1", "DOK_A2", "DOK_B"}));
+  EXPECT_EQ(copy.Dictionary().codes()[0], "A1");
+  EXPECT_EQ(keysOf("051_"), (std::vector<std::string>{"051_I", "051_U"}));
+  EXPECT_EQ(keysOf("102_").size(), 3u);
+  EXPECT_EQ(keysOf("KON_").size(), 3u);
+  EXPECT_EQ(keysOf("101_").front(), "101_pol");
+  EXPECT_TRUE(keysOf("KRA_").empty());
+  // The order: record types, 051, 101, 102, KRA, KON.
+  EXPECT_EQ(keys.back(), "KON_Z");
+
+  copy.SetKraj(true);
+  copy.CzytajSlowniki(local);  // behind the wait window this time
+  EXPECT_EQ(keysOf("KRA_").size(), 7u);
+  EXPECT_EQ(keysOf("DOK_").size(), 3u);  // loaded anew, not added to
+  EXPECT_EQ(keys.back(), "KON_Z");
+}
+
+// ---- two classic servers ----
+
+class ClassicCopy : public zuva_test::EditingSession {
+ protected:
+  ClassicCopy() : EditingSession({"--kind", "ZUVA1"}) {}
+  void SetUp() override {
+    EditingSession::SetUp();
+    ASSERT_TRUE(source.started());
+    // The tab refresh's part that matters here: a saved parent's tab caption becomes its identifier.
+    load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
+      changes.emplace_back(o, n);
+      PodmienDokIdo(o, n);
+    });
+    files = std::make_unique<session::zuva_files>("127.0.0.1", source.port(), session::ErrorCallback{}, true);
+    ASSERT_TRUE(files->Opened());
+    copy.CzytajSlowniki(*db);
+  }
+  void TearDown() override {
+    files.reset();
+    EditingSession::TearDown();
+  }
+  TOknoEdycji& editor() { return TOknoEdycji::instance(); }
+  void copyRecord(const std::string& display) { copy.Copy(*files, files->DisplayToRecordNumber(display)); }
+  // Each open tab as its caption "=" its DOK_IDO.
+  std::vector<std::string> tabs() {
+    std::vector<std::string> out;
+    for (int i = 0; i < editor().count(); ++i)
+      out.push_back(editor().sheet(i)->openingKey() + "=" + editor().sheet(i)->record().GetValue("DOK_IDO"));
+    return out;
+  }
+  std::vector<Box> errorBoxes(std::initializer_list<const char*> utf8) {
+    std::vector<Box> out;
+    for (const char* t : utf8) out.push_back({session::MessageKind::Error, platform::utf8ToCp1250(t)});
+    return out;
+  }
+
+  // Records 1 and 3 are each other's parent, 1001 is its own; 2's parent is missing; 4's export
+  // is broken. 6 > 7 > 1002 is a work, its volume and the volume's part (an article); 8 has the data
+  // of the local record 17 and 9 under it; 10 holds codes the local dictionaries lack.
+  TestServer source{{"--kind", "ZUVA1", "--catalogue", sourceCatalogue(), "--parents", "1=3,3=1,1001=1001",
+                     "--broken-export", "4", "--missing-parent", "2=77"}};
+  std::unique_ptr<session::zuva_files> files;
+  KdzCopy copy;
+};
+
+TEST_F(ClassicCopy, AChainOfThreeOpensTopDownAndIsStoredWithItsLinks) {
+  copyRecord("1002");
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  ASSERT_EQ(tabs(), (std::vector<std::string>{"ZUVA #1=", "ZUVA #2=ZUVA #1", "ZUVA #3=ZUVA #2"}));
+  // Each record set as changed: the form, the record type mapped silently, the key types.
+  my_record& part = editor().sheet(2)->record();
+  EXPECT_EQ(part.GetValue("DOK_TYP"), "B");
+  EXPECT_EQ(part.GetValue("CZASOPISMO"), "Dzieje książki na Śląsku"_cp);
+  EXPECT_EQ(part.GetValue("KLU_TYP.1"), "U");
+  EXPECT_EQ(editor().sheet(0)->record().GetValue("KON_RODZAJ.1"), "K");
+  EXPECT_TRUE(editor().sheet(0)->record().Modified());
+  EXPECT_EQ(editor().sheet(0)->record().GetValue("WYD_KRAJ.1"), "PL");  // not mapped, but exact
+
+  // Saved in order, each child names its parent's new identifier.
+  editor().save_all();
+  ASSERT_EQ(editor().count(), 0) << (boxes.empty() ? "" : boxes.back().text);
+  ASSERT_EQ(changes.size(), 3u);
+  std::vector<std::unique_ptr<my_record>> stored;
+  for (const auto& [caption, id] : changes) stored.push_back(serverCopy(id));
+  ASSERT_TRUE(stored[0] && stored[1] && stored[2]);
+  EXPECT_EQ(stored[0]->GetValue("TYTUL"), "Dzieje książki na Śląsku : materiały konferencji"_cp);
+  EXPECT_EQ(stored[0]->GetValue("DOK_IDO"), "");
+  EXPECT_EQ(stored[1]->GetValue("DOK_IDO"), changes[0].second);
+  EXPECT_EQ(stored[2]->GetValue("DOK_IDO"), changes[1].second);
+  // The article stays an article; the local server keeps the coded fields.
+  EXPECT_EQ(stored[2]->GetValue("DOK_TYP"), "B");
+  EXPECT_GT(std::stoi(changes[2].second), 1000);
+  EXPECT_EQ(stored[0]->GetValue("KON_RODZAJ.1"), "K");
+  EXPECT_EQ(stored[1]->GetValue("KLU_TYP.1"), "I");
+}
+
+TEST_F(ClassicCopy, SubordinatesDuplicatesAndMissingRecords) {
+  // A record with subordinates: the warning, then its chain without them.
+  copyRecord("7");
+  EXPECT_EQ(boxes, (std::vector<Box>{{session::MessageKind::Note, "Istnieją rekordy podrzędne, które nie są przenoszone"_cp}}));
+  EXPECT_EQ(tabs(), (std::vector<std::string>{"ZUVA #1=", "ZUVA #2=ZUVA #1"}));
+  answers.assign(4, session::ID_NO);
+  while (editor().count() > 0) editor().close_record();
+
+  // A parent the local server holds: one tab, its parent link the local record's number.
+  boxes.clear();
+  copyRecord("9");
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_EQ(tabs(), (std::vector<std::string>{"ZUVA #1=" + db->DisplayToRecordNumber("17")}));
+  answers.assign(4, session::ID_NO);
+  editor().close_record();
+
+  // A chosen record the local server holds (it has a subordinate on the source).
+  boxes.clear();
+  copyRecord("8");
+  EXPECT_EQ(boxes, (std::vector<Box>{{session::MessageKind::Note, "Istnieją rekordy podrzędne, które nie są przenoszone"_cp},
+                                     {session::MessageKind::Error, "Rekord został przeniesiony wcześniej"_cp}}));
+  EXPECT_EQ(editor().count(), 0);
+
+  // A parent the source does not hold: the record alone, at the top.
+  boxes.clear();
+  copyRecord("2");
+  EXPECT_EQ(boxes, errorBoxes({"Brak rekordu źródłowego 77"}));
+  EXPECT_EQ(tabs(), (std::vector<std::string>{"ZUVA #1="}));
+  answers.assign(4, session::ID_NO);
+  editor().close_record();
+
+  // A malformed export, and a record the source does not hold: nothing opens.
+  boxes.clear();
+  copyRecord("4");
+  copy.Copy(*files, "       404");
+  EXPECT_EQ(boxes, errorBoxes({"Zła budowa formatu eksportu", "Rekord został przeniesiony wcześniej",
+                               "Brak rekordu źródłowego 404", "Rekord został przeniesiony wcześniej"}));
+  EXPECT_EQ(editor().count(), 0);
+}
+
+TEST_F(ClassicCopy, LinksInACircleStopTheCopyWithOneMessage) {
+  // Each of them is a subordinate of another one too: the warning comes first.
+  for (const char* display : {"1", "3", "1001"}) {
+    boxes.clear();
+    copyRecord(display);
+    EXPECT_EQ(boxes, (std::vector<Box>{{session::MessageKind::Note, "Istnieją rekordy podrzędne, które nie są przenoszone"_cp},
+                                       {session::MessageKind::Error, "Wykryto niespójność bazy"_cp}}))
+        << display;
+    EXPECT_EQ(editor().count(), 0);
+  }
+}
+
+TEST_F(ClassicCopy, ReplacedCodesAreNotedAtTheirFields) {
+  // The language list is pol, eng, ..., por, swe: "pl" has one character in common with pol and
+  // with por, and the later one wins.
+  copyRecord("10");
+  ASSERT_EQ(editor().count(), 1);
+  edit_sheet* sheet = editor().sheet(0);
+  my_record& r = sheet->record();
+  EXPECT_EQ(r.GetValue("JEZ_JEZYK.1"), "por");
+  EXPECT_EQ(r.GetValue("JEZ_JEZYK.2"), "eng");
+  EXPECT_EQ(r.GetValue("KLU_TYP.1"), "U");
+  EXPECT_EQ(r.GetValue("WYD_KRAJ.1"), "POL");  // kraj is off: copied as it stands
+  const std::vector<std::string> got = notes(r);
+  // The local server's verdict on the unmapped country comes first, the notes after it.
+  const std::vector<std::string> expected = {"Nieznany kod kraju \"POL\" @ WYD_KRAJ.1"_cp,
+                                             "Kod języka \"pl\" zastąpiono kodem \"por\" @ JEZ_JEZYK.1"_cp,
+                                             "Kod języka \"en\" zastąpiono kodem \"eng\" @ JEZ_JEZYK.2"_cp};
+  EXPECT_EQ(got, expected);
+  EXPECT_NE(sheet->errorsMemo()->toPlainText().toStdString().find("Kod języka \"pl\" zastąpiono kodem \"por\""),
+            std::string::npos)
+      << sheet->errorsMemo()->toPlainText().toStdString();
+  answers.assign(4, session::ID_NO);
+  editor().close_record();
+
+  // With kraj the countries are mapped too.
+  copy.SetKraj(true);
+  copy.CzytajSlowniki(*db);
+  copyRecord("10");
+  ASSERT_EQ(editor().count(), 1);
+  EXPECT_EQ(editor().sheet(0)->record().GetValue("WYD_KRAJ.1"), "PL");
+  EXPECT_EQ(notes(editor().sheet(0)->record()).back(), "Kod kraju wydania \"POL\" zastąpiono kodem \"PL\" @ WYD_KRAJ.1"_cp);
+}
+
+TEST_F(ClassicCopy, ImportCaptionsNeverRepeat) {
+  for (const char* caption : {"ZUVA #1", "ZUVA #2", "ZUVA #3"}) {
+    my_record r;
+    r.SetValue("TYTUL", caption);
+    import_record(caption, "", r);
+  }
+  editor().pages()->setCurrentIndex(0);
+  answers.assign(1, session::ID_NO);
+  editor().close_record();
+  ASSERT_EQ(editor().count(), 2);
+  copyRecord("7");
+  std::set<std::string> captions;
+  for (int i = 0; i < editor().count(); ++i) captions.insert(editor().sheet(i)->openingKey());
+  EXPECT_EQ(captions.size(), 4u);
+  EXPECT_EQ(tabs().back(), "ZUVA #5=ZUVA #4");
+}
+
+// Saves a picture of the editor with three copied records, one with its code notes, when
+// ZUVA_KDZ_COPY_SHOT names a file.
+TEST_F(ClassicCopy, Screenshot) {
+  const QByteArray path = qgetenv("ZUVA_KDZ_COPY_SHOT");
+  if (path.isEmpty()) GTEST_SKIP() << "ZUVA_KDZ_COPY_SHOT not set";
+  copyRecord("7");
+  copyRecord("10");
+  ASSERT_EQ(editor().count(), 3);
+  editor().resize(1100, 700);
+  QApplication::processEvents();
+  ASSERT_TRUE(editor().grab().save(QString::fromLocal8Bit(path)));
+}
+
+// ---- two letter-typed servers ----
+
+class LetterTypedCopy : public zuva_test::EditingSession {
+ protected:
+  explicit LetterTypedCopy(std::vector<std::string> localArgs = {}) : EditingSession(std::move(localArgs)) {}
+  void SetUp() override {
+    EditingSession::SetUp();
+    ASSERT_TRUE(source.started());
+    files = std::make_unique<session::zuva_files>("127.0.0.1", source.port(), session::ErrorCallback{}, true);
+    ASSERT_TRUE(files->Opened());
+  }
+  void TearDown() override {
+    files.reset();
+    EditingSession::TearDown();
+  }
+  TOknoEdycji& editor() { return TOknoEdycji::instance(); }
+
+  TestServer source{{"--catalogue", sourceCatalogue(), "--broken-export", "A10"}};
+  std::unique_ptr<session::zuva_files> files;
+  KdzCopy copy;
+};
+
+TEST_F(LetterTypedCopy, TheChainOpensOnTheLocalTemplatesAndIsStoredAsNewRecords) {
+  copy.Copy(*files, "B2");
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  ASSERT_EQ(editor().count(), 3);
+  const std::vector<std::string> captions = {"#A6", "#A7", "#B2"};
+  for (int i = 0; i < 3; ++i) {
+    edit_sheet* s = editor().sheet(i);
+    EXPECT_EQ(s->openingKey(), captions[i]);
+    EXPECT_EQ(s->key(), captions[i].substr(1, 1));  // the form name, never the identifier
+    // The template's fields and the section's, no parent link.
+    EXPECT_NE(s->record().FindField("UWAGI"), nullptr);
+    EXPECT_EQ(s->record().GetValue("DOK_IDO"), "");
+  }
+  EXPECT_NE(editor().sheet(0)->record().FindField("E.1"), nullptr);
+  EXPECT_EQ(editor().sheet(0)->record().GetValue("TYTUL"), "Dzieje książki na Śląsku : materiały konferencji"_cp);
+  EXPECT_EQ(editor().sheet(2)->record().GetValue("NUMER"), "2");
+
+  const std::unique_ptr<my_record> localA6 = serverCopy("A6");
+  ASSERT_TRUE(localA6);
+  editor().save_all();
+  ASSERT_EQ(editor().count(), 0) << (boxes.empty() ? "" : boxes.back().text);
+  ASSERT_EQ(changes.size(), 3u);
+  for (const auto& [caption, id] : changes) {
+    EXPECT_NE(id, caption.substr(1)) << caption;
+    ASSERT_TRUE(serverCopy(id)) << id;
+  }
+  EXPECT_EQ(serverCopy(changes[2].second)->GetValue("CZASOPISMO"), "Dzieje książki na Śląsku"_cp);
+  // The local record that bears the source's identifier is as it was.
+  EXPECT_EQ(serverCopy("A6")->GetValue("TYTUL"), localA6->GetValue("TYTUL"));
+  EXPECT_EQ(serverCopy("A6")->GetValue("AUTOR"), "Orzeszkowa, Eliza");
+}
+
+TEST_F(LetterTypedCopy, MissingAndMalformedExportsOpenNothing) {
+  copy.Copy(*files, "A10");
+  copy.Copy(*files, "A404");
+  EXPECT_EQ(boxes, (std::vector<Box>{{session::MessageKind::Error, "Zła budowa formatu eksportu"_cp},
+                                     {session::MessageKind::Error, "Brak rekordu źródłowego A404"_cp}}));
+  EXPECT_EQ(editor().count(), 0);
+}
+
+// A local catalogue with the article form only.
+std::string articlesOnly() {
+  static zuva_test::Catalogue cat([](QJsonObject& o) {
+    QJsonObject config = o["config"].toObject();
+    config["formularze"] = "B|Artykuł|";
+    o["config"] = config;
+  });
+  return cat.path();
+}
+
+class LetterTypedWithoutBookForm : public LetterTypedCopy {
+ protected:
+  LetterTypedWithoutBookForm() : LetterTypedCopy({"--catalogue", articlesOnly()}) {}
+};
+
+TEST_F(LetterTypedWithoutBookForm, ASectionWithoutAFormStopsTheChain) {
+  // The article itself could be copied, but the chain begins with a book.
+  EXPECT_TRUE(KdzCanCopy(db->Kind(), files->Kind(), true, "B2",
+                         [](const std::string& f) { return TOknoEdycji::instance().import_form(f) != nullptr; }));
+  copy.Copy(*files, "B2");
+  EXPECT_EQ(boxes, (std::vector<Box>{{session::MessageKind::Error, "Brak formularza edycji \"A\""}}));
+  EXPECT_EQ(editor().count(), 0);
+}
+
+}  // namespace
