@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include "common/free_port.h"
 #include "common/test_support.h"
 #include "common/yaz_ztest.h"
+#include "common/zebra_server.h"
 #include "forms/lm_browser.h"
 #include "forms/param_dialog.h"
 #include "platform/codepage.h"
@@ -138,6 +140,22 @@ class WyszukQueryTest : public ::testing::Test {
                       "\nv=0\nq=0\n[Z3950]\nlog=-\n" + z3950 + "[ŚCIEŻKI]\nbmp=" + ZUVA_SOURCE_DIR + "/src/forms/bitmaps/\n" + "[FORMAT1]\nnazwa=Opis\nU=" +
                       zuva_test::fixture("z3950/U.scr") + "\n");
     window = StartWyszukTcp(app, {}, folder.path);
+  }
+  // The program over the two book databases of the Zebra target: "ala" shown as ALA, "utf8" shown
+  // and searched as UTF-8.
+  void startOnBooks(int port) {
+    const std::string common = "ip=127.0.0.1\nport=" + std::to_string(port) + "\n";
+    writeSettings(folder.file("WYSZUK_TCP.INI"),
+                  "[ŹRÓDŁO1]\nnazwa=Biblioteka demonstracyjna (MARC-8)\n" + common + "baza=ala\nv=1\n"
+                  "[ŹRÓDŁO2]\nnazwa=Biblioteka demonstracyjna (UTF-8)\n" + common + "baza=utf8\nv=2\nq=2\n"
+                  "[Z3950]\nlog=-\n[ŚCIEŻKI]\nbmp=" + ZUVA_SOURCE_DIR + "/src/forms/bitmaps/\n"
+                  "[FORMAT1]\nnazwa=Opis\nU=" + zuva_test::fixture("z3950/U.scr") + "\n");
+    window = StartWyszukTcp(app, {}, folder.path);
+  }
+  std::string hitsText() const {
+    std::string out;
+    for (QLabel* l : window->Panel5->findChildren<QLabel*>()) out += l->text().toStdString() + "\n";
+    return out;
   }
   void restart() {
     window->close();
@@ -332,6 +350,35 @@ TEST_F(WyszukQueryTest, TheCompoundWindowSaysTheFirstErrorOnceAndKeepsItsText) {
   Dialogs cancel({{"Zapytanie złożone", [](QWidget* d) { static_cast<QDialog*>(d)->reject(); }}});
   EXPECT_EQ(w.Wykonaj(), "");
   EXPECT_EQ(w.history().size(), 4u);
+}
+
+TEST_F(WyszukQueryTest, PolishBooksFromZebraInBothCharacterSets) {
+  if (!zuva_test::ZebraServer::available()) GTEST_SKIP() << "zebrasrv is not installed";
+  zuva_test::Watchdog watchdog(90, "the Zebra books");
+  zuva_test::ZebraServer zebra({zuva_test::fixture("marc/polish_utf8.mrc")});
+  ASSERT_TRUE(zebra.started()) << zebra.log();
+  startOnBooks(zebra.port());
+  const std::vector<std::string> words = {"księgach", "Wrocław", "Ossolińskich"};
+  for (int source = 0; source < 2; ++source) {
+    SCOPED_TRACE(source == 0 ? "MARC-8" : "UTF-8");
+    window->ZrodloMenu->actions()[source]->trigger();
+    run("Uproszczone1", {simpleAnswer("@Mickiewicz*!Pan Tadeusz")});
+    EXPECT_EQ(window->Edit3->text(), "1");
+    for (const std::string& w : words) EXPECT_NE(hitsText().find(w), std::string::npos) << w << "\n" << hitsText();
+    // One to one shows the bytes as they came: the letters go wrong.
+    window->RadioGroup1->button(0)->click();
+    for (const std::string& w : words) EXPECT_EQ(hitsText().find(w), std::string::npos) << w << "\n" << hitsText();
+    EXPECT_NE(hitsText().find("Mickiewicz, Adam"), std::string::npos) << hitsText();
+
+    // Position 1 of the title: "Pan Tadeusz", never "Tadeusz".
+    run("Uproszczone1", {simpleAnswer("!Tadeusz")});
+    EXPECT_EQ(window->Edit3->text(), "");
+    // A name in UTF-8 finds the UTF-8 record only.
+    window->RadioGroup2->button(2)->click();
+    run("Uproszczone1", {simpleAnswer("@Żółkiewski")});
+    EXPECT_EQ(window->Edit3->text(), source == 0 ? "" : "1");
+  }
+  EXPECT_EQ(plain, std::vector<std::string>{});
 }
 
 }  // namespace
