@@ -223,4 +223,28 @@ TEST(CompoundQuery, NumbersOverTheHistoryAndTheFirstError) {
   }
 }
 
+TEST(CompoundQuery, HugeExpressionsEndFastAsIncomplete) {
+  const std::vector<HistoryEntry> history = {{A("a"), "@a"}};
+  auto joined = [](int numbers) {
+    std::string s = "1";
+    for (int i = 1; i < numbers; ++i) s += "*1";
+    return s;
+  };
+  std::string expected = A("a");
+  for (int i = 1; i < kCompoundLimit; ++i) expected = And(expected, A("a"));
+  EXPECT_EQ(KompilujZlozone(joined(kCompoundLimit), history).encoded, expected);
+  EXPECT_EQ(KompilujZlozone(std::string(kCompoundLimit, '(') + "1" + std::string(kCompoundLimit, ')'), history).encoded,
+            A("a"));
+  // Past the bounds (what the query field holds at most): never a partial query, never a crash.
+  for (const std::string& text : {joined(kCompoundLimit + 1), joined(16384), std::string(32767, '('),
+                                  std::string(32767, '(') + "1" + std::string(32767, ')')}) {
+    const auto start = std::chrono::steady_clock::now();
+    const CompoundResult c = KompilujZlozone(text, history);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+              1000);
+    EXPECT_EQ(c.encoded, "");
+    EXPECT_EQ(platform::cp1250ToUtf8(c.error), "Niekompletne wyrażenie wyszukiwawcze") << text.substr(0, 20);
+  }
+}
+
 }  // namespace
