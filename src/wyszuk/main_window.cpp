@@ -20,9 +20,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <tuple>
 
 #include "forms/form_engine.h"
 #include "forms/lm_browser.h"
+#include "forms/param_dialog.h"
 #include "forms/record_view.h"
 #include "forms/script_compiler.h"
 #include "platform/codepage.h"
@@ -51,6 +53,8 @@
 #include "windows/settings_rules.h"
 #include "windows/zuva_serwer.h"
 #include "wyszuk/bn_coder.h"
+#include "wyszuk/query_building.h"
+#include "wyszuk/z3950_zlozone.h"
 
 namespace wyszuk {
 namespace {
@@ -128,6 +132,9 @@ TForm1::TForm1(windows::Application& app, const std::string& settingsFile, const
   setObjectName("Form1");
   buildMenus();
   buildPanels();
+  OknoZlozone = new TOknoZlozone(this);
+  attributeForm_ = BudujFormularzAtrybutowy();
+  simpleForm_ = BudujFormularzUproszczony();
   // The client exists from the start, so no handler meets a missing one.
   client_ = std::make_unique<retrieval::Z3950Client>(retrieval::SocketTransportFactory());
   client_->setMessageSink(trace);
@@ -158,13 +165,14 @@ void TForm1::buildMenus() {
   WynikMenu = KatalogMenu->addMenu(platform::toQt("Wynik"));
   WynikMenu->setObjectName("Wynik1");
   ZapytanieMenu = topMenu(bar, "Zapytanie1", "Zapytanie");
-  // The query forms come with the query building.
-  const std::pair<const char*, std::string> queries[] = {
-      {"Zaawansowane1", "Zaawansowane"}, {"Uproszczone1", "Uproszczone"}, {"Zlozone1", "Złożone"_cp}};
-  for (const auto& [name, caption] : queries) {
+  const std::tuple<const char*, std::string, void (TForm1::*)()> queries[] = {
+      {"Zaawansowane1", "Zaawansowane", &TForm1::ZaawansowaneClick},
+      {"Uproszczone1", "Uproszczone", &TForm1::UproszczoneClick},
+      {"Zlozone1", "Złożone"_cp, &TForm1::ZlozoneClick}};
+  for (const auto& [name, caption, handler] : queries) {
     QAction* a = ZapytanieMenu->addAction(platform::toQt(caption));
     a->setObjectName(name);
-    connect(a, &QAction::triggered, this, [caption = caption] { windows::NotAvailableYet(caption); });
+    connect(a, &QAction::triggered, this, [this, h = handler] { guarded([this, h] { (this->*h)(); }); });
   }
   IndeksMenu = topMenu(bar, "Indeks1", "Indeks");
   FormatMenu = topMenu(bar, "Format1", "Format");
@@ -405,8 +413,99 @@ void TForm1::RadioGroup1Click() {
 
 void TForm1::PokazWyniki() {
   ZwolnijWyniki();
-  Edit3->setText(platform::toQt(std::to_string(client_->count())));
+  // The client's last key: the hit count, empty for none.
+  Edit3->setText(platform::toQt(client_->LastKey()));
   results_ = std::make_unique<forms::LMBrowser>(Panel5, resultSource_.get(), resultsCellHeight_);
+}
+
+// --- queries ---
+
+windows::SearchCharset TForm1::SearchChoice() const {
+  const int id = RadioGroup2->checkedId();
+  return id == 2 ? windows::SearchCharset::Utf8 : id == 1 ? windows::SearchCharset::Bn : windows::SearchCharset::OneToOne;
+}
+
+std::string TForm1::ZapytanieAtrybutowe() {
+  std::string answer;
+  forms::TOknoParametrow::instance().run_form("Zapytanie Z39.50", *attributeForm_, answer, question,
+                                              &forms::TOknoParametrow::params_empty_callback, nullptr);
+  if (!answer.empty()) question = answer;
+  return answer;
+}
+
+std::string TForm1::ZapytanieUproszczone() {
+  // The initial value encoded, so a "|" in the last query does not cut it.
+  std::string initial;
+  forms::append_param(initial, "A.1", simple);
+  std::string answer;
+  forms::TOknoParametrow::instance().run_form("Zapytanie uproszczone", *simpleForm_, answer, initial,
+                                              &forms::TOknoParametrow::params_empty_callback, nullptr);
+  if (answer.empty()) return {};
+  simple.clear();
+  for (const forms::param_pair& p : forms::read_param_string(answer))
+    if (p.name == "A.1") {
+      simple = p.value;
+      break;
+    }
+  return simple;
+}
+
+void TForm1::ZaawansowaneClick() {
+  const std::string answer = ZapytanieAtrybutowe();
+  if (answer.empty()) return;
+  // The whole answer is converted, so the codes of the term give raw bytes after the conversion.
+  const std::string encoding = KodujZapytanieAtrybutowe(KonwertujZapytanie(answer, SearchChoice()));
+  const std::string text = "Zaawansowane " + OpisParametrowZapytania(question);
+  WykonajZapytanie(encoding, &text);
+}
+
+void TForm1::UproszczoneClick() {
+  const std::string text = ZapytanieUproszczone();
+  if (text.empty()) return;
+  WykonajZapytanie(ParseSimpleQuery(KonwertujZapytanie(text, SearchChoice())), &text);
+}
+
+void TForm1::ZlozoneClick() {
+  // The window has put the query into the history already.
+  const std::string encoding = OknoZlozone->Wykonaj();
+  if (encoding.empty()) return;
+  WykonajZapytanie(encoding, nullptr);
+}
+
+void TForm1::WykonajZapytanie(const std::string& encoding, const std::string* historyText) {
+  ZwolnijWyniki();
+  if (!source_) return;
+  const ZrodloDef source = *source_;
+  retrieval::Z3950Client& client = *client_;
+  bool connected = false;
+  std::string connectError, searchError;
+  bool finished = false;
+  {
+    Hourglass hourglass;
+    Edit3->clear();
+    // The connection and the search run on a worker; the window thread stays in the wait window.
+    finished = session::TOknoProgresji::instance().run_with_wait_window("Trwa wyszukiwanie", [&] {
+      connected = client.Connect(source.host, source.port, source.user, source.password);
+      if (!connected) {
+        connectError = client.error();
+        return;
+      }
+      searchError = client.Search(source.database, encoding, 7, 7);
+    });
+    if (connected && historyText) OknoZlozone->DodajDoHistorii(encoding, *historyText);
+  }
+  if (!finished) return;  // the worker's failure has been shown
+  if (!connected) {
+    // Said, so that a refused connection never looks like a search without hits.
+    trace("Błąd połączenia z serwisem Z39.50"_cp + "\n" + connectError);
+    return;
+  }
+  if (!searchError.empty()) {
+    trace(searchError);
+    return;
+  }
+  Panel1->repaint();
+  PokazWyniki();
 }
 
 void TForm1::Button2Click() {

@@ -16,6 +16,7 @@
 #include "session/coder.h"
 #include "session/lm_socket.h"
 #include "windows/catalogue.h"
+#include "windows/z3950_form.h"
 #include "wyszuk/wyszuk_settings.h"
 
 class QButtonGroup;
@@ -38,6 +39,8 @@ class zuva_serwer;
 }  // namespace windows
 
 namespace wyszuk {
+
+class TOknoZlozone;
 
 // The window's caption: "PRZENOSZENIE (protokół Z39.50): " + source + " -> " + destination, with
 // the first "&" of the whole text removed.
@@ -66,6 +69,21 @@ class TForm1 : public QMainWindow {
   // The presentation choice (as its click): the converter, then the hits again.
   void RadioGroup1Click();
 
+  // The menu "Zapytanie": the query asked, the hits freed, a connection to the source and the
+  // search (behind the wait window), then the hit count and the hits. A connection that cannot be
+  // made and a search error are shown in the plain message dialog; the cursor is normal again on
+  // every path.
+  void ZaawansowaneClick();
+  void UproszczoneClick();
+  void ZlozoneClick();
+  // The two query forms in the parameter dialog: the answer of the attribute form (empty when
+  // cancelled), which becomes the last attribute query; the text of a simplified query, which
+  // becomes the last simplified query.
+  std::string ZapytanieAtrybutowe();
+  std::string ZapytanieUproszczone();
+  // The search character set chosen ("Standard znaków - wyszukiwanie").
+  windows::SearchCharset SearchChoice() const;
+
   void Button2Click();  // "-"
   void Button3Click();  // "+"
   void Button4Click();  // "Idź do"
@@ -89,6 +107,8 @@ class TForm1 : public QMainWindow {
   // The source chosen, or null.
   const ZrodloDef* source() const { return source_; }
   const std::string& destinationCaption() const { return destinationCaption_; }
+  // The compound query window with the query history.
+  TOknoZlozone* OknoZlozone;
   // The last attribute query and the last simplified query, written back at exit.
   std::string question;
   std::string simple;
@@ -152,6 +172,9 @@ class TForm1 : public QMainWindow {
   void closeDestination();
   std::string historyText() const;
   void layoutHalves();
+  // Steps shared by the three queries once the query is known: historyText, when given, goes into
+  // the history with the encoding once the source is connected.
+  void WykonajZapytanie(const std::string& encoding, const std::string* historyText);
 
   windows::Application& app_;
   WyszukSettings settings_;
@@ -166,6 +189,8 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<windows::zuva_serwer> destSource_;
   std::unique_ptr<forms::LMBrowser> destBrowser_;
   std::array<std::unique_ptr<forms::script_program>, 256> programs_;
+  std::unique_ptr<forms::my_formular> attributeForm_;
+  std::unique_ptr<forms::my_formular> simpleForm_;
   bool written_ = false;
   bool closed_ = false;
 };

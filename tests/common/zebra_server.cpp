@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <utility>
 
 #include "common/free_port.h"
 #include "platform/tcp_socket.h"
@@ -52,6 +53,13 @@ ZebraServer::ZebraServer(const std::vector<std::string>& records) {
     if (!QFile::copy(name, d.filePath("records/" + QFileInfo(name).fileName()))) return;
   }
   if (!run({"-c", "zebra.cfg", "-d", "Default", "update", "records"})) return;
+  // The books with Polish letters, one database per character set, always there.
+  for (const auto& [database, file] : {std::pair<QString, QString>{"ala", "books_ala.mrc"}, {"utf8", "books_utf8.mrc"}}) {
+    d.mkpath(database);
+    const QString copy = d.filePath(database + "/" + file);
+    if (!QFile::copy(QString::fromStdString(std::string(ZUVA_FIXTURES) + "/marc/") + file, copy)) return;
+    if (!run({"-c", "zebra.cfg", "-d", database, "update", copy})) return;
+  }
   if (!run({"-c", "zebra.cfg", "commit"})) return;
   for (int attempt = 0; attempt < 10 && port_ == 0; ++attempt) {
     const int port = freeLoopbackPort();

@@ -14,7 +14,8 @@ class ZebraServer {
   // Whether zebrasrv and zebraidx are installed.
   static bool available();
 
-  // records: ISO 2709 files, indexed into database "Default".
+  // records: ISO 2709 files, indexed into database "Default". The register also holds the
+  // databases "ala" and "utf8": the books of tests/fixtures/marc in ALA and in UTF-8.
   explicit ZebraServer(const std::vector<std::string>& records);
   ~ZebraServer();
   ZebraServer(const ZebraServer&) = delete;

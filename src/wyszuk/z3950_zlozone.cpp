@@ -1,0 +1,148 @@
+#include "wyszuk/z3950_zlozone.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <charconv>
+#include <cstdint>
+
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "windows/z3950_form.h"
+#include "windows/zlozone.h"
+
+namespace wyszuk {
+
+using platform::literals::operator""_cp;
+
+namespace {
+
+QString qt(const std::string& cp1250) { return platform::toQt(cp1250); }
+
+}  // namespace
+
+std::string_view ReadableExpression(std::string_view expression) {
+  int depth = 0, numbers = 0;
+  for (std::size_t i = 0; i < expression.size(); ++i) {
+    const char c = expression[i];
+    const bool numberStarts = c >= '0' && c <= '9' && (i == 0 || expression[i - 1] < '0' || expression[i - 1] > '9');
+    if ((c == '(' && ++depth > kCompoundLimit) || (numberStarts && ++numbers > kCompoundLimit))
+      return expression.substr(0, i);
+    if (c == ')' && depth > 0) --depth;
+  }
+  return expression;
+}
+
+CompoundResult KompilujZlozone(const std::string& expression, const std::vector<HistoryEntry>& history) {
+  // A bad number is the first error when it comes: the reader stops reading numbers at its own
+  // first error, so any error it reports came later.
+  std::string numberError;
+  windows::CompiledExpression c =
+      windows::CompileExpression(ReadableExpression(expression), [&](const std::string& digits) -> std::string {
+        std::int64_t n = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        // A number too long for an integer is past the history too.
+        if (ec != std::errc{} || end != digits.data() + digits.size() || n < 1 ||
+            n > static_cast<std::int64_t>(history.size())) {
+          if (numberError.empty()) numberError = "Zły numer pytania \""_cp + digits + "\"";
+          return {};
+        }
+        return history[static_cast<std::size_t>(n - 1)].encoding;
+      });
+  if (!numberError.empty()) return {{}, numberError};
+  if (!c.error.empty()) return {{}, c.error};
+  return {std::move(c.encoded), {}};
+}
+
+TOknoZlozone::TOknoZlozone(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+  setObjectName("OknoZlozone");
+  setWindowTitle(qt("Zapytanie złożone"_cp));
+  auto* layout = new QVBoxLayout(this);
+
+  GroupBox1 = new QGroupBox(qt("Lista zapytań"_cp), this);
+  GroupBox1->setObjectName("GroupBox1");
+  auto* list = new QVBoxLayout(GroupBox1);
+  historia = new QListWidget(GroupBox1);
+  historia->setObjectName("historia");
+  historia->setMinimumSize(420, 160);
+  list->addWidget(historia);
+  layout->addWidget(GroupBox1, 1);
+
+  RadioGroup1 = new QGroupBox(qt("podwójne kliknięcie"_cp), this);
+  RadioGroup1->setObjectName("RadioGroup1");
+  auto* radios = new QHBoxLayout(RadioGroup1);
+  PoszerzRadio = new QRadioButton(qt("poszerz (\"lub\")"_cp), RadioGroup1);
+  PoszerzRadio->setObjectName("PoszerzRadio");
+  ZawezRadio = new QRadioButton(qt("zawęż (\"i\")"_cp), RadioGroup1);
+  ZawezRadio->setObjectName("ZawezRadio");
+  OproczRadio = new QRadioButton(qt("zawęż (\"oprócz\")"_cp), RadioGroup1);
+  OproczRadio->setObjectName("OproczRadio");
+  operators_ = new QButtonGroup(this);
+  operators_->addButton(PoszerzRadio, '+');
+  operators_->addButton(ZawezRadio, '*');
+  operators_->addButton(OproczRadio, '/');
+  ZawezRadio->setChecked(true);
+  for (QRadioButton* r : {PoszerzRadio, ZawezRadio, OproczRadio}) radios->addWidget(r);
+  layout->addWidget(RadioGroup1);
+
+  auto* label = new QLabel(qt("Tekst zapytania:"), this);
+  layout->addWidget(label);
+  auto* row = new QHBoxLayout;
+  Edit1 = new QLineEdit(this);
+  Edit1->setObjectName("Edit1");
+  label->setBuddy(Edit1);
+  Button1 = new QPushButton("OK", this);
+  Button1->setObjectName("Button1");
+  Button1->setDefault(true);
+  row->addWidget(Edit1, 1);
+  row->addWidget(Button1);
+  layout->addLayout(row);
+
+  connect(Button1, &QPushButton::clicked, this, [this] { onOk(); });
+  connect(historia, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { onDoubleClick(historia->row(item)); });
+}
+
+void TOknoZlozone::DodajDoHistorii(const std::string& encoding, const std::string& text) {
+  history_.push_back({encoding, text});
+  historia->addItem(qt(std::to_string(history_.size()) + ". " + text));
+}
+
+std::string TOknoZlozone::Wykonaj() {
+  Edit1->clear();
+  encoded_.clear();
+  if (exec() != QDialog::Accepted) return {};
+  DodajDoHistorii(encoded_, platform::fromQt(Edit1->text()));
+  return encoded_;
+}
+
+char TOknoZlozone::operatorSign() const {
+  const int id = operators_->checkedId();
+  return id == '+' || id == '/' ? static_cast<char>(id) : '*';
+}
+
+void TOknoZlozone::onDoubleClick(int row) {
+  if (row < 0 || row >= static_cast<int>(history_.size())) return;
+  Edit1->setText(qt(windows::CombineWithResult(platform::fromQt(Edit1->text()), std::to_string(row + 1),
+                                               operatorSign())));
+}
+
+void TOknoZlozone::onOk() {
+  CompoundResult r = KompilujZlozone(platform::fromQt(Edit1->text()), history_);
+  if (!r.error.empty()) {
+    // The window stays open with the expression as it stands.
+    platform::showPlainMessage(r.error);
+    return;
+  }
+  encoded_ = std::move(r.encoded);
+  accept();
+}
+
+}  // namespace wyszuk
