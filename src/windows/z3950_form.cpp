@@ -133,6 +133,19 @@ class ExpressionParser {
   std::string error_;
 };
 
+// The expression up to the number or bracket that passes kExpressionLimit numbers or depth.
+std::string_view readablePart(std::string_view expression) {
+  int depth = 0, numbers = 0;
+  for (std::size_t i = 0; i < expression.size(); ++i) {
+    const char c = expression[i];
+    const bool numberStarts = c >= '0' && c <= '9' && (i == 0 || expression[i - 1] < '0' || expression[i - 1] > '9');
+    if ((c == '(' && ++depth > kExpressionLimit) || (numberStarts && ++numbers > kExpressionLimit))
+      return expression.substr(0, i);
+    if (c == ')' && depth > 0) --depth;
+  }
+  return expression;
+}
+
 // The value of the first pair of that name; empty when none.
 std::string valueOf(const std::vector<forms::param_pair>& pairs, const std::string& name) {
   for (const forms::param_pair& p : pairs)
@@ -184,7 +197,7 @@ std::unique_ptr<forms::my_formular> BudujFormularzZapytania() {
 }
 
 CompiledExpression CompileExpression(std::string_view expression, const OperandOfNumber& operand) {
-  return ExpressionParser(expression, operand).run();
+  return ExpressionParser(readablePart(expression), operand).run();
 }
 
 std::string RowOperand(const std::string& answer, const std::string& digits, SearchCharset choice) {

@@ -50,6 +50,11 @@ struct CompiledExpression {
   std::string encoded;
   std::string error;
 };
+// The reader recurses once per bracket and copies the encoding so far at each operator, so an
+// expression is read only up to (not including) the number or bracket that passes kExpressionLimit
+// numbers or bracket depth: what is cut leaves it incomplete ("Niekompletne wyrażenie
+// wyszukiwawcze"), never a partial query, a stack overflow or a minutes-long read.
+inline constexpr int kExpressionLimit = 256;
 using OperandOfNumber = std::function<std::string(const std::string& digits)>;
 CompiledExpression CompileExpression(std::string_view expression, const OperandOfNumber& operand);
 

@@ -27,24 +27,12 @@ QString qt(const std::string& cp1250) { return platform::toQt(cp1250); }
 
 }  // namespace
 
-std::string_view ReadableExpression(std::string_view expression) {
-  int depth = 0, numbers = 0;
-  for (std::size_t i = 0; i < expression.size(); ++i) {
-    const char c = expression[i];
-    const bool numberStarts = c >= '0' && c <= '9' && (i == 0 || expression[i - 1] < '0' || expression[i - 1] > '9');
-    if ((c == '(' && ++depth > kCompoundLimit) || (numberStarts && ++numbers > kCompoundLimit))
-      return expression.substr(0, i);
-    if (c == ')' && depth > 0) --depth;
-  }
-  return expression;
-}
-
 CompoundResult KompilujZlozone(const std::string& expression, const std::vector<HistoryEntry>& history) {
   // A bad number is the first error when it comes: the reader stops reading numbers at its own
   // first error, so any error it reports came later.
   std::string numberError;
   windows::CompiledExpression c =
-      windows::CompileExpression(ReadableExpression(expression), [&](const std::string& digits) -> std::string {
+      windows::CompileExpression(expression, [&](const std::string& digits) -> std::string {
         std::int64_t n = 0;
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
         // A number too long for an integer is past the history too.

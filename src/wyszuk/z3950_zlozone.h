@@ -6,7 +6,7 @@
 #include <QDialog>
 
 #include <string>
-#include <string_view>
+#include "windows/z3950_form.h"
 #include <vector>
 
 class QButtonGroup;
@@ -23,12 +23,8 @@ struct HistoryEntry {
   std::string text;      // what the list shows after the number
 };
 
-// The reader of the expression recurses once per bracket and copies the encoding so far at each
-// operator, so an expression is read only up to (not including) its number or bracket that passes
-// kCompoundLimit numbers or bracket depth: what is cut leaves the expression incomplete, and it
-// gives the reader's error for an incomplete expression, never a partial query.
-inline constexpr int kCompoundLimit = 256;
-std::string_view ReadableExpression(std::string_view expression);
+// The compound reader reads at most windows::kExpressionLimit numbers and bracket depth.
+inline constexpr int kCompoundLimit = windows::kExpressionLimit;
 
 // The expression over the history: the combined encoding, or the text of its first error (a
 // number outside 1 .. entries: "Zły numer pytania " and the number in double quotes; the syntax

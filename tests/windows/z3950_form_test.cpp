@@ -120,6 +120,26 @@ TEST(Z3950Compiler, NumbersReachTheOperandFunctionAsDigits) {
   EXPECT_EQ(c.encoded, EncodeAnd(term('@', "12") + term('@', "003")));
 }
 
+TEST(Z3950Compiler, AHugeExpressionEndsAtOnceAsIncomplete) {
+  // Read only up to the 256th number or bracket depth: field E of the query form typed full of
+  // brackets or numbers gives the incomplete-expression error, never a stack overflow or a hang.
+  const std::string incomplete = platform::utf8ToCp1250("Niekompletne wyrażenie wyszukiwawcze");
+  auto numbers = [](int n) {
+    std::string s = "1";
+    for (int i = 1; i < n; ++i) s += "*1";
+    return s;
+  };
+  const auto one = [](const std::string&) { return term('@', "a"); };
+  EXPECT_EQ(CompileExpression(numbers(kExpressionLimit), one).error, "");
+  EXPECT_EQ(CompileExpression(std::string(kExpressionLimit, '(') + "1" + std::string(kExpressionLimit, ')'), one).error, "");
+  for (const std::string& text : {numbers(kExpressionLimit + 1), numbers(20000), std::string(100000, '('),
+                                  std::string(100000, '(') + "1" + std::string(100000, ')')}) {
+    const CompiledExpression c = CompileExpression(text, one);
+    EXPECT_EQ(c.encoded, "");
+    EXPECT_EQ(c.error, incomplete) << text.size();
+  }
+}
+
 TEST(Z3950Form, RunsInTheParameterDialogWithPresetPrefixes) {
   std::unique_ptr<forms::my_formular> form = BudujFormularzZapytania();
   auto& dialog = forms::TOknoParametrow::instance();
