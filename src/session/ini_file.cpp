@@ -55,6 +55,14 @@ std::string iniValue(std::string_view raw) {
   return std::string(v);
 }
 
+// The name as SameIniName compares it.
+std::string upperName(std::string_view name) {
+  const auto& up = upperTable();
+  std::string s(name);
+  for (char& c : s) c = static_cast<char>(up[static_cast<unsigned char>(c)]);
+  return s;
+}
+
 std::string oneLine(std::string_view text) {
   std::string s(text);
   for (char& c : s)
@@ -116,6 +124,7 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
     start = nl + 1;
     if (start == content.size()) finalNewline_ = true;
   }
+  indexSections();
 }
 
 IniFile::~IniFile() {
@@ -146,18 +155,25 @@ IniFile::Parsed IniFile::parse(const std::string& text) {
   return p;
 }
 
-std::size_t IniFile::findSection(std::string_view section) const {
+void IniFile::indexSections() {
+  sectionLines_.clear();
+  firstSection_.clear();
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const Parsed p = parse(lines_[i].text);
-    if (p.kind == Kind::Section && SameIniName(p.name, section)) return i;
+    if (p.kind != Kind::Section) continue;
+    sectionLines_.push_back(i);
+    firstSection_.emplace(upperName(p.name), i);
   }
-  return std::string::npos;
+}
+
+std::size_t IniFile::findSection(std::string_view section) const {
+  const auto found = firstSection_.find(upperName(section));
+  return found == firstSection_.end() ? std::string::npos : found->second;
 }
 
 std::size_t IniFile::sectionEnd(std::size_t header) const {
-  std::size_t i = header + 1;
-  while (i < lines_.size() && parse(lines_[i].text).kind != Kind::Section) ++i;
-  return i;
+  const auto next = std::upper_bound(sectionLines_.begin(), sectionLines_.end(), header);
+  return next == sectionLines_.end() ? lines_.size() : *next;
 }
 
 std::size_t IniFile::findKey(std::size_t header, std::string_view key) const {
@@ -227,12 +243,10 @@ double IniFile::ReadFloat(std::string_view section, std::string_view key, double
 
 std::vector<std::string> IniFile::ReadSections() const {
   std::vector<std::string> names;
-  for (const Line& line : lines_) {
-    Parsed p = parse(line.text);
-    if (p.kind != Kind::Section) continue;
-    bool seen = false;
-    for (const std::string& n : names) seen = seen || SameIniName(n, p.name);
-    if (!seen) names.push_back(std::move(p.name));
+  for (const std::size_t line : sectionLines_) {
+    Parsed p = parse(lines_[line].text);
+    // Each name once, where it first stands.
+    if (firstSection_.at(upperName(p.name)) == line) names.push_back(std::move(p.name));
   }
   return names;
 }
@@ -298,6 +312,7 @@ bool IniFile::WriteString(std::string_view sectionIn, std::string_view keyIn,
       finalNewline_ = true;
     }
     lines_.insert(lines_.begin() + std::ptrdiff_t(at), Line{key + "=" + value, newLinesCr_});
+    indexSections();
     return changed();
   }
   if (!lines_.empty()) {
@@ -307,6 +322,7 @@ bool IniFile::WriteString(std::string_view sectionIn, std::string_view keyIn,
   lines_.push_back(Line{"[" + section + "]", newLinesCr_});
   lines_.push_back(Line{key + "=" + value, newLinesCr_});
   finalNewline_ = true;
+  indexSections();
   return changed();
 }
 
@@ -336,6 +352,7 @@ bool IniFile::EraseSection(std::string_view section) {
   for (std::size_t i = header + 1; i < end; ++i)
     if (parse(lines_[i].text).kind == Kind::Key) last = i;
   lines_.erase(lines_.begin() + std::ptrdiff_t(header), lines_.begin() + std::ptrdiff_t(last + 1));
+  indexSections();
   return changed();
 }
 

@@ -7,6 +7,7 @@
 // so a failed write leaves the old file in place.
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace session {
@@ -92,6 +93,9 @@ class IniFile {
   // Index of the first section line of that name, or npos; the section ends at the next section
   // line (or the end of the file).
   std::size_t findSection(std::string_view section) const;
+  // Indexes the section lines again; every change to the lines calls it. A file may hold thousands
+  // of sections (an included list), which its readers look up one by one.
+  void indexSections();
   std::size_t sectionEnd(std::size_t header) const;
   std::size_t findKey(std::size_t header, std::string_view key) const;
   bool save();
@@ -107,6 +111,8 @@ class IniFile {
   bool deferred_ = false;  // see DeferWrites
   bool pending_ = false;   // a grouped change not yet written
   std::string errorText_;
+  std::vector<std::size_t> sectionLines_;  // the section lines, in file order
+  std::unordered_map<std::string, std::size_t> firstSection_;  // upper-cased name -> its first line
 };
 
 // An integer as settings hold it: blanks around it, an optional sign, decimal or hexadecimal ("$"

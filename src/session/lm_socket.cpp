@@ -333,9 +333,13 @@ bool LMSocket::WaitForReply() {
 
 bool LMSocket::readMore(int kind) {
   const auto k = static_cast<GetKind>(kind);
+  return ReadMore(closedText(k), errorPrefix(k));
+}
+
+bool LMSocket::ReadMore(const std::string& closedText, const std::string& errorPrefix) {
   if (broken_) return false;
   if (fill_ >= kBufferSize) {
-    SetBroken(closedText(k));  // no room to read into: as a read of nothing
+    SetBroken(closedText);  // no room to read into: as a read of nothing
     return false;
   }
   if (!WaitForReply()) return false;
@@ -346,8 +350,8 @@ bool LMSocket::readMore(int kind) {
     fill_ += static_cast<int>(r);
     return true;
   }
-  if (r == -1) SetBroken(errorPrefix(k) + reason);
-  else SetBroken(closedText(k));
+  if (r == -1) SetBroken(errorPrefix + reason);
+  else SetBroken(closedText);
   return false;
 }
 

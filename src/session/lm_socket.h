@@ -131,6 +131,10 @@ class LMSocket {
   // Called on the releasing thread when the last hold of the wire ends (after a request, an
   // operation Hold or a keep-alive), with the wire free again.
   virtual void WireReleased() {}
+  // Reads more bytes behind the fill count, waiting for them by the connection's waiting rule.
+  // false, with the connection broken, when the buffer is full or nothing came: closedText when
+  // the peer closed or no byte arrived, errorPrefix and the socket's reason when it failed.
+  bool ReadMore(const std::string& closedText, const std::string& errorPrefix);
 
  private:
   struct TimerLink;

@@ -26,6 +26,16 @@ void collectSources(const std::vector<KdzMenuNode>& nodes, std::vector<const Kdz
   }
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
 }  // namespace
 
 std::vector<KdzMenuNode> ReadKdzMenu(const session::TMultiIniFile& ini) {
@@ -56,6 +66,43 @@ std::unique_ptr<KdzSettings> ReadKdzSettings(const session::TMultiIniFile& ini) 
   s->listFile = session::ExpandMacros(ini.ReadString("KDZ", "aktualizuj", ""));
   s->kraj = ini.ReadBool("KDZ", "kraj", false);
   return s;
+}
+
+void ReloadKdzMenu(KdzSettings& settings, const session::TMultiIniFile& ini) {
+  settings.current = nullptr;
+  settings.sources.clear();
+  settings.menu = ReadKdzMenu(ini);
+  collectSources(settings.menu, settings.sources);
+}
+
+bool IsKdzSourceList(std::string_view text) {
+  enum class Form { Unknown, Prefixed, Plain };
+  Form form = Form::Unknown;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    // As the settings file splits and parses its lines: LF ends a line, a CR before it goes.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view s = trimBlanks(line);
+    if (s.empty() || s.front() == ';') continue;
+    if (s.front() == '[') {
+      std::string_view name = s.substr(1);
+      if (const std::size_t close = name.find(']'); close != std::string_view::npos) name = name.substr(0, close);
+      name = trimBlanks(name);
+      Form f = Form::Unknown;
+      if (startsWith(name, "KDZ_KATALOG") || startsWith(name, "KDZ_GRUPA")) f = Form::Prefixed;
+      else if (startsWith(name, "KATALOG") || startsWith(name, "GRUPA")) f = Form::Plain;
+      if (f == Form::Unknown || (form != Form::Unknown && f != form)) return false;
+      form = f;
+      continue;
+    }
+    // A key=value line, and only inside a section.
+    if (line.find('=') == std::string_view::npos || form == Form::Unknown) return false;
+  }
+  return form != Form::Unknown;
 }
 
 void WriteKdzSettings(session::IniFile& ini, const std::string& currentSection, int sortuj,

@@ -4,6 +4,7 @@
 // values it keeps and writes back) and the attachment slots a local record offers to a copied file.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace session {
@@ -61,6 +62,16 @@ class KdzMainHost {
 std::vector<KdzMenuNode> ReadKdzMenu(const session::TMultiIniFile& ini);
 // The menu and the [KDZ] values; macros are expanded here, while the settings object is open.
 std::unique_ptr<KdzSettings> ReadKdzSettings(const session::TMultiIniFile& ini);
+// The source menu read again from a reopened settings file (after a download of the list): the
+// menu and the sources replaced, no current source; the [KDZ] values stay as they were read.
+void ReloadKdzMenu(KdzSettings& settings, const session::TMultiIniFile& ini);
+// Whether a downloaded text is a list of source servers and nothing more, so that it may become
+// part of the settings: it has at least one section, the names of all its sections begin with
+// KDZ_KATALOG or KDZ_GRUPA, or all with KATALOG or GRUPA (a file the settings include with the
+// prefix "KDZ_"), and every other line is a key=value line inside a section, a blank line or a ";"
+// comment. Lines are taken as the settings file reads them. Sections that would load libraries,
+// run programs, include further files or define macros are thus never taken over.
+bool IsKdzSourceList(std::string_view text);
 // Writes [KDZ] źródło (only when currentSection is not empty), sortuj and zapytanie.
 void WriteKdzSettings(session::IniFile& ini, const std::string& currentSection, int sortuj,
                       const std::string& zapytanie);

@@ -20,6 +20,7 @@
 #include "platform/hourglass.h"
 #include "session/blob.h"
 #include "session/coder.h"
+#include "session/http_socket.h"
 #include "session/ini_file.h"
 #include "session/message_boxes.h"
 #include "session/multi_ini.h"
@@ -100,6 +101,10 @@ TOknoKDZ::TOknoKDZ(QWidget* parent) : QMainWindow(parent) {
   Zapytanie->setObjectName("Zapytanie");
   onTrigger(Zapytanie, this, [this] { ZapytanieClick(); });
   for (QAction* a : {FormatMenu->menuAction(), IndeksMenu->menuAction(), Zapytanie}) a->setVisible(false);
+  Aktualizacja = menuBar()->addAction(platform::toQt("Aktualizacja"));
+  Aktualizacja->setObjectName("Aktualizacja");
+  Aktualizacja->setEnabled(false);
+  onTrigger(Aktualizacja, this, [this] { AktualizacjaClick(); });
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -170,6 +175,7 @@ void TOknoKDZ::CzytajUstawienia(const session::TMultiIniFile& ini) {
   settings_ = ReadKdzSettings(ini);
   current_ = settings_->current;
   buildSourceMenu();
+  Aktualizacja->setEnabled(settings_->UpdateAvailable());
 }
 
 void TOknoKDZ::ZapiszUstawienia(session::IniFile& ini) const {
@@ -473,6 +479,34 @@ void TOknoKDZ::skopiujPlik(const std::string& localId, const std::string& slot, 
 bool TOknoKDZ::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Panel1 && event->type() == QEvent::Resize && browser_) browser_->Rebuild();
   return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- the list of sources ----
+
+void TOknoKDZ::AktualizacjaClick() {
+  if (!settings_ || !settings_->UpdateAvailable()) return;
+  if (session::AskYesNo("Czy chcesz zaktualizować listę katalogów źródłowych?"_cp) != session::ID_YES) return;
+  // The worker gets copies and its own connection; the window waits in the wait window's loop.
+  const std::string address = settings_->listAddress;
+  const std::string file = settings_->listFile;
+  const int port = listPort_;
+  std::string error;
+  const bool ended = session::TOknoProgresji::instance().run_with_wait_window(
+      "Trwa pobieranie danych", [address, file, port, &error] {
+        error = session::PobierzListeKatalogow(address, file, port, IsKdzSourceList);
+      });
+  if (!ended) return;  // its text has been shown
+  if (!error.empty()) {
+    session::ShowError(error);
+    return;
+  }
+  // The list reaches the menu through the settings file, which includes it.
+  session::TMultiIniFile ini(settingsFile_);
+  // The items refer to the menu read before: they go first.
+  clearItems(ZrodloMenu);
+  current_ = nullptr;
+  ReloadKdzMenu(*settings_, ini);
+  buildSourceMenu();
 }
 
 // ---- the settings loader's calls ----

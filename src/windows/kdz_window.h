@@ -121,11 +121,18 @@ class TOknoKDZ : public QMainWindow {
   // The browser's owner callback: "!" selection, "L" links of the source's rows.
   void ZdarzeniePrzegladarkiKDZ(char code, const std::string& text, const std::string& key);
 
+  // "Aktualizacja": after the question, downloads the list of sources behind the wait window and
+  // builds the source menu again from the settings file, with no current source.
+  void AktualizacjaClick();
+  // The port of the list's HTTP server: 80; tests point it at a peer of their own.
+  void SetListPort(int port) { listPort_ = port; }
+
   // The parts of the window, for tests and screenshots.
   QMenu* sourceMenu() const { return ZrodloMenu; }
   QMenu* indexMenu() const { return IndeksMenu; }
   QMenu* formatMenu() const { return FormatMenu; }
   QAction* queryItem() const { return Zapytanie; }
+  QAction* updateItem() const { return Aktualizacja; }
   QMenu* blobMenu() const { return BlobMenu; }
   QMenu* copyMenu() const { return SkopiujPlik; }
   QAction* fetchFileItem() const { return PobierzPlik; }
@@ -168,6 +175,7 @@ class TOknoKDZ : public QMainWindow {
   QMenu* FormatMenu;
   QMenu* IndeksMenu;
   QAction* Zapytanie;
+  QAction* Aktualizacja;
   QMenu* BlobMenu;
   QAction* PobierzPlik;
   QMenu* SkopiujPlik;
@@ -193,6 +201,7 @@ class TOknoKDZ : public QMainWindow {
   KdzMainHost* host_ = nullptr;
   KdzRecordActions actions_;
   KdzCopy copy_;  // the code dictionary and the copying of source records
+  int listPort_ = 80;  // the list's HTTP server
 };
 
 // The settings loader's calls: the window of the application object reads and writes its

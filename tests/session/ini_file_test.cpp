@@ -146,6 +146,25 @@ TEST_F(IniFileTest, ErasingASectionLeavesTheOthersAsTheyWere) {
   EXPECT_EQ(IniFile(file).ReadSection("PLIKI"), std::vector<std::string>{"*.pdf"});
 }
 
+TEST_F(IniFileTest, ReadsAfterWritesFindTheSectionsWhereTheyNowAre) {
+  // Two sections of one name: the first answers, and after it is erased the second.
+  const std::string file = path("w.ini");
+  writeBytes(file, "[A]\nx=1\n[a]\ny=2\n[B]\nz=3\n");
+  IniFile ini(file);
+  ASSERT_TRUE(ini.WriteString("C", "k", "v"));
+  ASSERT_TRUE(ini.WriteString("a", "n", "1"));  // a line inserted into the first A
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(ini.ReadString("A", "n", ""), "1");
+  EXPECT_EQ(ini.ReadString("A", "y", "-"), "-");
+  EXPECT_EQ(ini.ReadString("B", "z", ""), "3");
+  EXPECT_EQ(ini.ReadString("c", "k", ""), "v");
+  ASSERT_TRUE(ini.EraseSection("A"));
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"a", "B", "C"}));
+  EXPECT_EQ(ini.ReadString("A", "y", ""), "2");
+  EXPECT_EQ(ini.ReadString("A", "x", "-"), "-");
+  EXPECT_EQ(ini.ReadSectionValues("B"), std::vector<std::string>{"z=3"});
+}
+
 TEST_F(IniFileTest, ValuesAreReadAsTheSystemReadsThem) {
   const std::string file = path("v.ini");
   writeBytes(file,
