@@ -52,7 +52,8 @@ Application::Application() : previous_(g_application), keepAliveBefore_(session:
 
 Application::~Application() {
   CloseCatalogue();
-  SetHostCommandRoutine({});
+  // An application object made inside another's lifetime leaves the older one its commands.
+  if (!previous_) SetHostCommandRoutine({});
   session::SetKeepAliveInterval(keepAliveBefore_);
   if (g_application == this) g_application = previous_;
 }
@@ -60,7 +61,7 @@ Application::~Application() {
 void Application::SetPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> printerObject) {
   preview_.reset();
   printer_ = printerObject ? std::move(printerObject) : SystemPrinter();
-  preview_ = std::make_unique<printer::TForm2>(*printer_, [] { return windows::Settings().workingFolder; });
+  preview_ = std::make_unique<printer::TForm2>(*printer_, [this] { return settings_.workingFolder; });
 }
 
 printer::TOknoZestawienia& Application::ReportTextWindow() {
