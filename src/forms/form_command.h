@@ -26,7 +26,7 @@ class my_button : public my_value {
   std::string caption;
 };
 
-// SPEED: command name, glyph (form_picture_folder + file, loaded at construction: a file that
+// SPEED: command name, glyph (form_settings().pictureFolder + file, loaded at construction: a file that
 // cannot be loaded throws form_picture_error and nothing is added to the parent), size.
 class my_speed : public my_value {
  public:

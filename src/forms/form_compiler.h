@@ -24,7 +24,7 @@ using FormMessageSink = std::function<void(const std::string&)>;
 // Compiles the named file (CP1250 name, "\" or "/" separators). Returns the root group at (0, 0),
 // owned by the caller, or nullptr when
 //  - the file cannot be opened: "Brak pliku " and the name in double quotes;
-//  - a picture named by SPEED, FORM or MENU cannot be loaded from form_picture_folder: the
+//  - a picture named by SPEED, FORM or MENU cannot be loaded from form_settings().pictureFolder: the
 //    loader's text ("Brak pliku ..." or the decoder's);
 //  - the form would build more than kMaxFormControls controls: "Formularz jest zbyt duży" in the
 //    two texts of a description error, at the element where the bound was passed.

@@ -113,7 +113,7 @@ void my_tabs::build(my_editor* editor, int dx, int dy, const std::string& subst)
   const QString noted = pages->font().family();
   QFont tabFont = pages->font();
   tabFont.setFamily("Times New Roman");
-  set_font_height(tabFont, scaled(form_font_height));
+  set_font_height(tabFont, scaled(form_settings().fontHeight));
   pages->setFont(tabFont);
   for (std::size_t i = 0; i < children.size(); ++i) {
     auto* sheet = new QWidget;
@@ -215,7 +215,7 @@ FormWindow::FormWindow(QWidget* owner, const QString& caption, QSize panelClient
   p.setColor(QPalette::Window, p.color(QPalette::Button));
   setPalette(p);
   QFont f("MS Sans Serif");
-  set_font_height(f, form_font_height);  // the window's own font is not scaled
+  set_font_height(f, form_settings().fontHeight);  // the window's own font is not scaled
   f.setBold(false);
   f.setItalic(false);
   setFont(f);
@@ -479,7 +479,7 @@ void ed_dynamic::rebuild() {
       entries_.back().removeButton = button;
     }
     const int next = int(std::clamp<double>(
-        top + platform::roundHalfEven(h / form_scale) + 1, -kMaxPixels, kMaxPixels));
+        top + platform::roundHalfEven(h / form_settings().scale) + 1, -kMaxPixels, kMaxPixels));
     entries_.back().nextTop = next;
     top = next;
   }

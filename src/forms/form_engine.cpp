@@ -18,15 +18,26 @@
 
 namespace forms {
 
-double form_scale = 1.0;
-int form_font_height = -11;
-std::string form_picture_folder;
-int form_max_rows = 999;
-char form_decimal_separator = '.';
-std::string form_mask_font = "Courier New/-14/B";
+namespace {
+FormSettingsOwner* g_formSettings = nullptr;
+}  // namespace
+
+FormSettingsOwner::FormSettingsOwner() : values(form_settings()), previous_(g_formSettings) {
+  g_formSettings = this;
+}
+
+FormSettingsOwner::~FormSettingsOwner() {
+  if (g_formSettings == this) g_formSettings = previous_;
+}
+
+FormSettings& form_settings() {
+  if (g_formSettings) return g_formSettings->values;
+  static FormSettings defaults;
+  return defaults;
+}
 
 int scaled(double v) {
-  const double pixels = v * form_scale;
+  const double pixels = v * form_settings().scale;
   if (!(pixels == pixels)) return 0;  // not a number
   return int(platform::roundHalfEven(std::clamp(pixels, -double(kMaxPixels), double(kMaxPixels))));
 }
@@ -79,7 +90,7 @@ void apply_font_definition(QFont& font, const std::string& definition) {
 
 QFont form_font(bool bold) {
   QFont f = QApplication::font();
-  set_font_height(f, scaled(form_font_height));
+  set_font_height(f, scaled(form_settings().fontHeight));
   f.setBold(bold);
   return f;
 }

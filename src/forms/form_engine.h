@@ -36,15 +36,39 @@ class my_record;
 
 namespace forms {
 
-// ---- engine settings: process-wide, read whenever a control is built --------------------------
-extern double form_scale;                // multiplies every design-unit position and size
-extern int form_font_height;             // negative = character height in pixels, before scaling
-extern std::string form_picture_folder;  // put in front of every picture file name of an element
-extern int form_max_rows;                // highest row a LIST scrolls to
-extern char form_decimal_separator;      // the separator NUMBER stores
-extern std::string form_mask_font;       // font definition of masked fields; "" = field font
+// ---- engine settings: one set for the program, read whenever a control is built --------------
+struct FormSettings {
+  double scale = 1.0;                          // multiplies every design-unit position and size
+  int fontHeight = -11;                        // negative = character height in pixels, before scaling
+  std::string pictureFolder;                   // put in front of every picture file name of an element
+  int maxRows = 999;                           // highest row a LIST scrolls to
+  char decimalSeparator = '.';                 // the separator NUMBER stores
+  std::string maskFont = "Courier New/-14/B";  // font definition of masked fields; "" = field font
+  std::string browserPictureFolder;            // the list browsers' pictures (lm_browser.h)
+  std::string viewPictureFolder;               // the record views' pictures (record_view.h)
+};
 
-// v design units in pixels: v * form_scale to the nearest whole number, halves to even, held
+// The owner of a set of form settings: while it lives its set is the one in force. The
+// application object holds one for the run; a test makes its own for the values it needs and
+// drops it. A new owner starts from the set in force; owners go in the reverse order of their
+// making, and when one goes the set of the one before it is in force again.
+class FormSettingsOwner {
+ public:
+  FormSettingsOwner();
+  ~FormSettingsOwner();
+  FormSettingsOwner(const FormSettingsOwner&) = delete;
+  FormSettingsOwner& operator=(const FormSettingsOwner&) = delete;
+
+  FormSettings values;
+
+ private:
+  FormSettingsOwner* previous_;
+};
+
+// The set in force: the newest owner's, or the defaults while no owner lives.
+FormSettings& form_settings();
+
+// v design units in pixels: v * form_settings().scale to the nearest whole number, halves to even, held
 // within +-kMaxPixels (a description may name any coordinate; the toolkit takes far less).
 constexpr int kMaxPixels = 1 << 24;
 int scaled(double v);
@@ -83,7 +107,7 @@ std::string substitute_names(std::string name, const std::string& subst);
 // height to scaled(height) (negative heights are character pixel heights), the style is bold when
 // it holds 'B', otherwise regular.
 void apply_font_definition(QFont& font, const std::string& definition);
-// The font of form controls: height scaled(form_font_height), bold or regular.
+// The font of form controls: height scaled(form_settings().fontHeight), bold or regular.
 QFont form_font(bool bold);
 // Sets a control's font height as the toolkit's heights read (the magnitude in pixels).
 void set_font_height(QFont& font, int height);

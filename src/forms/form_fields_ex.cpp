@@ -59,7 +59,7 @@ void my_mask::build(my_editor* editor, int dx, int dy, const std::string& subst)
   node->setControl(edit);
   my_editor::placeControl(edit, dx, dy, x, y, width, kLineHeight);
   QFont font = form_font(true);
-  if (!form_mask_font.empty()) apply_font_definition(font, form_mask_font);
+  if (!form_settings().maskFont.empty()) apply_font_definition(font, form_settings().maskFont);
   edit->setFont(font);
   node->finishBuild();
   editor->append(std::move(node));
@@ -176,7 +176,7 @@ std::string ed_number::convert(const std::string& value, bool toDisplay) const {
   if (toDisplay) {
     if (withoutBlanks(value).empty()) return {};
     std::string t = padLeft(value, n);
-    if (d > 0) t.erase(std::remove(t.begin(), t.end(), form_decimal_separator), t.end());
+    if (d > 0) t.erase(std::remove(t.begin(), t.end(), form_settings().decimalSeparator), t.end());
     return t;
   }
   if (value.empty()) return {};
@@ -191,7 +191,7 @@ std::string ed_number::convert(const std::string& value, bool toDisplay) const {
     t = padLeft(withoutBlanks(value), whole) + std::string(d, '0');
   }
   // The separator goes before the last d characters.
-  return t.substr(0, t.size() - d) + form_decimal_separator + t.substr(t.size() - d);
+  return t.substr(0, t.size() - d) + form_settings().decimalSeparator + t.substr(t.size() - d);
 }
 
 // ---- SPIN ------------------------------------------------------------------------------------

@@ -37,7 +37,7 @@ void my_list::build(my_editor* editor, int dx, int dy, const std::string& subst)
   list->adoptControl(bar);
   const int barTop = scaled(double(dy) + y + 3), barHeight = std::max(0, scaled(height - rows - 7));
   bar->setGeometry(scaled(double(dx) + x + width + 1), barTop, 16, barHeight);
-  bar->setRange(1, std::max(1, form_max_rows));
+  bar->setRange(1, std::max(1, form_settings().maxRows));
   bar->setSingleStep(1);
   bar->setPageStep(rows);
   bar->setValue(1);

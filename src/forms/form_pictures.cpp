@@ -10,9 +10,9 @@
 namespace forms {
 
 QImage load_form_picture(const std::string& file) {
-  PictureLoad load = LoadPictureFile(form_picture_folder, file, form_picture_folder + file);
+  PictureLoad load = LoadPictureFile(form_settings().pictureFolder, file, form_settings().pictureFolder + file);
   if (!load.error.empty() || load.image.isNull())
-    throw form_picture_error(load.error.empty() ? "Brak pliku " + form_picture_folder + file
+    throw form_picture_error(load.error.empty() ? "Brak pliku " + form_settings().pictureFolder + file
                                                 : load.error);
   return load.image;
 }

@@ -15,7 +15,7 @@ class form_picture_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The picture form_picture_folder + file (the name matched without regard to case). Throws
+// The picture form_settings().pictureFolder + file (the name matched without regard to case). Throws
 // form_picture_error when it cannot be loaded.
 QImage load_form_picture(const std::string& file);
 // The same, giving a null picture instead of an error.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 
+#include "forms/form_engine.h"
 #include "forms/markup_layout.h"
 #include "forms/markup_pictures.h"
 #include "platform/codepage.h"
@@ -21,11 +22,6 @@
 namespace forms {
 
 namespace {
-
-std::string& pictureFolder() {
-  static std::string folder;
-  return folder;
-}
 
 // Engine code run from an event handler must not end the program: a failure is shown and the
 // handler returns.
@@ -42,8 +38,8 @@ void Guarded(F&& f) {
 
 }  // namespace
 
-void SetPictureFolder(const std::string& folder) { pictureFolder() = folder; }
-const std::string& PictureFolder() { return pictureFolder(); }
+void SetPictureFolder(const std::string& folder) { form_settings().browserPictureFolder = folder; }
+const std::string& PictureFolder() { return form_settings().browserPictureFolder; }
 
 int ScrollBarWidth() {
   static const int width = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);

@@ -21,7 +21,8 @@ class LMklatka;
 class LMrepeatable;
 
 // The folder of the navigation bitmaps and cell pictures; put in front of each file name as it
-// stands, so it ends with a path separator. Empty at start.
+// stands, so it ends with a path separator. Empty at start. Kept in the form settings in force
+// (form_engine.h).
 void SetPictureFolder(const std::string& folder);
 const std::string& PictureFolder();
 

@@ -136,15 +136,17 @@ namespace {
 class RunSettings {
  public:
   RunSettings()
-      : maxRows_(form_max_rows), separator_(form_decimal_separator), maskFont_(form_mask_font) {
-    form_max_rows = 999;
-    form_decimal_separator = ',';
-    form_mask_font = "Courier New/-14/B";
+      : maxRows_(form_settings().maxRows),
+        separator_(form_settings().decimalSeparator),
+        maskFont_(form_settings().maskFont) {
+    form_settings().maxRows = 999;
+    form_settings().decimalSeparator = ',';
+    form_settings().maskFont = "Courier New/-14/B";
   }
   ~RunSettings() {
-    form_max_rows = maxRows_;
-    form_decimal_separator = separator_;
-    form_mask_font = maskFont_;
+    form_settings().maxRows = maxRows_;
+    form_settings().decimalSeparator = separator_;
+    form_settings().maskFont = maskFont_;
   }
   RunSettings(const RunSettings&) = delete;
   RunSettings& operator=(const RunSettings&) = delete;

@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "forms/form_engine.h"
 #include "forms/lm_browser.h"
 #include "forms/markup_layout.h"
 #include "forms/markup_pictures.h"
@@ -14,15 +15,8 @@
 
 namespace forms {
 
-namespace {
-std::string& viewFolder() {
-  static std::string folder;
-  return folder;
-}
-}  // namespace
-
-void SetViewPictureFolder(const std::string& folder) { viewFolder() = folder; }
-const std::string& ViewPictureFolder() { return viewFolder(); }
+void SetViewPictureFolder(const std::string& folder) { form_settings().viewPictureFolder = folder; }
+const std::string& ViewPictureFolder() { return form_settings().viewPictureFolder; }
 
 ViewLink::ViewLink(QWidget* parent, std::string action, ViewLinkCallback callback)
     : QLabel(parent), action_(std::move(action)), callback_(std::move(callback)) {

@@ -10,7 +10,8 @@
 namespace forms {
 
 // The view's own picture folder (the settings loader sets it to the program's folder); file names
-// of "B" commands are put behind it as they stand.
+// of "B" commands are put behind it as they stand. Kept in the form settings in force
+// (form_engine.h).
 void SetViewPictureFolder(const std::string& folder);
 const std::string& ViewPictureFolder();
 

@@ -1,6 +1,7 @@
 #include "windows/application.h"
 
 #include "forms/external_programs.h"
+#include "printer/report_preview_window.h"
 #include "printer/report_text_window.h"
 #include "retrieval/ala_coder.h"
 #include "session/coder.h"
@@ -28,11 +29,11 @@ Application* App() { return g_application; }
 
 session::zuva_files* CurrentFiles() { return g_application ? g_application->Session() : nullptr; }
 
-Application::Application() {
+Application::Application() : previous_(g_application), keepAliveBefore_(session::KeepAliveInterval()) {
+  g_application = this;
   // The printer object, the report preview and the shared converters exist before the first
   // window.
-  ProgramPrinter();
-  ReportPreviewWindow();
+  SetPrinter(nullptr);
   session::upper_converter();
   session::sort_converter();
   session::utf_to_win();
@@ -47,14 +48,20 @@ Application::Application() {
       settings_sections::Owner::FilePrograms,
       [](const session::TMultiIniFile& ini, const session::ErrorCallback&) { forms::load_file_programs(ini); },
       [](session::IniFile& ini) { forms::save_file_programs(ini); });
-  g_application = this;
 }
 
 Application::~Application() {
   CloseCatalogue();
-  settings_sections::Unregister(settings_sections::Owner::FilePrograms);
-  SetHostCommandRoutine({});
-  if (g_application == this) g_application = nullptr;
+  // An application object made inside another's lifetime leaves the older one its commands.
+  if (!previous_) SetHostCommandRoutine({});
+  session::SetKeepAliveInterval(keepAliveBefore_);
+  if (g_application == this) g_application = previous_;
+}
+
+void Application::SetPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> printerObject) {
+  preview_.reset();
+  printer_ = printerObject ? std::move(printerObject) : SystemPrinter();
+  preview_ = std::make_unique<printer::TForm2>(*printer_, [this] { return settings_.workingFolder; });
 }
 
 printer::TOknoZestawienia& Application::ReportTextWindow() {

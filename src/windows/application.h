@@ -16,23 +16,42 @@
 //   CurrentFiles(), which answers the closing catalogue's session until it lets go of it.
 // - The windows' parts are joined here, not by the mains: the record editor's external commands
 //   (host_command) and the external-program table's settings section are set up by the
-//   constructor and taken down by the destructor; the mains install no hooks.
-// - Program-wide objects are made here before the first window: the printer object, the report
-//   preview window and the shared converters. They are still reached through their accessors
-//   (ProgramPrinter, ReportPreviewWindow, the converter functions), as are the program-wide
-//   settings (Settings(), read by the settings loader, with the six form-engine settings and the
-//   three picture folders kept program-wide).
-// - Long-lived windows (the record editor, the links window, the login dialog, the pickers and
-//   the query windows) are made once for the run through their instance() calls; windows added
-//   later take the catalogue they work on from CurrentCatalogue() and let go of it on its
-//   closing() signal.
+//   constructor and go with the application object; the mains install no hooks.
+// - The state of a run is owned here, so that a test makes its own application object and drops
+//   it instead of resetting globals:
+//   - the program-wide settings values (Settings(): the free Settings() in settings_loader.h
+//     forwards here) and the windows' registered settings sections (settings_sections.h);
+//   - the form engine's six settings and the three picture folders (the elements', the list
+//     browsers' and the record views'), one set for the program as the form library reads them:
+//     the forms::FormSettingsOwner held here is the set in force while the application object
+//     lives;
+//   - the session library's keep-alive interval, which the settings loader sets: given back as
+//     it was when the application object goes;
+//   - the printer object and the report preview window over it (ProgramPrinter() and
+//     ReportPreviewWindow() forward here), made before the first window. The shared converters
+//     are made before the first window too and stay for the process.
+//   The label output and the printout values keep no state of their own: they are read from
+//   these settings and the current catalogue when asked for.
+// - Long-lived windows: the report text window and the import window are held here; the record
+//   editor, the links window, the login dialog, the pickers and the query windows are still made
+//   once for the process through their instance() calls. Windows added later are held here and
+//   take the catalogue they work on from CurrentCatalogue(), letting go of it on its closing()
+//   signal.
+// - One application object is current (App()); a test may make one inside another's lifetime
+//   (the newer is current until it goes). Members are freed in the reverse of the order they
+//   are needed: the windows and the catalogue first, then the printer object, the settings last.
 #include <memory>
 #include <string>
 
+#include "forms/form_engine.h"
 #include "session/lm_socket.h"
 #include "windows/catalogue.h"
+#include "windows/settings_loader.h"
+#include "windows/settings_sections.h"
 
 namespace printer {
+class BrevotanDefaultPrinter;
+class TForm2;
 class TOknoZestawienia;
 }
 
@@ -64,6 +83,20 @@ class Application {
   // Closes the current catalogue (see catalogue.h for the order) and forgets it.
   void CloseCatalogue();
 
+  // The program-wide settings values: read by the settings loader at start-up, written back by
+  // it at exit; a fresh application object starts with every default.
+  ProgramSettings& Settings() { return settings_; }
+  // The windows' settings sections (settings_sections.h) registered for this run.
+  settings_sections::Registry& SettingsSections() { return sections_; }
+
+  // The program-wide printer object (the system's printers with the program's print dialog),
+  // made before the first window. SetPrinter puts another in its place (nullptr: the system's
+  // again) and makes the report preview window again over it.
+  printer::BrevotanDefaultPrinter& Printer() { return *printer_; }
+  void SetPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> printerObject);
+  // The report preview window, made before the first window over the printer object.
+  printer::TForm2& ReportPreview() { return *preview_; }
+
   // The report text window "Zestawienie", made with the first report shown and kept for the run.
   printer::TOknoZestawienia& ReportTextWindow();
   // The import window for other catalogue servers, made on first use (by the settings loader at
@@ -73,13 +106,23 @@ class Application {
  private:
   void makeCurrent(std::unique_ptr<Catalogue> catalogue);
 
+  // Freed in the reverse order: the windows and the catalogue first, then the report preview,
+  // the printer object it prints on, and the settings last.
+  Application* previous_;  // the application object that was current before this one
+  ProgramSettings settings_;
+  settings_sections::Registry sections_;
+  forms::FormSettingsOwner formSettings_;  // the form engine's settings and the picture folders
+  int keepAliveBefore_;  // the session library's keep-alive interval, given back at the end
+  std::unique_ptr<printer::BrevotanDefaultPrinter> printer_;
+  std::unique_ptr<printer::TForm2> preview_;  // prints on printer_
   std::unique_ptr<Catalogue> current_;
   std::unique_ptr<printer::TOknoZestawienia> reportText_;
   std::unique_ptr<TOknoKDZ> kdz_;
   Catalogue* closing_ = nullptr;  // the catalogue that closes now, during its Close()
 };
 
-// The run's application object; null before one is made and after it is gone.
+// The run's application object; null before one is made and after it is gone. A test may make
+// one inside another's lifetime: the newer is current until it goes, then the older again.
 Application* App();
 // The current catalogue's session, for code that works on whichever catalogue is current: null
 // without an application object or without a current catalogue.

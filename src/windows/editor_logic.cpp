@@ -113,19 +113,19 @@ void apply_form_settings(session::DatabaseKind kind, const std::string& wersja) 
   const std::string maskFont = "Courier New/-14/B";
   switch (kind) {
     case session::DatabaseKind::Zuva1:
-      forms::form_max_rows = 999;
-      forms::form_decimal_separator = '.';
-      forms::form_mask_font = wersja >= "2003.10.15" ? maskFont : std::string();
+      forms::form_settings().maxRows = 999;
+      forms::form_settings().decimalSeparator = '.';
+      forms::form_settings().maskFont = wersja >= "2003.10.15" ? maskFont : std::string();
       break;
     case session::DatabaseKind::Zuva2:
-      forms::form_max_rows = 200;
-      forms::form_decimal_separator = ',';
-      forms::form_mask_font = maskFont;
+      forms::form_settings().maxRows = 200;
+      forms::form_settings().decimalSeparator = ',';
+      forms::form_settings().maskFont = maskFont;
       break;
     case session::DatabaseKind::Zuva3:
-      forms::form_max_rows = 999;
-      forms::form_decimal_separator = ',';
-      forms::form_mask_font = maskFont;
+      forms::form_settings().maxRows = 999;
+      forms::form_settings().decimalSeparator = ',';
+      forms::form_settings().maskFont = maskFont;
       break;
   }
 }

@@ -449,7 +449,7 @@ void TWyborPowiazan::ShowOver(QWidget* caller) {
   KonwertujButton->setEnabled(import && logic_.HasConvert());
   // The buttons and fields follow the form engine's font height and scale.
   QFont f = font();
-  forms::set_font_height(f, forms::scaled(forms::form_font_height));
+  forms::set_font_height(f, forms::scaled(forms::form_settings().fontHeight));
   setFont(f);
 
   if (caller != caller_) {

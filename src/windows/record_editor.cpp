@@ -605,7 +605,7 @@ void TOknoEdycji::field_help() {
 }
 
 void TOknoEdycji::set_scale(double scale) {
-  forms::form_scale = scale;
+  forms::form_settings().scale = scale;
   for (int i = 0; i < count(); ++i) sheet(i)->repainteditor();
 }
 

@@ -15,6 +15,7 @@
 #include "session/message_boxes.h"
 #include "session/multi_ini.h"
 #include "session/wait_window.h"
+#include "windows/application.h"
 #include "windows/basic_query.h"
 #include "windows/kdz_window.h"
 #include "windows/settings_rules.h"
@@ -52,10 +53,7 @@ int keepAliveOf(const session::IniFile& ini, int current) {
   return ms > 0 ? ms : current;
 }
 
-ProgramSettings& Settings() {
-  static ProgramSettings settings;
-  return settings;
-}
+ProgramSettings& Settings() { return App()->Settings(); }
 
 std::string NazwaPlikuUstawien(const std::vector<std::string>& args, const std::string& programFolder,
                                const std::string& defaultName) {
@@ -98,7 +96,7 @@ std::vector<CatalogueEntry> WczytajKonfiguracje(const std::string& settingsFile,
     s.helpFile = session::ExpandMacros(ini.ReadString("POMOC", "plik", pf + "zuva_tcp.html"));
 
     s.scale = ini.ReadFloat("EDYCJA", "skala", 1.0);
-    forms::form_scale = s.scale;
+    forms::form_settings().scale = s.scale;
     s.listFontName = ini.ReadString("LISTA", "czcionka", "");
     s.listFontSize = ini.ReadInteger("LISTA", "wielkość"_cp, 0);
     s.rowHeight = ini.ReadInteger("LISTA", "wysokość"_cp, 65);
@@ -121,7 +119,7 @@ std::vector<CatalogueEntry> WczytajKonfiguracje(const std::string& settingsFile,
     s.converters.LoadConverters(ini, errorRoutine(), pf);
   }  // the settings object closes here
   forms::SetPictureFolder(pf);
-  forms::form_picture_folder = pf;
+  forms::form_settings().pictureFolder = pf;
   forms::SetViewPictureFolder(pf);
   return menu;
 }
@@ -140,7 +138,7 @@ bool ZapiszKonfiguracje() {
     ini.WriteString("MULTIMEDIA", "path",
                     s.attachmentFolder == s.attachmentFolderRead ? s.attachmentFolderText
                                                                  : s.attachmentFolder);
-    ini.WriteFloat("EDYCJA", "skala", forms::form_scale);
+    ini.WriteFloat("EDYCJA", "skala", forms::form_settings().scale);
     ini.WriteString("LISTA", "czcionka", s.listFontName);
     ini.WriteInteger("LISTA", "wielkość"_cp, s.listFontSize);
     ini.WriteInteger("LISTA", "wysokość"_cp, s.rowHeight);

@@ -24,7 +24,7 @@ struct ProgramSettings {
   std::string labelsFile;        // working folder + [NAKLEJKI] plik
   std::string labelProgram;      // [NAKLEJKI] program
   std::string helpFile;          // [POMOC] plik
-  double scale = 1.0;            // [EDYCJA] skala (the form engine's form_scale follows it)
+  double scale = 1.0;            // [EDYCJA] skala (the form engine's form_settings().scale follows it)
   std::string listFontName;      // [LISTA] czcionka; "" keeps the control's font
   int listFontSize = 0;          // [LISTA] wielkość in points; 0 keeps
   int rowHeight = 65;            // [LISTA] wysokość: cell height of the main window's browsers
@@ -50,7 +50,8 @@ struct ProgramSettings {
   std::string attachmentFolderRead;
 };
 
-// The values of this run.
+// The values of this run, kept by the application object (App()->Settings()); there is none
+// without one.
 ProgramSettings& Settings();
 
 // The main settings file: the first argument (the program folder in front when it names no

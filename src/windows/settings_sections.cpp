@@ -1,20 +1,11 @@
 #include "windows/settings_sections.h"
 
-#include <map>
+#include "windows/application.h"
 
 namespace windows::settings_sections {
 namespace {
 
-struct Handlers {
-  Reader reader;
-  Writer writer;
-  SourceCheck hasSources;
-};
-
-std::map<Owner, Handlers>& registry() {
-  static std::map<Owner, Handlers> owners;
-  return owners;
-}
+Registry& registry() { return App()->SettingsSections(); }
 
 const Handlers* find(Owner owner) {
   auto it = registry().find(owner);

@@ -2,8 +2,10 @@
 // The windows that keep sections of their own in the main settings file register here how they
 // read them at start-up and write them back at exit. The settings loader calls each owner at its
 // place in the reading and writing order. An owner that has not registered is skipped both ways,
-// so its sections stay in the file exactly as the user left them.
+// so its sections stay in the file exactly as the user left them. The registrations are kept by
+// the application object (App()->SettingsSections()) and go with it.
 #include <functional>
+#include <map>
 #include <string>
 
 #include "session/tcp_client.h"
@@ -27,6 +29,13 @@ using Reader = std::function<void(const session::TMultiIniFile& ini, const sessi
 using Writer = std::function<void(session::IniFile& ini)>;
 // For the Z39.50 and import windows: whether the settings gave at least one source.
 using SourceCheck = std::function<bool()>;
+
+struct Handlers {
+  Reader reader;
+  Writer writer;
+  SourceCheck hasSources;
+};
+using Registry = std::map<Owner, Handlers>;
 
 // Replaces the owner's handlers. An empty writer means the owner writes nothing back.
 void Register(Owner owner, Reader reader, Writer writer, SourceCheck hasSources = {});

@@ -359,14 +359,14 @@ void TForm1::WczytajKonfiguracjeZ3950(const std::string& settingsFile) {
   ps.workingFolder = settings_.dataFolder;
   session::setCollectionFolder(ps.workingFolder);
   forms::SetPictureFolder(settings_.pictureFolder);
-  forms::form_picture_folder = settings_.pictureFolder;
+  forms::form_settings().pictureFolder = settings_.pictureFolder;
   forms::SetViewPictureFolder(settings_.pictureFolder);
   ps.labelsFile = settings_.labelsFile;
   ps.labelProgram = settings_.labelProgram;
   question = settings_.question;
   simple = settings_.simple;
   ps.scale = settings_.scale;
-  forms::form_scale = settings_.scale;
+  forms::form_settings().scale = settings_.scale;
   retrieval::SetExchangeLogFile(settings_.log);
   if (settings_.keepAliveMs > 0) ps.keepAliveMs = settings_.keepAliveMs;
   session::SetKeepAliveInterval(ps.keepAliveMs);
@@ -379,7 +379,7 @@ void TForm1::ZapiszKonfiguracjeZ3950() {
   if (written_) return;
   written_ = true;
   ZapiszUstawieniaWyszuk(settings_.settingsFile, question, simple, source_ ? source_->position : 0,
-                         forms::form_scale);
+                         forms::form_settings().scale);
 }
 
 // --- source ---

@@ -177,17 +177,18 @@ TEST(FormBounds, HugeCoordinatesAreHeldBeforeTheToolkit) {
       [&](const std::string& m) { messages.push_back(m); });
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(messages.empty());
-  const double saved = form_scale;
-  form_scale = 1e12;  // a scale read from a settings file is outside input too
-  Host h;
-  h.build(*form);
-  auto* a = h.find<QLineEdit>("A");
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->x(), kMaxPixels);
-  EXPECT_EQ(a->y(), -kMaxPixels);
-  EXPECT_LE(a->width(), QWIDGETSIZE_MAX);
-  EXPECT_EQ(form->right(), 2 * kMaxPixels);
-  form_scale = saved;
+  {
+    FormSettingsOwner settings;
+    settings.values.scale = 1e12;  // a scale read from a settings file is outside input too
+    Host h;
+    h.build(*form);
+    auto* a = h.find<QLineEdit>("A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->x(), kMaxPixels);
+    EXPECT_EQ(a->y(), -kMaxPixels);
+    EXPECT_LE(a->width(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(form->right(), 2 * kMaxPixels);
+  }
   EXPECT_EQ(scaled(2.0 * kMaxDesignUnits), 2 * kMaxDesignUnits);
 }
 

@@ -19,9 +19,8 @@ namespace {
 
 // The shipped bitmaps are the picture folder of these tests.
 struct PictureFolder {
-  std::string saved = form_picture_folder;
-  PictureFolder() { form_picture_folder = std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/"; }
-  ~PictureFolder() { form_picture_folder = saved; }
+  FormSettingsOwner settings;
+  PictureFolder() { settings.values.pictureFolder = std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/"; }
 };
 
 // Captions of a menu, a submenu as "caption[...]".
@@ -79,7 +78,7 @@ TEST(FormCommand, SpeedLoadsItsGlyphAndGivesTheFocusToItsParent) {
   try {
     form.add<my_speed>(0, 0, 20, 20, "x", "missing.bmp");
   } catch (const form_picture_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Brak pliku " + form_picture_folder + "missing.bmp");
+    EXPECT_EQ(std::string(e.what()), "Brak pliku " + form_settings().pictureFolder + "missing.bmp");
   }
   EXPECT_EQ(form.children.size(), 2u);
 

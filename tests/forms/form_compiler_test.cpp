@@ -38,11 +38,10 @@ std::string utf(const std::string& cp1250) { return platform::cp1250ToUtf8(cp125
 
 // The shipped bitmaps are the picture folder unless a test names another.
 struct PictureFolder {
-  std::string saved = form_picture_folder;
+  FormSettingsOwner settings;
   explicit PictureFolder(std::string folder = std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/") {
-    form_picture_folder = std::move(folder);
+    settings.values.pictureFolder = std::move(folder);
   }
-  ~PictureFolder() { form_picture_folder = saved; }
 };
 
 // Compiles a UTF-8 source and collects the messages (back in UTF-8).

@@ -24,9 +24,8 @@ namespace A = forms::form_action;
 namespace {
 
 struct PictureFolder {
-  std::string saved = form_picture_folder;
-  PictureFolder() { form_picture_folder = std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/"; }
-  ~PictureFolder() { form_picture_folder = saved; }
+  FormSettingsOwner settings;
+  PictureFolder() { settings.values.pictureFolder = std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/"; }
 };
 
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

@@ -19,9 +19,8 @@ namespace A = forms::form_action;
 namespace {
 
 struct ScaleGuard {
-  double saved = form_scale;
-  explicit ScaleGuard(double s) { form_scale = s; }
-  ~ScaleGuard() { form_scale = saved; }
+  FormSettingsOwner settings;
+  explicit ScaleGuard(double s) { settings.values.scale = s; }
 };
 
 }  // namespace

@@ -40,9 +40,8 @@ std::vector<std::string> errorTexts(const session::my_record& r) {
 }
 
 struct SeparatorGuard {
-  char saved = form_decimal_separator;
-  explicit SeparatorGuard(char c) { form_decimal_separator = c; }
-  ~SeparatorGuard() { form_decimal_separator = saved; }
+  FormSettingsOwner settings;
+  explicit SeparatorGuard(char c) { settings.values.decimalSeparator = c; }
 };
 
 }  // namespace

@@ -18,9 +18,8 @@ namespace A = forms::form_action;
 namespace {
 
 struct MaxRows {
-  int saved = form_max_rows;
-  explicit MaxRows(int rows) { form_max_rows = rows; }
-  ~MaxRows() { form_max_rows = saved; }
+  FormSettingsOwner settings;
+  explicit MaxRows(int rows) { settings.values.maxRows = rows; }
 };
 
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -60,7 +59,7 @@ TEST(FormList, RowsArePlacedUnderTheScrollBarAndNamedByRowNumber) {
   ASSERT_TRUE(live);
   EXPECT_EQ(live->scrollBar()->geometry(), QRect(485, 19, 16, 108));
   EXPECT_EQ(live->scrollBar()->minimum(), 1);
-  EXPECT_EQ(live->scrollBar()->maximum(), form_max_rows);
+  EXPECT_EQ(live->scrollBar()->maximum(), form_settings().maxRows);
   EXPECT_EQ(live->upperMarker()->geometry(), QRect(485, 15, 16, 2));
   EXPECT_EQ(live->lowerMarker()->geometry(), QRect(485, 128, 16, 2));
   EXPECT_TRUE(live->children().empty());  // the rows are not children

@@ -12,6 +12,7 @@
 #include <set>
 #include <memory>
 
+#include "forms/form_engine.h"
 #include "forms/markup_layout.h"
 #include "forms_test_util.h"
 #include "platform/codepage.h"
@@ -88,6 +89,7 @@ class CountingSource : public LMserwer {
 
 // Panel 300 x 200, cells 30 high: (200 - 1) div 32 + 2 = 8 cells, 32 apart, 281 wide.
 struct BrowserFixture : ::testing::Test {
+  FormSettingsOwner pictures;
   std::unique_ptr<QWidget> panel;
   std::vector<std::string> messages;
 

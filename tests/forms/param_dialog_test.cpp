@@ -96,9 +96,10 @@ TEST(ParamDialog, ConfirmedFormReturnsEveryFieldOfItsRecord) {
   TOknoParametrow dialog;
   auto form = twoFields();
   // The run's engine settings, as the form's controls are built and while the dialog is open.
-  form_max_rows = 200;
-  form_decimal_separator = '.';
-  form_mask_font = "";
+  FormSettingsOwner settings;
+  settings.values.maxRows = 200;
+  settings.values.decimalSeparator = '.';
+  settings.values.maskFont = "";
   struct During {
     int rows = 0;
     char separator = 0;
@@ -106,7 +107,7 @@ TEST(ParamDialog, ConfirmedFormReturnsEveryFieldOfItsRecord) {
     QSize client;
   } during;
   zuva_test::whenModalShown([&](QWidget* w) {
-    during = {form_max_rows, form_decimal_separator, form_mask_font, edit(w, "A")->text().toStdString(),
+    during = {form_settings().maxRows, form_settings().decimalSeparator, form_settings().maskFont, edit(w, "A")->text().toStdString(),
               platform::fromQt(w->windowTitle()), w->size()};
     edit(w, "B")->setText(platform::toQt("ź|ó"_cp));
     clickExecute(w);
@@ -126,11 +127,9 @@ TEST(ParamDialog, ConfirmedFormReturnsEveryFieldOfItsRecord) {
   EXPECT_EQ(during.maskFont, "Courier New/-14/B");
   // Client size: the form's right edge + 2 (160 + 2), its bottom + the button panel + 10.
   EXPECT_EQ(during.client, QSize(162, 70 + 48 + 10));
-  EXPECT_EQ(form_max_rows, 200);
-  EXPECT_EQ(form_decimal_separator, '.');
-  EXPECT_EQ(form_mask_font, "");
-  form_max_rows = 999;
-  form_mask_font = "Courier New/-14/B";
+  EXPECT_EQ(form_settings().maxRows, 200);
+  EXPECT_EQ(form_settings().decimalSeparator, '.');
+  EXPECT_EQ(form_settings().maskFont, "");
 
   // The confirmation reaches the callback as command "WYKONAJ" with the run's own data, last.
   ASSERT_FALSE(s.events.empty());

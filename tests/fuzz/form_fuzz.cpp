@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static QApplication app(*argc, *argv);
   static QTemporaryDir pictures;
-  forms::form_picture_folder = pictures.path().toStdString() + "/";
+  forms::form_settings().pictureFolder = pictures.path().toStdString() + "/";
   return 0;
 }
 

@@ -401,16 +401,14 @@ class BasicQueryTest : public ::testing::Test {
     ASSERT_TRUE(files->Opened());
   }
   void SetUp() override {
-    saved = Settings();
     Settings().workingFolder = QDir(tmp.path()).canonicalPath().toStdString() + "/";
     memory = dialog().Memory();
     dialog().Memory().clear();
     dialog().forget_session();  // a new session for every test
     yearsForm();
     // The pictures beside the program, as an installation has them.
-    pictureFolder = forms::form_picture_folder;
-    forms::form_picture_folder = QCoreApplication::applicationDirPath().toStdString() + "/";
-    forms::SetPictureFolder(forms::form_picture_folder);
+    forms::form_settings().pictureFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    forms::SetPictureFolder(forms::form_settings().pictureFolder);
     session::setMessageBoxHook([this](session::MessageKind kind, const std::string& t) {
       boxes.push_back((kind == session::MessageKind::Error ? "E " : "I ") + t);
       return session::ID_OK;
@@ -433,7 +431,6 @@ class BasicQueryTest : public ::testing::Test {
   void TearDown() override {
     clear_history();
     window.reset();
-    forms::form_scale = 1.0;
     app.CloseCatalogue();
     files = nullptr;
     server.reset();
@@ -442,9 +439,6 @@ class BasicQueryTest : public ::testing::Test {
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
     dialog().Memory() = memory;
-    forms::form_picture_folder = pictureFolder;
-    forms::SetPictureFolder(pictureFolder);
-    Settings() = saved;
   }
   static TOknoNoweKryteria& dialog() { return TOknoNoweKryteria::instance(); }
   std::vector<std::string> queries() const {
@@ -458,9 +452,7 @@ class BasicQueryTest : public ::testing::Test {
   startup_test::Folder folder;
   Application app;
   std::unique_ptr<TForm1> window;
-  ProgramSettings saved;
   CriterionMemory memory;
-  std::string pictureFolder;
   std::unique_ptr<zuva_test::Catalogue> catalogue;
   std::unique_ptr<TestServer> server;
   session::zuva_files* files = nullptr;  // the current catalogue's
@@ -633,7 +625,7 @@ TEST_F(BasicQueryTest, AuthorityLookUpParameterFormAndFiltersFillTheRows) {
 
 TEST_F(BasicQueryTest, APictureThatCannotBeLoadedLeavesAWorkingButton) {
   start();
-  forms::form_picture_folder = tmp.path().toStdString() + "/brak/";
+  forms::form_settings().pictureFolder = tmp.path().toStdString() + "/brak/";
   dialog().Memory().remember("Autor", "C.1|Prus|");
   dialog().Memory().remember("Nowości"_cp, "||");
   std::vector<std::string> seen;
@@ -779,7 +771,7 @@ TEST_F(BasicQueryTest, TheMemorySurvivesARestartAndOtherSectionsStayAsTheyWere) 
 
 TEST_F(BasicQueryTest, MoreRowsThanTheScreenHoldsScrollAndFollowTheScale) {
   start(40);
-  forms::form_scale = 1.25;
+  forms::form_settings().scale = 1.25;
   auto came = answer<TOknoNoweKryteria>([](TOknoNoweKryteria& d) {
     const QRect work = d.screen()->availableGeometry();
     const int panel = forms::scaled(48);

@@ -214,6 +214,7 @@ class CollectionsTest : public ::testing::Test {
 // ---- pieces ----
 
 TEST(CollectionPieces, NamesSlotsAndAttachmentFiles) {
+  Application app;  // the temporary folder is the working folder of its settings
   EXPECT_EQ(SplitNames(" a | b||c |"), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_TRUE(SplitNames(" | ").empty());
   // The first group of the kind that names any slot; other kinds and empty groups are passed by.

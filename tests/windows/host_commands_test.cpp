@@ -110,6 +110,7 @@ class Boxes : public ::testing::Test {
   std::string run(const std::string& command) {
     return host_command(TOknoEdycji::instance(), command);
   }
+  windows::Application app;
   std::vector<Box> boxes;
   std::vector<std::string> plain;
   int answer = session::ID_OK;
@@ -377,10 +378,8 @@ TEST_F(Boxes, DQAnswersEmptyForTakAndNForNie) {
 
 TEST_F(Boxes, LabelsListsAndTreesGoToTheirWindows) {
   QTemporaryDir dir;
-  const ProgramSettings saved = Settings();
   Settings().labelsFile = dir.filePath("NAKLEJKI.DAT").toStdString();
   EXPECT_EQ(run("BA1|Pan Tadeusz"), "");
-  Settings() = saved;
   EXPECT_EQ(zuva_test::readBytes(dir.filePath("NAKLEJKI.DAT").toStdString()), "A1|Pan Tadeusz\r\n");
   // A single item or node is taken without showing the choice window.
   EXPECT_EQ(run("DL|a\x01" "A"), "a");
@@ -440,12 +439,10 @@ TEST_F(HostSession, NStoresTheRecordAtOnceAndReturnsItsIdentifier) {
 }
 
 TEST_F(HostSession, BAddsOneLabelAndStartsTheLabelProgramWithTheCataloguesCaptions) {
-  const ProgramSettings saved = Settings();
   const std::string folder = QDir(QString::fromStdString(workFolder)).canonicalPath().toStdString();
   Settings().labelsFile = folder + "/NAKLEJKI.DAT";
   Settings().labelProgram = zuva_test::labelProgram();
   EXPECT_EQ(run("BA1|Pan Tadeusz"), "");
-  Settings() = saved;
   EXPECT_EQ(zuva_test::readBytes(folder + "/NAKLEJKI.DAT"), "A1|Pan Tadeusz\r\n");
   EXPECT_EQ(zuva_test::waitForLabelCalls(folder, 1),
             std::vector<std::string>{folder + "\n[NAKLEJKI.DAT]\n[Biblioteka \"Pod Żółtą Lipą\"]\n"

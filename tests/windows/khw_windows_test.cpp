@@ -21,6 +21,7 @@
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
+#include "forms/form_engine.h"
 #include "forms/lm_browser.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
@@ -56,8 +57,7 @@ std::string text(const QLineEdit* e) { return platform::fromQt(e->text()); }
 
 struct Session {
   explicit Session(const std::string& kind) : server({"--kind", kind}) {
-    savedPictures = forms::PictureFolder();
-    forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
+    pictures.values.browserPictureFolder = std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/";
     platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
     files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
                                                   zuva_test::serverWaits());
@@ -65,16 +65,15 @@ struct Session {
   ~Session() {
     EXPECT_TRUE(plain.empty()) << plain.front();
     platform::setPlainMessageSink({});
-    forms::SetPictureFolder(savedPictures);
   }
   const session::zuva_KHW* file(const std::string& id) const {
     for (const session::zuva_KHW& f : files->AuthorityFiles())
       if (f.id == id) return &f;
     return nullptr;
   }
+  forms::FormSettingsOwner pictures;
   TestServer server;
   std::unique_ptr<session::zuva_files> files;
-  std::string savedPictures;
   std::vector<std::string> plain;
 };
 

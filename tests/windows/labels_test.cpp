@@ -64,14 +64,12 @@ TEST(Labels, ALabelReportGoesToTheProgramsLabelsFileWithTheCataloguesCaptions) {
   app.AdoptCatalogue(std::make_unique<Catalogue>(std::move(files)));
   QTemporaryDir dir;
   const std::string folder = QDir(dir.path()).canonicalPath().toStdString();
-  const ProgramSettings saved = Settings();
   Settings().labelsFile = folder + "/NAKLEJKI.DAT";
   Settings().labelProgram = zuva_test::labelProgram();
   zuva_test::writeBytes(folder + "/report1.tmp", "A1|Pan Tadeusz\r\nA2|Lalka\r\n");
 
   AppendLabelFile(folder + "/report1.tmp");
   app.CloseCatalogue();
-  Settings() = saved;
   session::setMessageBoxHook({});
 
   EXPECT_EQ(zuva_test::readBytes(folder + "/NAKLEJKI.DAT"), "A1|Pan Tadeusz\r\nA2|Lalka\r\n");

@@ -159,16 +159,11 @@ struct Session {
                                                   zuva_test::serverWaits());
     // The browser's buttons and the tree's pictures, as shipped.
     const std::string bitmaps = std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/";
-    forms::SetPictureFolder(bitmaps);
-    forms::form_picture_folder = bitmaps;
+    pictures.values.browserPictureFolder = bitmaps;
+    pictures.values.pictureFolder = bitmaps;
   }
-  ~Session() {
-    link_choice_forget_session();
-    forms::SetPictureFolder(savedPictures);
-    forms::form_picture_folder = savedFormPictures;
-  }
-  const std::string savedPictures = forms::PictureFolder();
-  const std::string savedFormPictures = forms::form_picture_folder;
+  ~Session() { link_choice_forget_session(); }
+  forms::FormSettingsOwner pictures;
   std::string rn(const std::string& display) const { return files->DisplayToRecordNumber(display); }
   // The links tree as "depth display picture" lines, the selected node marked with "*".
   std::vector<std::string> tree(const std::vector<LinkNode*>& nodes, const LinkNode* selected) const {

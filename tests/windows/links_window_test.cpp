@@ -129,7 +129,6 @@ struct Fixture {
         }()) {
     folder = dir.path().toStdString() + "/";
     session::setCollectionFolder(folder);
-    saved = Settings();
     Settings().workingFolder = folder;
     Settings().programFolder = folder;
     files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
@@ -157,7 +156,6 @@ struct Fixture {
     forms::set_form_compiler({});
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
-    Settings() = saved;
   }
   std::string rn(const std::string& display) const { return files->DisplayToRecordNumber(display); }
   int id(const std::string& display) const { return files->RecordNumberToId(rn(display)); }
@@ -181,7 +179,7 @@ struct Fixture {
   QTemporaryDir dir;
   std::string folder;
   TestServer server;
-  ProgramSettings saved;
+  Application app;
   std::unique_ptr<session::zuva_files> files;
   std::unique_ptr<session::LMcollection> collection;
   FakeHost host;
@@ -497,7 +495,6 @@ class LinksEditing : public zuva_test::EditingSession {
   explicit LinksEditing(std::vector<std::string> args = kParents) : EditingSession(std::move(args)) {}
   void SetUp() override {
     EditingSession::SetUp();
-    saved = Settings();
     session::setCollectionFolder(workFolder);
     Settings().workingFolder = workFolder;
     db->SetPresentationFormat(3);
@@ -509,7 +506,6 @@ class LinksEditing : public zuva_test::EditingSession {
   }
   void TearDown() override {
     collection.reset();
-    Settings() = saved;
     EditingSession::TearDown();
   }
   std::string rn(const std::string& display) const { return db->DisplayToRecordNumber(display); }
@@ -528,7 +524,6 @@ class LinksEditing : public zuva_test::EditingSession {
     return out;
   }
 
-  ProgramSettings saved;
   std::unique_ptr<session::LMcollection> collection;
   FakeHost host;
   FakeView view;
@@ -661,7 +656,7 @@ TEST(LinksWindow, ShowsTheTreeAndFollowsTheAccessState) {
   TOknoPowiazan& w = TOknoPowiazan::instance();
   w.Logic().SetHost(&fx.host);
   // The window shows the application's current catalogue.
-  Application app;
+  Application& app = fx.app;
   session::zuva_files& files = *app.OpenCatalogue("127.0.0.1", fx.server.port(), zuva_test::serverWaits()).Files();
   files.SetPresentationFormat(3);
   show_links(files, fx.rn("A4"), "struktura");
@@ -723,7 +718,7 @@ TEST(LinksWindow, TheFirstShowingIsLaidOutAtItsWidthWithTheTreesPictures) {
   w.hide();
   w.resize(640, 600);
   w.Logic().SetHost(&fx.host);
-  Application app;
+  Application& app = fx.app;
   session::zuva_files& files = *app.OpenCatalogue("127.0.0.1", fx.server.port(), zuva_test::serverWaits()).Files();
   files.SetPresentationFormat(3);
   show_links(files, fx.rn("A1"), "struktura");

@@ -106,7 +106,6 @@ class MainWindowTest : public ::testing::Test {
     window.reset();
     platform::setPlainMessageSink({});
     session::setMessageBoxHook({});
-    session::SetKeepAliveInterval(300000);
   }
   std::string catalogue(int n, int port, const std::string& user, const std::string& name = "") {
     return "[KATALOG" + std::to_string(n) + "]\nnazwa=" +

@@ -147,7 +147,6 @@ struct Fixture {
     folder = dir.path().toStdString() + "/";
     QDir().mkpath(dir.filePath("prog dir"));
     session::setCollectionFolder(folder);
-    saved = Settings();
     Settings().workingFolder = folder;
     Settings().programFolder = folder + "prog dir/";
     files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
@@ -173,7 +172,6 @@ struct Fixture {
     forms::set_form_compiler({});
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
-    Settings() = saved;
   }
   int indexNumber(const std::string& name) const {
     const auto& list = files->Indexes();
@@ -188,7 +186,7 @@ struct Fixture {
   QTemporaryDir dir;
   std::string folder;
   TestServer server;
-  ProgramSettings saved;
+  Application app;
   std::unique_ptr<session::zuva_files> files;
   FakeHost host;
   std::unique_ptr<session::LMcollection> collection;
@@ -541,7 +539,7 @@ TEST(MasterSerwer, BarLinksAddALabelPerPairAndStartTheLabelProgramForEach) {
   const std::string key = s.locate("A1");
   ASSERT_TRUE(QDir().mkpath(fx.dir.filePath("naklejki")));
   // The captions are the current catalogue's: a second connection to the same server.
-  Application app;
+  Application& app = fx.app;
   app.AdoptCatalogue(std::make_unique<Catalogue>(std::make_unique<session::zuva_files>(
       "127.0.0.1", fx.server.port(), [](const std::string&) {}, true, zuva_test::serverWaits())));
   ASSERT_NE(app.Session(), nullptr);
@@ -588,7 +586,7 @@ TEST(Parameters, MergingKeepsTheBaseAndReplacesByName) {
 
 TEST(Parameters, FormTextIsWrittenTrimmedLineByLine) {
   QTemporaryDir dir;
-  ProgramSettings saved = Settings();
+  Application app;
   Settings().workingFolder = dir.path().toStdString() + "/";
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"  {Parametry} \r Od: od \r", "{Parametry}\r\nOd: od\r\n"},
@@ -602,7 +600,6 @@ TEST(Parameters, FormTextIsWrittenTrimmedLineByLine) {
     EXPECT_EQ(path, dir.path().toStdString() + "/params.tmp");
     EXPECT_EQ(readFile(path), file);
   }
-  Settings() = saved;
 }
 
 // An attachment transfer whose server drops the reply while the list is resized: the rebuild

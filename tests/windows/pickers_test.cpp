@@ -2,6 +2,7 @@
 // in both of its modes against the test catalogue server (history, kind check, search, tabs and
 // the links of its rows); the order-list picker; the list and tree choice; the reference text.
 #include "windows/pickers.h"
+#include "windows/application.h"
 #include "windows/settings_loader.h"
 
 #include <gtest/gtest.h>
@@ -103,18 +104,12 @@ struct Session {
           args.insert(args.end(), extra.begin(), extra.end());
           return args;
         }()) {
+    pictures.values.browserPictureFolder = std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/";
     files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
                                                   zuva_test::serverWaits());
   }
-  ~Session() {
-    close_link_choice();
-    forms::SetPictureFolder(savedPictures);
-  }
-  std::string savedPictures = [] {
-    std::string saved = forms::PictureFolder();
-    forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
-    return saved;
-  }();
+  ~Session() { close_link_choice(); }
+  forms::FormSettingsOwner pictures;
   TestServer server;
   std::unique_ptr<session::zuva_files> files;
   Messages messages;
@@ -356,6 +351,7 @@ TEST(Pickers, TabSwitchLinkFindsTheIndexByPrefixOrByName) {
 }
 
 TEST(Pickers, PictureAndProgramLinks) {
+  Application app;
   Session s("ZUVA3");
   QTemporaryDir dir;
   const QString saved = QDir::currentPath();
@@ -390,7 +386,6 @@ TEST(Pickers, PictureAndProgramLinks) {
   });
   pick_record(*s.files, "A");
   QDir::setCurrent(saved);
-  Settings().workingFolder.clear();
   EXPECT_EQ(readFile(dir.filePath("tmp.jpg").toStdString()),
             readFile(std::string(ZUVA_SOURCE_DIR) + "/tests/server/demo/pictures/okladka1.jpg"));
   ASSERT_EQ(titles.size(), 1u);

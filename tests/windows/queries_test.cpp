@@ -119,7 +119,6 @@ class QueriesTest : public ::testing::Test {
     server = std::make_unique<TestServer>(args);
     ASSERT_TRUE(server->started());
     // The session is the current catalogue's, as the program's queries find it.
-    app = std::make_unique<Application>();
     app->AdoptCatalogue(std::make_unique<windows::Catalogue>(std::make_unique<session::zuva_files>(
         "127.0.0.1", server->port(), [this](const std::string& t) { errors.push_back(t); }, true,
         zuva_test::serverWaits(2000, 5))));
@@ -127,7 +126,7 @@ class QueriesTest : public ::testing::Test {
     ASSERT_TRUE(files->Opened());
   }
   void SetUp() override {
-    saved = Settings();
+    app = std::make_unique<Application>();
     Settings().workingFolder = QDir(tmp.path()).canonicalPath().toStdString() + "/";
     Settings().querySort = 0;
     Settings().specialCriteria.clear();
@@ -147,12 +146,10 @@ class QueriesTest : public ::testing::Test {
     forms::set_form_compiler({});
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
-    Settings() = saved;
   }
   std::string info(const std::string& count) { return "I Kolekcja zdalna zawiera "_cp + count + " rekordów"_cp; }
 
   QTemporaryDir tmp;
-  ProgramSettings saved;
   std::unique_ptr<TestServer> server;
   std::unique_ptr<Application> app;
   session::zuva_files* files = nullptr;  // the current catalogue's
@@ -597,8 +594,7 @@ TEST_F(QueriesTest, TheTabLayerShowsResultsAndReleasesThemAtDisconnect) {
   parts.identifierBox = new QComboBox(&window);
   parts.identifierBox->setEditable(true);
   {
-    Application app;
-    Zakladki tabs(parts, app);
+    Zakladki tabs(parts, *app);
     ASSERT_TRUE(tabs.PolaczZKatalogiem("127.0.0.1", server->port(), zuva_test::serverWaits()));
     session::zuva_files& s = *tabs.Session();
     ASSERT_TRUE(RunCompositeQuery(s, kLem, 0));

@@ -165,7 +165,6 @@ bool clickLink(QWidget* panel, const std::string& actionStart) {
 
 struct Fixture {
   explicit Fixture(const std::vector<std::string>& extra = {}) : server(readerServer(extra)) {
-    saved = Settings();
     Settings().printSlips = false;
     files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
                                                   zuva_test::serverWaits());
@@ -179,7 +178,6 @@ struct Fixture {
   ~Fixture() {
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
-    Settings() = saved;
   }
   std::string trace() const { return server.trace(); }
   int requests(const std::string& start) const {
@@ -195,7 +193,7 @@ struct Fixture {
   }
 
   TestServer server;
-  ProgramSettings saved;
+  Application app;
   std::unique_ptr<session::zuva_files> files;
   std::vector<std::string> boxes, plain;
   bool yes = true;
@@ -342,7 +340,6 @@ struct SlipPrinters {
     });
     SetProgramPrinter(std::move(object));
   }
-  ~SlipPrinters() { SetProgramPrinter(nullptr); }
   static std::function<bool(platform::Printer&)> choose(const std::string& name, const std::string& pdfFile = {}) {
     return [=](platform::Printer& p) {
       p.ChooseListed(name);
@@ -367,9 +364,9 @@ void reserve(session::zuva_files& files, const std::string& reader, const std::s
 TEST(ReaderServices, AReservationPrintsItsSlipOnTheSlipPrinterChosenOnce) {
   QTemporaryDir dir;
   const std::string folder = dir.path().toStdString() + "/";
-  SlipPrinters printers(folder);
-  Application app;
   Fixture fx;
+  SlipPrinters printers(folder);
+  Application& app = fx.app;
   session::zuva_files& files = *app.OpenCatalogue("127.0.0.1", fx.server.port(), zuva_test::serverWaits()).Files();
   ProgramSettings& s = Settings();
   s.printSlips = true;
@@ -447,8 +444,8 @@ TEST(ReaderServices, AReservationPrintsNoSlipWithoutAPrinterOrWithoutTheCopysEnt
   QTemporaryDir dir;
   const std::string folder = dir.path().toStdString() + "/";
   {
-    SlipPrinters none(folder, true);
     Fixture fx;
+    SlipPrinters none(folder, true);
     Settings().printSlips = true;
     Settings().slipDescription = folder + "rewers.txt";
     Settings().slipPrinter.clear();
@@ -460,8 +457,8 @@ TEST(ReaderServices, AReservationPrintsNoSlipWithoutAPrinterOrWithoutTheCopysEnt
     EXPECT_EQ(fx.requests("55 6/11/3 '000109'"), 1) << fx.trace();  // the "inwentarz" format
   }
   {
-    SlipPrinters printers(folder);
     Fixture fx({"--answer-count", "55:0"});  // the copy's entry is not there
+    SlipPrinters printers(folder);
     Settings().printSlips = true;
     reserve(*fx.files, "Nowak, Jan", "jan02", "000109");
     EXPECT_EQ(fx.boxes, std::vector<std::string>{"Zarezerwowano egzemplarz 000109"});
@@ -600,7 +597,6 @@ TEST(ReaderServicesInTheProgram, AReservationLinkReservesACopyThatTheAccountThen
   startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
                               "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Katalog demonstracyjny\nip=127.0.0.1\n"
                               "port=" + std::to_string(server.port()) + "\nuser=demo\n");
-  const ProgramSettings saved = Settings();
   std::vector<std::string> boxes, plain;
   session::setMessageBoxHook([&](session::MessageKind, const std::string& text) {
     boxes.push_back(text);
@@ -672,5 +668,4 @@ TEST(ReaderServicesInTheProgram, AReservationLinkReservesACopyThatTheAccountThen
   window.reset();
   session::setMessageBoxHook({});
   platform::setPlainMessageSink({});
-  Settings() = saved;
 }

@@ -576,12 +576,12 @@ TEST_F(Editor, TheScaleMenuRebuildsOpenFormsAndKeepsTheirValues) {
   EXPECT_EQ(entries[1]->text(), "125%");
   entries[1]->trigger();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old controls go
-  EXPECT_DOUBLE_EQ(forms::form_scale, 1.24);
+  EXPECT_DOUBLE_EQ(forms::form_settings().scale, 1.24);
   EXPECT_EQ(edit("SYGNATURA")->text(), "II-5");
   EXPECT_GT(edit("SYGNATURA")->width(), width);
   entries[0]->trigger();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_DOUBLE_EQ(forms::form_scale, 1.0);
+  EXPECT_DOUBLE_EQ(forms::form_settings().scale, 1.0);
   EXPECT_EQ(edit("SYGNATURA")->width(), width);
 }
 
@@ -592,13 +592,13 @@ TEST_F(Editor, AFormWithFarOffEdgesScrollsInsteadOfWideningTheWindow) {
   auto* box = sheet()->findChild<QScrollArea*>("ScrollBox");
   ASSERT_NE(box, nullptr);
   const int normal = box->width();
-  forms::form_scale = 400.0;
+  forms::form_settings().scale = 400.0;
   sheet()->repainteditor();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_GT(box->widget()->width(), 8192);
   EXPECT_LE(box->width(), 8192 + box->verticalScrollBar()->sizeHint().width());
   EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-  forms::form_scale = 1.0;
+  forms::form_settings().scale = 1.0;
   sheet()->repainteditor();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(box->width(), normal);
@@ -611,9 +611,9 @@ TEST_F(Editor, LoginFillsTheNewRecordMenusAndTheEngineSettings) {
   EXPECT_EQ(platform::fromQt(items[0]->text()), "Książka"_cp);
   EXPECT_EQ(platform::fromQt(items[1]->text()), "Artykuł"_cp);
   EXPECT_EQ(window().addMenu()->actions().size(), 2);
-  EXPECT_EQ(forms::form_max_rows, 999);  // the test server is a ZUVA3 one
-  EXPECT_EQ(forms::form_decimal_separator, ',');
-  EXPECT_EQ(forms::form_mask_font, "Courier New/-14/B");
+  EXPECT_EQ(forms::form_settings().maxRows, 999);  // the test server is a ZUVA3 one
+  EXPECT_EQ(forms::form_settings().decimalSeparator, ',');
+  EXPECT_EQ(forms::form_settings().maskFont, "Courier New/-14/B");
   items[1]->trigger();
   ASSERT_EQ(window().count(), 1);
   EXPECT_EQ(window().pages()->tabText(0), "Nowy \"B\"");
@@ -702,8 +702,8 @@ TEST(EditorRules, EngineSettingsFollowTheDatabaseKind) {
                        Row{session::DatabaseKind::Zuva2, "", 200, ',', "Courier New/-14/B"},
                        Row{session::DatabaseKind::Zuva3, "", 999, ',', "Courier New/-14/B"}}) {
     apply_form_settings(r.kind, r.wersja);
-    EXPECT_EQ(forms::form_max_rows, r.rows) << r.wersja;
-    EXPECT_EQ(forms::form_decimal_separator, r.separator);
-    EXPECT_EQ(forms::form_mask_font, r.maskFont);
+    EXPECT_EQ(forms::form_settings().maxRows, r.rows) << r.wersja;
+    EXPECT_EQ(forms::form_settings().decimalSeparator, r.separator);
+    EXPECT_EQ(forms::form_settings().maskFont, r.maskFont);
   }
 }

@@ -99,7 +99,6 @@ class ReportMenusTest : public ::testing::Test {
   void TearDown() override {
     window.reset();
     forms::set_form_compiler({});
-    SetProgramPrinter(nullptr);
     forms::file_programs() = {};
     platform::setPlainMessageSink({});
     session::setMessageBoxHook({});

@@ -107,7 +107,6 @@ struct RunnerFixture {
   explicit RunnerFixture(const std::vector<std::string>& serverArgs = {}) : server(serverArgs) {
     folder = dir.path().toStdString() + "/";
     QDir().mkpath(dir.filePath("prog"));
-    saved = Settings();
     Settings().workingFolder = folder;
     Settings().programFolder = folder + "prog/";
     Settings().reportParameters = "a|1|od|1990|";
@@ -134,7 +133,6 @@ struct RunnerFixture {
     forms::set_form_compiler({});
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
-    Settings() = saved;
   }
   const session::zuva_report& report(int id) const {
     for (const auto& r : files->Reports())
@@ -147,7 +145,6 @@ struct RunnerFixture {
   QTemporaryDir dir;
   std::string folder;
   TestServer server;
-  ProgramSettings saved;
   Application app;
   session::zuva_files* files = nullptr;
   session::LMcollection* collection = nullptr;

@@ -2,6 +2,7 @@
 // its rules, the order in which the section owners read and write, and the write-back that keeps
 // everything it does not own.
 #include "windows/settings_loader.h"
+#include "windows/application.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +36,7 @@ class SettingsLoaderTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::setPlainMessageSink({});
-    settings_sections::Unregister(Owner::FilePrograms);
     TOknoNoweKryteria::instance().Memory().clear();
-    forms::form_scale = 1.0;
-    session::SetKeepAliveInterval(300000);
   }
   // Reads a settings file of that text from the folder.
   const ProgramSettings& load(const std::string& utf8) {
@@ -46,6 +44,7 @@ class SettingsLoaderTest : public ::testing::Test {
     WczytajKonfiguracje(folder.file("ZUVA_TCP.INI"), folder.path);
     return Settings();
   }
+  Application app;
   Folder folder;
   std::vector<std::string> messages;
 };
@@ -95,7 +94,7 @@ TEST_F(SettingsLoaderTest, EveryValueFromTheFile) {
   EXPECT_EQ(s.labelProgram, "/druki/etykiety");
   EXPECT_EQ(s.helpFile, pf + "pomoc.hlp");
   EXPECT_DOUBLE_EQ(s.scale, 1.25);
-  EXPECT_DOUBLE_EQ(forms::form_scale, 1.25);
+  EXPECT_DOUBLE_EQ(forms::form_settings().scale, 1.25);
   EXPECT_EQ(s.listFontName, "Arial");
   EXPECT_EQ(s.listFontSize, 11);
   EXPECT_EQ(s.rowHeight, 40);
@@ -108,7 +107,7 @@ TEST_F(SettingsLoaderTest, EveryValueFromTheFile) {
   EXPECT_EQ(s.keepAliveMs, 60000);
   EXPECT_EQ(session::KeepAliveInterval(), 60000);
   EXPECT_EQ(forms::PictureFolder(), pf);
-  EXPECT_EQ(forms::form_picture_folder, pf);
+  EXPECT_EQ(forms::form_settings().pictureFolder, pf);
   unsetenv("ZUVA_TEST_DRUKI");
 }
 
@@ -224,6 +223,8 @@ TEST_F(SettingsLoaderTest, WriteBackChangesOnlyItsOwnKeys) {
       "[EDYCJA]\nskala=1,25\n\n"
       "[LISTA]\nczcionka=Arial\nwielkość=10\nwysokość=5\n"
       "[REZERWACJA]\nkwit=k.kwt\nustawienia=u.prs\ndrukarka=HP\n";
+  // The external-program table's owner rewrites its section; here only the loader's own keys.
+  settings_sections::Unregister(Owner::FilePrograms);
   ProgramSettings& s = const_cast<ProgramSettings&>(load(original));
   s.reportFont = "Courier New";
   s.querySort = 3;
@@ -243,6 +244,7 @@ TEST_F(SettingsLoaderTest, WriteBackChangesOnlyItsOwnKeys) {
   change("wielkość=10\n", "wielkość=12\n");
   change("drukarka=HP\n", "drukarka=HP\ndrukuj=1\n");
   change("question=1\n", "question=1\nźródło=Z3950_KATALOG1\n");  // the target in use
+  change("aktualizuj=x\n", "aktualizuj=x\nsortuj=0\nzapytanie=\n");  // the import window's values
   // The attachment folder did not change: it keeps its macro.
   EXPECT_EQ(readBytes(s.settingsFile), crlf(expected));
 }

@@ -46,7 +46,6 @@ class SlipPrinterTest : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
-    SetProgramPrinter(nullptr);
     platform::setPlainMessageSink({});
   }
   void start(const std::string& utf8) {

@@ -23,6 +23,7 @@
 #include "session/message_boxes.h"
 #include "session/my_record.h"
 #include "startup_test_util.h"
+#include "windows/application.h"
 #include "windows/entry_points.h"
 #include "windows/picker_windows.h"
 #include "windows/settings_loader.h"
@@ -50,6 +51,7 @@ class BoxesAndMessages : public ::testing::Test {
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
   }
+  Application app;
   std::vector<std::string> boxes, plain;
 };
 

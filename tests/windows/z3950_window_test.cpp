@@ -51,6 +51,7 @@ class Z3950WindowTest : public ::testing::Test {
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
   }
+  Application app;
   // Loads a settings file of that text (UTF-8) through the settings loader.
   void load(const std::string& utf8) {
     writeSettings(folder.file("ZUVA_TCP.INI"), utf8);
@@ -198,7 +199,6 @@ TEST_F(Z3950WindowTest, TheDisplayProgramAsksTheCatalogueTheRecordsGoTo) {
   if (!startTarget()) GTEST_SKIP() << "yaz-ztest is not available";
   zuva_test::TestServer server;
   ASSERT_TRUE(server.started());
-  Application app;
   app.AdoptCatalogue(std::make_unique<Catalogue>(std::make_unique<session::zuva_files>(
       "127.0.0.1", server.port(), [](const std::string&) {}, true, zuva_test::serverWaits())));
   ASSERT_TRUE(app.Session()->Opened());

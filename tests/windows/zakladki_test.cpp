@@ -92,8 +92,6 @@ class ZakladkiTest : public ::testing::Test {
     });
     folder = QDir(tmp.path()).canonicalPath().toStdString() + "/";
     session::setCollectionFolder(folder);
-    saved = Settings();
-    savedPictures = forms::PictureFolder();
     forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
     Settings().programFolder = folder;
     Settings().workingFolder = folder;
@@ -130,8 +128,6 @@ class ZakladkiTest : public ::testing::Test {
   }
   void TearDown() override {
     tabs.reset();
-    Settings() = saved;
-    forms::SetPictureFolder(savedPictures);
     platform::setPlainMessageSink({});
     session::setMessageBoxHook({});
   }
@@ -169,8 +165,6 @@ class ZakladkiTest : public ::testing::Test {
 
   QTemporaryDir tmp;
   std::string folder;
-  ProgramSettings saved;
-  std::string savedPictures;
   QWidget window;
   QTabWidget* pages;
   QComboBox* box;

@@ -122,7 +122,6 @@ class WyszukWindowTest : public ::testing::Test {
     editor.hide();
     platform::setPlainMessageSink({});
     session::setMessageBoxHook({});
-    session::SetKeepAliveInterval(300000);
     retrieval::MarcReaderState& state = retrieval::marc_reader_state();
     state = retrieval::MarcReaderState();
   }
@@ -192,7 +191,7 @@ TEST_F(WyszukWindowTest, StartsOnTheFirstDestinationLogsInAndWritesItsSettingsBa
 
   // The values are written back when the window closes: the queries as they were read, the
   // scale as set.
-  forms::form_scale = 1.5;
+  forms::form_settings().scale = 1.5;
   EXPECT_TRUE(window->close());
   EXPECT_EQ(app.CurrentCatalogue(), nullptr);
   session::IniFile written(folder.file("WYSZUK_TCP.INI"));
