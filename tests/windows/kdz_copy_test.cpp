@@ -242,7 +242,13 @@ TEST(KdzDictionaryFromServer, RecordTypesWithAndWithoutSubtypesAndCountriesOnlyW
 
 class ClassicCopy : public zuva_test::EditingSession {
  protected:
-  ClassicCopy() : EditingSession({"--kind", "ZUVA1"}) {}
+  // Records 1 and 3 are each other's parent, 1001 is its own; 2's parent is missing; 4's export
+  // is broken. 6 > 7 > 1002 is a work, its volume and the volume's part (an article); 8 has the data
+  // of the local record 17 and 9 under it; 10 holds codes the local dictionaries lack.
+  explicit ClassicCopy(std::vector<std::string> sourceArgs = {"--kind", "ZUVA1", "--catalogue", sourceCatalogue(),
+                                                              "--parents", "1=3,3=1,1001=1001", "--broken-export", "4",
+                                                              "--missing-parent", "2=77"})
+      : EditingSession({"--kind", "ZUVA1"}), source(std::move(sourceArgs)) {}
   void SetUp() override {
     EditingSession::SetUp();
     ASSERT_TRUE(source.started());
@@ -274,11 +280,7 @@ class ClassicCopy : public zuva_test::EditingSession {
     return out;
   }
 
-  // Records 1 and 3 are each other's parent, 1001 is its own; 2's parent is missing; 4's export
-  // is broken. 6 > 7 > 1002 is a work, its volume and the volume's part (an article); 8 has the data
-  // of the local record 17 and 9 under it; 10 holds codes the local dictionaries lack.
-  TestServer source{{"--kind", "ZUVA1", "--catalogue", sourceCatalogue(), "--parents", "1=3,3=1,1001=1001",
-                     "--broken-export", "4", "--missing-parent", "2=77"}};
+  TestServer source;
   std::unique_ptr<session::zuva_files> files;
   KdzCopy copy;
 };
@@ -483,6 +485,20 @@ TEST_F(ClassicCopy, ConvertingReportsAndStops) {
   copy.Convert(*files, files->DisplayToRecordNumber("2"), *splitConverter("", "AB"));
   EXPECT_EQ(boxes, errorBoxes({"Nie ma konwertera dla wskazanego rekordu"}));
   EXPECT_EQ(editor().count(), 0);
+}
+
+class ClassicBrokenVolume : public ClassicCopy {
+ protected:
+  ClassicBrokenVolume() : ClassicCopy({"--kind", "ZUVA1", "--catalogue", sourceCatalogue(), "--broken-export", "7"}) {}
+};
+
+TEST_F(ClassicBrokenVolume, ARecordOfTheChainNotInTheExportFormatIsLeftOut) {
+  copy.Convert(*files, files->DisplayToRecordNumber("1002"), *splitConverter("", ""));
+  EXPECT_EQ(boxes, errorBoxes({"Zła budowa formatu eksportu"}));
+  EXPECT_EQ(tabs(), (std::vector<std::string>{"ZUVA #1=", "ZUVA #2=ZUVA #1", "ZUVA #3=ZUVA #2"}));
+  EXPECT_EQ(editor().sheet(1)->record().GetValue("TYTUL"), "Drukarnia Baumannów we Wrocławiu"_cp);
+  answers.assign(8, session::ID_NO);
+  while (editor().count() > 0) editor().close_record();
 }
 
 // ---- two letter-typed servers ----
