@@ -174,6 +174,9 @@ bool KdzCopy::CanCopy(const session::zuva_files* source, const std::string& disp
 const retrieval::dll_converter* KdzConverterFor(const retrieval::ConverterList& converters, DatabaseKind local,
                                                 const std::string& localKinds, DatabaseKind source,
                                                 const std::string& displayId) {
+  // A letter-typed record always has a kind: without an identifier there is nothing to convert
+  // (the empty kind would pick a converter of classic records).
+  if (source != DatabaseKind::Zuva1 && displayId.empty()) return nullptr;
   const std::string sourceKind = source == DatabaseKind::Zuva1 ? std::string() : displayId.substr(0, 1);
   const std::string targetKinds = local == DatabaseKind::Zuva1 ? std::string() : localKinds;
   const retrieval::dll_converter* converter = converters.FindConverter(sourceKind, targetKinds);

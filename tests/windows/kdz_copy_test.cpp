@@ -182,6 +182,7 @@ TEST(KdzCanConvert, TheConverterOfTheSourceKindAndTheLocalKinds) {
       {Z3, "C", Z3, true, "S5", ""},
       {Z3, "B", Z3, true, "X5", ""},             // only "S" falls back
       {Z3, "AB", Z1, true, "12", "KONWERTER2"},  // a classic source: the empty source kind
+      {Z3, "AB", Z3, true, "", ""},              // a letter-typed record without an identifier
       {Z1, "AB", Z3, true, "C7", "KONWERTER3"},  // a classic catalogue: the empty target kinds
       {Z1, "", Z3, true, "A7", ""},
       {Z1, "", Z3, true, "S7", "KONWERTER5"},
