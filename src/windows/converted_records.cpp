@@ -48,9 +48,10 @@ void OtworzRekordy(retrieval::RecordList& records) {
   }
 }
 
-void PrzeniesDoEdytora(retrieval::RecordList& records) {
+int OtworzLancuch(retrieval::RecordList& records, bool& stopped) {
   retrieval::RecordList list = std::move(records);
   records.clear();
+  stopped = false;
   std::string previous;
   int opened = 0;
   for (std::unique_ptr<session::my_record>& record : list) {
@@ -58,7 +59,10 @@ void PrzeniesDoEdytora(retrieval::RecordList& records) {
     previous = ZnajdzPrzeniesiony(*record);
     if (previous.empty()) {
       // The catalogue's single form is named by the empty text.
-      if (!check_import_form("")) return;
+      if (!check_import_form("")) {
+        stopped = true;
+        return opened;
+      }
       const std::string caption = import_caption();
       import_record(caption, "", *record);
       previous = caption;
@@ -66,7 +70,14 @@ void PrzeniesDoEdytora(retrieval::RecordList& records) {
     }
     record.reset();
   }
-  if (!list.empty() && opened == 0) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
+  return opened;
+}
+
+void PrzeniesDoEdytora(retrieval::RecordList& records) {
+  const bool given = !records.empty();
+  bool stopped = false;
+  const int opened = OtworzLancuch(records, stopped);
+  if (given && opened == 0 && !stopped) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
 }
 
 std::string ZnajdzPrzeniesiony(session::my_record& record) {

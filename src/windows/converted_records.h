@@ -23,6 +23,9 @@ void OtworzRekordy(retrieval::RecordList& records);
 // were given and none opened: "Rekord został przeniesiony wcześniej". A missing form stops the
 // chain as above. records is left empty.
 void PrzeniesDoEdytora(retrieval::RecordList& records);
+// The same chain without the closing message: the number of records opened; stopped is set when a
+// missing form stopped the chain (its message already shown).
+int OtworzLancuch(retrieval::RecordList& records, bool& stopped);
 
 // The record number of the catalogue's record that this record duplicates: the catalogue checks
 // the record (without an identifier) and names a duplicate in an error's message by ESC "D"

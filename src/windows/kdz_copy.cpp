@@ -14,6 +14,7 @@
 #include "windows/application.h"
 #include "windows/converted_records.h"
 #include "windows/record_editor.h"
+#include "windows/settings_loader.h"
 
 namespace windows {
 namespace {
@@ -168,6 +169,47 @@ bool KdzCopy::CanCopy(const session::zuva_files* source, const std::string& disp
                     [](const std::string& form) { return TOknoEdycji::instance().import_form(form) != nullptr; });
 }
 
+// ---- which records can be converted ----
+
+const retrieval::dll_converter* KdzConverterFor(const retrieval::ConverterList& converters, DatabaseKind local,
+                                                const std::string& localKinds, DatabaseKind source,
+                                                const std::string& displayId) {
+  // A letter-typed record always has a kind: without an identifier there is nothing to convert
+  // (the empty kind would pick a converter of classic records).
+  if (source != DatabaseKind::Zuva1 && displayId.empty()) return nullptr;
+  const std::string sourceKind = source == DatabaseKind::Zuva1 ? std::string() : displayId.substr(0, 1);
+  const std::string targetKinds = local == DatabaseKind::Zuva1 ? std::string() : localKinds;
+  const retrieval::dll_converter* converter = converters.FindConverter(sourceKind, targetKinds);
+  if (!converter && sourceKind == "S") converter = converters.FindConverter("", targetKinds);
+  return converter;
+}
+
+bool KdzCanConvert(const retrieval::ConverterList& converters, DatabaseKind local, const std::string& localKinds,
+                   DatabaseKind source, bool sourceHasExport, const std::string& displayId) {
+  return sourceHasExport && KdzConverterFor(converters, local, localKinds, source, displayId) != nullptr;
+}
+
+namespace {
+
+// The local catalogue's kind and its "rekordy" value; false without a local catalogue.
+bool localTarget(DatabaseKind& kind, std::string& kinds) {
+  session::zuva_files* local = CurrentFiles();
+  if (!local) return false;
+  kind = local->Kind();
+  kinds = kind == DatabaseKind::Zuva1 ? std::string() : local->Client().ServerInfo("rekordy");
+  return true;
+}
+
+}  // namespace
+
+bool KdzCopy::CanConvert(const session::zuva_files* source, const std::string& displayId) const {
+  DatabaseKind local = DatabaseKind::Zuva1;
+  std::string kinds;
+  if (!source || !localTarget(local, kinds)) return false;
+  return KdzCanConvert(Settings().converters, local, kinds, source->Kind(), source->FormatIdOfType("export") != 0,
+                       displayId);
+}
+
 // ---- the dictionary from the local catalogue ----
 
 void KdzCopy::ReadDictionary(session::zuva_files& local) {
@@ -245,6 +287,13 @@ bool KdzCopy::FetchClassic(session::zuva_files& source, const std::string& numbe
       });
 }
 
+bool KdzCopy::FetchLetterTyped(session::zuva_files& source, const std::string& number, KdzSourceRecord& out) {
+  out = {};
+  return session::TOknoProgresji::instance().run_with_wait_window(
+      "Trwa pobieranie danych", source.Client(),
+      [&source, &number, &out] { out = FetchExport(source, kLetterTypedMainIndex, number); });
+}
+
 bool KdzCopy::ReportChain(const KdzClassicFetch& fetched) {
   if (fetched.subordinates) session::ShowNote("Istnieją rekordy podrzędne, które nie są przenoszone"_cp);
   if (fetched.chain.cycle) {
@@ -293,6 +342,16 @@ std::unique_ptr<my_record> KdzCopy::LocalTemplate(const std::string& formName) {
     return nullptr;
   }
   return record;
+}
+
+bool KdzCopy::ImportOnTemplate(const std::string& kindText, const my_record& values) {
+  const std::string form = kindText.substr(0, 1);
+  if (!check_import_form(form)) return false;
+  std::unique_ptr<my_record> record = LocalTemplate(form);
+  if (!record) return false;
+  record->CopyValues(values);
+  import_record("#" + kindText, form, *record);
+  return true;
 }
 
 std::string KdzCopy::ImportujEksport(const std::string& number, const KdzSourceRecord& fetched,
@@ -346,10 +405,7 @@ void KdzCopy::PobierzRekordZrodlowy(session::zuva_files& source, const std::stri
 
 void KdzCopy::CopyLetterTyped(session::zuva_files& source, const std::string& recordNumber) {
   KdzSourceRecord fetched;
-  if (!session::TOknoProgresji::instance().run_with_wait_window(
-          "Trwa pobieranie danych", source.Client(),
-          [&] { fetched = FetchExport(source, kLetterTypedMainIndex, recordNumber); }))
-    return;
+  if (!FetchLetterTyped(source, recordNumber, fetched)) return;
   if (!fetched.found) {
     session::ShowError(missingRecord(recordNumber));
     return;
@@ -359,16 +415,94 @@ void KdzCopy::CopyLetterTyped(session::zuva_files& source, const std::string& re
     session::ShowError("Zła budowa formatu eksportu"_cp);
     return;
   }
-  for (const KdzExportSection& section : sections) {
-    // The form text is the kind letter alone: the whole identifier would become the key the
-    // record is saved under, and the copy would overwrite the local record of that identifier.
-    const std::string form = section.identifier.substr(0, 1);
-    if (!check_import_form(form)) return;
-    std::unique_ptr<my_record> record = LocalTemplate(form);
-    if (!record) return;
-    for (const auto& [key, value] : section.fields) record->SetValue(key, value);
-    import_record("#" + section.identifier, form, *record);
+  for (const KdzExportSection& section : sections)
+    if (!ImportOnTemplate(section.identifier, *BuildRecord(section, false))) return;
+}
+
+// ---- converting ----
+
+bool KdzCopy::ConverterInput(session::zuva_files& source, const std::string& recordNumber,
+                             retrieval::RecordList& input) {
+  input.clear();
+  if (source.Kind() != DatabaseKind::Zuva1) {
+    KdzSourceRecord fetched;
+    if (!FetchLetterTyped(source, recordNumber, fetched)) return false;
+    if (!fetched.found) {
+      session::ShowError(missingRecord(recordNumber));
+      return true;
+    }
+    std::vector<KdzExportSection> sections;
+    if (!ReadExport(fetched.exportText, true, sections)) {
+      session::ShowError("Zła budowa formatu eksportu"_cp);
+      return true;
+    }
+    for (const KdzExportSection& section : sections) {
+      input.push_back(BuildRecord(section, false));
+      input.back()->identifier = section.identifier;
+    }
+    return true;
   }
+  KdzClassicFetch fetched;
+  if (!FetchClassic(source, recordNumber, fetched)) return false;
+  // Links in a circle: nothing goes to the converter.
+  if (!ReportChain(fetched)) return false;
+  // From the top of the chain down, each naming the source record above it.
+  for (std::size_t i = fetched.chain.numbers.size(); i-- > 0;) {
+    const std::string& number = fetched.chain.numbers[i];
+    if (!fetched.exports[i].found) {
+      session::ShowError(missingRecord(number));
+      continue;
+    }
+    std::vector<KdzExportSection> sections;
+    if (!ReadExport(fetched.exports[i].exportText, false, sections)) {
+      session::ShowError("Zła budowa formatu eksportu"_cp);
+      continue;
+    }
+    std::unique_ptr<my_record> record = BuildRecord(sections.front(), false);
+    const bool top = i + 1 == fetched.chain.numbers.size();
+    record->SetValue("DOK_IDO", top ? std::string() : source.RecordNumberToDisplay(fetched.chain.numbers[i + 1]));
+    input.push_back(std::move(record));
+  }
+  return true;
+}
+
+void KdzCopy::OpenConverted(retrieval::RecordList& output, bool letterTypedLocal) {
+  retrieval::RecordList list = std::move(output);
+  output.clear();
+  if (letterTypedLocal) {
+    for (std::unique_ptr<my_record>& record : list) {
+      if (!ImportOnTemplate(record->identifier, *record)) return;
+      record.reset();
+    }
+    return;
+  }
+  bool stopped = false;
+  if (OtworzLancuch(list, stopped) == 0 && !stopped) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
+}
+
+void KdzCopy::Convert(session::zuva_files& source, const std::string& recordNumber) {
+  Convert(source, recordNumber, Settings().converters);
+}
+
+void KdzCopy::Convert(session::zuva_files& source, const std::string& recordNumber,
+                      const retrieval::ConverterList& converters) {
+  DatabaseKind local = DatabaseKind::Zuva1;
+  std::string kinds;
+  const retrieval::dll_converter* converter = nullptr;
+  if (localTarget(local, kinds))
+    converter = KdzConverterFor(converters, local, kinds, source.Kind(), source.RecordNumberToDisplay(recordNumber));
+  if (!converter) {
+    session::ShowError("Nie ma konwertera dla wskazanego rekordu");
+    return;
+  }
+  retrieval::RecordList input;
+  if (!ConverterInput(source, recordNumber, input)) return;
+  retrieval::RecordList output;
+  const bool translated =
+      retrieval::Translate(*converter, input, output, [](const std::string& text) { session::ShowError(text); });
+  input.clear();
+  if (!translated) return;
+  OpenConverted(output, local != DatabaseKind::Zuva1);
 }
 
 }  // namespace windows

@@ -6,7 +6,9 @@
 // source, maps the source's codes onto the local code dictionary, recognises records the local
 // server holds already and opens the others as imported records whose parent links (DOK_IDO) name
 // the tabs of their parents until those are saved. A letter-typed copy opens each section on the
-// local server's template of its kind.
+// local server's template of its kind. A conversion hands the same records, unmapped, to the
+// converter library that reads the source's kind and writes the local catalogue's, and opens what
+// it returns: on the local templates for a letter-typed catalogue, as a chain for a classic one.
 //
 // The source is asked on a worker behind the wait window (the source connection only); the local
 // connection is asked on the window thread, as the editor's own calls do. Messages go to the error
@@ -19,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "retrieval/kdz_dll.h"
 #include "session/my_record.h"
 #include "session/record_id.h"
 
@@ -82,6 +85,18 @@ bool ReadExport(const std::string& text, bool letterTyped, std::vector<KdzExport
 bool KdzCanCopy(session::DatabaseKind local, session::DatabaseKind source, bool sourceHasExport,
                 const std::string& displayId, const std::function<bool(const std::string&)>& formHeld);
 
+// The converter for a record (display identifier) of the source: the source kind is the
+// identifier's first character on a letter-typed source, empty on a classic one; the target kinds
+// are the local catalogue's "rekordy" (localKinds) on a letter-typed one, empty on a classic one.
+// A source kind "S" that no converter reads falls back to the empty source kind. nullptr: none.
+const retrieval::dll_converter* KdzConverterFor(const retrieval::ConverterList& converters,
+                                                session::DatabaseKind local, const std::string& localKinds,
+                                                session::DatabaseKind source, const std::string& displayId);
+// Whether a record can be converted: the source has an export format and a converter is found.
+bool KdzCanConvert(const retrieval::ConverterList& converters, session::DatabaseKind local,
+                   const std::string& localKinds, session::DatabaseKind source, bool sourceHasExport,
+                   const std::string& displayId);
+
 // A record's entry on the source.
 struct KdzSourceRecord {
   bool found = false;
@@ -126,6 +141,25 @@ class KdzCopy {
   void PobierzRekordZrodlowy(session::zuva_files& source, const std::string& recordNumber);
   void CopyLetterTyped(session::zuva_files& source, const std::string& recordNumber);
 
+  // Whether the record (display identifier) of the connected source can be converted into the
+  // current catalogue with one of the program's converters.
+  bool CanConvert(const session::zuva_files* source, const std::string& displayId) const;
+  // Converts the record (record number) with the converter its kind picks ("Nie ma konwertera dla
+  // wskazanego rekordu" without one) and opens the converter's records in the editor.
+  void Convert(session::zuva_files& source, const std::string& recordNumber);
+  void Convert(session::zuva_files& source, const std::string& recordNumber,
+               const retrieval::ConverterList& converters);
+  // The converter's input: the record's sections (letter-typed source, each with its identifier as
+  // kind text) or its chain from the top down (classic source, each with DOK_IDO the source
+  // identifier of the record above it); records that are missing or not in the export format are
+  // reported and left out. False when nothing is to be converted: the fetch failed or the
+  // source's links go round in a circle (reported).
+  bool ConverterInput(session::zuva_files& source, const std::string& recordNumber, retrieval::RecordList& input);
+  // The converter's records into the editor: on a letter-typed catalogue each on the local
+  // template of the form its kind text's first character names, under "#" + the kind text; on a
+  // classic one as a chain of imported records. Every record is freed; output is left empty.
+  static void OpenConverted(retrieval::RecordList& output, bool letterTypedLocal);
+
   // --- the steps, for the copy and the conversion ---
   // On the source connection (a worker's part): whether the record has subordinate records
   // (index 1, sub-type 2); the chain walk (index 1, sub-type 1), which stops at a missing record,
@@ -136,6 +170,9 @@ class KdzCopy {
   static KdzSourceRecord FetchExport(session::zuva_files& source, int indexCode, const std::string& number);
   // The classic fetch in one worker run behind the wait window: false when it raised.
   static bool FetchClassic(session::zuva_files& source, const std::string& number, KdzClassicFetch& out);
+  // The letter-typed fetch (the record's export from index 21) behind the wait window: false
+  // when it raised.
+  static bool FetchLetterTyped(session::zuva_files& source, const std::string& number, KdzSourceRecord& out);
   // The messages of a classic fetch, in order: the subordinates warning, then the inconsistency
   // ("Wykryto niespójność bazy", and false: nothing is to be copied) or the missing record.
   static bool ReportChain(const KdzClassicFetch& fetched);
@@ -148,6 +185,11 @@ class KdzCopy {
   static std::string FindDuplicate(session::my_record& record);
   // The local server's template of a new record of the form; a refusal is shown and gives null.
   static std::unique_ptr<session::my_record> LocalTemplate(const std::string& formName);
+  // The values opened on the local template of the form named by kindText's first character,
+  // under the caption "#" + kindText (the form text is that character alone: the whole text would
+  // become the key the record is saved under). False when the editor lacks the form or the server
+  // refused the template (each shown): the chain stops there.
+  static bool ImportOnTemplate(const std::string& kindText, const session::my_record& values);
 
   // One classic record (its fetched entry) under the parent reference: its local reference (the
   // duplicate's number or the new tab's caption), or empty when it did not open. opened counts

@@ -156,6 +156,11 @@ TOknoKDZ::TOknoKDZ(QWidget* parent) : QMainWindow(parent) {
     copy_.SetKraj(settings_ && settings_->kraj);
     copy_.Copy(*files_, recordNumber);
   };
+  // Converting with the program's converters.
+  actions_.canConvert = [this](const std::string& displayId) { return copy_.CanConvert(files_.get(), displayId); };
+  actions_.convert = [this](const std::string& recordNumber) {
+    if (files_) copy_.Convert(*files_, recordNumber);
+  };
 
   // Logging out closes the window as a catalogue switch does.
   AddConnectionWindowCloser([window = QPointer<TOknoKDZ>(this)] {

@@ -2,8 +2,9 @@
 // TOknoKDZ: the import window for other catalogue servers of the same system. It keeps a second
 // connection of its own to one source server chosen from the menu of sources in the settings,
 // browses the source's indexes in the list browser, runs queries on the source behind the wait
-// window, copies a source record (with its chain of parents) into the record editor, and copies a
-// source record's attachment onto the record highlighted in the main window.
+// window, copies a source record (with its chain of parents) into the record editor, directly or
+// through a converter library, and copies a source record's attachment onto the record
+// highlighted in the main window.
 // One window for the run, held by the application object; its connection never becomes the
 // current catalogue's session and goes when the window closes, another source is chosen, or the
 // user logs out or changes catalogue.

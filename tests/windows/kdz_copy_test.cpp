@@ -2,19 +2,24 @@
 // reader and the copy predicate headless, the code dictionary read from a test server, and the
 // copies themselves between two test servers (the local one logged in): the classic chain with
 // its parent links, duplicates, missing and malformed records and inconsistent links, and the
-// letter-typed copy of a record's chain on the local templates.
+// letter-typed copy of a record's chain on the local templates; then the choice of a converter and
+// conversions through a test converter library that renames a field and splits the chosen record
+// into a parent and a child.
 #include "windows/kdz_copy.h"
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "common/demo_catalogue.h"
 #include "editing_session.h"
+#include "session/multi_ini.h"
 #include "session/zuva_files.h"
 #include "windows/converted_records.h"
 #include "windows/record_editor.h"
@@ -27,6 +32,26 @@ using zuva_test::Box;
 using zuva_test::TestServer;
 
 namespace {
+
+// The converter list of a settings text (UTF-8, CP1250 on disk); "@" in it stands for the test
+// converter libraries' folder.
+std::unique_ptr<retrieval::ConverterList> converters(std::string utf8) {
+  const std::string dir = ZUVA_TEST_CONVERTERS;
+  for (std::size_t at; (at = utf8.find('@')) != std::string::npos;) utf8.replace(at, 1, dir);
+  QTemporaryDir folder;
+  const std::string file = folder.path().toStdString() + "/ZUVA_TCP.INI";
+  std::ofstream(file, std::ios::binary) << platform::utf8ToCp1250(utf8);
+  auto list = std::make_unique<retrieval::ConverterList>();
+  session::TMultiIniFile ini(file);
+  list->LoadConverters(ini, [](const std::string& t) { ADD_FAILURE() << t; }, dir);
+  return list;
+}
+
+// The split library for a record kind pair, with the keys of its own section (UTF-8 lines).
+std::unique_ptr<retrieval::ConverterList> splitConverter(const std::string& z, const std::string& to,
+                                                         const std::string& keys = "") {
+  return converters("[KONWERTER1]\ndll=@/kdz_test_split.so\nz=" + z + "\ndo=" + to + "\n" + keys);
+}
 
 std::string sourceCatalogue() {
   return QFileInfo(ZUVA_TEST_SERVER).absolutePath().toStdString() + "/source_catalogue";
@@ -131,6 +156,50 @@ TEST(KdzCanCopy, NeedsAnExportFormatTheSameKindOfCatalogueAndTheForm) {
   }
 }
 
+TEST(KdzCanConvert, TheConverterOfTheSourceKindAndTheLocalKinds) {
+  const auto list = converters(
+      "[KONWERTER1]\ndll=@/kdz_test_split.so\nz=A\ndo=B\n"
+      "[KONWERTER2]\ndll=@/kdz_test_split.so\nz=\ndo=AB\n"
+      "[KONWERTER3]\ndll=@/kdz_test_split.so\nz=C\ndo=\n"
+      "[KONWERTER4]\ndll=@/kdz_test_split.so\nz=S\ndo=A\n"
+      "[KONWERTER5]\ndll=@/kdz_test_split.so\nz=\ndo=\n");
+  ASSERT_EQ(list->converters().size(), 5u);
+  const auto Z1 = DatabaseKind::Zuva1, Z2 = DatabaseKind::Zuva2, Z3 = DatabaseKind::Zuva3;
+  struct Row {
+    DatabaseKind local;
+    std::string rekordy;
+    DatabaseKind source;
+    bool exportFormat;
+    std::string id;
+    std::string converter;  // the section of the converter chosen; empty: none
+  };
+  const std::vector<Row> rows = {
+      {Z3, "AB", Z3, true, "A12", "KONWERTER1"},
+      {Z3, "AB", Z3, false, "A12", "KONWERTER1"},  // found, but the source has no export format
+      {Z3, "AB", Z3, true, "B3", ""},
+      {Z3, "AB", Z2, true, "S5", "KONWERTER4"},  // a converter reading "S" comes first
+      {Z3, "B", Z3, true, "S5", "KONWERTER2"},   // none reads "S" into B: the empty source kind
+      {Z3, "C", Z3, true, "S5", ""},
+      {Z3, "B", Z3, true, "X5", ""},             // only "S" falls back
+      {Z3, "AB", Z1, true, "12", "KONWERTER2"},  // a classic source: the empty source kind
+      {Z3, "AB", Z3, true, "", ""},              // a letter-typed record without an identifier
+      {Z1, "AB", Z3, true, "C7", "KONWERTER3"},  // a classic catalogue: the empty target kinds
+      {Z1, "", Z3, true, "A7", ""},
+      {Z1, "", Z3, true, "S7", "KONWERTER5"},
+      {Z1, "", Z1, true, "12", "KONWERTER5"},
+      {Z1, "", Z1, false, "12", "KONWERTER5"},
+  };
+  for (const Row& r : rows) {
+    const retrieval::dll_converter* c = KdzConverterFor(*list, r.local, r.rekordy, r.source, r.id);
+    EXPECT_EQ(c ? c->section : std::string(), r.converter) << int(r.local) << r.rekordy << int(r.source) << r.id;
+    EXPECT_EQ(KdzCanConvert(*list, r.local, r.rekordy, r.source, r.exportFormat, r.id),
+              r.exportFormat && !r.converter.empty())
+        << int(r.local) << r.rekordy << int(r.source) << r.id;
+  }
+  // No converters at all.
+  EXPECT_FALSE(KdzCanConvert(retrieval::ConverterList{}, Z1, "", Z1, true, "12"));
+}
+
 // ---- the dictionary from a server ----
 
 TEST(KdzDictionaryFromServer, RecordTypesWithAndWithoutSubtypesAndCountriesOnlyWithKraj) {
@@ -174,7 +243,13 @@ TEST(KdzDictionaryFromServer, RecordTypesWithAndWithoutSubtypesAndCountriesOnlyW
 
 class ClassicCopy : public zuva_test::EditingSession {
  protected:
-  ClassicCopy() : EditingSession({"--kind", "ZUVA1"}) {}
+  // Records 1 and 3 are each other's parent, 1001 is its own; 2's parent is missing; 4's export
+  // is broken. 6 > 7 > 1002 is a work, its volume and the volume's part (an article); 8 has the data
+  // of the local record 17 and 9 under it; 10 holds codes the local dictionaries lack.
+  explicit ClassicCopy(std::vector<std::string> sourceArgs = {"--kind", "ZUVA1", "--catalogue", sourceCatalogue(),
+                                                              "--parents", "1=3,3=1,1001=1001", "--broken-export", "4",
+                                                              "--missing-parent", "2=77"})
+      : EditingSession({"--kind", "ZUVA1"}), source(std::move(sourceArgs)) {}
   void SetUp() override {
     EditingSession::SetUp();
     ASSERT_TRUE(source.started());
@@ -206,11 +281,7 @@ class ClassicCopy : public zuva_test::EditingSession {
     return out;
   }
 
-  // Records 1 and 3 are each other's parent, 1001 is its own; 2's parent is missing; 4's export
-  // is broken. 6 > 7 > 1002 is a work, its volume and the volume's part (an article); 8 has the data
-  // of the local record 17 and 9 under it; 10 holds codes the local dictionaries lack.
-  TestServer source{{"--kind", "ZUVA1", "--catalogue", sourceCatalogue(), "--parents", "1=3,3=1,1001=1001",
-                     "--broken-export", "4", "--missing-parent", "2=77"}};
+  TestServer source;
   std::unique_ptr<session::zuva_files> files;
   KdzCopy copy;
 };
@@ -360,6 +431,77 @@ TEST_F(ClassicCopy, Screenshot) {
   ASSERT_TRUE(editor().grab().save(QString::fromLocal8Bit(path)));
 }
 
+// Converting between the two classic servers with the split library (no kinds either side).
+TEST_F(ClassicCopy, ConvertingOpensTheConvertersChainOverLocalRecordsItFinds) {
+  const auto split = splitConverter("", "");
+  copy.Convert(*files, files->DisplayToRecordNumber("1002"), *split);
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  ASSERT_EQ(tabs(), (std::vector<std::string>{"ZUVA #1=", "ZUVA #2=ZUVA #1", "ZUVA #3=ZUVA #2", "ZUVA #4=ZUVA #3"}));
+  // The fields as the source has them (no code mapping), UKD renamed; the child the library split off.
+  my_record& part = editor().sheet(2)->record();
+  EXPECT_EQ(part.GetValue("UWAGI"), "655.1(438)");
+  EXPECT_EQ(part.FindField("UKD"), nullptr);
+  EXPECT_EQ(part.GetValue("DOK_TYP"), "B");
+  EXPECT_EQ(editor().sheet(3)->record().GetValue("CZASOPISMO"), "Drukarnia Baumannów we Wrocławiu"_cp);
+
+  editor().save_all();
+  ASSERT_EQ(editor().count(), 0) << (boxes.empty() ? "" : boxes.back().text);
+  ASSERT_EQ(changes.size(), 4u);
+  std::vector<std::unique_ptr<my_record>> stored;
+  for (const auto& [caption, id] : changes) stored.push_back(serverCopy(id));
+  for (std::size_t i = 0; i < stored.size(); ++i) ASSERT_TRUE(stored[i]) << i;
+  EXPECT_EQ(stored[0]->GetValue("DOK_IDO"), "");
+  for (std::size_t i = 1; i < stored.size(); ++i) EXPECT_EQ(stored[i]->GetValue("DOK_IDO"), changes[i - 1].second) << i;
+  EXPECT_EQ(stored[3]->GetValue("TYTUL"), "Wstep");
+  EXPECT_GT(std::stoi(changes[3].second), 1000);  // an article
+
+  // A converted record the local server holds (8, as its 17) stands as its child's parent.
+  boxes.clear();
+  copy.Convert(*files, files->DisplayToRecordNumber("9"), *split);
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_EQ(tabs(), (std::vector<std::string>{"ZUVA #1=" + db->DisplayToRecordNumber("17"), "ZUVA #2=ZUVA #1"}));
+}
+
+TEST_F(ClassicCopy, ConvertingReportsAndStops) {
+  // The library's message in the error box; the first record keeps the parent the library gave
+  // it; a parent the source lacks is reported and the rest converted.
+  const auto speaking = splitConverter("", "", "komunikat=Uwaga: rekord bez hasła\nnadrzedny=17\n");
+  copy.Convert(*files, files->DisplayToRecordNumber("2"), *speaking);
+  EXPECT_EQ(boxes, errorBoxes({"Brak rekordu źródłowego 77", "Uwaga: rekord bez hasła"}));
+  EXPECT_EQ(tabs(), (std::vector<std::string>{"ZUVA #1=17", "ZUVA #2=ZUVA #1"}));
+  answers.assign(4, session::ID_NO);
+  while (editor().count() > 0) editor().close_record();
+
+  // Links in a circle: the library is not called (it would speak).
+  boxes.clear();
+  copy.Convert(*files, files->DisplayToRecordNumber("1"), *speaking);
+  EXPECT_EQ(boxes, (std::vector<Box>{{session::MessageKind::Note, "Istnieją rekordy podrzędne, które nie są przenoszone"_cp},
+                                     {session::MessageKind::Error, "Wykryto niespójność bazy"_cp}}));
+  // A malformed export is left out: the library gets nothing and nothing opens.
+  boxes.clear();
+  copy.Convert(*files, files->DisplayToRecordNumber("4"), *speaking);
+  EXPECT_EQ(boxes, errorBoxes({"Zła budowa formatu eksportu", "Uwaga: rekord bez hasła", "Rekord został przeniesiony wcześniej"}));
+  // No converter from a classic source into a classic catalogue.
+  boxes.clear();
+  copy.Convert(*files, files->DisplayToRecordNumber("2"), *splitConverter("", "AB"));
+  EXPECT_EQ(boxes, errorBoxes({"Nie ma konwertera dla wskazanego rekordu"}));
+  EXPECT_EQ(editor().count(), 0);
+}
+
+class ClassicBrokenVolume : public ClassicCopy {
+ protected:
+  ClassicBrokenVolume() : ClassicCopy({"--kind", "ZUVA1", "--catalogue", sourceCatalogue(), "--broken-export", "7"}) {}
+};
+
+TEST_F(ClassicBrokenVolume, ARecordOfTheChainNotInTheExportFormatIsLeftOut) {
+  copy.Convert(*files, files->DisplayToRecordNumber("1002"), *splitConverter("", ""));
+  EXPECT_EQ(boxes, errorBoxes({"Zła budowa formatu eksportu"}));
+  EXPECT_EQ(tabs(), (std::vector<std::string>{"ZUVA #1=", "ZUVA #2=ZUVA #1", "ZUVA #3=ZUVA #2"}));
+  EXPECT_EQ(editor().sheet(1)->record().GetValue("TYTUL"), "Drukarnia Baumannów we Wrocławiu"_cp);
+  answers.assign(8, session::ID_NO);
+  while (editor().count() > 0) editor().close_record();
+}
+
 // ---- two letter-typed servers ----
 
 class LetterTypedCopy : public zuva_test::EditingSession {
@@ -422,6 +564,49 @@ TEST_F(LetterTypedCopy, MissingAndMalformedExportsOpenNothing) {
   EXPECT_EQ(editor().count(), 0);
 }
 
+TEST_F(LetterTypedCopy, ConvertingOpensEachRecordOnTheTemplateItsKindNames) {
+  const auto split = splitConverter("AB", "AB");
+  copy.Convert(*files, "B2", *split);
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  ASSERT_EQ(editor().count(), 4);
+  const std::vector<std::string> captions = {"#A6", "#A7", "#B2", "#B"};
+  for (int i = 0; i < 4; ++i) {
+    edit_sheet* s = editor().sheet(i);
+    EXPECT_EQ(s->openingKey(), captions[i]);
+    EXPECT_EQ(s->key(), captions[i].substr(1, 1));  // the form name, never the identifier
+    EXPECT_NE(s->record().FindField("UWAGI"), nullptr);  // the template's fields
+  }
+  // UKD renamed; the template's UKD stays empty.
+  EXPECT_EQ(editor().sheet(0)->record().GetValue("UWAGI"), "002(438)");
+  EXPECT_EQ(editor().sheet(0)->record().GetValue("UKD"), "");
+  EXPECT_NE(editor().sheet(0)->record().FindField("E.1"), nullptr);
+  EXPECT_EQ(editor().sheet(3)->record().GetValue("CZASOPISMO"), "Drukarnia Baumannów we Wrocławiu"_cp);
+
+  // Saved as new records: the local A6 the first kind text names is as it was.
+  const std::unique_ptr<my_record> localA6 = serverCopy("A6");
+  ASSERT_TRUE(localA6);
+  editor().save_all();
+  ASSERT_EQ(editor().count(), 0) << (boxes.empty() ? "" : boxes.back().text);
+  ASSERT_EQ(changes.size(), 4u);
+  for (const auto& [caption, id] : changes) {
+    EXPECT_NE(id, caption.substr(1)) << caption;
+    ASSERT_TRUE(serverCopy(id)) << id;
+  }
+  EXPECT_EQ(serverCopy(changes[0].second)->GetValue("UWAGI"), "002(438)");
+  EXPECT_EQ(serverCopy("A6")->GetValue("TYTUL"), localA6->GetValue("TYTUL"));
+  EXPECT_EQ(serverCopy("A6")->GetValue("UWAGI"), localA6->GetValue("UWAGI"));
+
+  // A record of a kind no converter reads, a missing and a malformed record.
+  boxes.clear();
+  copy.Convert(*files, "B2", *splitConverter("A", "AB"));
+  copy.Convert(*files, "A404", *split);
+  copy.Convert(*files, "A10", *split);
+  EXPECT_EQ(boxes, (std::vector<Box>{{session::MessageKind::Error, "Nie ma konwertera dla wskazanego rekordu"},
+                                     {session::MessageKind::Error, "Brak rekordu źródłowego A404"_cp},
+                                     {session::MessageKind::Error, "Zła budowa formatu eksportu"_cp}}));
+  EXPECT_EQ(editor().count(), 0);
+}
+
 // A local catalogue with the article form only.
 std::string articlesOnly() {
   static zuva_test::Catalogue cat([](QJsonObject& o) {
@@ -444,6 +629,29 @@ TEST_F(LetterTypedWithoutBookForm, ASectionWithoutAFormStopsTheChain) {
   copy.Copy(*files, "B2");
   EXPECT_EQ(boxes, (std::vector<Box>{{session::MessageKind::Error, "Brak formularza edycji \"A\""}}));
   EXPECT_EQ(editor().count(), 0);
+}
+
+// A local catalogue with the book form only.
+std::string booksOnly() {
+  static zuva_test::Catalogue cat([](QJsonObject& o) {
+    QJsonObject config = o["config"].toObject();
+    config["formularze"] = "A|Książka|";
+    o["config"] = config;
+  });
+  return cat.path();
+}
+
+class LetterTypedWithoutArticleForm : public LetterTypedCopy {
+ protected:
+  LetterTypedWithoutArticleForm() : LetterTypedCopy({"--catalogue", booksOnly()}) {}
+};
+
+TEST_F(LetterTypedWithoutArticleForm, AConvertedRecordWithoutAFormStopsTheChain) {
+  // The books open; the article stops the chain, and its child after it does not open.
+  copy.Convert(*files, "B2", *splitConverter("AB", "AB"));
+  EXPECT_EQ(boxes, (std::vector<Box>{{session::MessageKind::Error, "Brak formularza edycji \"B\""}}));
+  ASSERT_EQ(editor().count(), 2);
+  EXPECT_EQ(editor().sheet(1)->openingKey(), "#A7");
 }
 
 }  // namespace

@@ -564,6 +564,57 @@ TEST_F(KdzWindowTest, TheLinkChoiceWindowCopiesTheRecordItNames) {
   }
 }
 
+TEST_F(KdzWindowTest, ConvertingFollowsTheConverterOfTheRecordsKind) {
+  // A converter of books into the local kinds.
+  extraSources = "[KONWERTER1]\ndll=" + std::string(ZUVA_TEST_CONVERTERS) + "/kdz_test_split.so\nz=A\ndo=AB\n";
+  start();
+  loginLocally();
+  openConnected();
+  TOknoKDZ& w = kdz();
+  EXPECT_FALSE(w.convertButton()->isEnabled());
+  // An article: no converter reads it.
+  showFull("Tytuł"_cp, "O nazwach");
+  EXPECT_TRUE(w.fetchButton()->isEnabled());
+  EXPECT_FALSE(w.convertButton()->isEnabled());
+  // A book: converted from the button, split into the book and an article.
+  showFull("Tytuł"_cp, "Solaris");
+  ASSERT_TRUE(w.convertButton()->isEnabled());
+  boxes.clear();
+  clickWidget(w.convertButton());
+  TOknoEdycji& editor = TOknoEdycji::instance();
+  auto captions = [&editor] {
+    std::vector<std::string> out;
+    for (int i = 0; i < editor.count(); ++i) out.push_back(editor.sheet(i)->openingKey());
+    return out;
+  };
+  EXPECT_EQ(captions(), (std::vector<std::string>{"#A4", "#B"}));
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+
+  // In the link choice window: a node of a kind no converter reads, then a book.
+  TWyborPowiazan& links = TWyborPowiazan::instance();
+  forms::LMlink* l = link("powiazania");
+  ASSERT_NE(l, nullptr);
+  clickWidget(l);
+  ASSERT_TRUE(waitFor([&] { return links.isVisible(); }));
+  ASSERT_TRUE(links.KonwertujButton->isEnabled());
+  links.Edit1->setText("B2");
+  links.KonwertujButton->click();
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes.back().kind, session::MessageKind::Error);
+  EXPECT_EQ(boxes.back().text, "Nie ma konwertera dla wskazanego rekordu");
+  EXPECT_EQ(editor.count(), 2);
+  links.Edit1->setText("A5");
+  links.KonwertujButton->click();
+  EXPECT_EQ(captions(), (std::vector<std::string>{"#A4", "#B", "#A5", "#B"}));
+  EXPECT_EQ(boxes.size(), 1u);
+  answers.assign(16, session::ID_NO);
+  while (editor.count() > 0) {
+    const int before = editor.count();
+    editor.close_record();
+    if (editor.count() == before) break;
+  }
+}
+
 class KdzClassicCopy : public KdzWindowTest {
  protected:
   KdzClassicCopy() : KdzWindowTest({"--kind", "ZUVA1"}, {"--kind", "ZUVA1"}) {}
