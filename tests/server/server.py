@@ -37,6 +37,7 @@ import struct
 import sys
 import threading
 import time
+from operator import itemgetter
 
 import editing
 import readers
@@ -157,11 +158,19 @@ def unbase75(text):
 
 
 FOLD = str.maketrans("ĄĆĘŁŃÓŚŹŻÄÖÜ", "ACELNOSZZAOU")
+# The same folding over the CP1250 bytes of a text, which is many times faster than str.translate.
+FOLD_1250 = bytes.maketrans("ĄĆĘŁŃÓŚŹŻÄÖÜ".encode("cp1250"), b"ACELNOSZZAOU")
 
 
 def sort_form(text):
     """Upper-cased and diacritics folded, for a library-like order and for typed text."""
-    return str(text).upper().translate(FOLD)
+    upper = str(text).upper()
+    if upper.isascii():
+        return upper
+    try:
+        return upper.encode("cp1250").translate(FOLD_1250).decode("cp1250")
+    except UnicodeEncodeError:
+        return upper.translate(FOLD)
 
 
 def read_blocks(path):
@@ -498,14 +507,20 @@ class Catalogue:
         dids = [self.display_id(r) for r in self.records]
         self.tabs = {}
         for tab in self.data["tabs"]:
+            pre, field = tab["pre"], tab["field"]
+            # Headings repeat (authors, subjects, years): each is folded once.
+            folded = {}
             entries = []
+            append = entries.append
             for r, did in zip(self.records, dids):
-                values = r[tab["field"]]
+                values = r[field]
                 for v in values if isinstance(values, list) else [values]:
-                    key = tab["pre"] + sort_form(v) + "\x01" + did
-                    entries.append((key, str(v), r))
-            entries.sort(key=lambda e: e[0])
-            self.tabs[tab["pre"]] = entries
+                    f = folded.get(v)
+                    if f is None:
+                        f = folded[v] = (pre + sort_form(v) + "\x01", str(v))
+                    append((f[0] + did, f[1], r))
+            entries.sort(key=itemgetter(0))
+            self.tabs[pre] = entries
         # The keys of each ordered list, for bisection: requests never scan an index.
         self.tab_keys = {pre: [e[0] for e in entries] for pre, entries in self.tabs.items()}
         self.build_special_indexes()
