@@ -81,23 +81,12 @@ TOknoZlozone::TOknoZlozone(QWidget* parent)
   layout->addWidget(ListBox1, 1);
 
   auto* row = new QHBoxLayout;
-  RadioGroup1 = new QGroupBox(qt("podwójne kliknięcie"_cp), this);
-  RadioGroup1->setObjectName("RadioGroup1");
-  auto* radios = new QVBoxLayout(RadioGroup1);
-  PoszerzRadio = new QRadioButton(qt("poszerz (\"lub\")"_cp), RadioGroup1);
-  PoszerzRadio->setObjectName("PoszerzRadio");
-  ZawezRadio = new QRadioButton(qt("zawęż (\"i\")"_cp), RadioGroup1);
-  ZawezRadio->setObjectName("ZawezRadio");
-  OproczRadio = new QRadioButton(qt("zawęż (\"oprócz\")"_cp), RadioGroup1);
-  OproczRadio->setObjectName("OproczRadio");
-  operators_ = new QButtonGroup(this);
-  operators_->addButton(PoszerzRadio, '+');
-  operators_->addButton(ZawezRadio, '*');
-  operators_->addButton(OproczRadio, '/');
-  ZawezRadio->setChecked(true);
-  radios->addWidget(PoszerzRadio);
-  radios->addWidget(ZawezRadio);
-  radios->addWidget(OproczRadio);
+  const DoubleClickChoice choice = MakeDoubleClickChoice(this, Qt::Vertical);
+  RadioGroup1 = choice.group;
+  PoszerzRadio = choice.poszerz;
+  ZawezRadio = choice.zawez;
+  OproczRadio = choice.oprocz;
+  operators_ = choice.operators;
   row->addWidget(RadioGroup1);
 
   GroupBox1 = new QGroupBox(qt("Sortowanie wyniku"_cp), this);
@@ -125,9 +114,34 @@ TOknoZlozone::TOknoZlozone(QWidget* parent)
   connect(ComboBox1, &QComboBox::activated, this, [](int index) { Settings().querySort = index; });
 }
 
-char TOknoZlozone::operatorSign() const {
-  const int id = operators_->checkedId();
+char DoubleClickChoice::sign() const {
+  const int id = operators->checkedId();
   return id == '+' || id == '/' ? static_cast<char>(id) : '*';
+}
+
+DoubleClickChoice MakeDoubleClickChoice(QWidget* owner, Qt::Orientation orientation) {
+  DoubleClickChoice c;
+  c.group = new QGroupBox(qt("podwójne kliknięcie"_cp), owner);
+  c.group->setObjectName("RadioGroup1");
+  QBoxLayout* radios = orientation == Qt::Vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(c.group))
+                                                   : new QHBoxLayout(c.group);
+  c.poszerz = new QRadioButton(qt("poszerz (\"lub\")"_cp), c.group);
+  c.poszerz->setObjectName("PoszerzRadio");
+  c.zawez = new QRadioButton(qt("zawęż (\"i\")"_cp), c.group);
+  c.zawez->setObjectName("ZawezRadio");
+  c.oprocz = new QRadioButton(qt("zawęż (\"oprócz\")"_cp), c.group);
+  c.oprocz->setObjectName("OproczRadio");
+  c.operators = new QButtonGroup(owner);
+  c.operators->addButton(c.poszerz, '+');
+  c.operators->addButton(c.zawez, '*');
+  c.operators->addButton(c.oprocz, '/');
+  c.zawez->setChecked(true);
+  for (QRadioButton* r : {c.poszerz, c.zawez, c.oprocz}) radios->addWidget(r);
+  return c;
+}
+
+char TOknoZlozone::operatorSign() const {
+  return DoubleClickChoice{RadioGroup1, PoszerzRadio, ZawezRadio, OproczRadio, operators_}.sign();
 }
 
 void TOknoZlozone::run(session::zuva_files& files) {

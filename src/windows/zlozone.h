@@ -30,6 +30,19 @@ std::string CombineWithResult(const std::string& text, const std::string& number
 // empty text gets the plain message "Wypełnij pole wyrażenia wyszukiwawczego".
 bool RunCompositeQuery(session::zuva_files& files, const std::string& text, int sortIndex);
 
+// The "podwójne kliknięcie" group of a compound query window: the operator a double click on a
+// history line joins with, "zawęż (\"i\")" chosen; each button's id in operators is its sign.
+struct DoubleClickChoice {
+  QGroupBox* group;
+  QRadioButton* poszerz;  // '+'
+  QRadioButton* zawez;    // '*'
+  QRadioButton* oprocz;   // '/'
+  QButtonGroup* operators;
+  // The chosen sign: '+', '/' or (also with nothing chosen) '*'.
+  char sign() const;
+};
+DoubleClickChoice MakeDoubleClickChoice(QWidget* owner, Qt::Orientation orientation);
+
 class TOknoZlozone : public QDialog {
   Q_OBJECT
  public:

@@ -63,21 +63,12 @@ TOknoZlozone::TOknoZlozone(QWidget* parent)
   list->addWidget(historia);
   layout->addWidget(GroupBox1, 1);
 
-  RadioGroup1 = new QGroupBox(qt("podwójne kliknięcie"_cp), this);
-  RadioGroup1->setObjectName("RadioGroup1");
-  auto* radios = new QHBoxLayout(RadioGroup1);
-  PoszerzRadio = new QRadioButton(qt("poszerz (\"lub\")"_cp), RadioGroup1);
-  PoszerzRadio->setObjectName("PoszerzRadio");
-  ZawezRadio = new QRadioButton(qt("zawęż (\"i\")"_cp), RadioGroup1);
-  ZawezRadio->setObjectName("ZawezRadio");
-  OproczRadio = new QRadioButton(qt("zawęż (\"oprócz\")"_cp), RadioGroup1);
-  OproczRadio->setObjectName("OproczRadio");
-  operators_ = new QButtonGroup(this);
-  operators_->addButton(PoszerzRadio, '+');
-  operators_->addButton(ZawezRadio, '*');
-  operators_->addButton(OproczRadio, '/');
-  ZawezRadio->setChecked(true);
-  for (QRadioButton* r : {PoszerzRadio, ZawezRadio, OproczRadio}) radios->addWidget(r);
+  const windows::DoubleClickChoice choice = windows::MakeDoubleClickChoice(this, Qt::Horizontal);
+  RadioGroup1 = choice.group;
+  PoszerzRadio = choice.poszerz;
+  ZawezRadio = choice.zawez;
+  OproczRadio = choice.oprocz;
+  operators_ = choice.operators;
   layout->addWidget(RadioGroup1);
 
   auto* label = new QLabel(qt("Tekst zapytania:"), this);
@@ -112,8 +103,7 @@ std::string TOknoZlozone::Wykonaj() {
 }
 
 char TOknoZlozone::operatorSign() const {
-  const int id = operators_->checkedId();
-  return id == '+' || id == '/' ? static_cast<char>(id) : '*';
+  return windows::DoubleClickChoice{RadioGroup1, PoszerzRadio, ZawezRadio, OproczRadio, operators_}.sign();
 }
 
 void TOknoZlozone::onDoubleClick(int row) {

@@ -1,6 +1,7 @@
 #include "common/http_server.h"
 
-#include <QElapsedTimer>
+#include "common/test_server.h"
+
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -19,27 +20,10 @@ PythonHttpServer::PythonHttpServer(const std::string& folder) {
                              QString::fromStdString(folder)});
   if (!process_.waitForStarted(10000)) return;
   static const QRegularExpression portText(" port (\\d+)");
-  QByteArray out;
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 15000 && process_.state() == QProcess::Running) {
-    if (!out.contains('\n') && !process_.waitForReadyRead(500)) continue;
-    out += process_.readAllStandardOutput();
-    const int nl = out.indexOf('\n');
-    if (nl < 0) continue;
-    const QRegularExpressionMatch m = portText.match(QString::fromUtf8(out.left(nl)));
-    if (m.hasMatch()) port_ = m.captured(1).toInt();
-    break;
-  }
+  const QRegularExpressionMatch m = portText.match(QString::fromUtf8(FirstOutputLine(process_)));
+  if (m.hasMatch()) port_ = m.captured(1).toInt();
 }
 
-PythonHttpServer::~PythonHttpServer() {
-  if (process_.state() == QProcess::NotRunning) return;
-  process_.terminate();
-  if (!process_.waitForFinished(5000)) {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-}
+PythonHttpServer::~PythonHttpServer() { StopPeer(process_); }
 
 }  // namespace zuva_test

@@ -5,6 +5,28 @@
 
 namespace zuva_test {
 
+QByteArray FirstOutputLine(QProcess& process) {
+  QByteArray out;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 15000 && process.state() == QProcess::Running) {
+    if (!out.contains('\n') && !process.waitForReadyRead(500)) continue;
+    out += process.readAllStandardOutput();
+    const int nl = out.indexOf('\n');
+    if (nl >= 0) return out.left(nl).trimmed();
+  }
+  return {};
+}
+
+void StopPeer(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.terminate();
+  if (!process.waitForFinished(5000)) {
+    process.kill();
+    process.waitForFinished(5000);
+  }
+}
+
 std::string TestServer::defaultUsers() {
   return "anna:Tajne-hasło1:modyfikowanie administrowanie:Katalogowanie\n"
          "jan:Zażółć gęślą jaźń:przeglądanie\n"
@@ -22,30 +44,13 @@ TestServer::TestServer(const std::vector<std::string>& extraArgs, const std::str
   for (const auto& a : extraArgs) args << QString::fromStdString(a);
   process_.start("python3", args);
   if (!process_.waitForStarted(10000)) return;
-  QByteArray out;
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 15000 && process_.state() == QProcess::Running) {
-    if (!out.contains('\n') && !process_.waitForReadyRead(500)) continue;
-    out += process_.readAllStandardOutput();
-    const int nl = out.indexOf('\n');
-    if (nl < 0) continue;
-    const QByteArray line = out.left(nl).trimmed();
-    if (line.startsWith("listening on ")) port_ = line.mid(13).toInt();
-    break;
-  }
+  const QByteArray line = FirstOutputLine(process_);
+  if (line.startsWith("listening on ")) port_ = line.mid(13).toInt();
 }
 
 TestServer::~TestServer() { stop(); }
 
-void TestServer::stop() {
-  if (process_.state() == QProcess::NotRunning) return;
-  process_.terminate();  // SIGTERM
-  if (!process_.waitForFinished(5000)) {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-}
+void TestServer::stop() { StopPeer(process_); }
 
 std::string TestServer::tracePath() const { return dir_.filePath("trace.txt").toStdString(); }
 

@@ -8,6 +8,12 @@
 
 namespace zuva_test {
 
+// A started peer process's first line on its standard output, without surrounding blanks (empty
+// when it wrote none within 15 s or stopped first), and stopping such a process: SIGTERM, then a
+// bounded wait, then SIGKILL.
+QByteArray FirstOutputLine(QProcess& process);
+void StopPeer(QProcess& process);
+
 class TestServer {
  public:
   // The users a test logs in as, in the users file's form ("name:password:rights[:profile]").
