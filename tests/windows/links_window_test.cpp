@@ -409,15 +409,11 @@ TEST(LinksCommands, PicturesGoToTheCurrentFolderAndAttachmentsOfTheRecordToTheWo
   QDir().mkpath(fx.dir.filePath("biezacy"));
   QDir::setCurrent(fx.dir.filePath("biezacy"));
   std::vector<QString> titles;
-  QTimer viewer;
-  viewer.setInterval(5);
-  QObject::connect(&viewer, &QTimer::timeout, [&] {
-    auto& form = forms::Tjpg_form::instance();
-    if (QApplication::activeModalWidget() != &form || !form.isVisible()) return;
+  zuva_test::DialogAnswer viewer;
+  viewer.every<forms::Tjpg_form>([&](forms::Tjpg_form& form) {
     titles.push_back(form.windowTitle());
     form.reject();
   });
-  viewer.start();
   const std::string demo = std::string(ZUVA_SOURCE_DIR) + "/tests/server/demo/";
 
   ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A5"), "struktura"));
