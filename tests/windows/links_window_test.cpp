@@ -30,6 +30,7 @@
 
 #include "common/server_waits.h"
 #include "common/test_server.h"
+#include "common/demo_catalogue.h"
 #include "common/test_support.h"
 #include "forms/form_fields.h"
 #include "forms/param_dialog.h"
@@ -97,27 +98,18 @@ class FakeView : public LinksView {
 
 // The demo catalogue with a table report and a program with a parameter form.
 std::string catalogueWithTableReport() {
-  static QTemporaryDir dir;
+  static const zuva_test::Catalogue copy;
   static bool made = false;
   if (!made) {
-    const QString demo = QString(ZUVA_SOURCE_DIR) + "/tests/server/demo";
-    QDirIterator it(demo, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString from = it.next();
-      const QString to = dir.path() + from.mid(demo.size());
-      QDir().mkpath(QFileInfo(to).path());
-      QFile::copy(from, to);
-    }
-    const std::string json = dir.path().toStdString() + "/catalogue.json";
-    std::string text = zuva_test::readBytes(json);
-    const std::string reports = "\"reports\": [";
-    text.replace(text.find(reports), reports.size(),
-                 reports + "{\"id\": 6, \"nam\": \"Tabela lat\", \"lan\": \"TABELA\", \"par\": \"{Parametry} Od: od; Do: do\"},"
-                           "{\"id\": 7, \"nam\": \"Bez formy\", \"lan\": \"TABELA\"},");
-    zuva_test::writeBytes(json, text);
+    copy.change("catalogue.json", [](std::string& text) {
+      const std::string reports = "\"reports\": [";
+      text.replace(text.find(reports), reports.size(),
+                   reports + "{\"id\": 6, \"nam\": \"Tabela lat\", \"lan\": \"TABELA\", \"par\": \"{Parametry} Od: od; Do: do\"},"
+                             "{\"id\": 7, \"nam\": \"Bez formy\", \"lan\": \"TABELA\"},");
+    });
     made = true;
   }
-  return dir.path().toStdString();
+  return copy.path();
 }
 
 struct Fixture {
