@@ -141,7 +141,8 @@ void LMklatka::draw(const std::string& key) {
   content->setObjectName("LMzawartosc");
   content->setAutoFillBackground(false);
 
-  std::optional<std::vector<std::string>> lines = browser->source()->rows(key);
+  LMserwer* source = browser->source();
+  std::optional<std::vector<std::string>> lines = source ? source->rows(key) : std::nullopt;
   if (lines && !lines->empty()) {
     const std::unique_ptr<MarkupMeasurer> measurer = makeMarkupMeasurer(font());
     MarkupLayoutOptions opt;
@@ -184,7 +185,7 @@ void LMklatka::draw(const std::string& key) {
       if (!item.image.isNull()) control->setPixmap(QPixmap::fromImage(item.image));
       control->setGeometry(item.rect);
       if (auto* check = qobject_cast<LMcheck*>(control))
-        check->setVisible(browser->source()->checked(key_, check->name));
+        check->setVisible(source->checked(key_, check->name));
     }
     if (layout.background) background_ = *layout.background;
     content->resize(std::max(layout.right, 1), std::max(layout.bottom, 1));
@@ -328,7 +329,7 @@ int ScaledCellHeight(int height, const QFont& listFont) {
 }
 
 LMBrowser::LMBrowser(QWidget* panel, LMserwer* source, std::int16_t cellHeight, QObject* parent)
-    : QObject(parent), panel_(panel), source_(source) {
+    : QObject(parent), panel_(panel), source_(source), sourceAlive_(source->lifetime()) {
   setObjectName("LMBrowser");
   // A height below one pixel would divide by zero in the geometry.
   design_ = std::max<int>(1, cellHeight);
@@ -427,6 +428,7 @@ void runHandedOver(QObject* context, LMserwer* source, std::weak_ptr<const void>
 }  // namespace
 
 void LMBrowser::HandOver(const std::string& key, const std::string& command) {
+  if (!source()) return;
   LMserwer* source = source_;
   std::weak_ptr<const void> alive = source_->lifetime();
   platform::runQueued(this, [this, source, alive, key, command] {
@@ -435,6 +437,7 @@ void LMBrowser::HandOver(const std::string& key, const std::string& command) {
 }
 
 void LMBrowser::ToHome() {
+  if (!source()) return;
   OperationScope op(this);
   removeAllCells();
   std::string key = source_->first();
@@ -445,6 +448,7 @@ void LMBrowser::ToHome() {
 }
 
 void LMBrowser::ToEnd() {
+  if (!source()) return;
   OperationScope op(this);
   removeAllCells();
   const int H = panelHeight();
@@ -465,6 +469,7 @@ void LMBrowser::ToEnd() {
 }
 
 void LMBrowser::LineDown() {
+  if (!source()) return;
   OperationScope op(this);
   if (cells_.empty()) return;
   const int H = panelHeight();
@@ -481,6 +486,7 @@ void LMBrowser::LineDown() {
 }
 
 void LMBrowser::LineUp() {
+  if (!source()) return;
   OperationScope op(this);
   if (cells_.empty()) return;
   LMklatka* first = cells_.front();
@@ -495,6 +501,7 @@ void LMBrowser::LineUp() {
 }
 
 void LMBrowser::PageDown() {
+  if (!source()) return;
   OperationScope op(this);
   if (cells_.empty() || cells_.back()->key().empty()) return;
   LMklatka* keep = cells_.back();
@@ -508,6 +515,7 @@ void LMBrowser::PageDown() {
 }
 
 void LMBrowser::PageUp() {
+  if (!source()) return;
   OperationScope op(this);
   if (cells_.empty() || cells_.front()->key().empty()) return;
   int n = 0;
@@ -526,6 +534,7 @@ void LMBrowser::PageUp() {
 }
 
 void LMBrowser::ShowAt(const std::string& key) {
+  if (!source()) return;
   OperationScope op(this);
   removeAllCells();
   const int H = panelHeight();
@@ -553,6 +562,7 @@ void LMBrowser::ShowAt(const std::string& key) {
 }
 
 void LMBrowser::Redraw() {
+  if (!source()) return;
   OperationScope op(this);
   for (LMklatka*& cell : cells_) {
     const std::string key = cell->key();
@@ -563,6 +573,7 @@ void LMBrowser::Redraw() {
 }
 
 void LMBrowser::SetCellHeight(int given) {
+  if (!source()) return;
   OperationScope op(this);
   if (given <= 25) return;  // in given pixels, so the floor scales with the font too
   design_ = given;
@@ -586,6 +597,7 @@ void LMBrowser::SetCellHeight(int given) {
 }
 
 void LMBrowser::RefreshChecks() {
+  if (!source()) return;
   OperationScope op(this);
   for (LMklatka* cell : cells_)
     for (LMcheck* check : cell->checklist)
@@ -593,6 +605,7 @@ void LMBrowser::RefreshChecks() {
 }
 
 void LMBrowser::Rebuild() {
+  if (!source()) return;
   // A resize while a long operation holds the connection: the cells stay as they are and the
   // browser is rebuilt once, when the operation has ended.
   if (rebuildKept_) return;
@@ -617,10 +630,12 @@ void LMBrowser::Rebuild() {
 }
 
 void LMBrowser::ToSelection() {
+  if (!source()) return;
   if (!SelectedKey.empty()) ShowAt(SelectedKey);
 }
 
 void LMBrowser::SelectKey(const std::string& key) {
+  if (!source()) return;
   const std::string previous = SelectedKey;
   for (LMklatka* cell : cells_) {
     if (!previous.empty() && cell->key() == previous) cell->select(false);

@@ -351,11 +351,6 @@ TOknoKHW::TOknoKHW(session::zuva_files& files, const std::string& authorityPrefi
   connect(Edit1, &QLineEdit::textChanged, this, [this] { searchChanged(); });
 }
 
-TOknoKHW::~TOknoKHW() {
-  delete browser_;  // before the source it reads
-  browser_ = nullptr;
-}
-
 void TOknoKHW::setSearchText(const std::string& text) { Edit1->setText(platform::toQt(text)); }
 
 // Raised only when the text really changed, as the toolkit the windows were made for does.
@@ -514,11 +509,7 @@ TOknoKHWNowe::TOknoKHWNowe(session::zuva_files& files, const session::zuva_KHW& 
   connect(Edit1, &QLineEdit::textChanged, this, [this] { searchChanged(); });
 }
 
-TOknoKHWNowe::~TOknoKHWNowe() {
-  Timer1->stop();
-  delete browser_;  // before the source it reads
-  browser_ = nullptr;
-}
+TOknoKHWNowe::~TOknoKHWNowe() { Timer1->stop(); }
 
 void TOknoKHWNowe::setSearchText(const std::string& text) { Edit1->setText(platform::toQt(text)); }
 
