@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 #include "forms/lm_browser.h"
@@ -275,14 +276,8 @@ KhwFileLogic::Selection KhwFileLogic::Select(const session::TZuvaRecord& entry) 
 }
 
 std::vector<std::string> KhwFileLogic::Identifiers(const std::string& openList, const std::string& heading) const {
-  std::vector<std::string> ids;
-  std::string rest = openList;
-  while (!rest.empty()) {
-    const std::size_t bar = rest.find('|');
-    const std::string piece = session::TrimBlanks(rest.substr(0, bar));
-    if (!piece.empty()) ids.push_back(piece);
-    rest = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
-  }
+  std::vector<std::string> ids = session::SplitBars(openList, session::BarList::Terminated, session::BarTrim::Blanks);
+  ids.erase(std::remove(ids.begin(), ids.end(), std::string()), ids.end());
   if (!ids.empty()) return ids;
   return authority_record_ids(files_, file_, heading);
 }
