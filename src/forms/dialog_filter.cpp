@@ -8,13 +8,7 @@
 namespace forms {
 
 std::string dialog_filter(std::string_view pairs) {
-  std::vector<std::string> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t bar = pairs.find('|', start);
-    parts.emplace_back(pairs.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-    if (bar == std::string_view::npos) break;
-    start = bar + 1;
-  }
+  const std::vector<std::string> parts = session::SplitBars(pairs, session::BarList::Pieces);
   std::string out;
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
     std::string patterns = parts[i + 1];

@@ -17,6 +17,7 @@
 #include "platform/message_dialog.h"
 #include "platform/window_thread.h"
 #include "session/my_record.h"
+#include "session/text_utils.h"
 
 using namespace platform::literals;
 
@@ -384,21 +385,11 @@ struct Triple {
 
 // case "|" key "|" mode "|" ...; an incomplete last triple has an empty key or mode.
 std::vector<Triple> readTriples(const std::string& value) {
+  std::vector<std::string> pieces = session::SplitBars(value, session::BarList::Terminated);
+  pieces.resize((pieces.size() + 2) / 3 * 3);
   std::vector<Triple> out;
-  std::size_t pos = 0;
-  auto next = [&] {
-    const std::size_t bar = value.find('|', pos);
-    std::string piece = value.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
-    pos = bar == std::string::npos ? value.size() : bar + 1;
-    return piece;
-  };
-  while (pos < value.size()) {
-    Triple t;
-    t.caseName = next();
-    t.key = next();
-    t.mode = next();
-    out.push_back(std::move(t));
-  }
+  for (std::size_t i = 0; i < pieces.size(); i += 3)
+    out.push_back({std::move(pieces[i]), std::move(pieces[i + 1]), std::move(pieces[i + 2])});
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/codepage.h"
 #include "session/my_record.h"
+#include "session/text_utils.h"
 
 namespace forms {
 
@@ -98,14 +99,7 @@ int my_markedit::bottom() const {
 }
 
 void apply_marker_spec(TSMemo* memo, const std::string& definition) {
-  std::vector<std::string> pieces;
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t bar = definition.find('|', pos);
-    pieces.push_back(definition.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
-    if (bar == std::string::npos) break;
-    pos = bar + 1;
-  }
+  const std::vector<std::string> pieces = session::SplitBars(definition, session::BarList::Pieces);
   if (!pieces[0].empty()) memo->setMarker(pieces[0][0]);
   for (std::size_t i = 1; i < pieces.size() && !pieces[i].empty(); i += 2) {
     const std::string& marker = pieces[i];

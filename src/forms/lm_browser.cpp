@@ -137,7 +137,8 @@ void LMklatka::draw(const std::string& key) {
   content->setObjectName("LMzawartosc");
   content->setAutoFillBackground(false);
 
-  std::optional<std::vector<std::string>> lines = browser->source()->rows(key);
+  LMserwer* source = browser->source();
+  std::optional<std::vector<std::string>> lines = source ? source->rows(key) : std::nullopt;
   if (lines && !lines->empty()) {
     const std::unique_ptr<MarkupMeasurer> measurer = makeMarkupMeasurer(font());
     MarkupLayoutOptions opt;
@@ -180,7 +181,7 @@ void LMklatka::draw(const std::string& key) {
       if (!item.image.isNull()) control->setPixmap(QPixmap::fromImage(item.image));
       control->setGeometry(item.rect);
       if (auto* check = qobject_cast<LMcheck*>(control))
-        check->setVisible(browser->source()->checked(key_, check->name));
+        check->setVisible(source->checked(key_, check->name));
     }
     if (layout.background) background_ = *layout.background;
     content->resize(std::max(layout.right, 1), std::max(layout.bottom, 1));
@@ -324,7 +325,7 @@ int ScaledCellHeight(int height, const QFont& listFont) {
 }
 
 LMBrowser::LMBrowser(QWidget* panel, LMserwer* source, std::int16_t cellHeight, QObject* parent)
-    : QObject(parent), panel_(panel), source_(source) {
+    : QObject(parent), panel_(panel), source_(source), sourceAlive_(source->lifetime()) {
   setObjectName("LMBrowser");
   // A height below one pixel would divide by zero in the geometry.
   design_ = std::max<int>(1, cellHeight);
@@ -423,6 +424,7 @@ void runHandedOver(QObject* context, LMserwer* source, std::weak_ptr<const void>
 }  // namespace
 
 void LMBrowser::HandOver(const std::string& key, const std::string& command) {
+  if (!source()) return;
   LMserwer* source = source_;
   std::weak_ptr<const void> alive = source_->lifetime();
   platform::runQueued(this, [this, source, alive, key, command] {
@@ -431,6 +433,7 @@ void LMBrowser::HandOver(const std::string& key, const std::string& command) {
 }
 
 void LMBrowser::ToHome() {
+  if (!source()) return;
   OperationScope op(this);
   removeAllCells();
   std::string key = source_->first();
@@ -441,6 +444,7 @@ void LMBrowser::ToHome() {
 }
 
 void LMBrowser::ToEnd() {
+  if (!source()) return;
   OperationScope op(this);
   removeAllCells();
   const int H = panelHeight();
@@ -461,6 +465,7 @@ void LMBrowser::ToEnd() {
 }
 
 void LMBrowser::LineDown() {
+  if (!source()) return;
   OperationScope op(this);
   if (cells_.empty()) return;
   const int H = panelHeight();
@@ -477,6 +482,7 @@ void LMBrowser::LineDown() {
 }
 
 void LMBrowser::LineUp() {
+  if (!source()) return;
   OperationScope op(this);
   if (cells_.empty()) return;
   LMklatka* first = cells_.front();
@@ -491,6 +497,7 @@ void LMBrowser::LineUp() {
 }
 
 void LMBrowser::PageDown() {
+  if (!source()) return;
   OperationScope op(this);
   if (cells_.empty() || cells_.back()->key().empty()) return;
   LMklatka* keep = cells_.back();
@@ -504,6 +511,7 @@ void LMBrowser::PageDown() {
 }
 
 void LMBrowser::PageUp() {
+  if (!source()) return;
   OperationScope op(this);
   if (cells_.empty() || cells_.front()->key().empty()) return;
   int n = 0;
@@ -522,6 +530,7 @@ void LMBrowser::PageUp() {
 }
 
 void LMBrowser::ShowAt(const std::string& key) {
+  if (!source()) return;
   OperationScope op(this);
   removeAllCells();
   const int H = panelHeight();
@@ -549,6 +558,7 @@ void LMBrowser::ShowAt(const std::string& key) {
 }
 
 void LMBrowser::Redraw() {
+  if (!source()) return;
   OperationScope op(this);
   for (LMklatka*& cell : cells_) {
     const std::string key = cell->key();
@@ -559,6 +569,7 @@ void LMBrowser::Redraw() {
 }
 
 void LMBrowser::SetCellHeight(int given) {
+  if (!source()) return;
   OperationScope op(this);
   if (given <= 25) return;  // in given pixels, so the floor scales with the font too
   design_ = given;
@@ -582,6 +593,7 @@ void LMBrowser::SetCellHeight(int given) {
 }
 
 void LMBrowser::RefreshChecks() {
+  if (!source()) return;
   OperationScope op(this);
   for (LMklatka* cell : cells_)
     for (LMcheck* check : cell->checklist)
@@ -589,6 +601,7 @@ void LMBrowser::RefreshChecks() {
 }
 
 void LMBrowser::Rebuild() {
+  if (!source()) return;
   // A resize while a long operation holds the connection: the cells stay as they are and the
   // browser is rebuilt once, when the operation has ended.
   if (rebuildKept_) return;
@@ -613,10 +626,12 @@ void LMBrowser::Rebuild() {
 }
 
 void LMBrowser::ToSelection() {
+  if (!source()) return;
   if (!SelectedKey.empty()) ShowAt(SelectedKey);
 }
 
 void LMBrowser::SelectKey(const std::string& key) {
+  if (!source()) return;
   const std::string previous = SelectedKey;
   for (LMklatka* cell : cells_) {
     if (!previous.empty() && cell->key() == previous) cell->select(false);

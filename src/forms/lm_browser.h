@@ -200,7 +200,8 @@ class LMBrowser : public QObject {
   Q_OBJECT
  public:
   // Fills the cells from the source's first key and makes the buttons. The host keeps the panel
-  // and the source, and frees the browser before the source.
+  // and the source; once the source is gone the browser asks it nothing and does nothing, so the
+  // host may free the two in either order.
   LMBrowser(QWidget* panel, LMserwer* source, std::int16_t cellHeight, QObject* parent = nullptr);
   ~LMBrowser() override;
 
@@ -227,7 +228,8 @@ class LMBrowser : public QObject {
   std::string SelectedKey;
 
   QWidget* panel() const { return panel_; }
-  LMserwer* source() const { return source_; }
+  // The source; nullptr once it is gone.
+  LMserwer* source() const { return sourceAlive_.expired() ? nullptr : source_; }
   const std::vector<LMklatka*>& cells() const { return cells_; }
   int cellCount() const { return count_; }
   // The cell height as given (unscaled), and as drawn in the panel's font.
@@ -268,6 +270,7 @@ class LMBrowser : public QObject {
 
   QPointer<QWidget> panel_;
   LMserwer* source_;
+  std::weak_ptr<const void> sourceAlive_;
   std::vector<LMklatka*> cells_;
   std::vector<LMbutton*> buttons_;
   int count_ = 2;

@@ -59,20 +59,9 @@ void append_param(std::string& out, std::string_view name, std::string_view valu
 }
 
 std::vector<param_pair> read_param_string(std::string_view text) {
-  std::vector<std::string> pieces;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t bar = text.find('|', at);
-    if (bar == std::string_view::npos) {
-      pieces.push_back(decode_param_value(text.substr(at)));
-      break;
-    }
-    pieces.push_back(decode_param_value(text.substr(at, bar - at)));
-    at = bar + 1;
-  }
   std::vector<param_pair> pairs;
-  for (std::size_t i = 0; i < pieces.size(); i += 2)
-    pairs.push_back({pieces[i], i + 1 < pieces.size() ? pieces[i + 1] : std::string()});
+  for (const auto& [name, value] : session::BarPairs(text))
+    pairs.push_back({decode_param_value(name), decode_param_value(value)});
   return pairs;
 }
 

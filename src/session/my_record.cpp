@@ -1,4 +1,5 @@
 #include "session/my_record.h"
+#include "session/text_utils.h"
 
 #include <algorithm>
 #include <atomic>
@@ -227,15 +228,9 @@ void my_record::CopyValues(const my_record& other) {
 }
 
 bool ErrorConcerns(std::string_view fieldPatterns, std::string_view fieldName) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t bar = fieldPatterns.find('|', start);
-    const std::string_view piece = fieldPatterns.substr(
-        start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+  for (const std::string& piece : SplitBars(fieldPatterns, BarList::Pieces))
     if (starMatch(fieldName, piece)) return true;
-    if (bar == std::string_view::npos) return false;
-    start = bar + 1;
-  }
+  return false;
 }
 
 int PatternNumber(std::string_view name, std::string_view pattern) {

@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "platform/paths.h"
+#include "session/text_utils.h"
 
 namespace session {
 
@@ -94,23 +95,7 @@ void attach_field_errors(my_record& record, std::string_view text) {
     record.AddError(lines[i], i + 1 < lines.size() ? lines[i + 1] : std::string());
 }
 
-std::vector<std::pair<std::string, std::string>> form_pairs(std::string_view value) {
-  std::vector<std::string> items;
-  std::size_t at = 0;
-  while (at < value.size()) {
-    const std::size_t bar = value.find('|', at);
-    if (bar == std::string_view::npos) {
-      items.emplace_back(value.substr(at));
-      break;
-    }
-    items.emplace_back(value.substr(at, bar - at));
-    at = bar + 1;
-  }
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (std::size_t i = 0; i < items.size(); i += 2)
-    pairs.emplace_back(items[i], i + 1 < items.size() ? items[i + 1] : std::string());
-  return pairs;
-}
+std::vector<std::pair<std::string, std::string>> form_pairs(std::string_view value) { return BarPairs(value); }
 
 std::string form_file_name(const std::string& workingFolder, std::string_view prefix,
                            std::string_view formName) {

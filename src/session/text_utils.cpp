@@ -41,6 +41,38 @@ std::string SplitOffTrim(std::string& text, std::string_view separator, std::str
   return piece;
 }
 
+std::vector<std::string> SplitBars(std::string_view text, BarList kind, BarTrim trim) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (;;) {
+    if (kind == BarList::Terminated && at >= text.size()) break;
+    const std::size_t bar = text.find('|', at);
+    std::string_view piece = text.substr(at, bar == std::string_view::npos ? std::string_view::npos : bar - at);
+    if (trim == BarTrim::Blanks) {
+      const std::size_t b = piece.find_first_not_of(' ');
+      piece = b == std::string_view::npos ? std::string_view() : piece.substr(b, piece.find_last_not_of(' ') - b + 1);
+    }
+    out.emplace_back(piece);
+    if (bar == std::string_view::npos) break;
+    at = bar + 1;
+  }
+  return out;
+}
+
+std::pair<std::string, std::string> SplitAtBar(std::string_view text) {
+  const std::size_t bar = text.find('|');
+  if (bar == std::string_view::npos) return {std::string(text), {}};
+  return {std::string(text.substr(0, bar)), std::string(text.substr(bar + 1))};
+}
+
+std::vector<std::pair<std::string, std::string>> BarPairs(std::string_view text, BarTrim trim) {
+  std::vector<std::string> pieces = SplitBars(text, BarList::Terminated, trim);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (std::size_t i = 0; i < pieces.size(); i += 2)
+    out.emplace_back(std::move(pieces[i]), i + 1 < pieces.size() ? std::move(pieces[i + 1]) : std::string());
+  return out;
+}
+
 std::string JoinNonEmpty(std::string_view a, std::string_view separator, std::string_view b) {
   if (!a.empty() && !b.empty()) return std::string(a) + std::string(separator) + std::string(b);
   return std::string(a.empty() ? b : a);

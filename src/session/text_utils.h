@@ -2,6 +2,8 @@
 // String helpers shared by the windows and the script language. All texts are CP1250 bytes.
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace session {
 
@@ -15,6 +17,27 @@ std::string SplitOff(std::string& text, std::string_view separator);
 // As SplitOff, but the piece keeps its blanks unless options hold 'L' (leading) and/or 'R'
 // (trailing).
 std::string SplitOffTrim(std::string& text, std::string_view separator, std::string_view options);
+
+// How a list of pieces divided by "|" bars is read.
+enum class BarList {
+  // Every piece between bars, also an empty one after a final bar: "a|b|" gives a, b and "";
+  // "" gives one empty piece.
+  Pieces,
+  // Each piece is ended by a bar, the last one's may be missing: "a|b|" and "a|b" give a and b;
+  // "" gives none.
+  Terminated,
+};
+// Whether each piece loses the blanks (' ' only) around it.
+enum class BarTrim { Keep, Blanks };
+
+// The pieces of a "|" list, read as kind says.
+std::vector<std::string> SplitBars(std::string_view text, BarList kind, BarTrim trim = BarTrim::Keep);
+// The text before the first "|" and the text after it, blanks kept; without a bar, the whole text
+// and "".
+std::pair<std::string, std::string> SplitAtBar(std::string_view text);
+// A Terminated list "name|value|name|value|" read two by two; a last name without its value gets
+// an empty one.
+std::vector<std::pair<std::string, std::string>> BarPairs(std::string_view text, BarTrim trim = BarTrim::Keep);
 
 // a + separator + b when both are non-empty, otherwise whichever is non-empty.
 std::string JoinNonEmpty(std::string_view a, std::string_view separator, std::string_view b);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -184,15 +185,8 @@ std::string JoinIdentifiers(const std::vector<std::string>& ids) {
 }
 
 std::vector<std::string> SplitNames(std::string_view names) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at <= names.size()) {
-    std::size_t bar = names.find('|', at);
-    if (bar == std::string_view::npos) bar = names.size();
-    std::string name = session::TrimBlanks(names.substr(at, bar - at));
-    if (!name.empty()) out.push_back(std::move(name));
-    at = bar + 1;
-  }
+  std::vector<std::string> out = session::SplitBars(names, session::BarList::Terminated, session::BarTrim::Blanks);
+  out.erase(std::remove(out.begin(), out.end(), std::string()), out.end());
   return out;
 }
 

@@ -80,31 +80,17 @@ class SessionIndex : public HostIndex {
 };
 
 // The text after the first "|" of a command; empty when it has none.
-std::string afterBar(const std::string& command) {
-  const std::size_t bar = command.find('|');
-  return bar == std::string::npos ? std::string() : command.substr(bar + 1);
-}
+std::string afterBar(const std::string& command) { return session::SplitAtBar(command).second; }
 
 // The text from position from up to the first "|" after it (to the end when there is none).
 std::string upToBar(const std::string& command, std::size_t from) {
   if (from >= command.size()) return {};
-  const std::size_t bar = command.find('|', from);
-  return command.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+  return session::SplitAtBar(std::string_view(command).substr(from)).first;
 }
 
 // Splits at every "|".
 std::vector<std::string> splitBars(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t bar = text.find('|', start);
-    if (bar == std::string_view::npos) {
-      out.emplace_back(text.substr(start));
-      return out;
-    }
-    out.emplace_back(text.substr(start, bar - start));
-    start = bar + 1;
-  }
+  return session::SplitBars(text, session::BarList::Pieces);
 }
 
 std::string trimRight(const std::string& text) {
@@ -150,12 +136,11 @@ std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogReques
 
 // DO and DS: "D?" anything "|" file name ["|" filter].
 std::string fileDialogCommand(TOknoEdycji& editor, const std::string& command, bool save) {
-  const std::string args = afterBar(command);
-  const std::size_t bar = args.find('|');
+  const auto [fileName, filter] = session::SplitAtBar(afterBar(command));
   FileDialogRequest request;
   request.save = save;
-  request.fileName = args.substr(0, bar);
-  if (bar != std::string::npos) request.filter = forms::dialog_filter(std::string_view(args).substr(bar + 1));
+  request.fileName = fileName;
+  request.filter = forms::dialog_filter(filter);
   const std::string plain = platform::plainFileName(request.fileName);
   if (const std::size_t dot = plain.rfind('.'); dot != std::string::npos)
     request.defaultSuffix = plain.substr(dot + 1);
@@ -214,10 +199,7 @@ std::string readFileCommand(TOknoEdycji& editor, const std::string& command) {
 // FS: the content's pieces, trimmed, one line each; a piece ending in "\" continues the line
 // after a "|".
 std::string writeFileCommand(TOknoEdycji& editor, const std::string& command) {
-  const std::string args = afterBar(command);
-  const std::size_t bar = args.find('|');
-  const std::string name = args.substr(0, bar);
-  const std::string content = bar == std::string::npos ? std::string() : args.substr(bar + 1);
+  const auto [name, content] = session::SplitAtBar(afterBar(command));
   std::vector<std::string> pieces = splitBars(content);
   if (!pieces.empty() && pieces.back().empty()) pieces.pop_back();  // the "|" ending the last piece
   std::string bytes;
@@ -383,10 +365,9 @@ std::string compact_form(std::string_view text) {
 std::string command_EL(HostIndex& index, const std::string& command) {
   if (index.Kind() == DatabaseKind::Zuva1)
     return itemsThreeSix(index.Last(6, 3, command.size() > 2 ? command.substr(2) : "", 0));
-  const std::size_t bar = command.find('|');
-  const std::string head = session::TrimBlanks(command.substr(0, bar));
+  const auto [untrimmed, rest] = session::SplitAtBar(command);
+  const std::string head = session::TrimBlanks(untrimmed);
   const std::string code = head.size() > 2 ? head.substr(2, 15) : std::string();
-  const std::string rest = bar == std::string::npos ? std::string() : command.substr(bar + 1);
   ZuvaRecordPtr kind = index.Last(21, 5, code, 0);
   if (!kind) return {};
   std::string key = kind->item(2) + kind->item(3);
@@ -405,9 +386,8 @@ std::string command_EL(HostIndex& index, const std::string& command) {
 std::string command_L(HostIndex& index, const std::string& command) {
   const std::string args = command.substr(std::min<std::size_t>(1, command.size()));
   if (index.Kind() != DatabaseKind::Zuva1) {
-    const std::size_t bar = args.find('|');
-    const std::string prefix =
-        bar == std::string::npos ? args : args.substr(0, bar) + args.substr(bar + 1);
+    const auto [before, after] = session::SplitAtBar(args);
+    const std::string prefix = before + after;
     ZuvaRecordPtr entry = index.Last(22, 2, prefix, 0);
     return entry ? entry->item(4) : std::string();
   }
@@ -556,10 +536,8 @@ std::string host_command(TOknoEdycji& editor, const std::string& command) {
     case 'I': {
       if (!files) return {};
       const std::string formatType = upToBar(command, 1);
-      const std::string rest = afterBar(command);
-      const std::size_t bar = rest.find('|');
-      return khw_exact_lookup(*files, formatType, rest.substr(0, bar),
-                              bar == std::string::npos ? std::string() : rest.substr(bar + 1));
+      const auto [heading, qualifier] = session::SplitAtBar(afterBar(command));
+      return khw_exact_lookup(*files, formatType, heading, qualifier);
     }
     case 'L': {
       if (!files) return {};

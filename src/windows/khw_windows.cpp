@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 #include "forms/lm_browser.h"
@@ -275,14 +276,8 @@ KhwFileLogic::Selection KhwFileLogic::Select(const session::TZuvaRecord& entry) 
 }
 
 std::vector<std::string> KhwFileLogic::Identifiers(const std::string& openList, const std::string& heading) const {
-  std::vector<std::string> ids;
-  std::string rest = openList;
-  while (!rest.empty()) {
-    const std::size_t bar = rest.find('|');
-    const std::string piece = session::TrimBlanks(rest.substr(0, bar));
-    if (!piece.empty()) ids.push_back(piece);
-    rest = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
-  }
+  std::vector<std::string> ids = session::SplitBars(openList, session::BarList::Terminated, session::BarTrim::Blanks);
+  ids.erase(std::remove(ids.begin(), ids.end(), std::string()), ids.end());
   if (!ids.empty()) return ids;
   return authority_record_ids(files_, file_, heading);
 }
@@ -349,11 +344,6 @@ TOknoKHW::TOknoKHW(session::zuva_files& files, const std::string& authorityPrefi
       files, authorityPrefix, [this](const std::string& key, const std::string& command) { sourceAction(key, command); });
   browser_ = new forms::LMBrowser(Panel1, source_.get(), 25, this);
   connect(Edit1, &QLineEdit::textChanged, this, [this] { searchChanged(); });
-}
-
-TOknoKHW::~TOknoKHW() {
-  delete browser_;  // before the source it reads
-  browser_ = nullptr;
 }
 
 void TOknoKHW::setSearchText(const std::string& text) { Edit1->setText(platform::toQt(text)); }
@@ -514,11 +504,7 @@ TOknoKHWNowe::TOknoKHWNowe(session::zuva_files& files, const session::zuva_KHW& 
   connect(Edit1, &QLineEdit::textChanged, this, [this] { searchChanged(); });
 }
 
-TOknoKHWNowe::~TOknoKHWNowe() {
-  Timer1->stop();
-  delete browser_;  // before the source it reads
-  browser_ = nullptr;
-}
+TOknoKHWNowe::~TOknoKHWNowe() { Timer1->stop(); }
 
 void TOknoKHWNowe::setSearchText(const std::string& text) { Edit1->setText(platform::toQt(text)); }
 

@@ -190,7 +190,6 @@ class TOknoKHW : public QDialog {
   Q_OBJECT
  public:
   TOknoKHW(session::zuva_files& files, const std::string& authorityPrefix, QWidget* parent = nullptr);
-  ~TOknoKHW() override;
   // Seeks the start text, fills the search field and runs the dialog; the heading, empty when
   // cancelled.
   std::string Run(const std::string& startText);
@@ -209,7 +208,7 @@ class TOknoKHW : public QDialog {
   void seekAndShow(const std::string& text);
 
   std::unique_ptr<khw_tcp::KHWserwer> source_;
-  forms::LMBrowser* browser_ = nullptr;
+  forms::LMBrowser* browser_ = nullptr;  // a child, idle once source_ is gone
   std::string shownText_;
 };
 
@@ -254,7 +253,7 @@ class TOknoKHWNowe : public QDialog {
   session::zuva_files& files_;
   KhwFileLogic logic_;
   std::unique_ptr<khw_tcp_new::KHWserwer> source_;
-  forms::LMBrowser* browser_ = nullptr;
+  forms::LMBrowser* browser_ = nullptr;  // a child, idle once source_ is gone
   std::string openList_;
   std::string shownText_;
   bool skipFirstResize_ = false;

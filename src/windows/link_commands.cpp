@@ -40,13 +40,6 @@ std::string trimLeft(const std::string& text) {
   return b == std::string::npos ? std::string() : text.substr(b);
 }
 
-// Splits at the first "|": (before, after); no "|" leaves after empty.
-std::pair<std::string, std::string> splitBar(const std::string& text) {
-  const std::size_t bar = text.find('|');
-  if (bar == std::string::npos) return {text, {}};
-  return {text.substr(0, bar), text.substr(bar + 1)};
-}
-
 // The piece up to the next ESC, taken off the front of rest (all of rest without an ESC).
 std::string takeToEsc(std::string& rest) {
   const std::size_t e = rest.find(kEsc);
@@ -114,28 +107,28 @@ LinkCommand build(Form f, const std::string& c) {
       r.kind = LinkKind::Program;
       const std::string rest = from(c, 1);
       r.hasFolder = rest.find('|') != std::string::npos;
-      std::tie(r.arg1, r.arg2) = splitBar(rest);
+      std::tie(r.arg1, r.arg2) = session::SplitAtBar(rest);
       break;
     }
     case Form::Raport:
     case Form::Operacja: {
       const bool report = f == Form::Raport;
       r.kind = report ? LinkKind::Report : LinkKind::Operation;
-      auto [name, values] = splitBar(trimLeft(from(c, report ? 6 : 8)));
+      auto [name, values] = session::SplitAtBar(trimLeft(from(c, report ? 6 : 8)));
       r.arg1 = session::TrimBlanks(name);
       r.arg2 = report ? values : values + "|";
       break;
     }
     case Form::Struktura: {
       r.kind = LinkKind::Structure;
-      auto [id, kind] = splitBar(trimLeft(from(c, 9)));
+      auto [id, kind] = session::SplitAtBar(trimLeft(from(c, 9)));
       r.arg1 = session::TrimBlanks(id);
       r.arg2 = kind.empty() ? "struktura" : kind;
       break;
     }
     case Form::TabSwitch:
       r.kind = LinkKind::TabSwitch;
-      std::tie(r.arg1, r.arg2) = splitBar(c);
+      std::tie(r.arg1, r.arg2) = session::SplitAtBar(c);
       break;
     case Form::Powiazania: {
       r.kind = LinkKind::Links;
@@ -229,17 +222,8 @@ std::string ZapiszParametry(const std::string& text) {
 
 std::string PolaczParametry(const std::string& base, const std::string& changes) {
   std::string result = base;
-  std::size_t at = 0;
-  while (at < changes.size()) {
-    // One pair of changes: name "|" value "|" (a missing "|" ends the piece at the text's end).
-    std::size_t bar = changes.find('|', at);
-    if (bar == std::string::npos) bar = changes.size();
-    const std::string name = session::TrimBlanks(std::string_view(changes).substr(at, bar - at));
-    at = std::min(bar + 1, changes.size());
-    bar = changes.find('|', at);
-    if (bar == std::string::npos) bar = changes.size();
-    const std::string value = session::TrimBlanks(std::string_view(changes).substr(at, bar - at));
-    at = bar + 1;
+  // The changes: name "|" value "|" pairs (the last "|" may be missing), blanks around both removed.
+  for (const auto& [name, value] : session::BarPairs(changes, session::BarTrim::Blanks)) {
     if (name.empty()) continue;
 
     // The first pair of the result with that name gets the value; the rest stays as it was.

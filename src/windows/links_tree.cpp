@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QTreeWidget>
 #include <algorithm>
+#include <tuple>
 #include <set>
 
 #include "platform/codepage.h"
@@ -144,11 +145,8 @@ std::vector<std::pair<TreeLine, int>> ParseTreeText(const std::string& text) {
     TreeLine t;
     const std::size_t bar = line.find('|');
     t.depth = bar == std::string::npos ? 0 : int(bar) + 1;
-    if (bar != std::string::npos) {
-      const std::size_t second = line.find('|', bar + 1);
-      t.identifier = line.substr(bar + 1, second == std::string::npos ? std::string::npos : second - bar - 1);
-      if (second != std::string::npos) t.caption = line.substr(second + 1);
-    }
+    if (bar != std::string::npos)
+      std::tie(t.identifier, t.caption) = session::SplitAtBar(std::string_view(line).substr(bar + 1));
     lines.push_back(std::move(t));
   }
   // Each line of depth d + 1 goes under the line before it; the first line that fits neither the

@@ -71,21 +71,7 @@ std::vector<std::pair<std::string, std::string>> NewRecordEntries(const std::str
   };
   std::string list = valueOf("formularze");
   if (list.empty()) list = valueOf("rekordy");
-  std::vector<std::string> pieces;
-  std::size_t p = 0;
-  while (p < list.size()) {
-    const auto bar = list.find('|', p);
-    if (bar == std::string::npos) {
-      pieces.push_back(list.substr(p));
-      break;
-    }
-    pieces.push_back(list.substr(p, bar - p));
-    p = bar + 1;
-  }
-  std::vector<std::pair<std::string, std::string>> out;
-  for (std::size_t i = 0; i < pieces.size(); i += 2)
-    out.emplace_back(pieces[i], i + 1 < pieces.size() ? pieces[i + 1] : std::string());
-  return out;
+  return session::BarPairs(list);
 }
 
 std::string FormLetterOf(const std::string& identifier, bool classic) {

@@ -141,9 +141,7 @@ std::optional<std::vector<std::string>> master_serwer::rows(const std::string& k
 
 bool master_serwer::checked(const std::string&, const std::string& name) {
   if (name.rfind("kolekcja", 0) != 0) return false;
-  const auto bar = name.find('|');
-  const std::string n = bar == std::string::npos ? std::string() : name.substr(bar + 1);
-  const int id = files_.RecordNumberToId(n);
+  const int id = files_.RecordNumberToId(session::SplitAtBar(name).second);
   session::LMcollection* c = host_.LocalCollection();
   return id >= 1 && c && c->Contains(id);
 }

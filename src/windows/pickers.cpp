@@ -1,6 +1,7 @@
 #include "windows/pickers.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cstddef>
 
 #include "platform/codepage.h"
@@ -28,9 +29,7 @@ std::vector<std::string> splitAt(const std::string& text, char separator) {
 }
 
 void splitCaption(const std::string& rest, std::string& caption, std::string& value) {
-  const std::size_t bar = rest.find('|');
-  caption = rest.substr(0, bar);
-  value = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
+  std::tie(caption, value) = session::SplitAtBar(rest);
 }
 
 std::string upper(const std::string& text) { return session::upper_converter().Convert(text); }
@@ -65,12 +64,11 @@ TreeChoice ParseTreeChoice(const std::string& tree, const std::string& defaultVa
     // A line deeper than one below the one before it hangs under that one.
     const std::size_t depth = std::min(bar + 1, path.size() + 1);
     path.resize(depth - 1);
-    const std::string rest = line.substr(bar + 1);
-    const std::size_t second = rest.find('|');
+    const auto [value, caption] = session::SplitAtBar(std::string_view(line).substr(bar + 1));
     PickerNode node;
     node.parent = path.empty() ? -1 : path.back();
-    node.value = session::TrimBlanks(rest.substr(0, second));
-    node.caption = second == std::string::npos ? std::string() : rest.substr(second + 1);
+    node.value = session::TrimBlanks(value);
+    node.caption = caption;
     const int index = static_cast<int>(result.nodes.size());
     if (!node.value.empty()) {
       ++result.choosable;

@@ -1,6 +1,6 @@
 #pragma once
-// A copy of the test server's demo catalogue in a temporary folder, its catalogue.json changed by
-// the test; the server is started with --catalogue path().
+// A copy of the test server's demo catalogue in a temporary folder, its catalogue.json or other
+// files changed by the test; the server is started with --catalogue path().
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,7 +15,8 @@ namespace zuva_test {
 
 class Catalogue {
  public:
-  explicit Catalogue(const std::function<void(QJsonObject&)>& change) {
+  // The demo as it stands.
+  Catalogue() {
     const QString demo = QFileInfo(ZUVA_TEST_SERVER).absolutePath() + "/demo";
     QDirIterator it(demo, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -24,6 +25,9 @@ class Catalogue {
       QDir().mkpath(QFileInfo(to).absolutePath());
       QFile::copy(from, to);
     }
+  }
+  // The demo with its catalogue.json read, changed and written back.
+  explicit Catalogue(const std::function<void(QJsonObject&)>& change) : Catalogue() {
     QFile f(dir.path() + "/catalogue.json");
     f.open(QIODevice::ReadOnly);
     QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
@@ -34,10 +38,12 @@ class Catalogue {
     f.write(QJsonDocument(o).toJson());
   }
   std::string path() const { return dir.path().toStdString(); }
+  // A file of the copy.
+  QString file(const QString& relative) const { return dir.path() + "/" + relative; }
   // Changes one file of the copy in place, as bytes (an editing form or an action file under
   // forms/, say), so that tests reading the demo's own files see them as they are.
   void change(const std::string& relative, const std::function<void(std::string&)>& edit) const {
-    QFile f(dir.path() + "/" + QString::fromStdString(relative));
+    QFile f(file(QString::fromStdString(relative)));
     f.open(QIODevice::ReadOnly);
     const QByteArray read = f.readAll();
     f.close();

@@ -62,19 +62,6 @@ int countLines(const std::string& text, const std::string& line) {
   return n;
 }
 
-void whenModalShown(std::function<void(QWidget*)> fn) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, fn] {
-    if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      fn(w);
-    }
-  });
-  timer->start();
-}
-
 bool waitFor(const std::function<bool()>& condition) {
   QElapsedTimer clock;
   clock.start();

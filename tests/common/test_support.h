@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QApplication>
+#include "common/dialog_answer.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,7 +38,5 @@ class Watchdog {
 // Runs the event loop until the condition holds; false when it still does not after 5 s.
 bool waitFor(const std::function<bool()>& condition);
 
-// Runs fn on the next active modal widget once the event loop shows it (for dialogs that exec()).
-void whenModalShown(std::function<void(QWidget*)> fn);
 
 }  // namespace zuva_test

@@ -219,7 +219,10 @@ TEST_F(ExternalPrograms, LookupButtonPicksAnExecutableFile) {
           listed << view->model()->index(i, 0, root).data().toString();
         return listed.contains("program") && listed.contains("katalog");
       });
-      files->selectFile(dir.filePath("program"));
+      // Typed into the name field: selectFile leaves a focused name field as it is.
+      auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      name->setText(dir.filePath("program"));
       static_cast<QDialog*>(files)->accept();
     });
     paramDialog->findChild<QToolButton*>("P.1_lookup")->click();

@@ -424,6 +424,30 @@ TEST_F(BrowserFixture, ClicksOnCellsLinksPicturesAndCheckMarks) {
   EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
+TEST_F(BrowserFixture, ABrowserOutlivingItsSourceAsksItNothing) {
+  // A host may free the source before the browser (members go before a window's children).
+  auto src = std::make_unique<CountingSource>(40);
+  auto b = std::make_unique<LMBrowser>(panel.get(), src.get(), 30);
+  b->SelectKey(Key(2));
+  const std::vector<std::string> shown = Keys(*b);
+  src.reset();
+  EXPECT_EQ(b->source(), nullptr);
+  b->ToEnd();
+  b->PageDown();
+  b->LineUp();
+  b->ShowAt(Key(20));
+  b->SelectKey(Key(3));
+  b->Redraw();
+  b->RefreshChecks();
+  b->SetCellHeight(60);
+  panel->resize(300, 400);
+  b->Rebuild();
+  b->HandOver(Key(1), "*");
+  RunDeferred();
+  EXPECT_EQ(Keys(*b), shown);
+  b.reset();  // the sanitizer would report any use of the freed source
+}
+
 TEST_F(BrowserFixture, AHandedOverActionIsDroppedWhenBrowserOrSourceIsGone) {
   auto src = std::make_unique<CountingSource>(5);
   auto b = std::make_unique<LMBrowser>(panel.get(), src.get(), 30);

@@ -27,6 +27,7 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "platform/printing.h"
+#include "common/dialog_answer.h"
 #include "printer/brevotan_printers.h"
 #include "forms/font_dialog.h"
 #include "printer/card_correction_window.h"
@@ -40,29 +41,6 @@ using namespace printer;
 using platform::literals::operator""_cp;
 
 namespace {
-
-// Answers the next modal dialog of the class T; the test fails when none came.
-template <class T>
-class Answer {
- public:
-  explicit Answer(std::function<void(T*)> answer) : answer_(std::move(answer)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-      if (w && w->isVisible()) {
-        timer_.stop();
-        came_ = true;
-        answer_(w);
-      }
-    });
-    timer_.start(5);
-  }
-  ~Answer() { EXPECT_TRUE(came_) << "no dialog came"; }
-
- private:
-  std::function<void(T*)> answer_;
-  QTimer timer_;
-  bool came_ = false;
-};
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
@@ -276,13 +254,13 @@ TEST_F(CardWindowTest, CurrentCardPrintsEachPageInItsCopiesWithTheOffsets) {
   EXPECT_EQ(printerObject->Orientation(), 2);
   const QRectF printable = printerObject->Device().pageLayout().paintRect(QPageLayout::Point);
   {
-    Answer<TKarta5> dialog([](TKarta5* d) {
-      EXPECT_EQ(utf8(d->windowTitle()), "Drukowanie bieżącej karty");
-      EXPECT_EQ(d->PageBoxes.size(), 3u);
-      EXPECT_TRUE(d->CheckAll->isChecked());
-      EXPECT_EQ(d->SpinEdit1->value(), 1);
-      d->SpinEdit1->setValue(2);
-      d->ButtonPrint->click();
+    zuva_test::Answer<TKarta5> dialog([](TKarta5& d) {
+      EXPECT_EQ(utf8(d.windowTitle()), "Drukowanie bieżącej karty");
+      EXPECT_EQ(d.PageBoxes.size(), 3u);
+      EXPECT_TRUE(d.CheckAll->isChecked());
+      EXPECT_EQ(d.SpinEdit1->value(), 1);
+      d.SpinEdit1->setValue(2);
+      d.ButtonPrint->click();
     });
     w.Button2->click();
   }
@@ -394,9 +372,9 @@ TEST_F(CardWindowTest, LayoutMessagesComeAgainWithEachLayout) {
 TEST_F(CardWindowTest, PrintAllOfASingleCardOpensTheCurrentCardDialog) {
   TKarta3& w = open(card("Nowak", 1));
   {
-    Answer<TKarta5> dialog([](TKarta5* d) {
-      EXPECT_TRUE(d->PageBoxes.empty());
-      d->ButtonCancel->click();
+    zuva_test::Answer<TKarta5> dialog([](TKarta5& d) {
+      EXPECT_TRUE(d.PageBoxes.empty());
+      d.ButtonCancel->click();
     });
     w.Button1->click();
   }
@@ -473,11 +451,11 @@ TEST_F(CardWindowTest, ModalWindowGivesThePrinterBackWhenClosed) {
   for (const std::string& l : card("Drugi", 1)) text.push_back(l);
   int shownCard = 0;
   {
-    Answer<TKarta3> answer([&](TKarta3* w) {
+    zuva_test::Answer<TKarta3> answer([&](TKarta3& w) {
       EXPECT_EQ(printerObject->Orientation(), 2);
-      w->Button4->click();
-      shownCard = w->CurrentCard();
-      w->Button7->click();
+      w.Button4->click();
+      shownCard = w.CurrentCard();
+      w.Button7->click();
     });
     EXPECT_EQ(KartaKatalogowa(text, nullptr, *printerObject, folder), int(QDialog::Rejected));
   }
@@ -549,14 +527,14 @@ TEST_F(CardWindowTest, SettingsDialogWritesEveryKeyInOneFile) {
     TKarta3& w = open(card("Nowak", 1));
     CardSettings shown, applied;
     {
-      Answer<TKarta4> dialog([&](TKarta4* d) {
-        EXPECT_EQ(utf8(d->windowTitle()), "Parametry wydruku karty katalogowej");
-        shown = d->Values();
-        d->EditSzerokosc->setValue(120);
-        d->EditKopie->setValue(3);
-        d->CheckPodkreslenie->setChecked(false);
-        applied = d->Values();
-        d->ButtonUstaw->click();
+      zuva_test::Answer<TKarta4> dialog([&](TKarta4& d) {
+        EXPECT_EQ(utf8(d.windowTitle()), "Parametry wydruku karty katalogowej");
+        shown = d.Values();
+        d.EditSzerokosc->setValue(120);
+        d.EditKopie->setValue(3);
+        d.CheckPodkreslenie->setChecked(false);
+        applied = d.Values();
+        d.ButtonUstaw->click();
       });
       w.Button6->click();
     }
@@ -587,9 +565,9 @@ TEST_F(CardWindowTest, SettingsFileThatCannotBeWrittenIsReported) {
   ASSERT_TRUE(QDir(QString::fromStdString(folder)).mkdir(kCardSettingsFileName));
   TKarta3& w = open(card("Nowak", 1));
   {
-    Answer<TKarta4> dialog([](TKarta4* d) {
-      d->CheckHaslo->setChecked(false);
-      d->ButtonUstaw->click();
+    zuva_test::Answer<TKarta4> dialog([](TKarta4& d) {
+      d.CheckHaslo->setChecked(false);
+      d.ButtonUstaw->click();
     });
     w.Button6->click();
   }
@@ -632,11 +610,11 @@ TEST_F(CardWindowTest, SettingsDialogControlsFollowTheCardKindAndSwitches) {
   text.front() = "[KARTA_CENTRALNA]";
   TKarta3& w = open(text);
   {
-    Answer<TKarta4> dialog([](TKarta4* d) {
-      EXPECT_FALSE(d->CheckInwentarz->isVisible());
-      EXPECT_TRUE(d->EditKolumny->isEnabled());
-      d->CheckInwentarz->setChecked(false);
-      d->ButtonUstaw->click();
+    zuva_test::Answer<TKarta4> dialog([](TKarta4& d) {
+      EXPECT_FALSE(d.CheckInwentarz->isVisible());
+      EXPECT_TRUE(d.EditKolumny->isEnabled());
+      d.CheckInwentarz->setChecked(false);
+      d.ButtonUstaw->click();
     });
     w.Button6->click();
   }
@@ -656,9 +634,9 @@ TEST_F(CardWindowTest, FontChosenForASectionReachesTheFileAndThePreview) {
     return true;
   });
   {
-    Answer<TKarta4> dialog([](TKarta4* d) {
-      d->ButtonUkd->click();
-      d->ButtonUstaw->click();
+    zuva_test::Answer<TKarta4> dialog([](TKarta4& d) {
+      d.ButtonUkd->click();
+      d.ButtonUstaw->click();
     });
     w.Button6->click();
   }
@@ -690,10 +668,10 @@ TEST_F(CardWindowTest, FontChosenForASectionReachesTheFileAndThePreview) {
 TEST_F(CardWindowTest, SwitchedOffHeadingAndPortraitPrinting) {
   TKarta3& w = open(card("Nowak", 1));
   {
-    Answer<TKarta4> dialog([](TKarta4* d) {
-      d->CheckHaslo->setChecked(false);
-      d->RadioPionowy->setChecked(true);
-      d->ButtonUstaw->click();
+    zuva_test::Answer<TKarta4> dialog([](TKarta4& d) {
+      d.CheckHaslo->setChecked(false);
+      d.RadioPionowy->setChecked(true);
+      d.ButtonUstaw->click();
     });
     w.Button6->click();
   }
@@ -701,7 +679,7 @@ TEST_F(CardWindowTest, SwitchedOffHeadingAndPortraitPrinting) {
   EXPECT_EQ(printerObject->Orientation(), 1);
   EXPECT_FALSE(w.Settings().landscape);
   {
-    Answer<TKarta5> dialog([](TKarta5* d) { d->ButtonPrint->click(); });
+    zuva_test::Answer<TKarta5> dialog([](TKarta5& d) { d.ButtonPrint->click(); });
     w.Button2->click();
   }
   const zuva_test::PdfInfo info = zuva_test::pdfInfo(pdfFile);
@@ -734,9 +712,9 @@ TEST_F(CardWindowTest, ClosingTheSettingsDialogAsksToSave) {
     boxes.clear();
     answer = k == 2 ? session::ID_CANCEL : session::ID_NO;
     {
-      Answer<TKarta4> dialog([&](TKarta4* d) {
-        d->EditLewy->setValue(9);
-        closings[k](d);
+      zuva_test::Answer<TKarta4> dialog([&](TKarta4& d) {
+        d.EditLewy->setValue(9);
+        closings[k](&d);
       });
       w.Button6->click();
     }
@@ -748,9 +726,9 @@ TEST_F(CardWindowTest, ClosingTheSettingsDialogAsksToSave) {
   boxes.clear();
   answer = session::ID_YES;
   {
-    Answer<TKarta4> dialog([](TKarta4* d) {
-      d->EditLewy->setValue(9);
-      d->close();
+    zuva_test::Answer<TKarta4> dialog([](TKarta4& d) {
+      d.EditLewy->setValue(9);
+      d.close();
     });
     w.Button6->click();
   }
@@ -772,10 +750,10 @@ TEST_F(CardWindowTest, CorrectedCardIsLaidOutAndPrinted) {
   ASSERT_EQ(indented(), 1);
   // "&Anuluj" leaves the card as it was.
   {
-    Answer<TKarta6> correction([](TKarta6* d) {
-      EXPECT_EQ(utf8(d->windowTitle()), "Korekta wydruku karty katalogowej");
-      d->MemoEdit1->setPlainText("zmiana");
-      d->ButtonAnuluj->click();
+    zuva_test::Answer<TKarta6> correction([](TKarta6& d) {
+      EXPECT_EQ(utf8(d.windowTitle()), "Korekta wydruku karty katalogowej");
+      d.MemoEdit1->setPlainText("zmiana");
+      d.ButtonAnuluj->click();
     });
     w.Button9->click();
   }
@@ -785,20 +763,20 @@ TEST_F(CardWindowTest, CorrectedCardIsLaidOutAndPrinted) {
 
   std::vector<std::string> memo;
   {
-    Answer<TKarta6> correction([&](TKarta6* d) {
-      QPlainTextEdit* m = d->MemoEdit1;
+    zuva_test::Answer<TKarta6> correction([&](TKarta6& d) {
+      QPlainTextEdit* m = d.MemoEdit1;
       EXPECT_EQ(m->document()->begin().text().left(10), QString::fromUtf8("  Zażółć g"));
       // The caret behind "akapit 1": the rest of the line becomes a paragraph of its own.
       const int at = m->document()->begin().text().indexOf(" opisu");
       QTextCursor c = m->textCursor();
       c.setPosition(at);
       m->setTextCursor(c);
-      d->ButtonAkapit->click();
+      d.ButtonAkapit->click();
       EXPECT_EQ(m->textCursor().blockNumber(), 1);
       EXPECT_EQ(m->textCursor().positionInBlock(), 2);
       EXPECT_TRUE(m->textCursor().block().text().startsWith("   opisu"));
-      memo = d->Memo();
-      d->ButtonZapisz->click();
+      memo = d.Memo();
+      d.ButtonZapisz->click();
     });
     w.Button9->click();
   }
@@ -808,7 +786,7 @@ TEST_F(CardWindowTest, CorrectedCardIsLaidOutAndPrinted) {
   EXPECT_NE(std::find(w.Text().begin(), w.Text().end(), "<A>Zażółć gęślą jaźń, akapit 1</X>"_cp),
             w.Text().end());
   {
-    Answer<TKarta5> dialog([](TKarta5* d) { d->ButtonPrint->click(); });
+    zuva_test::Answer<TKarta5> dialog([](TKarta5& d) { d.ButtonPrint->click(); });
     w.Button2->click();
   }
   const std::vector<std::string> texts = zuva_test::pdfPageTexts(pdfFile);

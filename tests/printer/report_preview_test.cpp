@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
+#include "common/dialog_answer.h"
 #include "common/pdf_tools.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
@@ -72,27 +73,6 @@ class FakeReport : public my_report {
   int step(int units) const { return int(units * double(scale) + 0.5); }
   int* freed_;
   int y_ = 0;
-};
-
-// Answers the next modal dialog; the test fails when none came before the helper is checked.
-class DialogAnswer {
- public:
-  explicit DialogAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
-        timer_.stop();
-        came_ = true;
-        answer_(w);
-      }
-    });
-    timer_.start(5);
-  }
-  ~DialogAnswer() { EXPECT_TRUE(came_) << "no dialog came"; }
-
- private:
-  std::function<void(QWidget*)> answer_;
-  QTimer timer_;
-  bool came_ = false;
 };
 
 class PreviewTest : public ::testing::Test {
@@ -264,14 +244,12 @@ TEST_F(PreviewTest, TheSaveDialogTakesTheSuffixOfTheFilterChosen) {
   QString startName, startFolder;
   QStringList filters;
   {
-    DialogAnswer answer([&](QWidget* w) {
-      auto* dialog = qobject_cast<QFileDialog*>(w);
-      ASSERT_NE(dialog, nullptr);
-      EXPECT_EQ(dialog->objectName(), "SaveDialog1");
-      filters = dialog->nameFilters();
-      startFolder = dialog->directory().absolutePath();
-      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-      auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+    zuva_test::Answer<QFileDialog> answer([&](QFileDialog& dialog) {
+      EXPECT_EQ(dialog.objectName(), "SaveDialog1");
+      filters = dialog.nameFilters();
+      startFolder = dialog.directory().absolutePath();
+      auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+      auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
       ASSERT_TRUE(name && types);
       startName = name->text();
       // The user picks the second filter with the keyboard and types the name.
@@ -282,7 +260,7 @@ TEST_F(PreviewTest, TheSaveDialogTakesTheSuffixOfTheFilterChosen) {
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(name, &key);
       }
-      static_cast<QDialog*>(dialog)->accept();
+      static_cast<QDialog&>(dialog).accept();
     });
     window->Button4->click();
   }
@@ -293,7 +271,7 @@ TEST_F(PreviewTest, TheSaveDialogTakesTheSuffixOfTheFilterChosen) {
 
   // Cancelled: nothing is saved.
   {
-    DialogAnswer answer([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    zuva_test::Answer<QDialog> answer([](QDialog& d) { d.reject(); });
     window->Button4->click();
   }
   EXPECT_EQ(saves.size(), 1u);
@@ -311,18 +289,15 @@ TEST_F(PreviewTest, DrukujPrintsTheWholeReportAndThePreviewStaysAtScreenScale) {
 
   // Cancelled: nothing is printed.
   {
-    DialogAnswer answer([](QWidget* w) {
-      ASSERT_NE(qobject_cast<QPrintDialog*>(w), nullptr);
-      static_cast<QDialog*>(w)->reject();
-    });
+    zuva_test::Answer<QPrintDialog> answer([](QPrintDialog& d) { d.reject(); });
     window->Button1->click();
   }
   EXPECT_EQ(pdfs(), "");
 
   {
-    DialogAnswer answer([](QWidget* w) {
-      EXPECT_EQ(w->objectName(), "PrintDialog1");
-      static_cast<QDialog*>(w)->accept();
+    zuva_test::Answer<QDialog> answer([](QDialog& d) {
+      EXPECT_EQ(d.objectName(), "PrintDialog1");
+      d.accept();
     });
     window->Button1->click();
   }

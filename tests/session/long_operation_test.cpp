@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+#include "common/demo_catalogue.h"
 #include "common/test_server.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
@@ -391,19 +392,11 @@ TEST(TBlobChange, RefusalsAndFailuresComeBackToTheCaller) {
 
 TEST(TransferProgress, APictureDownloadShowsTheNonModalGauge) {
   // A catalogue of our own with a picture of three chunks.
-  QTemporaryDir cat;
-  const QDir demo(QFileInfo(ZUVA_TEST_SERVER).absolutePath() + "/demo");
-  QDirIterator it(demo.path(), QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString from = it.next();
-    const QString to = cat.filePath(demo.relativeFilePath(from));
-    QDir().mkpath(QFileInfo(to).path());
-    ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
-  }
+  const zuva_test::Catalogue cat;
   const std::string picture = pattern(25000, 11);
-  writeFile(cat.filePath("pictures/duza.jpg"), picture);
+  writeFile(cat.file("pictures/duza.jpg"), picture);
 
-  Session s({"--catalogue", cat.path().toStdString()});
+  Session s({"--catalogue", cat.path()});
   auto& w = TOknoProgresji::instance();
   struct Seen {
     bool visible, modal, message;

@@ -43,6 +43,51 @@ TEST(TextUtils, TrimAndSplit) {
   EXPECT_EQ(JoinNonEmpty("", ", ", ""), "");
 }
 
+TEST(TextUtils, BarLists) {
+  using Pieces = std::vector<std::string>;
+  struct Row {
+    std::string text;
+    BarList kind;
+    BarTrim trim;
+    Pieces pieces;
+  };
+  const BarList P = BarList::Pieces, T = BarList::Terminated;
+  const BarTrim keep = BarTrim::Keep, blanks = BarTrim::Blanks;
+  const std::vector<Row> rows = {
+      {"", P, keep, {""}},
+      {"", T, keep, {}},
+      {"a", P, keep, {"a"}},
+      {"a", T, keep, {"a"}},
+      {"a|b|", P, keep, {"a", "b", ""}},
+      {"a|b|", T, keep, {"a", "b"}},
+      {"a|b", T, keep, {"a", "b"}},  // the last bar may be missing
+      {"|", P, keep, {"", ""}},
+      {"|", T, keep, {""}},
+      {"a||b||", T, keep, {"a", "", "b", ""}},
+      {" a | b |", T, keep, {" a ", " b "}},
+      {" a | b |", T, blanks, {"a", "b"}},
+      {" a | b |  ", P, blanks, {"a", "b", ""}},
+      {"\ta\t|", T, blanks, {"\ta\t"}},  // blanks only
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(SplitBars(r.text, r.kind, r.trim), r.pieces)
+        << '"' << r.text << "\" " << (r.kind == P ? "Pieces" : "Terminated") << (r.trim == blanks ? " trimmed" : "");
+
+  using Pair = std::pair<std::string, std::string>;
+  EXPECT_EQ(SplitAtBar(" a | b|c "), (Pair{" a ", " b|c "}));
+  EXPECT_EQ(SplitAtBar("a|"), (Pair{"a", ""}));
+  EXPECT_EQ(SplitAtBar("|"), (Pair{"", ""}));
+  EXPECT_EQ(SplitAtBar(" a "), (Pair{" a ", ""}));
+
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(BarPairs("a|1|b|2|"), (Pairs{{"a", "1"}, {"b", "2"}}));
+  EXPECT_EQ(BarPairs("a|1|b"), (Pairs{{"a", "1"}, {"b", ""}}));
+  EXPECT_EQ(BarPairs("a|1|b|2"), (Pairs{{"a", "1"}, {"b", "2"}}));
+  EXPECT_EQ(BarPairs(" a | 1 |", BarTrim::Blanks), (Pairs{{"a", "1"}}));
+  EXPECT_EQ(BarPairs(" a | 1 |"), (Pairs{{" a ", " 1 "}}));
+  EXPECT_EQ(BarPairs(""), Pairs{});
+}
+
 TEST(TextUtils, WildMatch) {
   struct Row { std::string text, pattern; bool match; };
   const std::vector<Row> rows = {

@@ -51,31 +51,6 @@ using zuva_test::TestServer;
 
 namespace {
 
-// Answers the next modal widget of type T with fn once it shows; the test fails when none came
-// before the object goes.
-template <class T>
-class ModalAnswer {
- public:
-  explicit ModalAnswer(std::function<void(T*)> fn) : fn_(std::move(fn)) {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-      if (!w || !w->isVisible()) return;
-      timer_.stop();
-      fired_ = true;
-      fn_(w);
-    });
-    timer_.start();
-  }
-  ~ModalAnswer() { EXPECT_TRUE(fired_) << "no " << T::staticMetaObject.className() << " came"; }
-  bool fired() const { return fired_; }
-
- private:
-  std::function<void(T*)> fn_;
-  QTimer timer_;
-  bool fired_ = false;
-};
-
 // What a file dialog showed, and its answer: the name typed into its name field (accepted), or
 // cancel when empty.
 struct FileDialogSeen {
@@ -83,17 +58,17 @@ struct FileDialogSeen {
   QString suffix;
   QString folder;
 };
-std::unique_ptr<ModalAnswer<QFileDialog>> answerFile(const std::string& typed, FileDialogSeen* seen = nullptr) {
-  return std::make_unique<ModalAnswer<QFileDialog>>([typed, seen](QFileDialog* d) {
-    if (seen) *seen = {d->nameFilters(), d->defaultSuffix(), d->directory().absolutePath()};
+std::unique_ptr<zuva_test::Answer<QFileDialog>> answerFile(const std::string& typed, FileDialogSeen* seen = nullptr) {
+  return std::make_unique<zuva_test::Answer<QFileDialog>>([typed, seen](QFileDialog& d) {
+    if (seen) *seen = {d.nameFilters(), d.defaultSuffix(), d.directory().absolutePath()};
     if (typed.empty()) {
-      d->reject();
+      d.reject();
       return;
     }
-    auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+    auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(edit, nullptr);
     edit->setText(QString::fromStdString(typed));
-    static_cast<QDialog*>(d)->accept();
+    static_cast<QDialog&>(d).accept();
   });
 }
 
@@ -490,23 +465,23 @@ TEST_F(CollectionsTest, TheModificationWindowRemembersItsTextAndRunsOnTheServer)
   QAction* local = entry(window->OperacjaMenu, "Program (administrator)", "Modyfikuj rekordy kolekcji lokalnej");
   ASSERT_NE(local, nullptr);
   {
-    ModalAnswer<TOknoGlobalne> w([](TOknoGlobalne* g) {
-      EXPECT_EQ(g->windowTitle(), "Program globalnej modyfikacji");
-      EXPECT_EQ(g->Memo1->toPlainText(), "begin\nend");
-      g->Memo1->setPlainText("begin\nzły wiersz\nend");
-      g->RezygnacjaButton->click();
+    zuva_test::Answer<TOknoGlobalne> w([](TOknoGlobalne& g) {
+      EXPECT_EQ(g.windowTitle(), "Program globalnej modyfikacji");
+      EXPECT_EQ(g.Memo1->toPlainText(), "begin\nend");
+      g.Memo1->setPlainText("begin\nzły wiersz\nend");
+      g.RezygnacjaButton->click();
     });
     local->trigger();
   }
   // The text survives; a refusal keeps the window open with the server's text.
   bool stillOpen = false;
   {
-    ModalAnswer<TOknoGlobalne> w([&](TOknoGlobalne* g) {
-      EXPECT_EQ(g->Memo1->toPlainText(), "begin\nzły wiersz\nend");
-      g->WykonajButton->click();
-      stillOpen = g->isVisible();
-      g->Memo1->setPlainText("begin\nUKD=999\nend\n");
-      g->WykonajButton->click();
+    zuva_test::Answer<TOknoGlobalne> w([&](TOknoGlobalne& g) {
+      EXPECT_EQ(g.Memo1->toPlainText(), "begin\nzły wiersz\nend");
+      g.WykonajButton->click();
+      stillOpen = g.isVisible();
+      g.Memo1->setPlainText("begin\nUKD=999\nend\n");
+      g.WykonajButton->click();
     });
     local->trigger();
   }
@@ -534,19 +509,19 @@ TEST_F(CollectionsTest, TheModificationProgramGoesToAFileAndBack) {
   ASSERT_NE(one, nullptr);
   FileDialogSeen saved, opened;
   {
-    ModalAnswer<TOknoGlobalne> w([&](TOknoGlobalne* g) {
-      g->Memo1->setPlainText("begin\nTYTUL=Nowy tytuł\nUKD=1\nend");
+    zuva_test::Answer<TOknoGlobalne> w([&](TOknoGlobalne& g) {
+      g.Memo1->setPlainText("begin\nTYTUL=Nowy tytuł\nUKD=1\nend");
       {
         auto dialog = answerFile(folder.file("program"), &saved);
-        g->ZapiszButton->click();
+        g.ZapiszButton->click();
       }
-      g->Memo1->setPlainText("inny");
+      g.Memo1->setPlainText("inny");
       {
         auto dialog = answerFile(folder.file("program.apr"), &opened);
-        g->OtworzButton->click();
+        g.OtworzButton->click();
       }
-      EXPECT_EQ(g->Memo1->toPlainText(), "begin\nTYTUL=Nowy tytuł\nUKD=1\nend");
-      g->WykonajButton->click();
+      EXPECT_EQ(g.Memo1->toPlainText(), "begin\nTYTUL=Nowy tytuł\nUKD=1\nend");
+      g.WykonajButton->click();
     });
     one->trigger();
   }
@@ -646,7 +621,7 @@ TEST_F(AttachmentsTest, AFileIsUploadedListedFetchedAndDeleted) {
   menu = menuFor("A3");
   ASSERT_EQ(captions(sub("Pobierzplik1")), std::vector<std::string>{"okładka.jpg"});
   {
-    ModalAnswer<forms::Tjpg_form> viewer([](forms::Tjpg_form* f) { f->reject(); });
+    zuva_test::Answer<forms::Tjpg_form> viewer([](forms::Tjpg_form& f) { f.reject(); });
     sub("Pobierzplik1")->actions().at(0)->trigger();
   }
   menu->hide();

@@ -439,18 +439,10 @@ TEST_F(KdzWindowTest, AttachmentsGoIntoTheHighlightedLocalRecordsSlots) {
 
   // "Pobierz plik": the source's file in the working folder, shown in the picture viewer.
   // (The wait window of the transfer comes first.)
-  bool viewer = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&viewer] {
-    QWidget* shown = QApplication::activeModalWidget();
-    if (shown != &forms::Tjpg_form::instance() || !shown->isVisible()) return;
-    viewer = true;
-    shown->close();
-  });
-  poll.start(5);
-  w.fetchFileItem()->trigger();
-  poll.stop();
-  EXPECT_TRUE(viewer);
+  {
+    zuva_test::Answer<forms::Tjpg_form> viewer([](forms::Tjpg_form& shown) { shown.close(); });
+    w.fetchFileItem()->trigger();
+  }
   EXPECT_EQ(zuva_test::readBytes(folder.file("tmp.jpg")), expected);
 }
 

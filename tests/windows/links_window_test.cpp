@@ -30,6 +30,7 @@
 
 #include "common/server_waits.h"
 #include "common/test_server.h"
+#include "common/demo_catalogue.h"
 #include "common/test_support.h"
 #include "forms/form_fields.h"
 #include "forms/param_dialog.h"
@@ -97,27 +98,18 @@ class FakeView : public LinksView {
 
 // The demo catalogue with a table report and a program with a parameter form.
 std::string catalogueWithTableReport() {
-  static QTemporaryDir dir;
+  static const zuva_test::Catalogue copy;
   static bool made = false;
   if (!made) {
-    const QString demo = QString(ZUVA_SOURCE_DIR) + "/tests/server/demo";
-    QDirIterator it(demo, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString from = it.next();
-      const QString to = dir.path() + from.mid(demo.size());
-      QDir().mkpath(QFileInfo(to).path());
-      QFile::copy(from, to);
-    }
-    const std::string json = dir.path().toStdString() + "/catalogue.json";
-    std::string text = zuva_test::readBytes(json);
-    const std::string reports = "\"reports\": [";
-    text.replace(text.find(reports), reports.size(),
-                 reports + "{\"id\": 6, \"nam\": \"Tabela lat\", \"lan\": \"TABELA\", \"par\": \"{Parametry} Od: od; Do: do\"},"
-                           "{\"id\": 7, \"nam\": \"Bez formy\", \"lan\": \"TABELA\"},");
-    zuva_test::writeBytes(json, text);
+    copy.change("catalogue.json", [](std::string& text) {
+      const std::string reports = "\"reports\": [";
+      text.replace(text.find(reports), reports.size(),
+                   reports + "{\"id\": 6, \"nam\": \"Tabela lat\", \"lan\": \"TABELA\", \"par\": \"{Parametry} Od: od; Do: do\"},"
+                             "{\"id\": 7, \"nam\": \"Bez formy\", \"lan\": \"TABELA\"},");
+    });
     made = true;
   }
-  return dir.path().toStdString();
+  return copy.path();
 }
 
 struct Fixture {
@@ -407,15 +399,11 @@ TEST(LinksCommands, PicturesGoToTheCurrentFolderAndAttachmentsOfTheRecordToTheWo
   QDir().mkpath(fx.dir.filePath("biezacy"));
   QDir::setCurrent(fx.dir.filePath("biezacy"));
   std::vector<QString> titles;
-  QTimer viewer;
-  viewer.setInterval(5);
-  QObject::connect(&viewer, &QTimer::timeout, [&] {
-    auto& form = forms::Tjpg_form::instance();
-    if (QApplication::activeModalWidget() != &form || !form.isVisible()) return;
+  zuva_test::DialogAnswer viewer;
+  viewer.every<forms::Tjpg_form>([&](forms::Tjpg_form& form) {
     titles.push_back(form.windowTitle());
     form.reject();
   });
-  viewer.start();
   const std::string demo = std::string(ZUVA_SOURCE_DIR) + "/tests/server/demo/";
 
   ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A5"), "struktura"));

@@ -108,33 +108,6 @@ void writeProgram(const QString& path, const QString& out) {
   f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// Answers the parameter dialog each time it shows, with the next of the given answers (each gets
-// the dialog); the wait window and other modal windows in between are left alone.
-class DialogAnswers {
- public:
-  explicit DialogAnswers(std::vector<std::function<void(forms::TOknoParametrow&)>> answers)
-      : answers_(std::move(answers)) {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* d = qobject_cast<forms::TOknoParametrow*>(QApplication::activeModalWidget());
-      if (!d || !d->isVisible()) return;
-      if (shown_ >= answers_.size()) {
-        d->reject();
-        ++shown_;
-        return;
-      }
-      answers_[shown_++](*d);
-    });
-    timer_.start();
-  }
-  std::size_t shown() const { return shown_; }
-
- private:
-  std::vector<std::function<void(forms::TOknoParametrow&)>> answers_;
-  std::size_t shown_ = 0;
-  QTimer timer_;
-};
-
 void confirm(forms::TOknoParametrow& d) { d.executeButton()->click(); }
 
 struct Fixture {
@@ -323,15 +296,11 @@ TEST(MasterSerwer, PicturesAndAttachmentsLandInTheWorkingFolder) {
   const std::string picture = readFile(std::string(ZUVA_SOURCE_DIR) + "/tests/server/demo/pictures/okladka1.jpg");
   // The viewer is closed whenever it shows; the transfer windows in between are left alone.
   std::vector<QString> titles;
-  QTimer viewer;
-  viewer.setInterval(5);
-  QObject::connect(&viewer, &QTimer::timeout, [&] {
-    auto& form = forms::Tjpg_form::instance();
-    if (QApplication::activeModalWidget() != &form || !form.isVisible()) return;
+  zuva_test::DialogAnswer viewer;
+  viewer.every<forms::Tjpg_form>([&](forms::Tjpg_form& form) {
     titles.push_back(form.windowTitle());
     form.reject();
   });
-  viewer.start();
 
   s.action(mickiewicz, "JPG okladka1");
   EXPECT_EQ(readFile(fx.folder + "tmp.jpg"), picture);
@@ -393,18 +362,12 @@ TEST(MasterSerwer, ReportLinkMergesTheRememberedValuesBeforeTheDialog) {
   QString caption;
   // The result goes to the report text window, which is read and closed as it shows.
   std::vector<std::string> shownReports;
-  QTimer viewer;
-  viewer.setInterval(5);
-  QObject::connect(&viewer, &QTimer::timeout, [&] {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      auto* w = qobject_cast<printer::TOknoZestawienia*>(top);
-      if (!w || !w->isVisible()) continue;
-      shownReports.push_back(w->windowTitle().toStdString() + ": " + w->Text());
-      w->reject();
-    }
+  zuva_test::DialogAnswer viewer;
+  viewer.every<printer::TOknoZestawienia>([&](printer::TOknoZestawienia& w) {
+    shownReports.push_back(w.windowTitle().toStdString() + ": " + w.Text());
+    w.reject();
   });
-  viewer.start();
-  DialogAnswers answers({[&](forms::TOknoParametrow& d) {
+  zuva_test::AnswersOf<forms::TOknoParametrow> answers({[&](forms::TOknoParametrow& d) {
     before = Settings().reportParameters;
     caption = d.windowTitle();
     d.findChild<QLineEdit*>("do")->setText("2010");
@@ -434,7 +397,7 @@ TEST(MasterSerwer, ReportLinkMergesTheRememberedValuesBeforeTheDialog) {
   EXPECT_EQ(Settings().reportParameters, "a|1|od|2000|b|2|do|2010|");
 
   // Cancelled: the merge stays, the dialog's empty result does not replace it.
-  DialogAnswers cancel({[](forms::TOknoParametrow& d) { d.reject(); }});
+  zuva_test::AnswersOf<forms::TOknoParametrow> cancel({[](forms::TOknoParametrow& d) { d.reject(); }});
   s.action(key, "RAPORT Wydawnictwa z lat|a|5|");
   EXPECT_EQ(Settings().reportParameters, "a|5|od|2000|b|2|do|2010|");
 }
@@ -450,7 +413,7 @@ TEST(MasterSerwer, OperationLinkRunsAProgramWithoutTargets) {
   fx.boxes.clear();
 
   std::string values;
-  DialogAnswers answers({[&](forms::TOknoParametrow& d) {
+  zuva_test::AnswersOf<forms::TOknoParametrow> answers({[&](forms::TOknoParametrow& d) {
     values = forms::record_param_string(*d.live_root()->record());
     d.findChild<QLineEdit*>("od")->setText("7");
     confirm(d);
@@ -473,7 +436,7 @@ TEST(MasterSerwer, OperationErrorShowsTheTextAndTheDialogAgain) {
   master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
   const std::string key = s.locate("A1");
   std::string second;
-  DialogAnswers answers({[](forms::TOknoParametrow& d) {
+  zuva_test::AnswersOf<forms::TOknoParametrow> answers({[](forms::TOknoParametrow& d) {
                            d.findChild<QLineEdit*>("od")->setText("3");
                            confirm(d);
                          },
@@ -576,6 +539,7 @@ TEST(Parameters, MergingKeepsTheBaseAndReplacesByName) {
       {"a|1|", "", "a|1|"},
       {"a|1", "b|2|", "a|1|b|2|"},                // a base without its last "|"
       {"a|1|", "b", "a|1|b||"},                   // a name without its value
+      {"a|1|b|2|", "b|3|a| 4 ", "a|4|b|3|"},       // changes without their last "|"
       {"a|x\x1b" "1y|", "a|z|", "a|z|"},
   };
   for (const auto& [base, changes, merged] : rows) {

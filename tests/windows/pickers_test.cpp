@@ -74,22 +74,6 @@ void clickCell(QAbstractScrollArea* area, bool twice) {
   QApplication::sendEvent(cell, &dbl);
 }
 
-// Rejects and counts every modal window shown while it lives.
-struct ModalCounter {
-  ModalCounter() {
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [this] {
-      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && d->isVisible()) {
-        ++shown;
-        d->reject();
-      }
-    });
-    timer.start();
-  }
-  QTimer timer;
-  int shown = 0;
-};
-
 struct Messages {
   Messages() { platform::setPlainMessageSink([this](const std::string& t) { texts.push_back(t); }); }
   ~Messages() { platform::setPlainMessageSink({}); }
@@ -179,10 +163,11 @@ TEST(Pickers, ListItemsArePairsOfValueAndView) {
 
 TEST(Pickers, ListChoiceTakesOneItemWithoutWindowAndADoubleClickedCell) {
   {
-    ModalCounter modal;
+    zuva_test::DialogAnswer modal;  // rejects and counts every dialog
+    modal.rejectOthers();
     EXPECT_EQ(choose_from_list("", "dom"), "dom");
     EXPECT_EQ(choose_from_list(" x \x01Jedyny", "dom"), "x");
-    EXPECT_EQ(modal.shown, 0);
+    EXPECT_EQ(modal.rejected(), 0u);
   }
 
   auto& w = TOknoListy::instance();
@@ -217,11 +202,12 @@ TEST(Pickers, ListChoiceTakesOneItemWithoutWindowAndADoubleClickedCell) {
 
 TEST(Pickers, TreeChoiceSelectsTheDefaultAndTakesADoubleClickedValue) {
   {
-    ModalCounter modal;
+    zuva_test::DialogAnswer modal;  // rejects and counts every dialog
+    modal.rejectOthers();
     // The only node with a value lies under a heading without one.
     EXPECT_EQ(choose_from_tree("||Nagłówek\r |v|Wartość"_cp, "dom"), "v");
     EXPECT_EQ(choose_from_tree("||Nagłówek"_cp, "dom"), "dom");
-    EXPECT_EQ(modal.shown, 0);
+    EXPECT_EQ(modal.rejected(), 0u);
   }
 
   auto& w = TOknoListy::instance();
@@ -360,15 +346,11 @@ TEST(Pickers, PictureAndProgramLinks) {
   Settings().workingFolder = dir.path().toStdString() + "/";
   auto& p = picker();
   std::vector<QString> titles;
-  QTimer viewer;
-  viewer.setInterval(5);
-  QObject::connect(&viewer, &QTimer::timeout, [&] {
-    auto& form = forms::Tjpg_form::instance();
-    if (QApplication::activeModalWidget() != &form || !form.isVisible()) return;
+  zuva_test::DialogAnswer viewer;
+  viewer.every<forms::Tjpg_form>([&](forms::Tjpg_form& form) {
     titles.push_back(form.windowTitle());
     form.reject();
   });
-  viewer.start();
   QFile script(dir.filePath("pokaz"));
   ASSERT_TRUE(script.open(QIODevice::WriteOnly));
   script.write(QString("#!/bin/sh\n(pwd; echo \"$#\") > '" + dir.filePath("out.part") + "'\nmv '" +

@@ -72,47 +72,6 @@ std::vector<std::string> releases(const TestServer& server) {
 
 using zuva_test::Catalogue;
 
-// Answers the parameter dialog each time it shows; the wait window in between is left alone.
-class DialogAnswers {
- public:
-  explicit DialogAnswers(std::vector<std::function<void(forms::TOknoParametrow&)>> answers)
-      : answers_(std::move(answers)) {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* d = qobject_cast<forms::TOknoParametrow*>(QApplication::activeModalWidget());
-      if (!d || !d->isVisible()) return;
-      if (shown_ >= answers_.size()) {
-        d->reject();
-        ++shown_;
-        return;
-      }
-      answers_[shown_++](*d);
-    });
-    timer_.start();
-  }
-  std::size_t shown() const { return shown_; }
-
- private:
-  std::vector<std::function<void(forms::TOknoParametrow&)>> answers_;
-  std::size_t shown_ = 0;
-  QTimer timer_;
-};
-
-// Runs fn on the modal window of type W once it shows (the wait window is left alone).
-template <typename W>
-void whenShown(std::function<void(W&)> fn) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, fn] {
-    auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
-    if (!w || !w->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    fn(*w);
-  });
-  timer->start();
-}
-
 class QueriesTest : public ::testing::Test {
  protected:
   void start(std::vector<std::string> args = {"--kind", "ZUVA3"}) {
@@ -337,7 +296,7 @@ TEST_F(QueriesTest, CompositeWindowCombinesHistoryLinesAndRuns) {
   TOknoZlozone& w = TOknoZlozone::instance();
   w.Edit1->setText("stary tekst");
   std::vector<std::string> seen;
-  whenShown<TOknoZlozone>([&](TOknoZlozone& d) {
+  zuva_test::whenShown<TOknoZlozone>([&](TOknoZlozone& d) {
     seen.push_back(text(d.Edit1->text()));
     seen.push_back(std::to_string(d.ListBox1->count()) + " " + text(d.ListBox1->item(1)->text()));
     seen.push_back(std::to_string(d.GroupBox1->isVisible()) + " " + std::to_string(d.ComboBox1->count()) + " " +
@@ -413,7 +372,7 @@ TEST_F(QueriesTest, ElementaryWindowResetsOnShowingAndClosesOnSuccess) {
   TOknoElementarne& w = TOknoElementarne::instance();
   w.Memo1->setPlainText("zostało");
   std::vector<std::string> seen;
-  whenShown<TOknoElementarne>([&](TOknoElementarne& d) {
+  zuva_test::whenShown<TOknoElementarne>([&](TOknoElementarne& d) {
     seen.push_back(text(d.windowTitle()));
     seen.push_back(text(d.Memo1->toPlainText()) + "|" + text(d.Memo2->toPlainText()));
     seen.push_back(std::to_string(d.findChild<QRadioButton*>("PoczatekRadio")->isChecked()));
@@ -466,7 +425,7 @@ TEST_F(QueriesTest, SpecialQuestionWithAFormSendsTheFilledValues) {
 
   std::string values;
   int sortShown = -1;
-  DialogAnswers answers({
+  zuva_test::AnswersOf<forms::TOknoParametrow> answers({
       [&](forms::TOknoParametrow& d) {
         values = forms::record_param_string(*d.live_root()->record());
         sortShown = d.sortGroup()->isVisible() ? d.sortCombo()->currentIndex() : -1;
@@ -520,7 +479,7 @@ TEST_F(QueriesTest, FiltersWindowShowsTheStateAndSendsTheNewOne) {
   });
   start({"--kind", "ZUVA3", "--catalogue", catalogue.path()});
   std::vector<std::string> seen;
-  whenShown<TOknoFiltrow>([&](TOknoFiltrow& d) {
+  zuva_test::whenShown<TOknoFiltrow>([&](TOknoFiltrow& d) {
     seen.push_back(text(d.windowTitle()));
     for (QCheckBox* b : d.Boxes())
       seen.push_back(text(b->text()) + " " + std::to_string(b->isChecked()) + std::to_string(b->isEnabled()) +
@@ -540,7 +499,7 @@ TEST_F(QueriesTest, FiltersWindowShowsTheStateAndSendsTheNewOne) {
   EXPECT_TRUE(boxes.empty());
 
   // Closed without "Ustaw": nothing is sent.
-  whenShown<TOknoFiltrow>([](TOknoFiltrow& d) { d.reject(); });
+  zuva_test::whenShown<TOknoFiltrow>([](TOknoFiltrow& d) { d.reject(); });
   EXPECT_FALSE(choose_filters(0, 0, *files));
   EXPECT_EQ(zuva_test::countLines(server->trace(), "202 G"), 2);
   EXPECT_EQ(server->trace().find("202 S", server->trace().find("202 S NtnT") + 1), std::string::npos);
@@ -566,13 +525,13 @@ TEST_F(QueriesTest, FiltersWindowFollowsAShortStateAndReportsFailures) {
     d.Boxes()[1]->setChecked(true);
     d.Button1->click();
   };
-  whenShown<TOknoFiltrow>(answer);
+  zuva_test::whenShown<TOknoFiltrow>(answer);
   EXPECT_TRUE(choose_filters(0, 0, *files));
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(zuva_test::countLines(server->trace(), "202 S NT"), 1);
 
   // The server's answer to the new state is not what the protocol says: its text, and false.
-  whenShown<TOknoFiltrow>(answer);
+  zuva_test::whenShown<TOknoFiltrow>(answer);
   EXPECT_FALSE(choose_filters(0, 0, *files));
   EXPECT_EQ(boxes, std::vector<std::string>{"E Bład odpowiedzi"_cp});
 

@@ -58,66 +58,16 @@ std::vector<std::string> readerServer(std::vector<std::string> extra = {}) {
   return args;
 }
 
-// Answers the modal dialogs as they are shown, each showing with the next handler, in order. A
-// dialog shown when no handler is left is rejected and counted. Handlers must not open a modal
-// window themselves: what does runs later, through later().
-class ModalAnswers : public QObject {
- public:
-  using Handler = std::function<void(QDialog&)>;
-  explicit ModalAnswers(std::vector<Handler> handlers) : handlers_(std::move(handlers)) {
-    qApp->installEventFilter(this);
-    timer_.setInterval(5);
-    connect(&timer_, &QTimer::timeout, this, &ModalAnswers::tick);
-    timer_.start();
-  }
-  ~ModalAnswers() override { qApp->removeEventFilter(this); }
-  // Every handler ran and no dialog came beyond them.
-  void expectAllAnswered() const {
-    EXPECT_EQ(next_, handlers_.size()) << "dialogs answered";
-    EXPECT_EQ(unexpected_, 0u) << "dialogs nobody expected";
-  }
-  std::size_t unexpected() const { return unexpected_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show)
-      if (auto* d = qobject_cast<QDialog*>(watched); d && d->testAttribute(Qt::WA_ShowModal)) shown_.emplace_back(d);
-    return false;
-  }
-
- private:
-  void tick() {
-    while (!shown_.empty()) {
-      QPointer<QDialog> d = shown_.front();
-      if (!d || !d->isVisible()) {
-        shown_.pop_front();
-        continue;
-      }
-      if (QApplication::activeModalWidget() != d) return;
-      shown_.pop_front();
-      if (next_ < handlers_.size()) {
-        handlers_[next_++](*d);
-      } else {
-        ++unexpected_;
-        d->reject();
-      }
-      return;
-    }
-  }
-
-  std::vector<Handler> handlers_;
-  std::size_t next_ = 0;
-  std::size_t unexpected_ = 0;
-  std::deque<QPointer<QDialog>> shown_;
-  QTimer timer_;
-};
+// The dialogs as they show, each answered by the next handler; one past them is rejected.
+using ModalAnswers = zuva_test::AnswersOf<QDialog>;
+using Handler = std::function<void(QDialog&)>;
 
 // Runs fn from the event loop of the window shown now (for steps that open further dialogs).
 void later(QObject* context, std::function<void()> fn) { QTimer::singleShot(0, context, std::move(fn)); }
 
 // The identification dialog answered: by name or by card barcode, with a password.
-ModalAnswers::Handler identify(const std::string& who, const std::string& password, bool byBarcode = false,
-                               std::string* caption = nullptr) {
+Handler identify(const std::string& who, const std::string& password, bool byBarcode = false,
+                 std::string* caption = nullptr) {
   return [=](QDialog& d) {
     auto& w = static_cast<TOknoZamawiania&>(d);
     if (caption) *caption = platform::fromQt(w.windowTitle());
@@ -130,7 +80,7 @@ ModalAnswers::Handler identify(const std::string& who, const std::string& passwo
   };
 }
 
-ModalAnswers::Handler typePassword(const std::string& text, bool ok = true) {
+Handler typePassword(const std::string& text, bool ok = true) {
   return [=](QDialog& d) {
     auto& w = static_cast<TOknoZmianyHasla&>(d);
     w.Edit1->setText(platform::toQt(text));

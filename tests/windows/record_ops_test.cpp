@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include "common/demo_catalogue.h"
 #include "common/test_support.h"
 #include "editing_session.h"
 
@@ -27,25 +28,16 @@ class ClassicRecordOps : public EditingSession {
 
 // The demo catalogue whose server has no linking program.
 std::string catalogueWithoutLinking() {
-  static QTemporaryDir dir;
+  static const zuva_test::Catalogue copy;
   static bool made = false;
   if (!made) {
-    const QString demo = QString(ZUVA_SOURCE_DIR) + "/tests/server/demo";
-    QDirIterator it(demo, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString from = it.next();
-      const QString to = dir.path() + from.mid(demo.size());
-      QDir().mkpath(QFileInfo(to).path());
-      QFile::copy(from, to);
-    }
-    const std::string json = dir.path().toStdString() + "/catalogue.json";
-    std::string text = zuva_test::readBytes(json);
-    const std::string cal = "\"cal\": \"WIAZANIE|NADRZEDNY\"";
-    text.replace(text.find(cal), cal.size(), "\"cal\": \"POWIAZ\"");
-    zuva_test::writeBytes(json, text);
+    copy.change("catalogue.json", [](std::string& text) {
+      const std::string cal = "\"cal\": \"WIAZANIE|NADRZEDNY\"";
+      text.replace(text.find(cal), cal.size(), "\"cal\": \"POWIAZ\"");
+    });
     made = true;
   }
-  return dir.path().toStdString();
+  return copy.path();
 }
 
 class RecordOpsWithoutLinking : public EditingSession {

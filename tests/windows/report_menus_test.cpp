@@ -193,9 +193,11 @@ TEST_F(ReportMenusTest, FileResultsAreSavedWhereTheUserSaysAndOpened) {
   run({"Zestawienia", "Wykaz w pliku CSV", "Wyróżniony rekord"}, "A1", [&](QWidget* w) {
     auto* dialog = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(dialog, nullptr);
-    proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text().toStdString();
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    proposed = name->text().toStdString();
     filters = dialog->nameFilters();
-    dialog->selectFile(QString::fromStdString(folder.file("wykaz.csv")));
+    name->setText(QString::fromStdString(folder.file("wykaz.csv")));  // typed: selectFile skips a focused field
     static_cast<QDialog*>(dialog)->accept();
   });
   EXPECT_EQ(proposed, "raport.csv");

@@ -45,42 +45,29 @@ class Modals {
  public:
   using ParamAnswer = std::function<void(forms::TOknoParametrow&)>;
   explicit Modals(std::deque<ParamAnswer> answers = {}) : answers_(std::move(answers)) {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    timer_.start();
+    answer_
+        .every<forms::TOknoParametrow>([this](forms::TOknoParametrow& d) {
+          seen_.push_back("Parametry " + d.windowTitle().toStdString());
+          if (answers_.empty()) {
+            d.reject();
+            return;
+          }
+          ParamAnswer a = std::move(answers_.front());
+          answers_.pop_front();
+          a(d);
+        })
+        .every<printer::TOknoZestawienia>([this](printer::TOknoZestawienia& t) {
+          seen_.push_back("Zestawienie " + platform::cp1250ToUtf8(t.Text()));
+          t.reject();
+        });
   }
   void add(ParamAnswer a) { answers_.push_back(std::move(a)); }
   std::vector<std::string> take() { return std::exchange(seen_, {}); }
 
  private:
-  void tick() {
-    if (pending_ && !pending_->isVisible()) pending_ = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible() || w == pending_) continue;
-      if (auto* d = qobject_cast<forms::TOknoParametrow*>(w)) {
-        seen_.push_back("Parametry " + d->windowTitle().toStdString());
-        if (answers_.empty()) {
-          d->reject();
-        } else {
-          ParamAnswer a = std::move(answers_.front());
-          answers_.pop_front();
-          a(*d);
-        }
-      } else if (auto* t = qobject_cast<printer::TOknoZestawienia*>(w)) {
-        seen_.push_back("Zestawienie " + platform::cp1250ToUtf8(t->Text()));
-        t->reject();
-      } else {
-        continue;  // the wait window and the main windows are left alone
-      }
-      pending_ = w->isVisible() ? w : nullptr;
-      return;
-    }
-  }
-
   std::deque<ParamAnswer> answers_;
   std::vector<std::string> seen_;
-  QWidget* pending_ = nullptr;
-  QTimer timer_;
+  zuva_test::DialogAnswer answer_;  // last: goes first, before what its rules use
 };
 
 void setDo(forms::TOknoParametrow& d, const std::string& value) {

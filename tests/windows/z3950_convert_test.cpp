@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "common/demo_catalogue.h"
 #include "common/test_support.h"
 #include "common/yaz_ztest.h"
 #include "editing_session.h"
@@ -264,18 +265,9 @@ class KonwertujClassicWithoutForm : public KonwertujTest {
  protected:
   KonwertujClassicWithoutForm() : KonwertujTest({"--kind", "ZUVA1", "--catalogue", catalogueWithoutForm()}) {}
   static std::string catalogueWithoutForm() {
-    static QTemporaryDir dir;
-    const QString from = QString::fromStdString(std::string(ZUVA_SOURCE_DIR) + "/tests/server/demo");
-    copyFolder(from, dir.path());
-    QFile::remove(dir.path() + "/forms/klasyczny.epr");
-    return dir.path().toStdString();
-  }
-  static void copyFolder(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    for (const QFileInfo& f : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-      if (f.isDir()) copyFolder(f.filePath(), to + "/" + f.fileName());
-      else QFile::copy(f.filePath(), to + "/" + f.fileName());
-    }
+    static const zuva_test::Catalogue copy;
+    QFile::remove(copy.file("forms/klasyczny.epr"));
+    return copy.path();
   }
 };
 

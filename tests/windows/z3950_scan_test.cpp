@@ -125,17 +125,9 @@ TEST_F(ScanTest, ASingleTermIsTakenWithoutTheListWindow) {
   record.AddField("Q.3", "&");
   record.AddField("T.3", "hist");
   target.answers = {initWithScan(), scanResponse({"historia"})};
-  bool listShown = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!TOknoListy::instance().isVisible()) return;
-    listShown = true;
-    TOknoListy::instance().reject();
-  });
-  watch.start(5);
+  zuva_test::DialogAnswer noList;
+  noList.failOthers<TOknoListy>();
   const auto answer = SkanujHasla(&host, forms::form_action::command, &record, "T.3");
-  watch.stop();
-  EXPECT_FALSE(listShown);
   EXPECT_EQ(answer, (forms::StringList{"T.3"}));
   EXPECT_EQ(record.GetValue("T.3"), "historia");
   EXPECT_TRUE(boxes.empty());
