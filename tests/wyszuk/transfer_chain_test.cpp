@@ -11,6 +11,8 @@
 
 #include "../windows/editing_session.h"
 #include "platform/codepage.h"
+#include "../retrieval/marc_test_support.h"
+#include "retrieval/marc_reader.h"
 #include "windows/record_editor.h"
 
 using platform::literals::operator""_cp;
@@ -159,6 +161,40 @@ TEST_F(TransferChainTest, SavingARecordGivesTheNextItsIdentifier) {
   chain.PoZapisie("", a);
   chain.PoZapisie("#E", "");
   EXPECT_EQ(tabs(), (std::vector<std::string>{"#E="}));
+}
+
+// A hit taken over as it is (its kind letter's form, the server's template overlaid with its
+// fields) on a letter-typed catalogue offering the MARC form "U".
+class MarcTakeOver : public zuva_test::EditingSession {
+ protected:
+  MarcTakeOver() : EditingSession({"--marc-form"}) {}
+  void pobierz(const std::string& iso2709) {
+    const std::unique_ptr<my_record> record = retrieval::ReadIso2709(iso2709);
+    windows::new_record_of_form(std::string(1, retrieval::RecordKindLetter(*record)), record.get());
+  }
+};
+
+TEST_F(MarcTakeOver, ALineBreakInAFieldStaysInsideItsValue) {
+  // A title whose text carries CR LF and a line that would read as a parent link.
+  pobierz(zuva_test::marcRecord({{"100", "1 \x1F" "aNowak, Jan"},
+                                 {"245", "10\x1F" "aTytu\xB3 z ko\xF1cem\r\nDOK_IDO=1"},
+                                 {"260", "  \x1F" "aKrak\xF3w :\x1F" "bZnak,\x1F" "c2003."}}));
+  TOknoEdycji& editor = TOknoEdycji::instance();
+  ASSERT_EQ(editor.count(), 1);
+  EXPECT_EQ(editor.sheet(0)->formName(), "U");
+  editor.save_record();
+  ASSERT_EQ(editor.count(), 0) << (boxes.empty() ? "" : platform::cp1250ToUtf8(boxes.back().text));
+  ASSERT_FALSE(changes.empty());
+  const std::unique_ptr<my_record> stored = serverCopy(changes.back().second);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->GetValue("DOK_IDO"), "");
+  EXPECT_NE(stored->GetValue("TYTUL").find("DOK_IDO=1"), std::string::npos) << stored->GetValue("TYTUL");
+  EXPECT_EQ(stored->GetValue("ROK"), "2003");
+}
+
+TEST_F(MarcTakeOver, AnAuthorityRecordAsksForAFormTheCatalogueLacks) {
+  pobierz(zuva_test::marcRecord({{"100", "1 \x1F" "aNowak, Jan"}}, "nzx a22"));
+  EXPECT_EQ(TOknoEdycji::instance().count(), 0);
 }
 
 }  // namespace
