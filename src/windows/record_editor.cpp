@@ -432,6 +432,16 @@ void TOknoEdycji::replace_field_value(const std::string& fieldName, const std::s
   }
 }
 
+void TOknoEdycji::UstawPoleRekordu(const std::string& openingKey, const std::string& fieldName,
+                                   const std::string& value) {
+  for (int i = 0; i < count(); ++i) {
+    edit_sheet* s = sheet(i);
+    if (s->openingKey() != openingKey) continue;
+    s->record().SetValue(fieldName, value);
+    if (s->editor()) s->editor()->refresh(fieldName);
+  }
+}
+
 void TOknoEdycji::show_open_records() {
   if (count() == 0) return;
   showNormal();
@@ -719,6 +729,11 @@ std::string import_caption() {
 void replace_field_value(const std::string& fieldName, const std::string& pattern,
                          const std::string& value) {
   TOknoEdycji::instance().replace_field_value(fieldName, pattern, value);
+}
+
+void UstawPoleRekordu(const std::string& openingKey, const std::string& fieldName,
+                      const std::string& value) {
+  TOknoEdycji::instance().UstawPoleRekordu(openingKey, fieldName, value);
 }
 
 void show_open_records() { TOknoEdycji::instance().show_open_records(); }

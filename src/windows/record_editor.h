@@ -133,6 +133,8 @@ class TOknoEdycji : public QMainWindow {
                      const session::my_record& record);
   void replace_field_value(const std::string& fieldName, const std::string& pattern,
                            const std::string& value);
+  void UstawPoleRekordu(const std::string& openingKey, const std::string& fieldName,
+                        const std::string& value);
   void show_open_records();
   void load_forms(Catalogue& catalogue, const std::string& workingFolder, RecordChanged changed,
                   const ActionLoad& load = {});
@@ -236,6 +238,10 @@ std::string import_caption();
 // In every open record whose value of the field matches the pattern, sets it to the value.
 void replace_field_value(const std::string& fieldName, const std::string& pattern,
                          const std::string& value);
+// In every open tab whose opening key is exactly openingKey, sets the record's field to the value
+// and shows it in the live form (a control still showing the old value would write it back).
+void UstawPoleRekordu(const std::string& openingKey, const std::string& fieldName,
+                      const std::string& value);
 // Shows the editor window when any record is open.
 void show_open_records();
 // The editor's set-up after a login on a catalogue (held until the editing session ends or the

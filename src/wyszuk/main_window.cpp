@@ -33,6 +33,8 @@
 #include "platform/message_dialog.h"
 #include "retrieval/ala_coder.h"
 #include "retrieval/exchange_log.h"
+#include "retrieval/kdz_dll.h"
+#include "retrieval/marc_reader.h"
 #include "retrieval/marc_state.h"
 #include "retrieval/z3950_client.h"
 #include "retrieval/z3950_socket.h"
@@ -44,6 +46,7 @@
 #include "session/zuva_files.h"
 #include "windows/application.h"
 #include "windows/catalogue.h"
+#include "windows/converted_records.h"
 #include "windows/entry_points.h"
 #include "windows/login_dialog.h"
 #include "windows/main_logic.h"
@@ -298,6 +301,8 @@ void TForm1::buildPanels() {
   centre->installEventFilter(this);
   setCentralWidget(centre);
 
+  connect(PobierzButton, &QToolButton::clicked, this, [this] { guarded([this] { PobierzButtonClick(); }); });
+  connect(KonwertujButton, &QToolButton::clicked, this, [this] { guarded([this] { KonwertujButtonClick(); }); });
   connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
   connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
   connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
@@ -601,8 +606,10 @@ void TForm1::WynikClick(int position) {
         EditButtons->show();
         BudujNowyMenu(s.Client().InfoString());
         windows::load_forms(*catalogue, windows::Settings().workingFolder,
-                            [this](const std::string&, const std::string& newId) { IdzDo(newId); });
+                            [this](const std::string& oldKey, const std::string& newId) { PoZapisie(oldKey, newId); });
         retrieval::marc_reader_state().keep1xx = !s.Client().ServerInfo("format").empty();
+        KonwertujButton->setEnabled(MoznaKonwertowac());
+        PobierzButton->setEnabled(MoznaPobrac());
       }
     }
     if (!destination_) return;
@@ -667,6 +674,65 @@ void TForm1::IdzDo(const std::string& identifier) {
 }
 
 void TForm1::Button4Click() { IdzDo(historyText()); }
+
+void TForm1::PoZapisie(const std::string& oldKey, const std::string& newId) {
+  IdzDo(newId);
+  chain_.PoZapisie(oldKey, newId);
+}
+
+// --- taking hits over ---
+
+bool TForm1::MoznaPobrac() const {
+  return destination_ && destination_->Files() && destination_->Files()->Kind() != session::DatabaseKind::Zuva1 &&
+         windows::has_form("U");
+}
+
+const retrieval::dll_converter* TForm1::Konwerter() const {
+  if (!destination_ || !destination_->Files()) return nullptr;
+  const session::zuva_files& s = *destination_->Files();
+  const std::string kinds = s.Kind() == session::DatabaseKind::Zuva1 ? std::string() : s.Client().ServerInfo("rekordy");
+  return windows::Settings().converters.FindConverter("U", kinds);
+}
+
+std::string TForm1::WybranyRekord() {
+  if (!results_ || results_->SelectedKey.empty()) return {};
+  int k = 0;
+  try {
+    k = std::stoi(results_->SelectedKey);
+  } catch (const std::exception&) {
+    return {};
+  }
+  Hourglass hourglass;
+  return client_->FetchRecord(k);
+}
+
+void TForm1::PobierzButtonClick() {
+  // The buttons go off with the editing client they were enabled for.
+  if (!PobierzButton->isEnabled()) return;
+  const std::string text = WybranyRekord();
+  if (text.empty()) return;
+  const std::unique_ptr<session::my_record> record = retrieval::ReadIso2709(text);
+  // A kind the destination has no form for opens nothing.
+  windows::new_record_of_form(std::string(1, retrieval::RecordKindLetter(*record)), record.get());
+}
+
+void TForm1::KonwertujButtonClick() {
+  if (!KonwertujButton->isEnabled()) return;
+  chain_.Clear();
+  const retrieval::dll_converter* converter = Konwerter();
+  if (!converter) return;
+  const std::string text = WybranyRekord();
+  if (text.empty()) return;
+  retrieval::RecordList input, output;
+  input.push_back(retrieval::ReadIso2709(text));
+  // The library's messages, and a missing translate, go to the plain message dialog.
+  if (!retrieval::Translate(*converter, input, output, trace)) return;
+  input.clear();
+  // The messages may have let the catalogue close meanwhile.
+  if (!destination_ || !destination_->Files()) return;
+  if (destination_->Files()->Kind() == session::DatabaseKind::Zuva1) chain_.PrzeniesRekordy(output);
+  else windows::OtworzRekordy(output);
+}
 
 void TForm1::Button5Click() {
   if (!destBrowser_) return;

@@ -17,6 +17,7 @@
 #include "session/lm_socket.h"
 #include "windows/catalogue.h"
 #include "windows/z3950_form.h"
+#include "wyszuk/transfer_chain.h"
 #include "wyszuk/wyszuk_settings.h"
 
 class QButtonGroup;
@@ -30,6 +31,7 @@ namespace forms {
 class LMBrowser;
 }
 namespace retrieval {
+struct dll_converter;
 class Z3950Client;
 class Z3950ListSource;
 }  // namespace retrieval
@@ -88,6 +90,16 @@ class TForm1 : public QMainWindow {
   void Button3Click();  // "+"
   void Button4Click();  // "Idź do"
   void Button5Click();  // "Szukaj"
+  // Pobierz: the selected hit as a new record of the destination's form for its kind letter.
+  void PobierzButtonClick();
+  // Konwertuj: the selected hit through the converter; the records it makes open each under its
+  // kind on a letter-typed destination, as a chain on a classic one.
+  void KonwertujButtonClick();
+  // Whether the destination takes hits as they are: a session, not classic, a form "U".
+  bool MoznaPobrac() const;
+  // Whether a converter reads "U" and writes the destination's record kinds (none on a classic
+  // destination).
+  bool MoznaKonwertowac() const { return Konwerter() != nullptr; }
   void OtworzButtonClick();
   void UsunButtonClick();
   void NowyButtonClick();
@@ -117,6 +129,8 @@ class TForm1 : public QMainWindow {
   forms::LMBrowser* destinationBrowser() const { return destBrowser_.get(); }
   windows::zuva_serwer* destinationSource() const { return destSource_.get(); }
   windows::Catalogue* destination() const { return destination_; }
+  // The chain of the last conversion to a classic destination.
+  const TransferChain& transferChain() const { return chain_; }
   // How long a destination's connection waits; tests make them short.
   session::ConnectionWaits waits;
 
@@ -167,6 +181,11 @@ class TForm1 : public QMainWindow {
   void BudujNowyMenu(const std::string& info);
   void BudujMenuIndeksow();
   void ZdarzenieSerwera(char code, const std::string& text);
+  // The editor's record change: the browser moves to the record, and the chain hands it on.
+  void PoZapisie(const std::string& oldKey, const std::string& newId);
+  const retrieval::dll_converter* Konwerter() const;
+  // The text of the selected hit, or empty without a results browser or a selection.
+  std::string WybranyRekord();
   // Lets go of everything taken from the destination catalogue (it closes).
   void dropDestination();
   void closeDestination();
@@ -189,6 +208,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<windows::zuva_serwer> destSource_;
   std::unique_ptr<forms::LMBrowser> destBrowser_;
   std::array<std::unique_ptr<forms::script_program>, 256> programs_;
+  TransferChain chain_;
   std::unique_ptr<forms::my_formular> attributeForm_;
   std::unique_ptr<forms::my_formular> simpleForm_;
   bool written_ = false;

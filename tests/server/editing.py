@@ -42,6 +42,7 @@ FIELDS = {
 COPIES = {"A"}  # kinds whose records hold copies (E.n)
 READ_ONLY = ("DOK_TYP", "DOK_ID")
 LINK = "DOK_IDO"
+TRANSFER = "DOK_IDT"  # a classic record's place in a chain taken over by wyszuk_tcp: kept as sent
 MARC_FORM = "U"
 MARC_TEMPLATE = ["L.1", "020Z.1.1.1.1", "100Z.1.1.1.1", "245Z.1.1.1.1", "260Z.1.1.1.1", "650Z.1.1.1.1"]
 MARC_PATH = re.compile(r"L\.1|\d{3}[ABRZ]\.1\.1\.\d+\.1")  # a record's parent record number (classic servers); "0" or empty: none
@@ -170,6 +171,8 @@ class Editing:
             values[name] = value
         if r.get("parent"):
             values[LINK] = r["parent"]
+        if r.get("transfer"):
+            values[TRANSFER] = r["transfer"]
         return values
 
     def record_text(self, r):
@@ -227,6 +230,8 @@ class Editing:
 
     def known(self, kind, name):
         if name in dict(FIELDS[kind]) or name in ("UWAGI", LINK):
+            return True
+        if name == TRANSFER and self.cat.kind == "ZUVA1":
             return True
         if re.fullmatch(r"H\.\d+", name) or CODED_NAME.fullmatch(name):
             return True
@@ -320,6 +325,8 @@ class Editing:
         r["notes"] = values.get("UWAGI", "")
         r["codes"] = {n: values[n].strip() for n in _by_occurrence(n for n in values if CODED_NAME.fullmatch(n))
                       if values[n].strip()}
+        if TRANSFER in values and self.cat.kind == "ZUVA1":
+            r["transfer"] = values[TRANSFER]
         if LINK in values:
             parent = values[LINK].strip()
             r["parent"] = "" if parent in ("", "0") else values[LINK]

@@ -1,0 +1,55 @@
+#include "wyszuk/transfer_chain.h"
+
+#include "platform/codepage.h"
+#include "session/message_boxes.h"
+#include "windows/converted_records.h"
+#include "windows/record_editor.h"
+
+namespace wyszuk {
+namespace {
+
+using platform::literals::operator""_cp;
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::string TransferChain::Caption(const std::string& dokIdt) { return "#" + trimmed(dokIdt); }
+
+void TransferChain::PrzeniesRekordy(retrieval::RecordList& records) {
+  retrieval::RecordList chain = std::move(records);
+  records.clear();
+  std::string found;
+  for (std::unique_ptr<session::my_record>& record : chain) {
+    const std::string v = record->GetValue("DOK_IDT");
+    if (!found.empty()) record->SetValue("DOK_IDO", found);
+    list_.insert(list_.begin(), v);
+    found = windows::ZnajdzPrzeniesiony(*record);
+    if (found.empty()) {
+      // The catalogue's single form is named by the empty text.
+      if (!windows::check_import_form("")) return;
+      // Records without a DOK_IDT would share the caption "#": each gets one of its own.
+      const std::string caption = trimmed(v).empty() ? windows::import_caption() : Caption(v);
+      windows::import_record(caption, "", *record);
+    }
+    record.reset();
+  }
+  if (!found.empty()) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
+}
+
+void TransferChain::PoZapisie(const std::string& oldKey, const std::string& newId) {
+  // The newest record (index 0) has no successor.
+  for (std::size_t i = list_.size(); i-- > 1;) {
+    const std::string saved = trimmed(list_[i]);
+    if (saved.empty() || "#" + saved != oldKey) continue;
+    const std::string next = trimmed(list_[i - 1]);
+    if (!next.empty()) windows::UstawPoleRekordu(Caption(next), "DOK_IDO", newId);
+    return;
+  }
+}
+
+}  // namespace wyszuk

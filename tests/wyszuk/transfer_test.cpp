@@ -1,0 +1,208 @@
+// Taking a hit over through wyszuk_tcp's main window: Pobierz as a new record of the kind's form,
+// Konwertuj through a converter library into a letter-typed destination (each record under its
+// kind) and into a classic one (a chain whose saved records hand their identifiers on), and when
+// the two buttons are on at all.
+#include "wyszuk/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "../windows/startup_test_util.h"
+#include "common/test_server.h"
+#include "common/test_support.h"
+#include "common/yaz_ztest.h"
+#include "forms/lm_browser.h"
+#include "platform/codepage.h"
+#include "platform/message_dialog.h"
+#include "retrieval/marc_state.h"
+#include "retrieval/z3950_client.h"
+#include "retrieval/z3950_query.h"
+#include "session/message_boxes.h"
+#include "windows/application.h"
+#include "windows/login_dialog.h"
+#include "windows/record_editor.h"
+
+using namespace wyszuk;
+using zuva_test::TestServer;
+
+namespace {
+
+const std::string kConverters = ZUVA_TEST_CONVERTERS;
+
+class WyszukTransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!zuva_test::YazZtest::available()) GTEST_SKIP() << "yaz-ztest is not installed";
+    target = std::make_unique<zuva_test::YazZtest>();
+    ASSERT_TRUE(target->started());
+    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
+    session::setMessageBoxHook([this](session::MessageKind, const std::string& t) {
+      boxes.push_back(platform::cp1250ToUtf8(t));
+      return answer;
+    });
+  }
+  void TearDown() override {
+    windows::TOknoEdycji& editor = windows::TOknoEdycji::instance();
+    answer = session::ID_NO;
+    while (editor.count() > 0) {
+      const int before = editor.count();
+      editor.close_record();
+      if (editor.count() == before) break;
+    }
+    window.reset();
+    editor.hide();
+    platform::setPlainMessageSink({});
+    session::setMessageBoxHook({});
+    retrieval::marc_reader_state() = retrieval::MarcReaderState();
+  }
+  // Starts the program on the destination server, logged in, with the source's default kind
+  // letter and these converter sections (UTF-8).
+  void start(const TestServer& server, const std::string& defaultKind, const std::string& sections) {
+    zuva_test::whenModalShown([](QWidget* w) {
+      auto* d = qobject_cast<windows::TOknoLogowania*>(w);
+      ASSERT_NE(d, nullptr);
+      d->Edit2->setText(QString::fromStdString("Tajne-hasło1"));
+      d->Button1->click();
+      if (d->isVisible()) d->reject();
+    });
+    startup_test::writeSettings(
+        folder.file("WYSZUK_TCP.INI"),
+        "[ŚCIEŻKI]\nbmp=" + std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/\n[Z3950]\nlog=-\n"
+        "[ŹRÓDŁO1]\nnazwa=Ztest\nip=127.0.0.1\nport=" + std::to_string(target->port()) +
+            "\nbaza=Default\nv=0\ndefault=" + defaultKind + "\n[WYNIK1]\nnazwa=Katalog\nIP=127.0.0.1\nport=" +
+            std::to_string(server.port()) + "\nuser=anna\n" + sections);
+    window = StartWyszukTcp(app, {}, folder.path);
+    ASSERT_FALSE(window->EditButtons->isHidden());
+  }
+  // Five hits, the first one selected.
+  void search() {
+    retrieval::Z3950Client& client = window->client();
+    ASSERT_TRUE(client.Connect("127.0.0.1", target->port(), "", ""));
+    ASSERT_EQ(client.Search("Default", retrieval::EncodeTerm("5", retrieval::PrefixAttributes('!').value()), 7, 7), "");
+    window->PokazWyniki();
+    ASSERT_NE(window->resultsBrowser(), nullptr);
+    window->resultsBrowser()->SelectKey("1");
+    ASSERT_EQ(window->resultsBrowser()->SelectedKey, "1");
+  }
+  std::string planConverter(const std::string& kinds) {
+    return "[KONWERTER1]\ndll=" + kConverters + "/kdz_test_plan.so\nz=U\ndo=" + kinds +
+           "\nplan=" + folder.file("plan.txt") + "\n";
+  }
+  void plan(const std::string& utf8) { zuva_test::writeBytes(folder.file("plan.txt"), platform::utf8ToCp1250(utf8)); }
+  windows::TOknoEdycji& editor() { return windows::TOknoEdycji::instance(); }
+  std::vector<std::string> tabs() {
+    std::vector<std::string> out;
+    for (int i = 0; i < editor().count(); ++i)
+      out.push_back(editor().sheet(i)->openingKey() + "/" + editor().sheet(i)->formName() + "=" +
+                    editor().sheet(i)->record().GetValue("DOK_IDO"));
+    return out;
+  }
+  std::string save(const std::string& caption) {
+    for (int i = 0; i < editor().count(); ++i)
+      if (editor().sheet(i)->openingKey() == caption) {
+        editor().pages()->setCurrentIndex(i);
+        editor().save_record();
+        return editor().recentlySaved().empty() ? "" : editor().recentlySaved().back();
+      }
+    return "<no tab " + caption + ">";
+  }
+
+  std::unique_ptr<zuva_test::YazZtest> target;
+  startup_test::Folder folder;
+  windows::Application app;
+  std::unique_ptr<TForm1> window;
+  std::vector<std::string> plain, boxes;
+  int answer = session::ID_YES;
+};
+
+TEST_F(WyszukTransferTest, PobierzOpensTheHitUnderItsKindLetter) {
+  TestServer server({"--marc-form"});
+  ASSERT_TRUE(server.started());
+  start(server, "U", planConverter("AB"));
+  EXPECT_TRUE(window->PobierzButton->isEnabled());
+  EXPECT_TRUE(window->KonwertujButton->isEnabled());
+  // Without hits both buttons do nothing.
+  window->PobierzButton->click();
+  window->KonwertujButton->click();
+  EXPECT_EQ(editor().count(), 0);
+
+  search();
+  window->PobierzButton->click();
+  ASSERT_EQ(editor().count(), 1);
+  EXPECT_EQ(editor().sheet(0)->formName(), "U");
+  EXPECT_FALSE(editor().sheet(0)->record().GetValue("245Z.1.1.1.1").empty());
+
+  // The source's default letter chooses the form.
+  retrieval::marc_reader_state().defaultKind = 'A';
+  window->PobierzButton->click();
+  ASSERT_EQ(editor().count(), 2);
+  EXPECT_EQ(editor().sheet(1)->formName(), "A");
+
+  // Konwertuj on a letter-typed destination: each record under its kind, no parent.
+  plan("#A\nAUTOR=Nowak, Jan\nTYTUL=Pierwsza\nROK=2020\n#B\nTYTUL=Druga\nROK=2020\n");
+  window->KonwertujButton->click();
+  EXPECT_EQ(tabs(), (std::vector<std::string>{"/U=", "/A=", "#A/A=", "#B/B="}));
+  EXPECT_EQ(plain, std::vector<std::string>{});
+}
+
+TEST_F(WyszukTransferTest, TheButtonsStayOffWithoutAFormUAConverterOrALetterTypedDestination) {
+  struct Row {
+    std::vector<std::string> serverArgs;
+    std::string converterKinds;  // empty: no converter section
+    bool pobierz, konwertuj;
+  };
+  const std::vector<Row> rows = {
+      {{}, "AB", false, true},                            // no form "U"
+      {{"--marc-form"}, "C", true, false},                // no converter writes A or B
+      {{"--kind", "ZUVA1", "--marc-form"}, "", false, true},  // classic: converters writing nothing
+      {{"--kind", "ZUVA1"}, "A", false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::PrintToString(r.serverArgs) + r.converterKinds);
+    TestServer server(r.serverArgs);
+    ASSERT_TRUE(server.started());
+    start(server, "U", planConverter(r.converterKinds));
+    EXPECT_EQ(window->PobierzButton->isEnabled(), r.pobierz);
+    EXPECT_EQ(window->KonwertujButton->isEnabled(), r.konwertuj);
+    window.reset();
+  }
+}
+
+TEST_F(WyszukTransferTest, KonwertujIntoAClassicDestinationOpensTheChainAndLinksOnSaving) {
+  TestServer server({"--kind", "ZUVA1"});
+  ASSERT_TRUE(server.started());
+  start(server, "U", planConverter(""));
+  search();
+  plan("!Uwaga z konwertera\n#A\nDOK_IDT=SERIA:Dzieła\nAUTOR=Nowak, Jan\nTYTUL=Dzieła\nROK=1999\n"
+       "#A\nDOK_IDT=  0001 \nAUTOR=Nowak, Jan\nTYTUL=Tom pierwszy\nROK=1999\n");
+  window->KonwertujButton->click();
+  EXPECT_EQ(tabs(), (std::vector<std::string>{platform::utf8ToCp1250("#SERIA:Dzieła") + "/=", "#0001/="}));
+  EXPECT_EQ(window->transferChain().list(),
+            (std::vector<std::string>{"  0001 ", platform::utf8ToCp1250("SERIA:Dzieła")}));
+  // The converter's messages come in the plain message dialog.
+  EXPECT_EQ(plain, std::vector<std::string>{"Uwaga z konwertera"});
+  plain.clear();
+
+  const std::string series = save(platform::utf8ToCp1250("#SERIA:Dzieła"));
+  ASSERT_FALSE(series.empty());
+  EXPECT_EQ(tabs(), (std::vector<std::string>{"#0001/=" + series}));
+  // The destination browser went to the saved record.
+  EXPECT_EQ(window->History2->currentText().trimmed().toStdString(), QString::fromStdString(series).trimmed().toStdString());
+  ASSERT_EQ(boxes.size(), 1u);  // "Rekord został zapisany."
+  boxes.clear();
+
+  // The next conversion starts a new list: the open tab is no longer part of a chain.
+  plan("#A\nDOK_IDT=X\nAUTOR=Nowak, Jan\nTYTUL=Inna\nROK=1999\n");
+  window->KonwertujButton->click();
+  EXPECT_EQ(window->transferChain().list(), std::vector<std::string>{"X"});
+  EXPECT_EQ(plain, std::vector<std::string>{});
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+
+}
+
+}  // namespace
