@@ -1,7 +1,5 @@
 #include "windows/entry_points.h"
 
-#include "platform/codepage.h"
-#include "platform/message_dialog.h"
 #include "printer/slip.h"
 #include "session/zuva_files.h"
 #include "windows/application.h"
@@ -13,12 +11,6 @@
 #include "windows/z3950_window.h"
 
 namespace windows {
-
-using platform::literals::operator""_cp;
-
-void NotAvailableYet(const std::string& name) {
-  platform::showPlainMessage("Funkcja \""_cp + name + "\" nie jest jeszcze dostępna."_cp);
-}
 
 bool reader_action_dialog(session::zuva_files& files, const std::string& command) {
   return reader_services().reader_action_dialog(files, command);

@@ -15,9 +15,6 @@ struct zuva_KHW;
 
 namespace windows {
 
-// The plain message "Funkcja "<name>" nie jest jeszcze dostępna.".
-void NotAvailableYet(const std::string& name);
-
 // Reader services (reader_services.h): the reader's identification and a server's
 // "&name=value..." command; true when a command other than the account view succeeded.
 bool reader_action_dialog(session::zuva_files& files, const std::string& command);
