@@ -248,6 +248,7 @@ TEST_F(WyszukEndToEndTest, FindTakeOverConvertAndOpenInBothCharacterSets) {
     const std::string seriesId = save(seriesKey);
     ASSERT_EQ(tabs(), std::vector<std::string>{bookKey}) << seriesId;
     EXPECT_EQ(trim(shownField(tab(bookKey), "DOK_IDO")), trim(seriesId));
+    screenshot(&editor(), std::string("wyszuk_chain_linked_") + (run.source ? "utf8" : "marc8") + ".png");
     const std::string bookId = save(bookKey);
     ASSERT_EQ(editor().count(), 0) << bookId;
     s.series = serverCopy(classic, seriesId);
