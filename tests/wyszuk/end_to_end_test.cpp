@@ -224,7 +224,7 @@ TEST_F(WyszukEndToEndTest, FindTakeOverConvertAndOpenInBothCharacterSets) {
     const std::string marcId = save(editor().sheet(0)->openingKey());
     ASSERT_EQ(editor().count(), 0) << marcId;
     EXPECT_EQ(history(), trim(marcId));
-    EXPECT_EQ(window->destinationBrowser()->SelectedKey.empty(), false);
+    EXPECT_FALSE(window->destinationBrowser()->SelectedKey.empty());
     s.marc = serverCopy(marcCatalogue, marcId);
     EXPECT_EQ(platform::cp1250ToUtf8(s.marc["AUTOR"]), "Mickiewicz, Adam");
 
