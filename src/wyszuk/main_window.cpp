@@ -564,6 +564,10 @@ void TForm1::dropDestination() {
   KonwertujButton->setEnabled(false);
   IndeksMenu->clear();
   NowyMenu->clear();
+  // The identifiers in the history name records of the catalogue that goes: on another catalogue
+  // "Otwórz rekord" and "Usuń rekord" would reach whichever record has the same identifier there.
+  History2->clear();
+  History2->setEditText(QString());
   Panel7->update();
 }
 
