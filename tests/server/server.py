@@ -248,11 +248,14 @@ def generate_records(n, letter="A"):
                 "Geografia", "Filozofia", "Matematyka", "Muzyka", "Malarstwo", "Podróże", "Przyroda"]
     languages = ["pol", "pol", "pol", "eng", "ger", "fre", "rus"]
     rand = rnd.random
-    # The picks are written out in the loop, in the order of the random numbers they take, since
-    # a function call per pick is most of the time of a big catalogue.
-    ns, nf, nw, npub, nsub, nlang = (len(surnames), len(forenames), len(words), len(publishers),
-                                     len(subjects), len(languages))
+    # The picks are written out in the loop, in the order of the random numbers they take: calls,
+    # comprehensions and formatting per record are most of the time of a big catalogue.
+    ns, nf, nw, npub, nlang = len(surnames), len(forenames), len(words), len(publishers), len(languages)
     capitals = [w.capitalize() for w in words]  # a title's first word
+    spaced = [" " + w for w in words]  # its other words
+    # A record's subjects: one to three, five apart in the list from its first one.
+    subject_lists = [[[subjects[(first + k * 5) % len(subjects)] for k in range(count)] for count in (1, 2, 3)]
+                     for first in range(len(subjects))]
     records = []
     append = records.append
     for i in range(1, n + 1):
@@ -260,23 +263,35 @@ def generate_records(n, letter="A"):
         if i % 7 == 0:
             surname += "-" + surnames[int(rand() * ns)]
         author = surname + ", " + forenames[int(rand() * nf)]
-        count = 1 + int(rand() * 4)
-        title = capitals[int(rand() * nw)] + "".join([" " + words[int(rand() * nw)] for _ in range(count)]) + " %d" % i
+        more = int(rand() * 4)  # the title's words after its second
+        title = capitals[int(rand() * nw)] + spaced[int(rand() * nw)]
+        for _ in range(more):
+            title += spaced[int(rand() * nw)]
+        title += " " + str(i)
         publisher, place = publishers[int(rand() * npub)]
         year = 1900 + int(rand() * 125)
-        copies = []
-        for c in range(1 + int(rand() * 2)):
-            branch = "GC"[int(rand() * 2)]
-            copies.append(("%06d" % (10 * i + c), branch, max(year, 1990 + int(rand() * 35))))
-        first = int(rand() * nsub)
+        # One or two copies: inventory number, branch, the year acquired (not before the book's).
+        two = rand() >= 0.5
+        inventory = "%06d" % (10 * i)
+        branch = "G" if rand() < 0.5 else "C"
+        acquired = 1990 + int(rand() * 35)
+        copy_info = [(inventory, branch, acquired if acquired > year else year)]
+        copies = [inventory]
+        if two:
+            inventory = "%06d" % (10 * i + 1)
+            branch = "G" if rand() < 0.5 else "C"
+            acquired = 1990 + int(rand() * 35)
+            copy_info.append((inventory, branch, acquired if acquired > year else year))
+            copies.append(inventory)
+        first = int(rand() * len(subject_lists))
         language = languages[int(rand() * nlang)]
         udc = "%03d.%d" % (int(rand() * 1000), 1 + int(rand() * 9))
         append({
             "kind": letter, "number": i, "author": author, "title": title, "publisher": publisher,
             "place": place, "year": year, "language": language, "udc": udc,
-            "call": "II-%d" % (100000 + i), "isbn": "83-%05d-%02d-X" % (i % 100000, i % 97) if i % 3 else "",
-            "subjects": [subjects[(first + k * 5) % nsub] for k in range(1 + int(rand() * 3))],
-            "copies": [c[0] for c in copies], "copy_info": copies, "attachments": []})
+            "call": "II-" + str(100000 + i), "isbn": "83-%05d-%02d-X" % (i % 100000, i % 97) if i % 3 else "",
+            "subjects": subject_lists[first][int(rand() * 3)][:], "copies": copies, "copy_info": copy_info,
+            "attachments": []})
     return records
 
 
@@ -362,10 +377,17 @@ class Catalogue:
         return r["number"]
 
     def display_index(self):
-        """Display identifier -> record, of every record."""
+        """Display identifier -> record, of every record, in the records' order."""
         if self.kind == "ZUVA1":
             return {self.display_id(r): r for r in self.records}
         return {r["kind"] + str(r["number"]): r for r in self.records}
+
+    def display_ids(self):
+        """The display identifiers of the records, in their order: the keys of the display index,
+        which is made again with the indexes whenever the records change."""
+        if len(self.by_display) == len(self.records):
+            return list(self.by_display)
+        return [self.display_id(r) for r in self.records]
 
     def display_id(self, r):
         if self.kind == "ZUVA1":
@@ -535,7 +557,7 @@ class Catalogue:
         lock = self.lock
         # Lists that several indexes are made from.
         self.derived = Lazy(lock)
-        self.derived.add("dids", lambda: [self.display_id(r) for r in self.records])
+        self.derived.add("dids", self.display_ids)
         # The tabs: prefix -> (entries (sort key, heading, record) in key order, their keys).
         self.tabs = Lazy(lock)
         for tab in self.data["tabs"]:
@@ -556,7 +578,13 @@ class Catalogue:
         append = entries.append
         for r, did in zip(self.records, self.derived["dids"]):
             values = r[field]
-            for v in values if isinstance(values, list) else [values]:
+            if values.__class__ is not list:
+                f = folded.get(values)
+                if f is None:
+                    f = folded[values] = (pre + sort_form(values) + "\x01", str(values))
+                append((f[0] + did, f[1], r))
+                continue
+            for v in values:
                 f = folded.get(v)
                 if f is None:
                     f = folded[v] = (pre + sort_form(v) + "\x01", str(v))
@@ -1827,7 +1855,10 @@ def main():
     try:
         server.serve_forever(poll_interval=0.1)
     except (SystemExit, KeyboardInterrupt):
-        pass
+        server.server_close()
+        # Nothing is left to write (the trace is flushed line by line): ends without taking a big
+        # catalogue apart object by object, which takes seconds.
+        os._exit(0)
     finally:
         server.server_close()
 
