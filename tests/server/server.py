@@ -595,7 +595,7 @@ class Catalogue:
     def tab_entry_of(self, pre, r):
         """The first entry of a record in a tab (None when it has none), found by bisection on the
         smallest of its keys."""
-        tab = next((t for t in self.data["tabs"] if t["pre"] == pre), None)
+        tab = next((t for t in reversed(self.data["tabs"]) if t["pre"] == pre), None)  # as self.tabs has it
         if tab is None or r is None:
             return None
         values = r[tab["field"]]
@@ -645,7 +645,8 @@ class Catalogue:
         add(41, 1, "filter", lambda: [(c[1].zfill(10), "", copy_items(c)) for c in derived["copies"]])
         add(41, 2, "filter", lambda: [(c[1].zfill(10), c[2], copy_items(c)) for c in derived["copies"]])
         # 42: copies by branch, year acquired and accession number.
-        add(42, 5, "position", lambda: [(c[2] + "%04d" % c[3] + c[1][-4:], "", copy_items(c)) for c in derived["copies"]])
+        add(42, 5, "position", lambda: [(c[2] + "%04d" % c[3] + c[1][-4:], "", copy_items(c))
+                                        for c in derived["copies"]])
         # 50: articles by year and issue of their journal ("c" + year + issue positions).
         def issue_key(r):
             digits = re.match(r"\d*", r.get("issue", "")).group(0) or "0"
@@ -693,7 +694,8 @@ class Catalogue:
                                     for c in derived["copies"]])
         add(6, 4, "position", lambda: [(c[0]["call"] + "\x01" + c[1], "", copy6(c[0], c[1], c[2], "%s  %s. %s" % (
             c[0]["call"], c[0]["author"], c[0]["title"]))) for c in derived["copies"] if c[0].get("call")])
-        add(6, 1, "record", lambda: [(c[1], rn(c[0]).strip(), copy6(c[0], c[1], c[2], c[1])) for c in derived["copies"]])
+        add(6, 1, "record", lambda: [(c[1], rn(c[0]).strip(), copy6(c[0], c[1], c[2], c[1]))
+                                     for c in derived["copies"]])
         # 70: entries of closed order lists (prefix "P"); an entry's item 7 is its list's name,
         # and the entries of one list lie together.
         def orders():
