@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """bench_server.py [N ...]: the test catalogue server over N made-up books (server.py --generate N;
-100,000 by default): the seconds it takes to load them, the server's memory, and the time of index
-requests on the author tab (a seek by a typed text, the next and the prior entry), as the minimum,
+100,000 by default): the seconds it takes to load them, the server's memory when loaded and after
+the requests, the first request on the author tab (which makes that index), and the time of the
+index requests after it (a seek by a typed text, the next and the prior entry), as the minimum,
 median and maximum of several runs. Run by hand, never by ctest."""
 import os
 import random
@@ -47,6 +48,12 @@ def spread(values, scale=1.0, unit=""):
                                       max(values) * scale, unit)
 
 
+def resident(pid):
+    """A process's resident memory in MB."""
+    with open("/proc/%d/status" % pid) as f:
+        return next(int(l.split()[1]) for l in f if l.startswith("VmRSS:")) / 1024
+
+
 def run(n, rounds):
     start = time.monotonic()
     proc = subprocess.Popen([sys.executable, SERVER, "--port", "0", "--users", USERS, "--generate", str(n)],
@@ -54,11 +61,13 @@ def run(n, rounds):
     line = proc.stdout.readline()
     load = time.monotonic() - start
     port = int(line.split()[-1])
-    with open("/proc/%d/status" % proc.pid) as f:
-        rss = next(int(l.split()[1]) for l in f if l.startswith("VmRSS:")) / 1024
+    rss = [resident(proc.pid)]
     times = []
     rnd = random.Random(1)
     with socket.create_connection(("127.0.0.1", port)) as sock:
+        t = time.monotonic()
+        request(sock, 55, "A", "")
+        first = time.monotonic() - t
         for _ in range(rounds):
             typed = rnd.choice(["kow", "nowak", "w", "zaj", "ś", "adam", "mazur", "k"])
             t = time.monotonic()
@@ -68,23 +77,27 @@ def run(n, rounds):
                 t = time.monotonic()
                 request(sock, code, e[0], "A")
                 times.append(time.monotonic() - t)
+    rss.append(resident(proc.pid))
     proc.terminate()
     proc.wait()
-    return load, rss, times
+    return load, rss, first, times
 
 
 def main():
     sizes = [int(a) for a in sys.argv[1:]] or [100000]
     for n in sizes:
-        loads, rsses, times = [], [], []
+        loads, loaded, used, firsts, times = [], [], [], [], []
         for _ in range(3 if n <= 100000 else 1):
-            load, rss, t = run(n, 100)
+            load, rss, first, t = run(n, 100)
             loads.append(load)
-            rsses.append(rss)
+            loaded.append(rss[0])
+            used.append(rss[1])
+            firsts.append(first)
             times += t
-        print("%d records: load %s, memory %s, request %s (min / median / max)"
-              % (n, spread(loads, unit=" s"), spread(rsses, unit=" MB"), spread(times, 1000, " ms")),
-              flush=True)
+        print("%d records (min / median / max): load %s, memory %s loaded and %s after the requests, "
+              "first request %s, request %s"
+              % (n, spread(loads, unit=" s"), spread(loaded, unit=" MB"), spread(used, unit=" MB"),
+                 spread(firsts, unit=" s"), spread(times, 1000, " ms")), flush=True)
 
 
 if __name__ == "__main__":

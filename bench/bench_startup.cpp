@@ -1,4 +1,4 @@
-// bench_startup [--records N] [--rounds R] [--pages P]: the program's start against a bare Qt main
+// bench_startup [--records N] [--rounds R] [--pages P] [--trace FILE]: the program's start against a bare Qt main
 // window, in one run, on the offscreen platform, each a process of its own timed from its start to
 // its end. A local test catalogue server is started first (over N made-up books with --records,
 // else the demo catalogue). Then, R times in turn after one warm-up of each: a process that shows
@@ -6,7 +6,8 @@
 // does (settings file, connection, descriptors, tabs) and ends once the first row of its first tab
 // is painted. Then one more start turns P pages on the first tab, each until its rows are painted,
 // and reports the process's memory. Prints the minimum, median and maximum of each, and, last, the
-// ratio of the medians program/bare.
+// ratio of the medians program/bare. With --trace FILE the server writes its request trace there,
+// one line per request; each start of the program ends with its closing request, "0".
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -168,13 +169,15 @@ int main(int argc, char** argv) {
 
   long records = 0;
   int rounds = 7, pages = 20;
+  QString trace;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--records" && i + 1 < argc) records = std::atol(argv[++i]);
     else if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
     else if (a == "--pages" && i + 1 < argc) pages = std::max(0, std::atoi(argv[++i]));
+    else if (a == "--trace" && i + 1 < argc) trace = QString::fromLocal8Bit(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: bench_startup [--records N] [--rounds R] [--pages P]\n");
+      std::fprintf(stderr, "usage: bench_startup [--records N] [--rounds R] [--pages P] [--trace FILE]\n");
       return 2;
     }
   }
@@ -186,6 +189,7 @@ int main(int argc, char** argv) {
   QStringList serverArgs{source + "/tests/server/server.py", "--port", "0", "--users",
                          source + "/tests/server/demo/users.txt"};
   if (records > 0) serverArgs << "--generate" << QString::number(records);
+  if (!trace.isEmpty()) serverArgs << "--trace" << trace;
   const Clock::time_point loadStart = Clock::now();
   server.start("python3", serverArgs);
   int port = 0;

@@ -344,8 +344,8 @@ class Editing:
 
     def rebuild(self):
         cat = self.cat
-        cat.by_display = {cat.display_id(r): r for r in cat.records}
-        cat.build_indexes()
+        cat.by_display = cat.display_index()
+        cat.build_indexes()  # every index is made again from the changed records when next asked for
 
     # --- locks --------------------------------------------------------------------------------
 

@@ -248,53 +248,84 @@ def generate_records(n, letter="A"):
                 "Geografia", "Filozofia", "Matematyka", "Muzyka", "Malarstwo", "Podróże", "Przyroda"]
     languages = ["pol", "pol", "pol", "eng", "ger", "fre", "rus"]
     rand = rnd.random
-
-    def pick(seq):
-        return seq[int(rand() * len(seq))]
+    # The picks are written out in the loop, in the order of the random numbers they take: calls,
+    # comprehensions and formatting per record are most of the time of a big catalogue.
+    ns, nf, nw, npub, nlang = len(surnames), len(forenames), len(words), len(publishers), len(languages)
+    capitals = [w.capitalize() for w in words]  # a title's first word
+    spaced = [" " + w for w in words]  # its other words
+    # A record's subjects: one to three, five apart in the list from its first one.
+    subject_lists = [[[subjects[(first + k * 5) % len(subjects)] for k in range(count)] for count in (1, 2, 3)]
+                     for first in range(len(subjects))]
     records = []
+    append = records.append
     for i in range(1, n + 1):
-        author = "%s%s, %s" % (pick(surnames), "" if i % 7 else "-" + pick(surnames), pick(forenames))
-        title = " ".join([pick(words) for _ in range(2 + int(rand() * 4))]).capitalize() + " %d" % i
-        publisher, place = pick(publishers)
+        surname = surnames[int(rand() * ns)]
+        if i % 7 == 0:
+            surname += "-" + surnames[int(rand() * ns)]
+        author = surname + ", " + forenames[int(rand() * nf)]
+        more = int(rand() * 4)  # the title's words after its second
+        title = capitals[int(rand() * nw)] + spaced[int(rand() * nw)]
+        for _ in range(more):
+            title += spaced[int(rand() * nw)]
+        title += " " + str(i)
+        publisher, place = publishers[int(rand() * npub)]
         year = 1900 + int(rand() * 125)
-        copies = [("%06d" % (10 * i + c), pick("GC"), max(year, 1990 + int(rand() * 35)))
-                  for c in range(1 + int(rand() * 2))]
-        first = int(rand() * len(subjects))
-        records.append({
+        # One or two copies: inventory number, branch, the year acquired (not before the book's).
+        two = rand() >= 0.5
+        inventory = "%06d" % (10 * i)
+        branch = "G" if rand() < 0.5 else "C"
+        acquired = 1990 + int(rand() * 35)
+        copy_info = [(inventory, branch, acquired if acquired > year else year)]
+        copies = [inventory]
+        if two:
+            inventory = "%06d" % (10 * i + 1)
+            branch = "G" if rand() < 0.5 else "C"
+            acquired = 1990 + int(rand() * 35)
+            copy_info.append((inventory, branch, acquired if acquired > year else year))
+            copies.append(inventory)
+        first = int(rand() * len(subject_lists))
+        language = languages[int(rand() * nlang)]
+        udc = "%03d.%d" % (int(rand() * 1000), 1 + int(rand() * 9))
+        append({
             "kind": letter, "number": i, "author": author, "title": title, "publisher": publisher,
-            "place": place, "year": year, "language": pick(languages),
-            "udc": "%03d.%d" % (int(rand() * 1000), 1 + int(rand() * 9)),
-            "call": "II-%d" % (100000 + i), "isbn": "83-%05d-%02d-X" % (i % 100000, i % 97) if i % 3 else "",
-            "subjects": [subjects[(first + k * 5) % len(subjects)] for k in range(1 + int(rand() * 3))],
-            "copies": [c[0] for c in copies], "copy_info": copies, "attachments": []})
+            "place": place, "year": year, "language": language, "udc": udc,
+            "call": "II-" + str(100000 + i), "isbn": "83-%05d-%02d-X" % (i % 100000, i % 97) if i % 3 else "",
+            "subjects": subject_lists[first][int(rand() * 3)][:], "copies": copies, "copy_info": copy_info,
+            "attachments": []})
     return records
 
 
-class LazyIndexes(dict):
-    """(code, sub-type) -> (mode, entries, keys, segments) of Catalogue.build_special_indexes; an
-    index is made from its builder when it is first asked for, so loading a big catalogue does not
-    wait for indexes nobody opens. Entries are in key order; keys and each segment's entries and
-    keys serve bisection."""
+class Lazy:
+    """Index data made from the records when it is first asked for: name -> what its builder
+    returns. Loading a big catalogue waits for none of it. A change to the records makes new ones
+    (Catalogue.build_indexes), so nothing made from the records before the change is served after
+    it. Builders run under the catalogue's lock, which edits hold while they change the records."""
 
-    def __init__(self):
-        super().__init__()
+    def __init__(self, lock):
         self.builders = {}
-        self.lock = threading.Lock()
+        self.made = {}
+        self.lock = lock
 
-    def __contains__(self, code_sub):
-        return code_sub in self.builders
+    def add(self, name, make):
+        self.builders[name] = make
 
-    def __getitem__(self, code_sub):
-        with self.lock:
-            if not dict.__contains__(self, code_sub):
-                mode, make = self.builders[code_sub]
-                entries = sorted(make(), key=lambda e: e[0])
-                segments = {}
-                for e in entries:
-                    segments.setdefault(e[1], []).append(e)
-                segments = {k: (v, [e[0] for e in v]) for k, v in segments.items()}
-                dict.__setitem__(self, code_sub, (mode, entries, [e[0] for e in entries], segments))
-            return dict.__getitem__(self, code_sub)
+    def __contains__(self, name):
+        return name in self.builders
+
+    def __iter__(self):
+        return iter(self.builders)
+
+    def __getitem__(self, name):
+        made = self.made.get(name)
+        if made is None:
+            with self.lock:
+                made = self.made.get(name)
+                if made is None:
+                    made = self.made[name] = self.builders[name]()
+        return made
+
+    def get(self, name, default=None):
+        return self[name] if name in self.builders else default
 
 
 class Catalogue:
@@ -320,7 +351,7 @@ class Catalogue:
             # A classic server has one editing form, named by the empty text, for every kind of
             # record (editing.py serves it from forms/klasyczny.*).
             self.config["formularze"] = "|Opis dokumentu|"
-        self.by_display = {self.display_id(r): r for r in self.records}
+        self.by_display = self.display_index()
         self.resolve_parents()
         self.attachments = {}
         adir = os.path.join(folder, "attachments")
@@ -329,7 +360,7 @@ class Catalogue:
                 path = os.path.join(adir, "%s%d-%s" % (r["kind"], r["number"], name))
                 with open(path, "rb") as f:
                     self.attachments.setdefault(self.display_id(r), {})[name] = f.read()
-        self.lock = threading.Lock()
+        self.lock = threading.RLock()
         self.build_indexes()
         # Index data that record scripts look up (references between records), kept apart from
         # the catalogue so that either can grow on its own.
@@ -344,6 +375,19 @@ class Catalogue:
         if self.kind == "ZUVA1":
             return r["number"] if r["kind"] == self.letters[0] else 1000 + r["number"]
         return r["number"]
+
+    def display_index(self):
+        """Display identifier -> record, of every record, in the records' order."""
+        if self.kind == "ZUVA1":
+            return {self.display_id(r): r for r in self.records}
+        return {r["kind"] + str(r["number"]): r for r in self.records}
+
+    def display_ids(self):
+        """The display identifiers of the records, in their order: the keys of the display index,
+        which is made again with the indexes whenever the records change."""
+        if len(self.by_display) == len(self.records):
+            return list(self.by_display)
+        return [self.display_id(r) for r in self.records]
 
     def display_id(self, r):
         if self.kind == "ZUVA1":
@@ -363,7 +407,9 @@ class Catalogue:
         if t in self.by_display:
             return self.by_display[t]
         if self.kind == "ZUVA2" and len(t) > 1:
-            return self.by_number.get((t[0], unbase75(t[1:])))
+            # The letter and the number in base 75 name the record its display form names.
+            number = unbase75(t[1:])
+            return self.by_display.get(t[0] + str(number)) if number is not None else None
         return None
 
     def authority_files(self):
@@ -446,9 +492,12 @@ class Catalogue:
     def resolve_parents(self):
         """A fixture's "parent" line names its parent by kind letter and number (A6); the record
         keeps the parent's record number, as a stored DOK_IDO does."""
+        with_parent = [r for r in self.records if r.get("parent")]
+        if not with_parent:
+            return
         by_number = {(r["kind"], r["number"]): r for r in self.records}
-        for r in self.records:
-            m = re.fullmatch(r"([A-Z])(\d+)", r.get("parent", ""))
+        for r in with_parent:
+            m = re.fullmatch(r"([A-Z])(\d+)", r["parent"])
             if m and (m.group(1), int(m.group(2))) in by_number:
                 r["parent"] = self.record_number(by_number[(m.group(1), int(m.group(2)))])
 
@@ -503,41 +552,80 @@ class Catalogue:
         return 1 if self.kind == "ZUVA1" else 21
 
     def build_indexes(self):
-        self.by_number = {(r["kind"], r["number"]): r for r in self.records}
-        dids = [self.display_id(r) for r in self.records]
-        self.tabs = {}
+        """Sets up the indexes of the records as they are now; each is made when first asked for.
+        Called at load and after every change to the records."""
+        lock = self.lock
+        # Lists that several indexes are made from.
+        self.derived = Lazy(lock)
+        self.derived.add("dids", self.display_ids)
+        # The tabs: prefix -> (entries (sort key, heading, record) in key order, their keys).
+        self.tabs = Lazy(lock)
         for tab in self.data["tabs"]:
-            pre, field = tab["pre"], tab["field"]
-            # Headings repeat (authors, subjects, years): each is folded once.
-            folded = {}
-            entries = []
-            append = entries.append
-            for r, did in zip(self.records, dids):
-                values = r[field]
-                for v in values if isinstance(values, list) else [values]:
-                    f = folded.get(v)
-                    if f is None:
-                        f = folded[v] = (pre + sort_form(v) + "\x01", str(v))
-                    append((f[0] + did, f[1], r))
-            entries.sort(key=itemgetter(0))
-            self.tabs[pre] = entries
-        # The keys of each ordered list, for bisection: requests never scan an index.
-        self.tab_keys = {pre: [e[0] for e in entries] for pre, entries in self.tabs.items()}
+            self.tabs.add(tab["pre"], lambda tab=tab: self.build_tab(tab["pre"], tab["field"]))
         self.build_special_indexes()
-        self.authority = {f["pre"]: self.build_authority_entries(f["pre"]) for f in self.authority_files()}
+        self.authority = Lazy(lock)
+        for f in self.authority_files():
+            self.authority.add(f["pre"], lambda pre=f["pre"]: self.build_authority_entries(pre))
         self.authority_cache = {}
+
+    def build_tab(self, pre, field):
+        """A tab's entries, one per value of the field, keyed by the prefix, the value's sort form,
+        a separator and the record's display identifier; and their keys, for bisection: requests
+        never scan an index."""
+        # Headings repeat (authors, subjects, years): each is folded once.
+        folded = {}
+        entries = []
+        append = entries.append
+        for r, did in zip(self.records, self.derived["dids"]):
+            values = r[field]
+            if values.__class__ is not list:
+                f = folded.get(values)
+                if f is None:
+                    f = folded[values] = (pre + sort_form(values) + "\x01", str(values))
+                append((f[0] + did, f[1], r))
+                continue
+            for v in values:
+                f = folded.get(v)
+                if f is None:
+                    f = folded[v] = (pre + sort_form(v) + "\x01", str(v))
+                append((f[0] + did, f[1], r))
+        entries.sort(key=itemgetter(0))
+        return entries, [e[0] for e in entries]
+
+    def tab_entry_of(self, pre, r):
+        """The first entry of a record in a tab (None when it has none), found by bisection on the
+        smallest of its keys."""
+        tab = next((t for t in reversed(self.data["tabs"]) if t["pre"] == pre), None)  # as self.tabs has it
+        if tab is None or r is None:
+            return None
+        values = r[tab["field"]]
+        keys = [pre + sort_form(v) + "\x01" + self.display_id(r)
+                for v in (values if isinstance(values, list) else [values])]
+        if not keys:
+            return None
+        entries, tab_keys = self.tabs[pre]
+        i = bisect.bisect_left(tab_keys, min(keys))
+        return entries[i] if i < len(entries) and entries[i][2] is r else None
 
     def build_special_indexes(self):
         """The indexes served by the generic walker: (code, sub-type) -> (mode, entries, keys,
         segments), each entry (key, segment, items(fmt)), each made when first asked for. Mode
         "position": the prefix is where a 55 starts; "filter": the prefix selects the entries whose
         segment equals it ("" selects all)."""
-        g = self.generic = LazyIndexes()
+        g = self.generic = Lazy(self.lock)
+        derived = self.derived
         rn = self.record_number
         did = self.display_id
 
         def add(code, sub, mode, make):
-            g.builders[(code, sub)] = (mode, make)
+            def build():
+                entries = sorted(make(), key=itemgetter(0))
+                segments = {}
+                for e in entries:
+                    segments.setdefault(e[1], []).append(e)
+                segments = {k: (v, [e[0] for e in v]) for k, v in segments.items()}
+                return mode, entries, [e[0] for e in entries], segments
+            g.add((code, sub), build)
 
         def shown(r, fmt, default):
             return self.render(r, fmt) if fmt else default
@@ -548,15 +636,17 @@ class Catalogue:
              lambda fmt, r=r: [None, rn(r), shown(r, fmt, "%d  %s. %s" % (r["year"], r["author"], r["title"]))])
             for r in self.records])
         # 41: copies by their ten-digit barcode; item 3 = branch, accession number, year acquired.
-        copies = [(r, inv, branch, year) for r in self.records for inv, branch, year in r["copy_info"]]
+        derived.add("copies", lambda: [(r, inv, branch, year) for r in self.records
+                                       for inv, branch, year in r["copy_info"]])
         def copy_items(c):
             r, inv, branch, year = c
             return lambda fmt: [None, rn(r), branch + inv[-4:] + "%04d" % year,
                                 shown(r, fmt, self.copy_text(r, inv, branch))]
-        add(41, 1, "filter", lambda: [(c[1].zfill(10), "", copy_items(c)) for c in copies])
-        add(41, 2, "filter", lambda: [(c[1].zfill(10), c[2], copy_items(c)) for c in copies])
+        add(41, 1, "filter", lambda: [(c[1].zfill(10), "", copy_items(c)) for c in derived["copies"]])
+        add(41, 2, "filter", lambda: [(c[1].zfill(10), c[2], copy_items(c)) for c in derived["copies"]])
         # 42: copies by branch, year acquired and accession number.
-        add(42, 5, "position", lambda: [(c[2] + "%04d" % c[3] + c[1][-4:], "", copy_items(c)) for c in copies])
+        add(42, 5, "position", lambda: [(c[2] + "%04d" % c[3] + c[1][-4:], "", copy_items(c))
+                                        for c in derived["copies"]])
         # 50: articles by year and issue of their journal ("c" + year + issue positions).
         def issue_key(r):
             digits = re.match(r"\d*", r.get("issue", "")).group(0) or "0"
@@ -580,37 +670,45 @@ class Catalogue:
         def udc_items(r):
             return lambda fmt: [None, rn(r), "", r["udc"], "", "", "", "", "", "", "",
                                 shown(r, fmt, "%s  %s. %s" % (r["udc"], r["author"], r["title"]))]
-        udc = [r for r in self.records if r.get("udc")]
-        add(80, 2, "filter", lambda: [(sort_form(r["udc"]) + "\x01" + did(r), r["udc"][:1], udc_items(r)) for r in udc])
-        add(80, 1, "record", lambda: [(sort_form(r["udc"]) + "\x01" + did(r), rn(r).strip(), udc_items(r)) for r in udc])
+        derived.add("udc", lambda: [r for r in self.records if r.get("udc")])
+        add(80, 2, "filter", lambda: [(sort_form(r["udc"]) + "\x01" + did(r), r["udc"][:1], udc_items(r))
+                                      for r in derived["udc"]])
+        add(80, 1, "record", lambda: [(sort_form(r["udc"]) + "\x01" + did(r), rn(r).strip(), udc_items(r))
+                                      for r in derived["udc"]])
         # 4: search keys of several types (ISBN "I", UDC "U"); item 3 = the type.
         def key_items(r, letter, value):
             return lambda fmt: [None, rn(r), letter, value, shown(r, fmt, "%s  %s. %s" % (value, r["author"], r["title"]))]
-        keys = [(letter, r, r[field]) for letter, field in (("I", "isbn"), ("U", "udc")) for r in self.records if r.get(field)]
-        add(4, 2, "filter", lambda: [(k[0] + sort_form(k[2]) + "\x01" + did(k[1]), k[0], key_items(k[1], k[0], k[2])) for k in keys])
-        add(4, 1, "record", lambda: [(k[0] + sort_form(k[2]) + "\x01" + did(k[1]), rn(k[1]).strip(), key_items(k[1], k[0], k[2])) for k in keys])
+        derived.add("keys", lambda: [(letter, r, r[field]) for letter, field in (("I", "isbn"), ("U", "udc"))
+                                     for r in self.records if r.get(field)])
+        add(4, 2, "filter", lambda: [(k[0] + sort_form(k[2]) + "\x01" + did(k[1]), k[0], key_items(k[1], k[0], k[2]))
+                                     for k in derived["keys"]])
+        add(4, 1, "record", lambda: [(k[0] + sort_form(k[2]) + "\x01" + did(k[1]), rn(k[1]).strip(),
+                                      key_items(k[1], k[0], k[2])) for k in derived["keys"]])
         # 6: copies by inventory number (sub-type 3) and by call number (sub-type 4).
         def copy6(r, inv, branch, default):
             item2 = rn(r) + "/" + inv if self.kind == "ZUVA1" else rn(r)
             return lambda fmt: [None, item2, inv, r.get("call", ""), "", "dostępny", "", "", "", "", "", "",
                                 "", self.inventory_text(r, inv, branch) if self.format_type(fmt) == "inwentarz"
                                 else shown(r, fmt, default)]
-        add(6, 3, "exact", lambda: [(c[1], c[1], copy6(c[0], c[1], c[2], self.copy_text(c[0], c[1], c[2]))) for c in copies])
+        add(6, 3, "exact", lambda: [(c[1], c[1], copy6(c[0], c[1], c[2], self.copy_text(c[0], c[1], c[2])))
+                                    for c in derived["copies"]])
         add(6, 4, "position", lambda: [(c[0]["call"] + "\x01" + c[1], "", copy6(c[0], c[1], c[2], "%s  %s. %s" % (
-            c[0]["call"], c[0]["author"], c[0]["title"]))) for c in copies if c[0].get("call")])
-        add(6, 1, "record", lambda: [(c[1], rn(c[0]).strip(), copy6(c[0], c[1], c[2], c[1])) for c in copies])
+            c[0]["call"], c[0]["author"], c[0]["title"]))) for c in derived["copies"] if c[0].get("call")])
+        add(6, 1, "record", lambda: [(c[1], rn(c[0]).strip(), copy6(c[0], c[1], c[2], c[1]))
+                                     for c in derived["copies"]])
         # 70: entries of closed order lists (prefix "P"); an entry's item 7 is its list's name,
         # and the entries of one list lie together.
-        named = {r["kind"] + str(r["number"]): r for r in self.records}
-        orders = [(sort_form(o["list"]) + "\x01%03d" % i, "P", lambda fmt, o=o, r=named[d]: [
-                      None, rn(r), "", did(r), "", "", o["list"]])
-                  for o in self.data.get("orders", []) for i, d in enumerate(o["records"]) if d in named]
-        add(70, 2, "filter", lambda: orders)
+        def orders():
+            named = {r["kind"] + str(r["number"]): r for r in self.records}
+            return [(sort_form(o["list"]) + "\x01%03d" % i, "P", lambda fmt, o=o, r=named[d]: [
+                        None, rn(r), "", did(r), "", "", o["list"]])
+                    for o in self.data.get("orders", []) for i, d in enumerate(o["records"]) if d in named]
+        add(70, 2, "filter", orders)
         # The classic tabs: the record's entries of each (sub-type 1, for positioning).
         if self.kind == "ZUVA1":
             for code, pre in ((2, "A"), (3, "T"), (13, "H"), (7, "W")):
                 add(code, 1, "record", lambda pre=pre: [(e[0], rn(e[2]).strip(), lambda fmt, e=e: self.tab_items(e, fmt))
-                                        for e in self.tabs.get(pre, [])])
+                                        for e in self.tabs.get(pre, ([], []))[0]])
             add(1, 1, "record", lambda: [(rn(r), rn(r).strip(), lambda fmt, r=r: self.own_entry(r, fmt))
                                  for r in self.records])
 
@@ -1070,23 +1168,25 @@ class Session(socketserver.BaseRequestHandler):
         if code == cat.main_code() and sub == 4 and req == 55:
             for pre in cat.tabs:
                 if a.endswith("X" + pre):
-                    r = cat.find_record(a[:-1 - len(pre)])
-                    for e in cat.tabs[pre]:
-                        if e[2] is r:
-                            return cat.tab_items(e, fmt)
+                    e = cat.tab_entry_of(pre, cat.find_record(a[:-1 - len(pre)]))
+                    if e is not None:
+                        return cat.tab_items(e, fmt)
             return None
         if (cat.kind != "ZUVA1" and code == 21 and sub == 5) or (cat.kind == "ZUVA1" and code in (2, 3, 13, 7) and sub == 2):
             pre = a if req in (55, 57) else b
             if cat.kind == "ZUVA1":
                 pre = {2: "A", 3: "T", 13: "H", 7: "W"}[code]
             if req == 50:
-                for p, keys in cat.tab_keys.items():
-                    i = bisect.bisect_left(keys, a)
-                    if i < len(keys) and keys[i] == a:
-                        return cat.tab_items(cat.tabs[p][i], fmt)
+                # Every key of a tab starts with its prefix.
+                for p in cat.tabs:
+                    if a.startswith(p):
+                        entries, keys = cat.tabs[p]
+                        i = bisect.bisect_left(keys, a)
+                        if i < len(keys) and keys[i] == a:
+                            return cat.tab_items(entries[i], fmt)
                 return None
-            return self.walk(req, cat.tabs.get(pre, []), a, b, lambda e: cat.tab_items(e, fmt), typed=True,
-                             keys=cat.tab_keys.get(pre, []))
+            entries, keys = cat.tabs.get(pre, ([], []))
+            return self.walk(req, entries, a, b, lambda e: cat.tab_items(e, fmt), typed=True, keys=keys)
         if cat.kind != "ZUVA1" and code == 21 and sub == 3:
             entries = cat.reference_entries(a if req in (55, 57) else b)
             return self.walk(req, entries, a, b, lambda e: e[1])
@@ -1757,7 +1857,10 @@ def main():
     try:
         server.serve_forever(poll_interval=0.1)
     except (SystemExit, KeyboardInterrupt):
-        pass
+        server.server_close()
+        # Nothing is left to write (the trace is flushed line by line): ends without taking a big
+        # catalogue apart object by object, which takes seconds.
+        os._exit(0)
     finally:
         server.server_close()
 
