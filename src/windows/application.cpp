@@ -10,14 +10,20 @@
 #include "session/wait_window.h"
 #include "windows/basic_query.h"
 #include "windows/collections.h"
+#include "windows/element.h"
+#include "windows/filtry.h"
 #include "windows/host_commands.h"
 #include "windows/kdz_window.h"
 #include "windows/link_choice.h"
+#include "windows/links_window.h"
+#include "windows/login_dialog.h"
+#include "windows/picker_windows.h"
 #include "windows/program_preview.h"
 #include "windows/program_printer.h"
 #include "windows/record_editor.h"
 #include "windows/settings_sections.h"
 #include "windows/z3950_window.h"
+#include "windows/zlozone.h"
 
 namespace windows {
 
@@ -64,10 +70,7 @@ void Application::SetPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> pr
   preview_ = std::make_unique<printer::TForm2>(*printer_, [this] { return settings_.workingFolder; });
 }
 
-printer::TOknoZestawienia& Application::ReportTextWindow() {
-  if (!reportText_) reportText_ = std::make_unique<printer::TOknoZestawienia>();
-  return *reportText_;
-}
+printer::TOknoZestawienia& Application::ReportTextWindow() { return madeOnFirstUse(reportText_); }
 
 session::zuva_files* Application::Session() const {
   if (current_) return current_->Files();
@@ -99,20 +102,37 @@ void Application::makeCurrent(std::unique_ptr<Catalogue> catalogue) {
   if (current_) {
     // The long-lived windows that keep something of a session let go of it when its catalogue
     // closes.
+    // A window not made yet holds nothing.
     QObject::connect(current_.get(), &Catalogue::closing, [this] {
-      TOknoNoweKryteria::instance().forget_session();
-      Kolekcje().forget_session();
-      OknoZ3950().catalogueClosed();
+      if (basicQuery_) basicQuery_->forget_session();
+      if (kolekcje_) kolekcje_->forget_session();
+      if (z3950_) z3950_->catalogueClosed();
       if (kdz_) kdz_->catalogueClosed();
-      link_choice_forget_session();
+      if (linkChoice_) linkChoice_->ForgetSession();
     });
   }
 }
 
-TOknoKDZ& Application::OknoKDZ() {
-  if (!kdz_) kdz_ = std::make_unique<TOknoKDZ>();
-  return *kdz_;
+template <class W>
+W& Application::madeOnFirstUse(std::unique_ptr<W>& slot) {
+  if (!slot) slot.reset(new W);  // some of the windows let only the application object make them
+  return *slot;
 }
+
+TOknoKDZ& Application::OknoKDZ() { return madeOnFirstUse(kdz_); }
+TOknoEdycji& Application::OknoEdycji() { return madeOnFirstUse(editor_); }
+TOknoPowiazan& Application::OknoPowiazan() { return madeOnFirstUse(links_); }
+TWyborPowiazan& Application::WyborPowiazan() { return madeOnFirstUse(linkChoice_); }
+TOknoLogowania& Application::OknoLogowania() { return madeOnFirstUse(login_); }
+TOknoZ3950& Application::OknoZ3950() { return madeOnFirstUse(z3950_); }
+TOknoListy& Application::OknoListy() { return madeOnFirstUse(listPicker_); }
+TSmallBrowser& Application::SmallBrowser() { return madeOnFirstUse(recordPicker_); }
+TOknoListyZamowien& Application::OknoListyZamowien() { return madeOnFirstUse(ordersPicker_); }
+TOknoNoweKryteria& Application::OknoNoweKryteria() { return madeOnFirstUse(basicQuery_); }
+TOknoZlozone& Application::OknoZlozone() { return madeOnFirstUse(compoundQuery_); }
+TOknoElementarne& Application::OknoElementarne() { return madeOnFirstUse(elementaryQuery_); }
+TOknoFiltrow& Application::OknoFiltrow() { return madeOnFirstUse(filters_); }
+TKolekcje& Application::Kolekcje() { return madeOnFirstUse(kolekcje_); }
 
 void Application::CloseCatalogue() {
   if (!current_) return;

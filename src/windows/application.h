@@ -32,14 +32,27 @@
 //     are made before the first window too and stay for the process.
 //   The label output and the printout values keep no state of their own: they are read from
 //   these settings and the current catalogue when asked for.
-// - Long-lived windows: the report text window and the import window are held here; the record
-//   editor, the links window, the login dialog, the pickers and the query windows are still made
-//   once for the process through their instance() calls. Windows added later are held here and
-//   take the catalogue they work on from CurrentCatalogue(), letting go of it on its closing()
-//   signal.
+// - Long-lived windows: the windows made once for the run (the record editor, the links window,
+//   the login dialog, the link choice, the pickers, the query windows, the Z39.50 window, the
+//   import window, the report text window) and the collections' remembered state are held here,
+//   each made on first use by its own accessor and freed with the application object; their
+//   classes keep no instance() of their own, so a test that makes its own application object gets
+//   fresh ones. One accessor per window rather than one template store: a caller names the window
+//   it means, the order they are freed in is written down once (the members below) instead of
+//   following whichever was made first, and the catalogue's closing() reaches only those already
+//   made. Windows added later are held here the same way and take the catalogue they work on from
+//   CurrentCatalogue(), letting go of it on its closing() signal.
+// - The lower libraries' dialogs made once for the process stay where they are: the session
+//   library's progress window and attachment change dialog and the form library's parameter form,
+//   diacritics palette and picture viewer hold nothing of a catalogue between their uses (each
+//   use is handed the connection, form or file it works on), and a higher library's object could
+//   not hold them without a hook in their library.
 // - One application object is current (App()); a test may make one inside another's lifetime
 //   (the newer is current until it goes). Members are freed in the reverse of the order they
 //   are needed: the windows and the catalogue first, then the printer object, the settings last.
+//   The destructor closes the current catalogue (editing session, history, collection file,
+//   closing request, in the catalogue's order) before any window is freed, so no window's
+//   destructor sees or reorders the close.
 #include <memory>
 #include <string>
 
@@ -57,7 +70,20 @@ class TOknoZestawienia;
 
 namespace windows {
 
+class TKolekcje;
+class TOknoEdycji;
+class TOknoElementarne;
+class TOknoFiltrow;
 class TOknoKDZ;
+class TOknoListy;
+class TOknoListyZamowien;
+class TOknoLogowania;
+class TOknoNoweKryteria;
+class TOknoPowiazan;
+class TOknoZ3950;
+class TOknoZlozone;
+class TSmallBrowser;
+class TWyborPowiazan;
 
 class Application {
  public:
@@ -102,9 +128,26 @@ class Application {
   // The import window for other catalogue servers, made on first use (by the settings loader at
   // start-up) and kept for the run.
   TOknoKDZ& OknoKDZ();
+  // The other windows made once for the run, each on first use.
+  TOknoEdycji& OknoEdycji();                // the record editor "Otwarte rekordy"
+  TOknoPowiazan& OknoPowiazan();            // the links window "Schemat powiązań"
+  TWyborPowiazan& WyborPowiazan();          // the link choice
+  TOknoLogowania& OknoLogowania();          // the login for editing
+  TOknoZ3950& OknoZ3950();                  // the Z39.50 window
+  TOknoListy& OknoListy();                  // the list picker
+  TSmallBrowser& SmallBrowser();            // the record picker
+  TOknoListyZamowien& OknoListyZamowien();  // the closed orders
+  TOknoNoweKryteria& OknoNoweKryteria();    // the basic query
+  TOknoZlozone& OknoZlozone();              // the compound query
+  TOknoElementarne& OknoElementarne();      // the elementary query
+  TOknoFiltrow& OknoFiltrow();              // the filters
+  // The remembered modification program and the attachment menu's record.
+  TKolekcje& Kolekcje();
 
  private:
   void makeCurrent(std::unique_ptr<Catalogue> catalogue);
+  template <class W>
+  W& madeOnFirstUse(std::unique_ptr<W>& slot);
 
   // Freed in the reverse order: the windows and the catalogue first, then the report preview,
   // the printer object it prints on, and the settings last.
@@ -116,8 +159,23 @@ class Application {
   std::unique_ptr<printer::BrevotanDefaultPrinter> printer_;
   std::unique_ptr<printer::TForm2> preview_;  // prints on printer_
   std::unique_ptr<Catalogue> current_;
+  // The long-lived windows: all of them go after the catalogue has closed, the query windows
+  // and pickers first, the record editor and the links window last.
+  std::unique_ptr<TKolekcje> kolekcje_;
+  std::unique_ptr<TOknoEdycji> editor_;
+  std::unique_ptr<TOknoPowiazan> links_;
+  std::unique_ptr<TWyborPowiazan> linkChoice_;
+  std::unique_ptr<TOknoLogowania> login_;
+  std::unique_ptr<TOknoZ3950> z3950_;
   std::unique_ptr<printer::TOknoZestawienia> reportText_;
   std::unique_ptr<TOknoKDZ> kdz_;
+  std::unique_ptr<TOknoListy> listPicker_;
+  std::unique_ptr<TSmallBrowser> recordPicker_;
+  std::unique_ptr<TOknoListyZamowien> ordersPicker_;
+  std::unique_ptr<TOknoNoweKryteria> basicQuery_;
+  std::unique_ptr<TOknoZlozone> compoundQuery_;
+  std::unique_ptr<TOknoElementarne> elementaryQuery_;
+  std::unique_ptr<TOknoFiltrow> filters_;
   Catalogue* closing_ = nullptr;  // the catalogue that closes now, during its Close()
 };
 

@@ -24,6 +24,7 @@
 #include "session/tcp_client.h"
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
+#include "windows/application.h"
 #include "windows/khw_windows.h"
 #include "windows/queries.h"
 #include "windows/settings_loader.h"
@@ -214,10 +215,6 @@ void FilterItem::select() {
 
 // ---- the dialog -------------------------------------------------------------------------------
 
-TOknoNoweKryteria& TOknoNoweKryteria::instance() {
-  static TOknoNoweKryteria* window = new TOknoNoweKryteria;  // kept for the run
-  return *window;
-}
 
 TOknoNoweKryteria::TOknoNoweKryteria(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -342,10 +339,10 @@ std::string TOknoNoweKryteria::BudujZapytanie(session::zuva_files& files) {
   return text;
 }
 
-std::string BudujZapytanie(session::zuva_files& files) { return TOknoNoweKryteria::instance().BudujZapytanie(files); }
+std::string BudujZapytanie(session::zuva_files& files) { return App()->OknoNoweKryteria().BudujZapytanie(files); }
 
-void CzytajKryteria(const session::TMultiIniFile& ini) { TOknoNoweKryteria::instance().CzytajKryteria(ini); }
+void CzytajKryteria(const session::TMultiIniFile& ini) { App()->OknoNoweKryteria().CzytajKryteria(ini); }
 
-void ZapiszKryteria(session::IniFile& ini) { TOknoNoweKryteria::instance().ZapiszKryteria(ini); }
+void ZapiszKryteria(session::IniFile& ini) { App()->OknoNoweKryteria().ZapiszKryteria(ini); }
 
 }  // namespace windows

@@ -112,8 +112,6 @@ class FilterItem : public AnyItem {
 class TOknoNoweKryteria : public QDialog {
   Q_OBJECT
  public:
-  // The program's one dialog, made at the first use and kept for the run.
-  static TOknoNoweKryteria& instance();
   explicit TOknoNoweKryteria(QWidget* parent = nullptr);
 
   // Shows the dialog modally for the session; the query text, empty unless "Wykonaj" closed it.

@@ -393,7 +393,7 @@ void modify(const CollectionPlace& place, int mode, const std::string& record) {
   if (mode == 0 && place.files->RemoteCollection() == 0) return;
   if (mode == 2 && record.empty()) return;
   if (!adminClient()) return;
-  TKolekcje& k = Kolekcje();
+  TKolekcje& k = App()->Kolekcje();
   TOknoGlobalne window(place, mode, record, k.program);
   window.exec();
   k.program = window.Lines();
@@ -518,7 +518,7 @@ void TOknoGlobalne::WykonajClick() {
 TBlobItem::TBlobItem(Kind kind, std::string record, std::string name, const std::string& caption,
                      QObject* parent)
     : QAction(platform::toQt(caption), parent), kind(kind), record(std::move(record)), name(std::move(name)) {
-  connect(this, &QAction::triggered, this, [this] { Kolekcje().BlobClick(*this); });
+  connect(this, &QAction::triggered, this, [this] { App()->Kolekcje().BlobClick(*this); });
 }
 
 TBlobJako::TBlobJako(std::string record, std::string name, QObject* parent)
@@ -538,10 +538,6 @@ TBlobPokaz::TBlobPokaz(std::string record, std::string name, QObject* parent)
   setObjectName("BlobPokaz");
 }
 
-TKolekcje& Kolekcje() {
-  static TKolekcje kolekcje;
-  return kolekcje;
-}
 
 namespace {
 

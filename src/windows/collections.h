@@ -89,8 +89,8 @@ bool RemoteFilesAvailable(const std::string& serverVersion);
 std::string AttachmentTempFile(const std::string& name);
 bool IsJpegAttachment(const std::string& name);
 
-// The remembered modification program and the attachment menu's session for the run; reached
-// only through Kolekcje().
+// The remembered modification program and the attachment menu's session for the run; held by
+// the application object and reached through App()->Kolekcje().
 class TKolekcje {
  public:
   // The remembered program text: "begin" and "end" at the start of a run.
@@ -108,7 +108,6 @@ class TKolekcje {
   CollectionPlace place_;
   bool held_ = false;
 };
-TKolekcje& Kolekcje();
 
 // The attachment menu's items: each knows its record and attachment. TBlobJako replaces a named
 // slot's file, TBlobDodaj adds a file as a new attachment, TBlobUsun deletes an attachment and

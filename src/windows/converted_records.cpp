@@ -5,6 +5,7 @@
 #include "session/message_boxes.h"
 #include "session/tcp_edytor.h"
 #include "session/zuva_files.h"
+#include "windows/application.h"
 #include "windows/record_editor.h"
 
 namespace windows {
@@ -81,7 +82,7 @@ void PrzeniesDoEdytora(retrieval::RecordList& records) {
 }
 
 std::string ZnajdzPrzeniesiony(session::my_record& record) {
-  TOknoEdycji& editor = TOknoEdycji::instance();
+  TOknoEdycji& editor = App()->OknoEdycji();
   TEdycja* edycja = editor.EditClient();
   const session::zuva_files* files = editor.catalogue() ? editor.catalogue()->Files() : nullptr;
   if (!edycja || !files) return {};

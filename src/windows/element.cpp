@@ -18,6 +18,7 @@
 #include "platform/codepage.h"
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
+#include "windows/application.h"
 #include "windows/queries.h"
 #include "windows/settings_loader.h"
 
@@ -210,10 +211,6 @@ void SpecialQuestion(session::zuva_files& files, const session::zuva_criterium& 
 
 // ---- the window ---------------------------------------------------------------------------
 
-TOknoElementarne& TOknoElementarne::instance() {
-  static TOknoElementarne* window = new TOknoElementarne;  // kept for the run
-  return *window;
-}
 
 TOknoElementarne::TOknoElementarne(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -360,7 +357,7 @@ void TOknoElementarne::onOk() {
 }
 
 void elementary_question(session::zuva_files& files, const session::zuva_criterium& criterion) {
-  TOknoElementarne::instance().question(files, criterion.nam);
+  App()->OknoElementarne().question(files, criterion.nam);
 }
 
 void elementary_special_question(session::zuva_files& files, const session::zuva_criterium& criterion) {

@@ -89,8 +89,6 @@ void SpecialQuestion(session::zuva_files& files, const session::zuva_criterium& 
 class TOknoElementarne : public QDialog {
   Q_OBJECT
  public:
-  // The program's one window, made at the first use and kept for the run.
-  static TOknoElementarne& instance();
   explicit TOknoElementarne(QWidget* parent = nullptr);
 
   // The window for an index criterion, shown modally.

@@ -26,7 +26,7 @@ void print_rewers(const std::string& id, const std::string& karta, const std::st
   s.slipPrinter = slip.name;  // a printer chosen in the dialog is the slip printer from now on
 }
 
-void PokazOknoZ3950() { OknoZ3950().Pokaz(); }
+void PokazOknoZ3950() { App()->OknoZ3950().Pokaz(); }
 void PokazOknoKDZ() {
   if (Application* app = App()) app->OknoKDZ().Pokaz();
 }
@@ -40,7 +40,7 @@ void choose_slip_printer() {
 }
 
 void UstawCzcionkeZ3950(const std::string& fontName, int size) {
-  OknoZ3950().UstawCzcionke(fontName, size);
+  App()->OknoZ3950().UstawCzcionke(fontName, size);
 }
 void UstawCzcionkeKDZ(const std::string& fontName, int size) {
   if (Application* app = App()) app->OknoKDZ().UstawCzcionke(fontName, size);

@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
+#include "windows/application.h"
 #include "windows/queries.h"
 
 namespace windows {
@@ -32,10 +33,6 @@ std::string FilterState(const std::vector<FilterBox>& boxes) {
   return state;
 }
 
-TOknoFiltrow& TOknoFiltrow::instance() {
-  static TOknoFiltrow* window = new TOknoFiltrow;  // kept for the run
-  return *window;
-}
 
 TOknoFiltrow::TOknoFiltrow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -99,7 +96,7 @@ bool TOknoFiltrow::choose(int x, int y, session::zuva_files& files) {
 }
 
 bool choose_filters(int x, int y, session::zuva_files& files) {
-  return TOknoFiltrow::instance().choose(x, y, files);
+  return App()->OknoFiltrow().choose(x, y, files);
 }
 
 bool choose_filters(session::zuva_files& files) {

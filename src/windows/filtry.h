@@ -34,8 +34,6 @@ std::string FilterState(const std::vector<FilterBox>& boxes);
 class TOknoFiltrow : public QDialog {
   Q_OBJECT
  public:
-  // The program's one window, made at the first use and kept for the run.
-  static TOknoFiltrow& instance();
   explicit TOknoFiltrow(QWidget* parent = nullptr);
 
   // Reads the state, shows the boxes modally with the window's top-left corner at (x, y) and, on

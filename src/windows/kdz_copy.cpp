@@ -166,7 +166,7 @@ bool KdzCopy::CanCopy(const session::zuva_files* source, const std::string& disp
   const session::zuva_files* local = CurrentFiles();
   if (!source || !local) return false;
   return KdzCanCopy(local->Kind(), source->Kind(), source->FormatIdOfType("export") != 0, displayId,
-                    [](const std::string& form) { return TOknoEdycji::instance().import_form(form) != nullptr; });
+                    [](const std::string& form) { return App()->OknoEdycji().import_form(form) != nullptr; });
 }
 
 // ---- which records can be converted ----

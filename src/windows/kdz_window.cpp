@@ -293,7 +293,7 @@ void TOknoKDZ::Polacz(const KdzMenuNode& source) {
 void TOknoKDZ::freeConnection() {
   // The link choice window may show this session (its import mode): it goes first.
   if (files_) {
-    TWyborPowiazan& links = TWyborPowiazan::instance();
+    TWyborPowiazan& links = App()->WyborPowiazan();
     if (links.Logic().Session() == files_.get()) links.ForgetSession();
   }
   BlobMenu->hide();
@@ -363,7 +363,7 @@ void TOknoKDZ::ZapytanieClick() {
   if (!files_) return;
   // The dialog keeps the default filter state of the session it was shown for: this one's and
   // the main window's differ.
-  TOknoNoweKryteria& dialog = TOknoNoweKryteria::instance();
+  TOknoNoweKryteria& dialog = App()->OknoNoweKryteria();
   dialog.forget_session();
   const std::string query = dialog.BudujZapytanie(*files_);
   dialog.forget_session();

@@ -21,6 +21,7 @@
 #include "session/message_boxes.h"
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
+#include "windows/application.h"
 
 namespace windows {
 
@@ -279,10 +280,6 @@ QIcon picture(const char* file) {
 
 }  // namespace
 
-TWyborPowiazan& TWyborPowiazan::instance() {
-  static TWyborPowiazan* window = new TWyborPowiazan;  // made once, kept for the whole run
-  return *window;
-}
 
 TWyborPowiazan::TWyborPowiazan() : QWidget(nullptr, Qt::Window) {
   setObjectName("TWyborPowiazan");
@@ -511,14 +508,14 @@ void TWyborPowiazan::SetListFont(const std::string& name, int size) {
 
 void show_links_window(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
                        const std::string& kind, LinkTakeCallback take, LinkGoToCallback goTo) {
-  TWyborPowiazan& w = TWyborPowiazan::instance();
+  TWyborPowiazan& w = App()->WyborPowiazan();
   w.Logic().ShowBrowse(files, recordNumber, kind, std::move(take), std::move(goTo));
   w.ShowOver(caller);
 }
 
 void show_links_for_import(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
                            const std::string& kind, LinkImportCallback convert, LinkImportCallback fetch) {
-  TWyborPowiazan& w = TWyborPowiazan::instance();
+  TWyborPowiazan& w = App()->WyborPowiazan();
   w.Logic().ShowImport(files, recordNumber, kind, std::move(convert), std::move(fetch));
   w.ShowOver(caller);
 }
@@ -526,17 +523,17 @@ void show_links_for_import(QWidget* caller, session::zuva_files& files, const st
 void show_links_structure(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
                           const std::string& kind, LinkTakeCallback take, LinkGoToCallback goTo,
                           std::int32_t structureFormat) {
-  TWyborPowiazan& w = TWyborPowiazan::instance();
+  TWyborPowiazan& w = App()->WyborPowiazan();
   w.Logic().ShowStructure(files, recordNumber, kind, std::move(take), std::move(goTo), structureFormat);
   w.ShowOver(caller);
 }
 
-void close_link_choice() { TWyborPowiazan::instance().CloseWindow(); }
+void close_link_choice() { App()->WyborPowiazan().CloseWindow(); }
 
 void set_link_choice_font(const std::string& fontName, int size) {
-  TWyborPowiazan::instance().SetListFont(fontName, size);
+  App()->WyborPowiazan().SetListFont(fontName, size);
 }
 
-void link_choice_forget_session() { TWyborPowiazan::instance().ForgetSession(); }
+void link_choice_forget_session() { App()->WyborPowiazan().ForgetSession(); }
 
 }  // namespace windows

@@ -138,7 +138,6 @@ class LinkChoiceLogic {
 class TWyborPowiazan : public QWidget, private LinkChoiceView {
   Q_OBJECT
  public:
-  static TWyborPowiazan& instance();
 
   LinkChoiceLogic& Logic() { return logic_; }
   // Shows the window over its caller (none: on its own); the logic has been set up.
@@ -168,6 +167,7 @@ class TWyborPowiazan : public QWidget, private LinkChoiceView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class Application;  // the one that makes it, held for the run
   TWyborPowiazan();
   void release();
   void syncTree();

@@ -69,10 +69,6 @@ QIcon nodeIcon(const char* file) {
 
 }  // namespace
 
-TOknoPowiazan& TOknoPowiazan::instance() {
-  static TOknoPowiazan* window = new TOknoPowiazan;  // made once, kept for the whole run
-  return *window;
-}
 
 TOknoPowiazan::TOknoPowiazan() : QMainWindow(nullptr) {
   setObjectName("TOknoPowiazan");
@@ -344,19 +340,19 @@ bool TOknoPowiazan::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- entry points ----
 
-void set_links_access(Dostep state) { TOknoPowiazan::instance().SetAccess(state); }
+void set_links_access(Dostep state) { App()->OknoPowiazan().SetAccess(state); }
 
 void show_links(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) {
-  TOknoPowiazan::instance().ShowLinks(files, recordNumber, kind);
+  App()->OknoPowiazan().ShowLinks(files, recordNumber, kind);
 }
 
 void refresh_links(const std::string& displayId) {
-  TOknoPowiazan& w = TOknoPowiazan::instance();
+  TOknoPowiazan& w = App()->OknoPowiazan();
   if (w.SessionAlive()) w.Logic().RefreshLinks(displayId);
 }
 
-void set_links_tree_format(std::int32_t formatId) { TOknoPowiazan::instance().Logic().SetTreeFormat(formatId); }
+void set_links_tree_format(std::int32_t formatId) { App()->OknoPowiazan().Logic().SetTreeFormat(formatId); }
 
-void set_links_font(const std::string& fontName, int size) { TOknoPowiazan::instance().SetListFont(fontName, size); }
+void set_links_font(const std::string& fontName, int size) { App()->OknoPowiazan().SetListFont(fontName, size); }
 
 }  // namespace windows

@@ -48,7 +48,6 @@ class TMyItem : public QAction {
 
 class TOknoPowiazan : public QMainWindow, private LinksView {
  public:
-  static TOknoPowiazan& instance();
   TOknoPowiazan();
 
   LinksLogic& Logic() { return logic_; }

@@ -68,10 +68,6 @@ TOknoLogowania::~TOknoLogowania() = default;
 
 session::zuva_files* TOknoLogowania::OwnSession() const { return own_ ? own_->Files() : nullptr; }
 
-TOknoLogowania& TOknoLogowania::instance() {
-  static TOknoLogowania* dialog = new TOknoLogowania;  // lives for the whole run
-  return *dialog;
-}
 
 bool TOknoLogowania::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
@@ -125,7 +121,7 @@ void TOknoLogowania::Button1Click() {
 }
 
 bool PokazLogowanie(Catalogue* catalogue, DescriptorReload reload) {
-  return TOknoLogowania::instance().PokazLogowanie(catalogue, std::move(reload));
+  return App()->OknoLogowania().PokazLogowanie(catalogue, std::move(reload));
 }
 
 }  // namespace windows

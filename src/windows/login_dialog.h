@@ -29,8 +29,6 @@ class TOknoLogowania : public QDialog {
   explicit TOknoLogowania(QWidget* parent = nullptr);
   ~TOknoLogowania() override;
 
-  // The one login dialog of the run, made on first use.
-  static TOknoLogowania& instance();
 
   // The catalogue to log in on; none makes OK open a session on host and port first.
   Catalogue* catalogue = nullptr;
@@ -61,7 +59,7 @@ class TOknoLogowania : public QDialog {
   DescriptorReload reload_;
 };
 
-// The login dialog on a catalogue: TOknoLogowania::instance().PokazLogowanie(catalogue, reload).
+// The login dialog on a catalogue: App()->OknoLogowania().PokazLogowanie(catalogue, reload).
 bool PokazLogowanie(Catalogue* catalogue, DescriptorReload reload = {});
 
 }  // namespace windows

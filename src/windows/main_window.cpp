@@ -175,7 +175,7 @@ TForm1::TForm1(Application& app, QWidget* parent) : QMainWindow(parent), app_(ap
   parts.layoutToolbar = [this] { UstawStrzalki(); };
   tabs_ = std::make_unique<Zakladki>(parts, app_);
   // The tab layer is the links window's host and fills its "Operacja" menu.
-  TOknoPowiazan& links = TOknoPowiazan::instance();
+  TOknoPowiazan& links = App()->OknoPowiazan();
   links.Logic().SetHost(tabs_.get());
   app_.OknoKDZ().SetHost(tabs_.get());
   tabs_->SetLinksOperationMenu(links.OperacjaMenu, [&links] { return platform::fromQt(links.Edit1->text()); });
@@ -187,7 +187,7 @@ TForm1::TForm1(Application& app, QWidget* parent) : QMainWindow(parent), app_(ap
 
 TForm1::~TForm1() {
   SetReportSaveDialog({});
-  TOknoPowiazan::instance().Logic().SetHost(nullptr);
+  App()->OknoPowiazan().Logic().SetHost(nullptr);
   app_.OknoKDZ().SetHost(nullptr);
   qApp->removeEventFilter(this);
   if (!closed_) RozlaczKatalog();
@@ -377,7 +377,7 @@ void TForm1::buildToolBar() {
   connect(NowyButton, &QToolButton::clicked, this, &TForm1::NowyButtonClick);
   connect(PowiazButton, &QToolButton::clicked, this, &TForm1::PowiazButtonClick);
   connect(BlobButton, &QToolButton::clicked, this, [this] {
-    if (Session() && Kolekcje().FillBlobMenu(BlobMenu, collectionPlace(*this))) popupBelow(BlobMenu, BlobButton);
+    if (Session() && App()->Kolekcje().FillBlobMenu(BlobMenu, collectionPlace(*this))) popupBelow(BlobMenu, BlobButton);
   });
   connect(ImportButton, &QToolButton::clicked, this, &TForm1::ImportButtonClick);
 }
@@ -437,7 +437,7 @@ void TForm1::connectTo(const CatalogueEntry& entry) {
       opened && !s->Client().ServerInfo("zamawianie").empty() && entry.OffersAccount();
   Zamawianie1->setVisible(accountOffered_);
   if (opened && s->Edition() != 0 && entry.OffersLogin()) {
-    TOknoLogowania::instance().presetName = entry.user;
+    App()->OknoLogowania().presetName = entry.user;
     UstawDostep(kLoggedOut);
   } else {
     UstawDostep(kSearchOnly);

@@ -1,4 +1,5 @@
 #include "windows/picker_windows.h"
+#include "windows/application.h"
 #include "windows/master_tcp.h"
 
 #include <QComboBox>
@@ -140,10 +141,6 @@ void TListBrowser::Click(const std::string& text) {
 
 // ---- TOknoListy ----
 
-TOknoListy& TOknoListy::instance() {
-  static TOknoListy* window = new TOknoListy;
-  return *window;
-}
 
 TOknoListy::TOknoListy() {
   setObjectName("TOknoListy");
@@ -218,19 +215,15 @@ std::string TOknoListy::chooseFromTree(const std::string& tree, const std::strin
 }
 
 std::string choose_from_list(const std::string& items, const std::string& defaultValue) {
-  return TOknoListy::instance().chooseFromList(items, defaultValue);
+  return App()->OknoListy().chooseFromList(items, defaultValue);
 }
 
 std::string choose_from_tree(const std::string& tree, const std::string& defaultValue) {
-  return TOknoListy::instance().chooseFromTree(tree, defaultValue);
+  return App()->OknoListy().chooseFromTree(tree, defaultValue);
 }
 
 // ---- TSmallBrowser ----
 
-TSmallBrowser& TSmallBrowser::instance() {
-  static TSmallBrowser* window = new TSmallBrowser;
-  return *window;
-}
 
 TSmallBrowser::TSmallBrowser() {
   setObjectName("TSmallBrowser");
@@ -546,20 +539,16 @@ void TSmallBrowser::done(int result) {
 }
 
 std::string pick_record(session::zuva_files& files, const std::string& start) {
-  return TSmallBrowser::instance().pickRecord(files, start);
+  return App()->SmallBrowser().pickRecord(files, start);
 }
 
 std::string pick_structure_node(session::zuva_files& files, const std::string& formatType,
                                 const std::string& start) {
-  return TSmallBrowser::instance().pickStructureNode(files, formatType, start);
+  return App()->SmallBrowser().pickStructureNode(files, formatType, start);
 }
 
 // ---- TOknoListyZamowien ----
 
-TOknoListyZamowien& TOknoListyZamowien::instance() {
-  static TOknoListyZamowien* window = new TOknoListyZamowien;
-  return *window;
-}
 
 TOknoListyZamowien::TOknoListyZamowien() {
   setObjectName("TOknoListyZamowien");
@@ -594,7 +583,7 @@ std::string TOknoListyZamowien::pickOrderList(session::zuva_files& files, const 
 }
 
 std::string pick_order_list(session::zuva_files& files, const std::string& defaultName) {
-  return TOknoListyZamowien::instance().pickOrderList(files, defaultName);
+  return App()->OknoListyZamowien().pickOrderList(files, defaultName);
 }
 
 }  // namespace windows

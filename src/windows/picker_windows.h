@@ -77,7 +77,6 @@ class TListBrowser {
 class TOknoListy : public QDialog {
   Q_OBJECT
  public:
-  static TOknoListy& instance();
 
   std::string chooseFromList(const std::string& items, const std::string& defaultValue);
   std::string chooseFromTree(const std::string& tree, const std::string& defaultValue);
@@ -87,6 +86,7 @@ class TOknoListy : public QDialog {
   TListBrowser* Browser() const { return browser_.get(); }
 
  private:
+  friend class Application;  // the one that makes it, held for the run
   TOknoListy();
   void cellClicked(const std::string& text);
   void nodeDoubleClicked(QTreeWidgetItem* item);
@@ -100,7 +100,6 @@ class TOknoListy : public QDialog {
 class TSmallBrowser : public QDialog {
   Q_OBJECT
  public:
-  static TSmallBrowser& instance();
 
   std::string pickRecord(session::zuva_files& files, const std::string& start);
   std::string pickStructureNode(session::zuva_files& files, const std::string& formatType,
@@ -136,6 +135,7 @@ class TSmallBrowser : public QDialog {
   void done(int result) override;
 
  private:
+  friend class Application;  // the one that makes it, held for the run
   TSmallBrowser();
   enum class Mode { Record, Structure };
   // Fills the tabs and history, runs the window modally; the modal result.
@@ -168,7 +168,6 @@ class TSmallBrowser : public QDialog {
 class TOknoListyZamowien : public QDialog {
   Q_OBJECT
  public:
-  static TOknoListyZamowien& instance();
 
   std::string pickOrderList(session::zuva_files& files, const std::string& defaultName);
 
@@ -179,6 +178,7 @@ class TOknoListyZamowien : public QDialog {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  friend class Application;  // the one that makes it, held for the run
   TOknoListyZamowien();
   std::unique_ptr<zam_server> source_;
   forms::LMBrowser* browser_ = nullptr;

@@ -26,6 +26,7 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "session/text_utils.h"
+#include "windows/application.h"
 #include "windows/edit_forms_setup.h"
 
 namespace windows {
@@ -259,15 +260,11 @@ RecordNewItem::RecordNewItem(const EditForm& form, QObject* parent)
     : QAction(toQt(form.caption), parent), formName_(form.name) {
   setObjectName("RecordNewItem");
   connect(this, &QAction::triggered, this,
-          [name = formName_] { TOknoEdycji::instance().new_record_of_form(name, nullptr); });
+          [name = formName_] { App()->OknoEdycji().new_record_of_form(name, nullptr); });
 }
 
 // --- TOknoEdycji ---
 
-TOknoEdycji& TOknoEdycji::instance() {
-  static TOknoEdycji* window = new TOknoEdycji;  // made once, kept for the whole run
-  return *window;
-}
 
 TOknoEdycji::TOknoEdycji() : QMainWindow(nullptr) {
   setObjectName("Tokno_edycji");
@@ -687,23 +684,23 @@ void TOknoEdycji::closeEvent(QCloseEvent* event) {
 
 // --- entry calls ---
 
-bool has_form(const std::string& formName) { return TOknoEdycji::instance().has_form(formName); }
+bool has_form(const std::string& formName) { return App()->OknoEdycji().has_form(formName); }
 
 void open_record_of_form(const std::string& formName, const std::string& identifier) {
-  TOknoEdycji::instance().open_record_of_form(formName, identifier);
+  App()->OknoEdycji().open_record_of_form(formName, identifier);
 }
 
 void new_record_of_form(const std::string& formName, const my_record* given) {
-  TOknoEdycji::instance().new_record_of_form(formName, given);
+  App()->OknoEdycji().new_record_of_form(formName, given);
 }
 
 void import_record(const std::string& caption, const std::string& formText,
                    const my_record& record) {
-  TOknoEdycji::instance().import_record(caption, formText, record);
+  App()->OknoEdycji().import_record(caption, formText, record);
 }
 
 bool check_import_form(const std::string& formText) {
-  if (TOknoEdycji::instance().import_form(formText)) return true;
+  if (App()->OknoEdycji().import_form(formText)) return true;
   session::ShowError("Brak formularza edycji \"" + formText.substr(0, 1) + "\"");
   return false;
 }
@@ -717,7 +714,7 @@ std::string import_caption(int tabCount, const std::vector<std::string>& inUse) 
 }
 
 std::string import_caption() {
-  const TOknoEdycji& w = TOknoEdycji::instance();
+  const TOknoEdycji& w = App()->OknoEdycji();
   std::vector<std::string> inUse;
   for (int i = 0; i < w.count(); ++i) {
     inUse.push_back(w.sheet(i)->openingKey());
@@ -728,24 +725,24 @@ std::string import_caption() {
 
 void replace_field_value(const std::string& fieldName, const std::string& pattern,
                          const std::string& value) {
-  TOknoEdycji::instance().replace_field_value(fieldName, pattern, value);
+  App()->OknoEdycji().replace_field_value(fieldName, pattern, value);
 }
 
 void UstawPoleRekordu(const std::string& openingKey, const std::string& fieldName,
                       const std::string& value) {
-  TOknoEdycji::instance().UstawPoleRekordu(openingKey, fieldName, value);
+  App()->OknoEdycji().UstawPoleRekordu(openingKey, fieldName, value);
 }
 
-void show_open_records() { TOknoEdycji::instance().show_open_records(); }
+void show_open_records() { App()->OknoEdycji().show_open_records(); }
 
 void load_forms(Catalogue& catalogue, const std::string& workingFolder, RecordChanged changed,
                 const ActionLoad& load) {
-  TOknoEdycji::instance().load_forms(catalogue, workingFolder, std::move(changed), load);
+  App()->OknoEdycji().load_forms(catalogue, workingFolder, std::move(changed), load);
 }
 
-TEdycja* edit_client() { return TOknoEdycji::instance().EditClient();
+TEdycja* edit_client() { return App()->OknoEdycji().EditClient();
 }
 
-bool end_edit_session() { return TOknoEdycji::instance().end_edit_session(); }
+bool end_edit_session() { return App()->OknoEdycji().end_edit_session(); }
 
 }  // namespace windows

@@ -119,8 +119,6 @@ void SetHostCommandRoutine(HostCommandRoutine routine);
 class TOknoEdycji : public QMainWindow {
   Q_OBJECT
  public:
-  // Made at the first use and kept for the whole run.
-  static TOknoEdycji& instance();
 
   // --- what the entry calls do ---
   bool has_form(const std::string& formName) const { return forms_.has(formName); }
@@ -182,6 +180,7 @@ class TOknoEdycji : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class Application;  // the one that makes it, held for the run
   TOknoEdycji();
   void buildMenus();
   void rebuildNewRecordMenus();

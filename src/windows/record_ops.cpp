@@ -23,7 +23,7 @@ namespace {
 using Hourglass = platform::Hourglass;
 
 void notifyChanged(const std::string& oldKey, const std::string& newKey) {
-  const RecordChanged& changed = TOknoEdycji::instance().recordChanged();
+  const RecordChanged& changed = App()->OknoEdycji().recordChanged();
   if (changed) changed(oldKey, newKey);
 }
 
@@ -81,7 +81,7 @@ void create_linked_record(const std::string& parentRecordNumber, std::string& ne
     newRecordNumber = key;
     return;
   }
-  const std::optional<session::zuva_programm>& linking = TOknoEdycji::instance().linkingProgram();
+  const std::optional<session::zuva_programm>& linking = App()->OknoEdycji().linkingProgram();
   if (!linking) {
     session::ShowError("Serwer nie realizuje tej funkcji"_cp);
     return;

@@ -214,7 +214,16 @@ TOknoZ3950::TOknoZ3950(QWidget* parent) : QMainWindow(parent) {
   resize(760, 560);
 }
 
-TOknoZ3950::~TOknoZ3950() { freeBrowser(); }
+TOknoZ3950::~TOknoZ3950() {
+  freeBrowser();
+  // The display programs of the formats go with the window: the MARC reader must not look up a
+  // freed one (a later window reads its own formats).
+  if (!settings_) return;
+  retrieval::MarcReaderState& state = retrieval::marc_reader_state();
+  for (const auto& format : settings_->formats)
+    for (std::size_t c = 0; c < format->programs.size(); ++c)
+      if (format->programs[c] && state.displayPrograms[c] == format->programs[c].get()) state.displayPrograms[c] = nullptr;
+}
 
 void TOknoZ3950::freeBrowser() {
   browser_.reset();
@@ -433,17 +442,13 @@ bool TOknoZ3950::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-TOknoZ3950& OknoZ3950() {
-  static TOknoZ3950* window = new TOknoZ3950;
-  return *window;
-}
 
 void CzytajUstawieniaZ3950(const session::TMultiIniFile& ini, const session::ErrorCallback& messages) {
-  OknoZ3950().CzytajUstawienia(ini, messages);
+  App()->OknoZ3950().CzytajUstawienia(ini, messages);
 }
 
-void ZapiszUstawieniaZ3950(session::IniFile& ini) { OknoZ3950().ZapiszUstawienia(ini); }
+void ZapiszUstawieniaZ3950(session::IniFile& ini) { App()->OknoZ3950().ZapiszUstawienia(ini); }
 
-bool Z3950Available() { return OknoZ3950().Available(); }
+bool Z3950Available() { return App()->OknoZ3950().Available(); }
 
 }  // namespace windows

@@ -3,7 +3,7 @@
 // the display programs of a chosen format and takes one over into the record editor. It reads its
 // settings sections at start-up (the targets, grouped in a menu, and the display formats), asks
 // its query in the parameter dialog and runs the connect and search behind the wait window. It is
-// made once for the run and reached only through OknoZ3950().
+// made once for the run, held by the application object and reached through App()->OknoZ3950().
 #include <QMainWindow>
 #include <array>
 #include <memory>
@@ -157,9 +157,6 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   std::string encoded_;
   std::string error_;
 };
-
-// The window of the run, made on first use.
-TOknoZ3950& OknoZ3950();
 
 // The settings loader's calls.
 void CzytajUstawieniaZ3950(const session::TMultiIniFile& ini, const session::ErrorCallback& messages);

@@ -54,10 +54,6 @@ bool RunCompositeQuery(session::zuva_files& files, const std::string& text, int 
   return true;
 }
 
-TOknoZlozone& TOknoZlozone::instance() {
-  static TOknoZlozone* window = new TOknoZlozone;  // kept for the run
-  return *window;
-}
 
 TOknoZlozone::TOknoZlozone(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -188,7 +184,7 @@ void TOknoZlozone::onOk() {
 void show_composite_query() {
   session::zuva_files* files = CurrentFiles();
   if (!files) return;
-  TOknoZlozone::instance().run(*files);
+  App()->OknoZlozone().run(*files);
 }
 
 }  // namespace windows

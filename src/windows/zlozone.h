@@ -46,8 +46,6 @@ DoubleClickChoice MakeDoubleClickChoice(QWidget* owner, Qt::Orientation orientat
 class TOknoZlozone : public QDialog {
   Q_OBJECT
  public:
-  // The program's one window, made at the first use and kept for the run.
-  static TOknoZlozone& instance();
   explicit TOknoZlozone(QWidget* parent = nullptr);
 
   // Empties the text field and shows the window modally for the session.

@@ -605,7 +605,7 @@ void TForm1::WynikClick(int position) {
     connect(catalogue, &windows::Catalogue::closing, this, [this] { dropDestination(); });
     session::zuva_files& s = *catalogue->Files();
     if (s.Edition() != 0) {
-      windows::TOknoLogowania::instance().presetName = d.user;
+      windows::App()->OknoLogowania().presetName = d.user;
       if (windows::PokazLogowanie(catalogue) && destination_) {
         EditButtons->show();
         BudujNowyMenu(s.Client().InfoString());

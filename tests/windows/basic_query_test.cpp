@@ -440,7 +440,7 @@ class BasicQueryTest : public ::testing::Test {
     platform::setPlainMessageSink({});
     dialog().Memory() = memory;
   }
-  static TOknoNoweKryteria& dialog() { return TOknoNoweKryteria::instance(); }
+  static TOknoNoweKryteria& dialog() { return App()->OknoNoweKryteria(); }
   std::vector<std::string> queries() const {
     std::vector<std::string> out;
     for (const QString& line : QString::fromUtf8(server->trace()).split('\n'))

@@ -102,7 +102,7 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
   add_to_history("lem", run_query(*files, "\"Autor\" POCZĄTEK \"lem\""_cp));
 
   show_links(*files, files->DisplayToRecordNumber("A1"), "struktura");
-  TOknoPowiazan& links = TOknoPowiazan::instance();
+  TOknoPowiazan& links = App()->OknoPowiazan();
   ASSERT_TRUE(links.isVisible());
   ASSERT_EQ(links.Logic().Session(), files);
 
@@ -119,7 +119,7 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
   EXPECT_EQ(links.Logic().Session(), nullptr);
   EXPECT_FALSE(links.isVisible());
   EXPECT_FALSE(links.SessionAlive());
-  EXPECT_EQ(TOknoEdycji::instance().catalogue(), nullptr);
+  EXPECT_EQ(App()->OknoEdycji().catalogue(), nullptr);
   EXPECT_EQ(edit_client(), nullptr);
   EXPECT_FALSE(QFile::exists(collectionFile));
   // Both windows carry on without the old session.

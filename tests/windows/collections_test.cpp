@@ -123,7 +123,7 @@ class CollectionsTest : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
-    Kolekcje().program = TKolekcje().program;
+    App()->Kolekcje().program = TKolekcje().program;
     platform::setPlainMessageSink({});
     session::setMessageBoxHook({});
   }
@@ -499,7 +499,7 @@ TEST_F(CollectionsTest, TheModificationWindowRemembersItsTextAndRunsOnTheServer)
     EXPECT_EQ(r->GetValue("UKD"), "999") << id;
     check.edit_request_close(id);
   }
-  EXPECT_EQ(Kolekcje().program, (std::vector<std::string>{"begin", "UKD=999", "end"}));
+  EXPECT_EQ(App()->Kolekcje().program, (std::vector<std::string>{"begin", "UKD=999", "end"}));
 }
 
 TEST_F(CollectionsTest, TheModificationProgramGoesToAFileAndBack) {

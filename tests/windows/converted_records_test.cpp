@@ -1,6 +1,7 @@
 // Records taken over as a chain before the server holds them: the import caption never repeats
 // one in use, and the tab refresh points a child at its parent's real identifier only when the
 // parent was saved from its import caption.
+#include "windows/application.h"
 #include "windows/converted_records.h"
 
 #include <QComboBox>
@@ -53,7 +54,7 @@ class ChainedImports : public zuva_test::EditingSession {
     EditingSession::TearDown();
     tabs.reset();
   }
-  TOknoEdycji& window() { return TOknoEdycji::instance(); }
+  TOknoEdycji& window() { return App()->OknoEdycji(); }
   // Each open tab's caption and DOK_IDO.
   std::vector<std::string> parents() {
     std::vector<std::string> out;

@@ -69,7 +69,7 @@ class EditingSession : public ::testing::Test {
   }
 
   void TearDown() override {
-    windows::TOknoEdycji& w = windows::TOknoEdycji::instance();
+    windows::TOknoEdycji& w = windows::App()->OknoEdycji();
     answers.assign(64, session::ID_NO);
     while (w.count() > 0) {
       const int before = w.count();

@@ -108,7 +108,7 @@ class Boxes : public ::testing::Test {
     ForgetChosenPaths();
   }
   std::string run(const std::string& command) {
-    return host_command(TOknoEdycji::instance(), command);
+    return host_command(App()->OknoEdycji(), command);
   }
   windows::Application app;
   std::vector<Box> boxes;
@@ -269,7 +269,7 @@ TEST_F(Boxes, FileDialogsGetNameExtensionFilterAndFolder) {
   EXPECT_EQ(requests[0].fileName, "dane.txt");
   EXPECT_EQ(requests[0].defaultSuffix, "txt");
   EXPECT_EQ(requests[0].filter, "Pliki tekstowe (*.txt *.csv);;Wszystkie (*.*)");
-  EXPECT_EQ(requests[0].folder, TOknoEdycji::instance().workingFolder());
+  EXPECT_EQ(requests[0].folder, App()->OknoEdycji().workingFolder());
   EXPECT_TRUE(requests[1].save);
   EXPECT_EQ(requests[1].defaultSuffix, "");
   EXPECT_EQ(requests[1].filter, "");
@@ -394,14 +394,14 @@ namespace {
 class HostSession : public EditingSession {
  protected:
   std::string run(const std::string& command) {
-    return host_command(TOknoEdycji::instance(), command);
+    return host_command(App()->OknoEdycji(), command);
   }
 };
 }  // namespace
 
 TEST_F(HostSession, AOpensANewRecordFromTheTemplateWithTheGivenValues) {
   EXPECT_EQ(run("Aa|TYTUL=Lalka\r*ROK=1890\rNOWE=tak"), "");
-  TOknoEdycji& w = TOknoEdycji::instance();
+  TOknoEdycji& w = App()->OknoEdycji();
   ASSERT_EQ(w.count(), 1);
   EXPECT_EQ(w.pages()->tabText(0), "Nowy \"A\"");
   const session::my_record& r = w.active()->record();
@@ -420,7 +420,7 @@ TEST_F(HostSession, AOpensANewRecordFromTheTemplateWithTheGivenValues) {
 TEST_F(HostSession, NStoresTheRecordAtOnceAndReturnsItsIdentifier) {
   const std::string id = run("NA|AUTOR=Prus, Bolesław\rTYTUL=Lalka\rROK=1890"_cp);
   ASSERT_EQ(id.substr(0, 1), "A");
-  EXPECT_EQ(TOknoEdycji::instance().count(), 0);
+  EXPECT_EQ(App()->OknoEdycji().count(), 0);
   auto stored = serverCopy(id);
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->GetValue("TYTUL"), "Lalka");
@@ -430,7 +430,7 @@ TEST_F(HostSession, NStoresTheRecordAtOnceAndReturnsItsIdentifier) {
                                       "Rekord zawiera błędy i nie został zapisany\r\n"
                                       "Tytuł jest wymagany\r\n"
                                       "Rok wydania musi mieć cztery cyfry"_cp}}));
-  EXPECT_EQ(TOknoEdycji::instance().count(), 0);
+  EXPECT_EQ(App()->OknoEdycji().count(), 0);
 
   // A refusal that names no field is said once.
   boxes.clear();
@@ -454,11 +454,11 @@ TEST_F(HostSession, OOpensARecordAndTheRecentListsFollow) {
   EXPECT_EQ(run("HO"), "");
   EXPECT_EQ(run("OA1"), "");
   EXPECT_EQ(run("OB1"), "");
-  EXPECT_EQ(TOknoEdycji::instance().count(), 2);
+  EXPECT_EQ(App()->OknoEdycji().count(), 2);
   EXPECT_EQ(run("HO"), "A1|B1|");
   EXPECT_EQ(run("HZ"), "");
-  TOknoEdycji::instance().active()->record().SetValue("UWAGI", "nowa uwaga");
-  TOknoEdycji::instance().save_record();
+  App()->OknoEdycji().active()->record().SetValue("UWAGI", "nowa uwaga");
+  App()->OknoEdycji().save_record();
   EXPECT_EQ(run("HZ"), "B1|");
   EXPECT_EQ(run("OA999"), "");
   EXPECT_EQ(boxes.back(), (Box{MessageKind::Error, "Nie ma rekordu A999"}));

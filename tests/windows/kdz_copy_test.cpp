@@ -5,6 +5,7 @@
 // letter-typed copy of a record's chain on the local templates; then the choice of a converter and
 // conversions through a test converter library that renames a field and splits the chosen record
 // into a parent and a child.
+#include "windows/application.h"
 #include "windows/kdz_copy.h"
 
 #include <QApplication>
@@ -266,7 +267,7 @@ class ClassicCopy : public zuva_test::EditingSession {
     files.reset();
     EditingSession::TearDown();
   }
-  TOknoEdycji& editor() { return TOknoEdycji::instance(); }
+  TOknoEdycji& editor() { return App()->OknoEdycji(); }
   void copyRecord(const std::string& display) { copy.Copy(*files, files->DisplayToRecordNumber(display)); }
   // Each open tab as its caption "=" its DOK_IDO.
   std::vector<std::string> tabs() {
@@ -517,7 +518,7 @@ class LetterTypedCopy : public zuva_test::EditingSession {
     files.reset();
     EditingSession::TearDown();
   }
-  TOknoEdycji& editor() { return TOknoEdycji::instance(); }
+  TOknoEdycji& editor() { return App()->OknoEdycji(); }
 
   TestServer source{{"--catalogue", sourceCatalogue(), "--broken-export", "A10"}};
   std::unique_ptr<session::zuva_files> files;
@@ -625,7 +626,7 @@ class LetterTypedWithoutBookForm : public LetterTypedCopy {
 TEST_F(LetterTypedWithoutBookForm, ASectionWithoutAFormStopsTheChain) {
   // The article itself could be copied, but the chain begins with a book.
   EXPECT_TRUE(KdzCanCopy(db->Kind(), files->Kind(), true, "B2",
-                         [](const std::string& f) { return TOknoEdycji::instance().import_form(f) != nullptr; }));
+                         [](const std::string& f) { return App()->OknoEdycji().import_form(f) != nullptr; }));
   copy.Copy(*files, "B2");
   EXPECT_EQ(boxes, (std::vector<Box>{{session::MessageKind::Error, "Brak formularza edycji \"A\""}}));
   EXPECT_EQ(editor().count(), 0);

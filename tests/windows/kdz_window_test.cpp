@@ -479,7 +479,7 @@ TEST_F(KdzWindowTest, TheLinkChoiceWindowAndTheWindowCloseWithTheirConnection) {
   loginLocally();
   openConnected();
   TOknoKDZ& w = kdz();
-  TWyborPowiazan& links = TWyborPowiazan::instance();
+  TWyborPowiazan& links = App()->WyborPowiazan();
   auto openLinks = [&](bool copyOffered) {
     showFull("Tytuł"_cp, "Solaris");
     forms::LMlink* l = link("powiazania");
@@ -531,7 +531,7 @@ TEST_F(KdzWindowTest, TheLinkChoiceWindowCopiesTheRecordItNames) {
   loginLocally();
   openConnected();
   TOknoKDZ& w = kdz();
-  TWyborPowiazan& links = TWyborPowiazan::instance();
+  TWyborPowiazan& links = App()->WyborPowiazan();
   showFull("Tytuł"_cp, "Solaris");
   EXPECT_TRUE(w.fetchButton()->isEnabled());
   forms::LMlink* l = link("powiazania");
@@ -543,7 +543,7 @@ TEST_F(KdzWindowTest, TheLinkChoiceWindowCopiesTheRecordItNames) {
   links.Edit1->setText("B2");
   boxes.clear();
   links.PobierzButton->click();
-  TOknoEdycji& editor = TOknoEdycji::instance();
+  TOknoEdycji& editor = App()->OknoEdycji();
   std::vector<std::string> captions;
   for (int i = 0; i < editor.count(); ++i) captions.push_back(editor.sheet(i)->openingKey());
   EXPECT_EQ(captions, (std::vector<std::string>{"#A6", "#A7", "#B2"}));
@@ -573,7 +573,7 @@ TEST_F(KdzWindowTest, ConvertingFollowsTheConverterOfTheRecordsKind) {
   ASSERT_TRUE(w.convertButton()->isEnabled());
   boxes.clear();
   clickWidget(w.convertButton());
-  TOknoEdycji& editor = TOknoEdycji::instance();
+  TOknoEdycji& editor = App()->OknoEdycji();
   auto captions = [&editor] {
     std::vector<std::string> out;
     for (int i = 0; i < editor.count(); ++i) out.push_back(editor.sheet(i)->openingKey());
@@ -583,7 +583,7 @@ TEST_F(KdzWindowTest, ConvertingFollowsTheConverterOfTheRecordsKind) {
   EXPECT_TRUE(boxes.empty()) << boxes.front().text;
 
   // In the link choice window: a node of a kind no converter reads, then a book.
-  TWyborPowiazan& links = TWyborPowiazan::instance();
+  TWyborPowiazan& links = App()->WyborPowiazan();
   forms::LMlink* l = link("powiazania");
   ASSERT_NE(l, nullptr);
   clickWidget(l);
@@ -624,7 +624,7 @@ TEST_F(KdzClassicCopy, ARecordWithItsParentsIsCopiedAndSavedFromTheEditor) {
   ASSERT_TRUE(w.fetchButton()->isEnabled());
   boxes.clear();
   clickWidget(w.fetchButton());
-  TOknoEdycji& editor = TOknoEdycji::instance();
+  TOknoEdycji& editor = App()->OknoEdycji();
   ASSERT_EQ(editor.count(), 3) << (boxes.empty() ? "" : boxes.back().text);
   EXPECT_TRUE(boxes.empty()) << boxes.front().text;
   EXPECT_TRUE(editor.isVisible());

@@ -2,6 +2,7 @@
 // item choice, the record identifiers behind a heading, both data sources, the exact look-up, and
 // the search dialog and authority-file window driven as a librarian drives them.
 #include "windows/khw_windows.h"
+#include "windows/application.h"
 
 #include <gtest/gtest.h>
 
@@ -529,6 +530,7 @@ TEST_F(KhwFileWindow, TabsSwitchTheIndex) {
 }
 
 TEST(KhwFileWindowClassic, TakesTheItemsOfTheFilesFirstIndex) {
+  Application app;  // holds the record editor the window asks for the form
   Session s("ZUVA1");
   ASSERT_TRUE(s.files->Opened()) << s.files->ErrorText();
   const session::zuva_KHW* subjects = s.file("H");

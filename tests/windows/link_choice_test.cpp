@@ -99,8 +99,8 @@ void pressKey(QWidget* window, int key) {
   QApplication::sendEvent(window->windowHandle(), &release);
 }
 
-TWyborPowiazan& links() { return TWyborPowiazan::instance(); }
-TSmallBrowser& picker() { return TSmallBrowser::instance(); }
+TWyborPowiazan& links() { return App()->WyborPowiazan(); }
+TSmallBrowser& picker() { return App()->SmallBrowser(); }
 
 // The node of the links tree that holds a record, by its display identifier.
 QTreeWidgetItem* nodeItem(session::zuva_files& files, const std::string& display) {
@@ -163,6 +163,7 @@ struct Session {
     pictures.values.pictureFolder = bitmaps;
   }
   ~Session() { link_choice_forget_session(); }
+  Application app;  // holds the link choice and the picker the test drives
   forms::FormSettingsOwner pictures;
   std::string rn(const std::string& display) const { return files->DisplayToRecordNumber(display); }
   // The links tree as "depth display picture" lines, the selected node marked with "*".
@@ -485,7 +486,7 @@ TEST(LinkChoiceProgram, ARecordChosenInTheLinksFromAFormFieldFillsTheField) {
   struct End {
     std::unique_ptr<TForm1>& window;
     ~End() {
-      TOknoEdycji& w = TOknoEdycji::instance();
+      TOknoEdycji& w = App()->OknoEdycji();
       session::setMessageBoxHook([](session::MessageKind, const std::string&) { return session::ID_NO; });
       while (w.count() > 0) {
         const int before = w.count();
@@ -516,7 +517,7 @@ TEST(LinkChoiceProgram, ARecordChosenInTheLinksFromAFormFieldFillsTheField) {
   window->ComboBox1->setEditText("A4");
   window->Button1->click();
   window->OtworzButton->click();
-  TOknoEdycji& editor = TOknoEdycji::instance();
+  TOknoEdycji& editor = App()->OknoEdycji();
   ASSERT_EQ(editor.count(), 1) << (messages.boxes.empty() ? std::string() : messages.boxes.back());
   edit_sheet* sheet = editor.active();
   auto* parent = sheet->findChild<QLineEdit*>("DOK_IDO");

@@ -641,7 +641,7 @@ TEST_F(LinksEditing, SortingRebuildsTheTreeOrShowsTheServersRefusal) {
 
 TEST(LinksWindow, ShowsTheTreeAndFollowsTheAccessState) {
   Fixture fx("ZUVA3", kParents);
-  TOknoPowiazan& w = TOknoPowiazan::instance();
+  TOknoPowiazan& w = App()->OknoPowiazan();
   w.Logic().SetHost(&fx.host);
   // The window shows the application's current catalogue.
   Application& app = fx.app;
@@ -702,7 +702,7 @@ TEST(LinksWindow, TheFirstShowingIsLaidOutAtItsWidthWithTheTreesPictures) {
   Fixture fx("ZUVA3", kParents);
   Settings().programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
   fx.collection->Add(fx.id("A3"));
-  TOknoPowiazan& w = TOknoPowiazan::instance();
+  TOknoPowiazan& w = App()->OknoPowiazan();
   w.hide();
   w.resize(640, 600);
   w.Logic().SetHost(&fx.host);

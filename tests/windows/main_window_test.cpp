@@ -76,10 +76,10 @@ struct RecordHeldOpen {
     session::my_record record;
     record.AddField("TYTUL", "Otwarty");
     import_record(import_caption(), "A", record);
-    EXPECT_EQ(TOknoEdycji::instance().count(), 1);
+    EXPECT_EQ(App()->OknoEdycji().count(), 1);
   }
   ~RecordHeldOpen() {
-    TOknoEdycji& w = TOknoEdycji::instance();
+    TOknoEdycji& w = App()->OknoEdycji();
     const int was = answer_;
     answer_ = session::ID_NO;
     while (w.count() > 0) {
@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, StartsOnTheFirstCatalogueAndWritesItsSettingsAtExit) {
   EXPECT_EQ(windows::CurrentFiles(), window->Session());
   EXPECT_EQ(window->AccessState(), kLoggedOut);
   EXPECT_TRUE(window->AccountOffered());
-  EXPECT_EQ(TOknoLogowania::instance().presetName, "anna");
+  EXPECT_EQ(App()->OknoLogowania().presetName, "anna");
   EXPECT_TRUE(window->EditButtonsShown());
   EXPECT_FALSE(window->LogoutButton->isEnabled());
   EXPECT_TRUE(window->LogowanieMenu->menuAction()->isVisible());
@@ -216,13 +216,13 @@ TEST_F(MainWindowTest, TheUserValueDecidesLoginAndAccountMenu) {
       {"--", kSearchOnly, false},
   };
   for (const Row& row : rows) {
-    TOknoLogowania::instance().presetName = "?";
+    App()->OknoLogowania().presetName = "?";
     start(catalogue(1, server.port(), row.user));
     EXPECT_EQ(window->AccessState(), row.state) << row.user;
     EXPECT_EQ(window->AccountOffered(), row.account) << row.user;
     EXPECT_EQ(window->EditButtonsShown(), row.state != kSearchOnly) << row.user;
     if (row.state == kLoggedOut) {
-      EXPECT_EQ(TOknoLogowania::instance().presetName, row.user);
+      EXPECT_EQ(App()->OknoLogowania().presetName, row.user);
     }
     window.reset();
   }
@@ -511,7 +511,7 @@ TEST_F(MainWindowTest, SearchOpenChangeSaveAndEveryTabFollows) {
   EXPECT_EQ(id[0], 'A');
 
   window->OtworzButton->click();
-  TOknoEdycji& editor = TOknoEdycji::instance();
+  TOknoEdycji& editor = App()->OknoEdycji();
   ASSERT_EQ(editor.count(), 1);
   auto* year = editor.active()->findChild<QLineEdit*>("ROK");
   ASSERT_NE(year, nullptr);
@@ -559,7 +559,7 @@ TEST_F(MainWindowTest, PobierzTakesAZ3950RecordIntoTheMarcFormAndSavesABook) {
           "[Z3950_FORMAT1]\nnazwa=Opis\nU=" + zuva_test::fixture("z3950/U.scr") + "\n");
     loginAsAnna(*window);
     ASSERT_EQ(window->AccessState(), kLoggedInTyped);
-    TOknoZ3950& z = OknoZ3950();
+    TOknoZ3950& z = App()->OknoZ3950();
     PokazOknoZ3950();
     ASSERT_TRUE(z.fetchButton()->isEnabled());
     zuva_test::whenModalShown([](QWidget*) { forms::TOknoParametrow::instance().executeButton()->click(); });
@@ -571,7 +571,7 @@ TEST_F(MainWindowTest, PobierzTakesAZ3950RecordIntoTheMarcFormAndSavesABook) {
     ASSERT_FALSE(z.browser()->SelectedKey.empty());
 
     z.fetchButton()->click();
-    TOknoEdycji& editor = TOknoEdycji::instance();
+    TOknoEdycji& editor = App()->OknoEdycji();
     ASSERT_EQ(editor.count(), 1) << (boxes.empty() ? std::string() : boxes.back());
     const edit_sheet* sheet = editor.active();
     EXPECT_EQ(sheet->formName(), "U");
@@ -627,7 +627,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramWithTheLinksWindowOpen)
   session::zuva_files* s = window->Session();
   ASSERT_NE(s, nullptr);
   show_links(*s, s->DisplayToRecordNumber("A1"), "struktura");
-  TOknoPowiazan& links = TOknoPowiazan::instance();
+  TOknoPowiazan& links = App()->OknoPowiazan();
   ASSERT_TRUE(links.isVisible());
 
   bool timedOut = false;
@@ -673,7 +673,7 @@ TEST_F(MainWindowTest, AClassicRecordIsOpenedEditedAndSavedThroughTheMainWindow)
   // Whatever happens below, no record stays open for the tests after this one.
   struct CloseRecords {
     ~CloseRecords() {
-      TOknoEdycji& w = TOknoEdycji::instance();
+      TOknoEdycji& w = App()->OknoEdycji();
       session::setMessageBoxHook([](session::MessageKind, const std::string&) { return session::ID_NO; });
       while (w.count() > 0) {
         const int before = w.count();
@@ -691,7 +691,7 @@ TEST_F(MainWindowTest, AClassicRecordIsOpenedEditedAndSavedThroughTheMainWindow)
   EXPECT_EQ(platform::fromQt(window->ComboBox1->currentText()), id);
 
   window->OtworzButton->click();
-  TOknoEdycji& editor = TOknoEdycji::instance();
+  TOknoEdycji& editor = App()->OknoEdycji();
   ASSERT_EQ(editor.count(), 1) << (boxes.empty() ? std::string() : boxes.back());
   edit_sheet* sheet = editor.active();
   auto* author = sheet->findChild<QLineEdit*>("AUTOR");

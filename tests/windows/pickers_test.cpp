@@ -93,13 +93,14 @@ struct Session {
                                                   zuva_test::serverWaits());
   }
   ~Session() { close_link_choice(); }
+  Application app;  // holds the pickers and the link choice the test drives
   forms::FormSettingsOwner pictures;
   TestServer server;
   std::unique_ptr<session::zuva_files> files;
   Messages messages;
 };
 
-TSmallBrowser& picker() { return TSmallBrowser::instance(); }
+TSmallBrowser& picker() { return App()->SmallBrowser(); }
 
 // The display identifier of the browser's selected entry.
 std::string selectedId(session::zuva_files& files) {
@@ -162,6 +163,7 @@ TEST(Pickers, ListItemsArePairsOfValueAndView) {
 // ---- the list and tree choice ----
 
 TEST(Pickers, ListChoiceTakesOneItemWithoutWindowAndADoubleClickedCell) {
+  Application app;
   {
     zuva_test::DialogAnswer modal;  // rejects and counts every dialog
     modal.rejectOthers();
@@ -170,7 +172,7 @@ TEST(Pickers, ListChoiceTakesOneItemWithoutWindowAndADoubleClickedCell) {
     EXPECT_EQ(modal.rejected(), 0u);
   }
 
-  auto& w = TOknoListy::instance();
+  auto& w = App()->OknoListy();
   std::vector<std::uint32_t> colours;
   whenModalShown([&](QWidget*) {
     EXPECT_FALSE(w.Tree->isVisible());
@@ -201,6 +203,7 @@ TEST(Pickers, ListChoiceTakesOneItemWithoutWindowAndADoubleClickedCell) {
 }
 
 TEST(Pickers, TreeChoiceSelectsTheDefaultAndTakesADoubleClickedValue) {
+  Application app;
   {
     zuva_test::DialogAnswer modal;  // rejects and counts every dialog
     modal.rejectOthers();
@@ -210,7 +213,7 @@ TEST(Pickers, TreeChoiceSelectsTheDefaultAndTakesADoubleClickedValue) {
     EXPECT_EQ(modal.rejected(), 0u);
   }
 
-  auto& w = TOknoListy::instance();
+  auto& w = App()->OknoListy();
   whenModalShown([&](QWidget*) {
     EXPECT_FALSE(w.ScrollBox->isVisible());
     ASSERT_EQ(w.Tree->topLevelItemCount(), 2);
@@ -379,7 +382,7 @@ TEST(Pickers, PictureAndProgramLinks) {
 TEST(Pickers, LinksOpenTheLinkChoiceWindowWhoseCallbacksCloseThePicker) {
   Session s("ZUVA3", {"--format", "5:spis", "--parents", "A3=A1,A5=A1"});
   auto& p = picker();
-  TWyborPowiazan& links = TWyborPowiazan::instance();
+  TWyborPowiazan& links = App()->WyborPowiazan();
 
   // Record mode: the window opens over the picker in browse mode; go-to takes the identifier and
   // closes the picker, which closes the window.
@@ -488,7 +491,7 @@ TEST(Pickers, OrderListSourceShowsEachListOnce) {
   EXPECT_FALSE(z.rows(""));
   EXPECT_EQ(z.next(""), "");
 
-  auto& w = TOknoListyZamowien::instance();
+  auto& w = App()->OknoListyZamowien();
   EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
   whenModalShown([&](QWidget*) {
     ASSERT_GE(w.Browser()->cells().size(), 4u);

@@ -293,7 +293,7 @@ TEST_F(QueriesTest, CompositeWindowCombinesHistoryLinesAndRuns) {
   Settings().querySort = 3;
   boxes.clear();
 
-  TOknoZlozone& w = TOknoZlozone::instance();
+  TOknoZlozone& w = App()->OknoZlozone();
   w.Edit1->setText("stary tekst");
   std::vector<std::string> seen;
   zuva_test::whenShown<TOknoZlozone>([&](TOknoZlozone& d) {
@@ -369,7 +369,7 @@ TEST_F(QueriesTest, ElementaryWindowResetsOnShowingAndClosesOnSuccess) {
   session::zuva_criterium autor;
   autor.nam = "Autor";
   autor.typ = "INDEX";
-  TOknoElementarne& w = TOknoElementarne::instance();
+  TOknoElementarne& w = App()->OknoElementarne();
   w.Memo1->setPlainText("zostało");
   std::vector<std::string> seen;
   zuva_test::whenShown<TOknoElementarne>([&](TOknoElementarne& d) {
@@ -494,7 +494,7 @@ TEST_F(QueriesTest, FiltersWindowShowsTheStateAndSendsTheNewOne) {
   EXPECT_TRUE(choose_filters(40, 50, *files));
   EXPECT_EQ(seen, (std::vector<std::string>{"Dostępne filtry"_cp, "A && B 11 0 1", "Dwa 10 18 1", "Trzy 00 36 1",
                                             "Cztery 01 54 1", "Ustaw 76 40,50"}));
-  EXPECT_TRUE(TOknoFiltrow::instance().Boxes().empty());
+  EXPECT_TRUE(App()->OknoFiltrow().Boxes().empty());
   EXPECT_NE(server->trace().find("202 S NtnT"), std::string::npos);
   EXPECT_TRUE(boxes.empty());
 

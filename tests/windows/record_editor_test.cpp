@@ -97,7 +97,7 @@ class Editor : public ::testing::Test {
   }
 
   void TearDown() override {
-    TOknoEdycji& w = TOknoEdycji::instance();
+    TOknoEdycji& w = App()->OknoEdycji();
     answers.assign(64, session::ID_NO);
     while (w.count() > 0) {
       const int before = w.count();
@@ -111,7 +111,7 @@ class Editor : public ::testing::Test {
     extraActions().clear();
   }
 
-  TOknoEdycji& window() { return TOknoEdycji::instance(); }
+  TOknoEdycji& window() { return App()->OknoEdycji(); }
   edit_sheet* sheet() { return window().active(); }
   QLineEdit* edit(const char* name) { return sheet()->findChild<QLineEdit*>(name); }
   void click(const char* button) {

@@ -32,11 +32,11 @@ class SettingsLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::setPlainMessageSink([this](const std::string& t) { messages.push_back(t); });
-    TOknoNoweKryteria::instance().Memory().clear();
+    App()->OknoNoweKryteria().Memory().clear();
   }
   void TearDown() override {
     platform::setPlainMessageSink({});
-    TOknoNoweKryteria::instance().Memory().clear();
+    App()->OknoNoweKryteria().Memory().clear();
   }
   // Reads a settings file of that text from the folder.
   const ProgramSettings& load(const std::string& utf8) {
@@ -198,7 +198,7 @@ TEST_F(SettingsLoaderTest, SectionOwnersReadAndWriteInTheirPlaces) {
   EXPECT_EQ(log, (std::vector<std::string>{"read PLIKI evince", "write PLIKI 65 -"}));
   session::IniFile written(s.settingsFile);
   // The basic-query dialog's memory is read and written by the loader itself.
-  EXPECT_EQ(TOknoNoweKryteria::instance().Memory().value("Autor"), "Prus");
+  EXPECT_EQ(App()->OknoNoweKryteria().Memory().value("Autor"), "Prus");
   EXPECT_EQ(written.ReadString("KRYTERIA", "Autor", ""), "Prus");
   EXPECT_EQ(written.ReadString("KONWERTER1", "zapisane", ""), "");
   // The Z39.50 window writes its own keys: a target inside a group counts.

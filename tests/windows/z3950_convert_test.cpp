@@ -19,6 +19,7 @@
 #include "forms/lm_browser.h"
 #include "forms/param_dialog.h"
 #include "startup_test_util.h"
+#include "windows/application.h"
 #include "windows/converted_records.h"
 #include "windows/entry_points.h"
 #include "windows/settings_loader.h"
@@ -57,7 +58,7 @@ class KonwertujTest : public zuva_test::EditingSession {
     });
   }
   void TearDown() override {
-    OknoZ3950().hide();
+    App()->OknoZ3950().hide();
     EditingSession::TearDown();
     tabs.reset();
   }
@@ -73,8 +74,8 @@ class KonwertujTest : public zuva_test::EditingSession {
     forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
     PokazOknoZ3950();
     zuva_test::whenModalShown([](QWidget*) { forms::TOknoParametrow::instance().executeButton()->click(); });
-    OknoZ3950().ZapytanieClick();
-    ASSERT_NE(OknoZ3950().browser(), nullptr);
+    App()->OknoZ3950().ZapytanieClick();
+    ASSERT_NE(App()->OknoZ3950().browser(), nullptr);
   }
   // A converter section for the test library that returns the records of the plan file.
   std::string planConverter(const std::string& kinds) {
@@ -84,11 +85,11 @@ class KonwertujTest : public zuva_test::EditingSession {
   // The records the plan library returns next (UTF-8 text, written as CP1250).
   void plan(const std::string& utf8) { zuva_test::writeBytes(folder.file("plan.txt"), platform::utf8ToCp1250(utf8)); }
   void konwertuj() {
-    ASSERT_TRUE(OknoZ3950().convertButton()->isEnabled());
-    OknoZ3950().convertButton()->click();
+    ASSERT_TRUE(App()->OknoZ3950().convertButton()->isEnabled());
+    App()->OknoZ3950().convertButton()->click();
   }
 
-  TOknoEdycji& editor() { return TOknoEdycji::instance(); }
+  TOknoEdycji& editor() { return App()->OknoEdycji(); }
   edit_sheet* tab(const std::string& openingKey) {
     for (int i = 0; i < editor().count(); ++i)
       if (editor().sheet(i)->openingKey() == openingKey) return editor().sheet(i);
@@ -137,7 +138,7 @@ class KonwertujClassic : public KonwertujTest {
 
 TEST_F(KonwertujLetterTyped, EachRecordOpensUnderItsKindWithItsForm) {
   showWithConverters("[KONWERTER1]\ndll=" + kConverters + "/kdz_test_full.so\nz=U\ndo=AB\n");
-  TOknoZ3950& w = OknoZ3950();
+  TOknoZ3950& w = App()->OknoZ3950();
   // The first hit is current after the search, without a click.
   EXPECT_EQ(w.browser()->SelectedKey, "1");
   boxes.clear();
@@ -200,8 +201,8 @@ TEST_F(KonwertujLetterTyped, WithoutAConverterOrItsTranslateNothingOpens) {
   // The catalogue's record kinds are A and B: a converter writing C is no converter for it.
   showWithConverters("[KONWERTER1]\ndll=" + kConverters + "/kdz_test_full.so\nz=U\ndo=C\n"
                      "[KONWERTER2]\ndll=" + kConverters + "/kdz_test_full.so\nz=X\ndo=A\n");
-  EXPECT_FALSE(OknoZ3950().convertButton()->isEnabled());
-  OknoZ3950().KonwertujClick();
+  EXPECT_FALSE(App()->OknoZ3950().convertButton()->isEnabled());
+  App()->OknoZ3950().KonwertujClick();
   EXPECT_EQ(editor().count(), 0);
 
   // A library without translate is offered, and clicking it only says so.

@@ -47,7 +47,7 @@ class BoxesAndMessages : public ::testing::Test {
     platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
   }
   void TearDown() override {
-    OknoZ3950().hide();
+    App()->OknoZ3950().hide();
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
   }
@@ -160,7 +160,7 @@ class WindowScanTest : public BoxesAndMessages {
       if (confirm) dialog.executeButton()->click();
       else dialog.reject();
     });
-    OknoZ3950().ZapytanieClick();
+    App()->OknoZ3950().ZapytanieClick();
     EXPECT_TRUE(shown);
   }
   static QString rowText(QWidget* d, const char* name) {
@@ -174,7 +174,7 @@ class WindowScanTest : public BoxesAndMessages {
   }
   std::string listText() {
     std::string out;
-    for (QLabel* l : OknoZ3950().resultPanel()->findChildren<QLabel*>()) out += l->text().toStdString() + "\n";
+    for (QLabel* l : App()->OknoZ3950().resultPanel()->findChildren<QLabel*>()) out += l->text().toStdString() + "\n";
     return out;
   }
   startup_test::Folder folder;
@@ -191,7 +191,7 @@ TEST_F(WindowScanTest, ZebraTermsInUtf8FillTheRowAndFindTheRecord) {
   QString filled;
   query(
       [&](QWidget* d) {
-        auto& list = TOknoListy::instance();
+        auto& list = App()->OknoListy();
         zuva_test::whenModalShown([&](QWidget*) {
           for (TListCell* cell : list.Browser()->Cells())
             for (QLabel* l : cell->findChildren<QLabel*>()) terms.push_back(l->text().toStdString());
@@ -208,7 +208,7 @@ TEST_F(WindowScanTest, ZebraTermsInUtf8FillTheRowAndFindTheRecord) {
   ASSERT_GE(terms.size(), 2u);
   EXPECT_NE(std::find(terms.begin(), terms.end(), "jaźń"), terms.end());
   EXPECT_EQ(filled, QString::fromUtf8("Zażółć"));
-  EXPECT_EQ(OknoZ3950().hitCount()->text(), "1");
+  EXPECT_EQ(App()->OknoZ3950().hitCount()->text(), "1");
   EXPECT_NE(listText().find("Zażółć gęślą jaźń"), std::string::npos) << listText();
 
 }
@@ -220,18 +220,18 @@ TEST_F(WindowScanTest, TheHitsOfTheWindowSurviveAScan) {
   ASSERT_TRUE(target.started()) << target.log();
   load(target.port(), "Q.1|!|T.1|30|", 0);
   query([](QWidget*) {}, true);
-  ASSERT_EQ(OknoZ3950().hitCount()->text(), "30");
-  ASSERT_NE(OknoZ3950().browser(), nullptr);
+  ASSERT_EQ(App()->OknoZ3950().hitCount()->text(), "30");
+  ASSERT_NE(App()->OknoZ3950().browser(), nullptr);
 
   // A lookup in the next query, which is then cancelled.
   query([&](QWidget* d) {
     d->findChild<QLineEdit*>("T.1")->setText("kot");
-    zuva_test::whenModalShown([](QWidget*) { TOknoListy::instance().Browser()->Click("*2"); });
+    zuva_test::whenModalShown([](QWidget*) { App()->OknoListy().Browser()->Click("*2"); });
     lookup(d, "T.1_lookup");
     EXPECT_EQ(rowText(d, "T.1"), "KURA");
   }, false);
   // The records not fetched yet still come from the result set of the search.
-  OknoZ3950().browser()->ToEnd();
+  App()->OknoZ3950().browser()->ToEnd();
   EXPECT_NE(listText().find("Tytuł"), std::string::npos) << listText();
   EXPECT_TRUE(plain.empty()) << plain.front();
   EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -260,15 +260,15 @@ TEST_F(WindowScanTest, Screenshots) {
     save(d, "z3950_query_dialog.png");
     zuva_test::whenModalShown([&](QWidget* list) {
       save(list, "z3950_lookup_terms.png");
-      TOknoListy::instance().Browser()->Click("*1");
+      App()->OknoListy().Browser()->Click("*1");
     });
     lookup(d, "T.2_lookup");
     d->findChild<QLineEdit*>("T.2")->setText("kot");
   }, true);
-  ASSERT_NE(OknoZ3950().browser(), nullptr);
-  OknoZ3950().resize(900, 640);
+  ASSERT_NE(App()->OknoZ3950().browser(), nullptr);
+  App()->OknoZ3950().resize(900, 640);
   zuva_test::waitFor([] { return false; });
-  save(&OknoZ3950(), "z3950_window_hits.png");
+  save(&App()->OknoZ3950(), "z3950_window_hits.png");
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class Z3950WindowTest : public ::testing::Test {
     platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
   }
   void TearDown() override {
-    OknoZ3950().hide();
+    App()->OknoZ3950().hide();
     session::setMessageBoxHook({});
     platform::setPlainMessageSink({});
   }
@@ -86,7 +86,7 @@ class Z3950WindowTest : public ::testing::Test {
       });
     };
     arm();
-    OknoZ3950().ZapytanieClick();
+    App()->OknoZ3950().ZapytanieClick();
     EXPECT_EQ(*shown, steps.size()) << "dialogs shown";
   }
   static QLineEdit* edit(QWidget* dialog, const std::string& name) {
@@ -98,7 +98,7 @@ class Z3950WindowTest : public ::testing::Test {
   // The text of every cell of the result list.
   std::string listText() {
     std::string out;
-    for (QLabel* l : OknoZ3950().resultPanel()->findChildren<QLabel*>()) out += l->text().toStdString() + "\n";
+    for (QLabel* l : App()->OknoZ3950().resultPanel()->findChildren<QLabel*>()) out += l->text().toStdString() + "\n";
     return out;
   }
 
@@ -111,7 +111,7 @@ TEST_F(Z3950WindowTest, SourceMenuCaptionAndTheQuestionWrittenBack) {
   load("[Z3950]\nźródło=Z3950_KATALOG2\nquestion=Q.1|!|T.1|Lalka|\n"
        "[Z3950_GRUPA1]\nnazwa=Polskie\n[Z3950_KATALOG1a]\nip=z.example\n"
        "[Z3950_KATALOG2]\nnazwa=Druga\nport=dużo\nv=5\n[KATALOG1]\nnazwa=Katalog\n");
-  TOknoZ3950& w = OknoZ3950();
+  TOknoZ3950& w = App()->OknoZ3950();
   ASSERT_TRUE(Settings().z3950Sources);
   // The group holds the section that continues its name; the next source is back at the top.
   const QList<QAction*> top = w.sourceMenu()->actions();
@@ -159,10 +159,10 @@ TEST_F(Z3950WindowTest, WithoutSourcesNothingIsAvailable) {
     boxes.clear();
     load(text);
     EXPECT_FALSE(Settings().z3950Sources) << text;
-    EXPECT_FALSE(OknoZ3950().Available());
-    EXPECT_EQ(OknoZ3950().question(), kDefaultZ3950Question);
+    EXPECT_FALSE(App()->OknoZ3950().Available());
+    EXPECT_EQ(App()->OknoZ3950().question(), kDefaultZ3950Question);
     PokazOknoZ3950();
-    EXPECT_FALSE(OknoZ3950().isVisible());
+    EXPECT_FALSE(App()->OknoZ3950().isVisible());
     EXPECT_EQ(boxes, (std::vector<std::string>{"Import Z39.50 nie jest dostępny"}));
   }
 }
@@ -170,7 +170,7 @@ TEST_F(Z3950WindowTest, WithoutSourcesNothingIsAvailable) {
 TEST_F(Z3950WindowTest, ThirtyHitsThroughTheDisplayProgram) {
   if (!startTarget()) GTEST_SKIP() << "yaz-ztest is not available";
   load(targetSettings("Q.1|@|Q.2|!|T.1|30|T.2|kot|E|1*2|"));
-  TOknoZ3950& w = OknoZ3950();
+  TOknoZ3950& w = App()->OknoZ3950();
   PokazOknoZ3950();
   query({confirm});
   EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -209,7 +209,7 @@ TEST_F(Z3950WindowTest, TheDisplayProgramAsksTheCatalogueTheRecordsGoTo) {
   PokazOknoZ3950();
   query({confirm});
   EXPECT_TRUE(boxes.empty()) << boxes.front();
-  ASSERT_NE(OknoZ3950().browser(), nullptr);
+  ASSERT_NE(App()->OknoZ3950().browser(), nullptr);
   EXPECT_NE(listText().find("Katalog 2010.01.01"), std::string::npos) << listText();
   app.CloseCatalogue();
 }
@@ -228,7 +228,7 @@ TEST_F(Z3950WindowTest, AFaultyExpressionAsksAgainWithTheAnswerKept) {
          }});
   EXPECT_EQ(boxes, (std::vector<std::string>{"Spodziewany znak \")\""}));
   EXPECT_EQ(kept, "1*(2");
-  EXPECT_EQ(OknoZ3950().hitCount()->text(), "5");
+  EXPECT_EQ(App()->OknoZ3950().hitCount()->text(), "5");
 }
 
 TEST_F(Z3950WindowTest, ACancelledQuerySendsNothing) {
@@ -237,7 +237,7 @@ TEST_F(Z3950WindowTest, ACancelledQuerySendsNothing) {
   PokazOknoZ3950();
   query({[](QWidget* d) { static_cast<QDialog*>(d)->reject(); }});
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(OknoZ3950().browser(), nullptr);
+  EXPECT_EQ(App()->OknoZ3950().browser(), nullptr);
   EXPECT_EQ(target->log().find("Init"), std::string::npos) << target->log();
 }
 
@@ -247,15 +247,15 @@ TEST_F(Z3950WindowTest, FailedSearchesShowTheirTextAndNoList) {
   load(targetSettings("Q.1|@|T.1|5|"));
   PokazOknoZ3950();
   query({confirm});
-  ASSERT_NE(OknoZ3950().browser(), nullptr);
+  ASSERT_NE(App()->OknoZ3950().browser(), nullptr);
 
   load(targetSettings("Q.1|@|T.1|5|", 0, "Nieznana"));
   PokazOknoZ3950();
   query({confirm});
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].rfind("Błąd", 0), 0u) << boxes[0];
-  EXPECT_EQ(OknoZ3950().browser(), nullptr);
-  EXPECT_EQ(OknoZ3950().hitCount()->text(), "");
+  EXPECT_EQ(App()->OknoZ3950().browser(), nullptr);
+  EXPECT_EQ(App()->OknoZ3950().hitCount()->text(), "");
 
   // A port nobody listens on.
   const int port = target->port();
@@ -265,7 +265,7 @@ TEST_F(Z3950WindowTest, FailedSearchesShowTheirTextAndNoList) {
   PokazOknoZ3950();
   query({confirm});
   EXPECT_EQ(boxes, (std::vector<std::string>{"Błąd połączenia z serwisem Z39.50"}));
-  EXPECT_EQ(OknoZ3950().browser(), nullptr);
+  EXPECT_EQ(App()->OknoZ3950().browser(), nullptr);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ class WyszukWindowTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    windows::TOknoEdycji& editor = windows::TOknoEdycji::instance();
+    windows::TOknoEdycji& editor = windows::App()->OknoEdycji();
     answer = session::ID_NO;
     while (editor.count() > 0) {
       const int before = editor.count();
@@ -216,7 +216,7 @@ TEST_F(WyszukWindowTest, ARefusedLoginLeavesTheDestinationBrowsable) {
   // Without a login there is nothing to open.
   selectEntry(0);
   window->OtworzButtonClick();
-  EXPECT_EQ(windows::TOknoEdycji::instance().count(), 0);
+  EXPECT_EQ(windows::App()->OknoEdycji().count(), 0);
 }
 
 TEST_F(WyszukWindowTest, TheServersConfigurationDecidesLoginAndTheMarcRule) {
@@ -296,7 +296,7 @@ TEST_F(WyszukWindowTest, SwitchingAndClosingWaitForOpenRecords) {
   ASSERT_TRUE(login->shown);
   const std::string id = selectEntry(0);
   window->OtworzButton->click();
-  ASSERT_EQ(windows::TOknoEdycji::instance().count(), 1);
+  ASSERT_EQ(windows::App()->OknoEdycji().count(), 1);
   windows::Catalogue* first = window->destination();
   const QString title = window->windowTitle();
 
@@ -305,14 +305,14 @@ TEST_F(WyszukWindowTest, SwitchingAndClosingWaitForOpenRecords) {
   EXPECT_EQ(boxes, (std::vector<std::string>(2, "Najpierw należy zamknąć otwarte rekordy!")));
   EXPECT_EQ(window->destination(), first);
   EXPECT_EQ(window->windowTitle(), title);
-  EXPECT_EQ(windows::TOknoEdycji::instance().count(), 1);
+  EXPECT_EQ(windows::App()->OknoEdycji().count(), 1);
   EXPECT_EQ(countLines(server.trace(), "200 X " + id), 0);  // the lock is kept
   EXPECT_EQ(countLines(server.trace(), "128 user="), 0);
 
   // With nothing open the switch logs the editing client out before the new session.
   answer = session::ID_NO;
-  windows::TOknoEdycji::instance().close_record();
-  ASSERT_EQ(windows::TOknoEdycji::instance().count(), 0);
+  windows::App()->OknoEdycji().close_record();
+  ASSERT_EQ(windows::App()->OknoEdycji().count(), 0);
   login = std::make_unique<LoginAnswer>("");
   window->WynikMenu->actions()[1]->trigger();
   EXPECT_TRUE(login->shown);
@@ -359,7 +359,7 @@ TEST_F(WyszukWindowTest, DestinationCommands) {
   // "Otwórz rekord" with the form of the identifier's letter.
   window->History2->setEditText(QString::fromStdString(a));
   window->OtworzButton->click();
-  ASSERT_EQ(windows::TOknoEdycji::instance().count(), 1);
+  ASSERT_EQ(windows::App()->OknoEdycji().count(), 1);
   EXPECT_EQ(countLines(server.trace(), "200 O " + a), 1);
 
   // "Dodaj rekord": the popup's item starts a new record of its form.
@@ -367,7 +367,7 @@ TEST_F(WyszukWindowTest, DestinationCommands) {
   EXPECT_TRUE(window->NowyMenu->isVisible());
   window->NowyMenu->actions()[0]->trigger();
   window->NowyMenu->hide();
-  EXPECT_EQ(windows::TOknoEdycji::instance().count(), 2);
+  EXPECT_EQ(windows::App()->OknoEdycji().count(), 2);
 
   // "Usuń rekord" after the question.
   window->History2->setEditText(QString::fromStdString(b));
@@ -388,7 +388,7 @@ TEST_F(WyszukWindowTest, AClassicDestinationOpensARecordWithItsOneForm) {
   ASSERT_FALSE(id.empty());
   ASSERT_TRUE(id[0] == ' ' || (id[0] >= '0' && id[0] <= '9')) << id;
   window->OtworzButton->click();
-  EXPECT_EQ(windows::TOknoEdycji::instance().count(), 1);
+  EXPECT_EQ(windows::App()->OknoEdycji().count(), 1);
 }
 
 TEST_F(WyszukWindowTest, DisplayFormatsGoodFaultyAndMissing) {

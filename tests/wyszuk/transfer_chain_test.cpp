@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "../retrieval/marc_test_support.h"
 #include "retrieval/marc_reader.h"
+#include "windows/application.h"
 #include "windows/record_editor.h"
 
 using platform::literals::operator""_cp;
@@ -65,7 +66,7 @@ class TransferChainTest : public zuva_test::EditingSession {
     chain.PrzeniesRekordy(list);
     EXPECT_TRUE(list.empty());
   }
-  TOknoEdycji& editor() { return TOknoEdycji::instance(); }
+  TOknoEdycji& editor() { return windows::App()->OknoEdycji(); }
   // Each open tab as caption=DOK_IDO.
   std::vector<std::string> tabs() {
     std::vector<std::string> out;
@@ -179,7 +180,7 @@ TEST_F(MarcTakeOver, ALineBreakInAFieldStaysInsideItsValue) {
   pobierz(zuva_test::marcRecord({{"100", "1 \x1F" "aNowak, Jan"},
                                  {"245", "10\x1F" "aTytu\xB3 z ko\xF1cem\r\nDOK_IDO=1"},
                                  {"260", "  \x1F" "aKrak\xF3w :\x1F" "bZnak,\x1F" "c2003."}}));
-  TOknoEdycji& editor = TOknoEdycji::instance();
+  TOknoEdycji& editor = windows::App()->OknoEdycji();
   ASSERT_EQ(editor.count(), 1);
   EXPECT_EQ(editor.sheet(0)->formName(), "U");
   editor.save_record();
@@ -194,7 +195,7 @@ TEST_F(MarcTakeOver, ALineBreakInAFieldStaysInsideItsValue) {
 
 TEST_F(MarcTakeOver, AnAuthorityRecordAsksForAFormTheCatalogueLacks) {
   pobierz(zuva_test::marcRecord({{"100", "1 \x1F" "aNowak, Jan"}}, "nzx a22"));
-  EXPECT_EQ(TOknoEdycji::instance().count(), 0);
+  EXPECT_EQ(windows::App()->OknoEdycji().count(), 0);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class WyszukTransferTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    windows::TOknoEdycji& editor = windows::TOknoEdycji::instance();
+    windows::TOknoEdycji& editor = windows::App()->OknoEdycji();
     answer = session::ID_NO;
     while (editor.count() > 0) {
       const int before = editor.count();
@@ -94,7 +94,7 @@ class WyszukTransferTest : public ::testing::Test {
            "\nplan=" + folder.file("plan.txt") + "\n";
   }
   void plan(const std::string& utf8) { zuva_test::writeBytes(folder.file("plan.txt"), platform::utf8ToCp1250(utf8)); }
-  windows::TOknoEdycji& editor() { return windows::TOknoEdycji::instance(); }
+  windows::TOknoEdycji& editor() { return windows::App()->OknoEdycji(); }
   std::vector<std::string> tabs() {
     std::vector<std::string> out;
     for (int i = 0; i < editor().count(); ++i)
