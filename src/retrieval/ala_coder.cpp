@@ -50,6 +50,9 @@ constexpr bool secondBytesBeginNothing() {
 }
 static_assert(secondBytesBeginNothing());
 
+// The bit of a reading that tells it takes one byte, so that the byte after it is read on its own.
+constexpr unsigned kOneByte = 0x200;
+
 // One way of reading a byte: the code it gives, with the byte that must follow it (-1: none).
 struct Match {
   int second;
@@ -86,10 +89,10 @@ ala_win::ala_win() : inner_(5) {
   delta_.assign(256, 0);  // row 0
   for (int b = 0; b < 256; ++b) {
     const std::vector<Match>& ways = t.byFirst[b];
-    std::uint16_t alone = std::uint16_t(0x100 | inner_.map((unsigned char)b));
+    std::uint16_t alone = std::uint16_t(kOneByte | inner_.map((unsigned char)b));
     for (const Match& m : ways)
       if (m.second < 0) {
-        alone = std::uint16_t(0x100 | inner_.map(m.code));
+        alone = std::uint16_t(kOneByte | inner_.map(m.code));
         break;
       }
     reading_[b] = alone;
@@ -98,10 +101,10 @@ ala_win::ala_win() : inner_(5) {
     if (!twoByte) continue;
     reading_[b] |= std::uint32_t(delta_.size()) << 16;
     for (int next = 0; next < 256; ++next) {
-      std::uint16_t v = std::uint16_t(0x100 | inner_.map((unsigned char)b));
+      std::uint16_t v = std::uint16_t(kOneByte | inner_.map((unsigned char)b));
       for (const Match& m : ways)
         if (m.second < 0 || m.second == next) {
-          v = std::uint16_t((m.second < 0 ? 0x100 : 0x200) | inner_.map(m.code));
+          v = std::uint16_t((m.second < 0 ? kOneByte : 0) | inner_.map(m.code));
           break;
         }
       delta_.push_back(std::uint16_t(v - alone));
@@ -109,7 +112,7 @@ ala_win::ala_win() : inner_(5) {
   }
   plainBelow80_ = true;
   for (int b = 0; b < 0x80; ++b)
-    if (reading_[b] != std::uint32_t(0x100 | b)) plainBelow80_ = false;
+    if (reading_[b] != std::uint32_t(kOneByte | b)) plainBelow80_ = false;
 }
 
 std::string ala_win::Convert(std::string_view in) const {
@@ -124,19 +127,19 @@ std::size_t ala_win::ConvertTo(std::string_view in, char* const out) const {
   const std::uint32_t* const reading = reading_.data();
   const std::uint16_t* const delta = delta_.data();
   // Every byte is read as if it began a reading, and its output byte is written; the output moves
-  // on past it unless the byte before took this one (taken). The output never runs ahead of the
-  // input, so every write lands inside the text's length.
+  // on past it (own is 1) unless the byte before took this one (own is 0). The output never
+  // runs ahead of the input, so every write lands inside the text's length.
   char* dest = out;
-  unsigned taken = 0;
+  unsigned own = 1;
   const auto step = [&](std::uint32_t v) {
     *dest = char(v);
-    dest += 1 - taken;
-    taken = (v >> 9) & 1;
+    dest += own;
+    own = (v / kOneByte) & 1;
   };
   // The reading of the byte at j, which has a byte after it.
   const auto readAt = [&](std::size_t j) {
     const std::uint32_t r = reading[s[j]];
-    return std::uint32_t(std::uint16_t(r + delta[(r >> 16) + s[j + 1]]));
+    return r + delta[(r >> 16) + s[j + 1]];
   };
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
@@ -147,10 +150,10 @@ std::size_t ala_win::ConvertTo(std::string_view in, char* const out) const {
       std::uint64_t word;
       std::memcpy(&word, s + i, 8);
       if (plainBelow80_ && !(word & highs)) {
-        word >>= 8 * taken;
+        word >>= 8 - 8 * own;
         std::memcpy(dest, &word, 8);
-        dest += 8 - taken;
-        taken = 0;
+        dest += 7 + own;
+        own = 1;
       } else {
 #pragma GCC unroll 8
         for (std::size_t k = 0; k < 8; ++k) step(readAt(i + k));
@@ -160,7 +163,7 @@ std::size_t ala_win::ConvertTo(std::string_view in, char* const out) const {
   }
   for (; i + 1 < n; ++i) step(readAt(i));
   // A two-byte sequence cut off at the end of the text does not match.
-  if (i < n) step(reading[s[i]] & 0xFFFF);
+  if (i < n) step(reading[s[i]]);
   return std::size_t(dest - out);
 }
 
