@@ -38,6 +38,21 @@ constexpr AlaRow kAla[] = {
     {0xFC, "\xE9\x52"}, {0xFD, "\xE9\x72"},
 };
 
+// Whether no byte that ends a two-byte sequence begins one. Every byte of 0x80 or more then
+// begins a reading wherever it stands, and whether a byte is taken by the one before it follows
+// from those two bytes alone: the reader can treat each byte on its own, without a branch.
+constexpr bool secondBytesBeginNothing() {
+  const auto twoByte = [](const AlaRow& r) { return r.ansel[0] && r.ansel[1] && !r.ansel[2]; };
+  for (const AlaRow& a : kAla)
+    for (const AlaRow& b : kAla)
+      if (twoByte(a) && twoByte(b) && a.ansel[1] == b.ansel[0]) return false;
+  return true;
+}
+static_assert(secondBytesBeginNothing());
+
+// The bit of a reading that tells it takes one byte, so that the byte after it is read on its own.
+constexpr unsigned kOneByte = 0x200;
+
 // One way of reading a byte: the code it gives, with the byte that must follow it (-1: none).
 struct Match {
   int second;
@@ -71,34 +86,33 @@ ala_win::ala_win() : inner_(5) {
   // For each first byte, and for each byte after it, the first entry in code order that matches,
   // already through the inner map: a one-byte entry always, a two-byte one on its second byte.
   const Tables& t = tables();
-  rowOf_.fill(-1);
+  delta_.assign(256, 0);  // row 0
   for (int b = 0; b < 256; ++b) {
     const std::vector<Match>& ways = t.byFirst[b];
-    std::uint16_t alone = std::uint16_t(0x100 | inner_.map((unsigned char)b));
+    std::uint16_t alone = std::uint16_t(kOneByte | inner_.map((unsigned char)b));
     for (const Match& m : ways)
       if (m.second < 0) {
-        alone = std::uint16_t(0x100 | inner_.map(m.code));
+        alone = std::uint16_t(kOneByte | inner_.map(m.code));
         break;
       }
-    alone_[b] = alone;
+    reading_[b] = alone;
     bool twoByte = false;
     for (const Match& m : ways) twoByte |= m.second >= 0;
     if (!twoByte) continue;
-    rowOf_[b] = std::int16_t(rows_.size());
-    std::array<std::uint16_t, 256> row;
+    reading_[b] |= std::uint32_t(delta_.size()) << 16;
     for (int next = 0; next < 256; ++next) {
-      row[next] = std::uint16_t(0x100 | inner_.map((unsigned char)b));
+      std::uint16_t v = std::uint16_t(kOneByte | inner_.map((unsigned char)b));
       for (const Match& m : ways)
         if (m.second < 0 || m.second == next) {
-          row[next] = std::uint16_t((m.second < 0 ? 0x100 : 0x200) | inner_.map(m.code));
+          v = std::uint16_t((m.second < 0 ? kOneByte : 0) | inner_.map(m.code));
           break;
         }
+      delta_.push_back(std::uint16_t(v - alone));
     }
-    rows_.push_back(row);
   }
   plainBelow80_ = true;
   for (int b = 0; b < 0x80; ++b)
-    if (rowOf_[b] >= 0 || alone_[b] != (0x100 | b)) plainBelow80_ = false;
+    if (reading_[b] != std::uint32_t(kOneByte | b)) plainBelow80_ = false;
 }
 
 std::string ala_win::Convert(std::string_view in) const {
@@ -108,36 +122,48 @@ std::string ala_win::Convert(std::string_view in) const {
 }
 
 std::size_t ala_win::ConvertTo(std::string_view in, char* const out) const {
-  char* dest = out;
+  const unsigned char* const s = reinterpret_cast<const unsigned char*>(in.data());
   const std::size_t n = in.size();
-  for (std::size_t i = 0; i < n;) {
-    if (plainBelow80_) {
-      // A run of bytes below 0x80 reads as itself. Eight bytes are copied at a time and the
-      // output moves on to the first high byte among them: the output never runs ahead of the
-      // input, so the eight bytes always fit.
-      if constexpr (std::endian::native == std::endian::little) {
-        while (i + 8 <= n) {
-          std::uint64_t word;
-          std::memcpy(&word, in.data() + i, 8);
-          std::memcpy(dest, &word, 8);
-          const std::uint64_t high = word & 0x8080808080808080ull;
-          const std::size_t plain = high ? std::size_t(std::countr_zero(high)) / 8 : 8;
-          i += plain;
-          dest += plain;
-          if (plain < 8) break;
-        }
+  const std::uint32_t* const reading = reading_.data();
+  const std::uint16_t* const delta = delta_.data();
+  // Every byte is read as if it began a reading, and its output byte is written; the output moves
+  // on past it (own is 1) unless the byte before took this one (own is 0). The output never
+  // runs ahead of the input, so every write lands inside the text's length.
+  char* dest = out;
+  unsigned own = 1;
+  const auto step = [&](std::uint32_t v) {
+    *dest = char(v);
+    dest += own;
+    own = (v / kOneByte) & 1;
+  };
+  // The reading of the byte at j, which has a byte after it.
+  const auto readAt = [&](std::size_t j) {
+    const std::uint32_t r = reading[s[j]];
+    return r + delta[(r >> 16) + s[j + 1]];
+  };
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time, each word with a byte after it. A word of bytes below 0x80 reads as
+    // itself (when the table lets it) and is copied whole, less a first byte already taken.
+    const std::uint64_t highs = 0x8080808080808080ull;
+    while (i + 9 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if (plainBelow80_ && !(word & highs)) {
+        word >>= 8 - 8 * own;
+        std::memcpy(dest, &word, 8);
+        dest += 7 + own;
+        own = 1;
+      } else {
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < 8; ++k) step(readAt(i + k));
       }
-      while (i < n && (unsigned char)in[i] < 0x80) *dest++ = in[i++];
-      if (i == n) break;
+      i += 8;
     }
-    const unsigned char b = (unsigned char)in[i];
-    const int row = rowOf_[b];
-    // A two-byte sequence cut off at the end of the text does not match.
-    const std::uint16_t v =
-        row >= 0 && i + 1 < n ? rows_[std::size_t(row)][(unsigned char)in[i + 1]] : alone_[b];
-    *dest++ = char(v & 0xFF);
-    i += v >> 8;
   }
+  for (; i + 1 < n; ++i) step(readAt(i));
+  // A two-byte sequence cut off at the end of the text does not match.
+  if (i < n) step(reading[s[i]]);
   return std::size_t(dest - out);
 }
 

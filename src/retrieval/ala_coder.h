@@ -28,11 +28,12 @@ class ala_win : public session::converter {
  private:
   session::converter inner_;
   // The reading of a byte, the inner map already applied: the output byte in the low 8 bits and
-  // the bytes it takes (1 or 2) above. rows_[rowOf_[b]][next] for a first byte that begins a
-  // two-byte entry and has a byte after it, alone_[b] otherwise.
-  std::vector<std::array<std::uint16_t, 256>> rows_;
-  std::array<std::int16_t, 256> rowOf_{};
-  std::array<std::uint16_t, 256> alone_{};
+  // bit 9 set when it takes one byte, clear when two. For a byte b with a byte next after it, the
+  // reading is reading_[b] + delta_[(reading_[b] >> 16) + next] in its low 10 bits: reading_[b]
+  // holds the reading of b alone, and above it the start of b's row in delta_, the change a
+  // following byte makes (row 0, all zero, serves every byte that begins no two-byte entry).
+  std::array<std::uint32_t, 256> reading_{};
+  std::vector<std::uint16_t> delta_;
   bool plainBelow80_ = false;  // every byte below 0x80 reads as itself
 };
 

@@ -437,6 +437,11 @@ std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& st
   // One conversion buffer for the whole record: no field is longer than the record text.
   FieldConverter convert(*state.charset, text.size());
   const int base = readNumber(text, 12, 5);
+  const int entries = (base - 25) / 12;
+  const int used = std::min(entries, kMarcMaxFields);
+  // The fields made are at most the leader, 100R and three per entry; most records need fewer
+  // than two per entry. Reserved before the first field, so that the fields are made in one block.
+  record->fields.reserve(1 + 2 * std::size_t(std::max(used, 1)));
   // The record length and base address written again, each followed by the seven characters after
   // it in the text: at most 11 + 7 + 11 + 7 characters.
   char leader[40];
@@ -450,18 +455,10 @@ std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& st
   const std::size_t converted = convert(std::string_view(leader, leaderLength));
   put(*record, "L.1", std::string_view(convert.data(), converted), true);
 
-  const int entries = (base - 25) / 12;
-  int used = entries;
-  if (entries > kMarcMaxFields) {
-    say(message, "Za dużo pól - błąd struktury pliku!"_cp);
-    used = kMarcMaxFields;
-  }
+  if (entries > kMarcMaxFields) say(message, "Za dużo pól - błąd struktury pliku!"_cp);
   OccurrenceCache cache;
   Scratch scratch;
   Reader reader{*record, state, message, convert, useCache ? &cache : nullptr, scratch};
-  // The fields made are at most the leader, 100R and three per entry; most records need fewer
-  // than two per entry.
-  if (used > 0) record->fields.reserve(1 + 2 * std::size_t(used));
   // Each field text starts at the terminator before the field's data and ends before its own
   // terminator. A sound directory places every field by its starting position, so records whose
   // data is not stored in directory order read right; otherwise the fields are taken back to back

@@ -57,7 +57,9 @@ std::vector<std::string_view> SplitMarcFile(std::string_view data);
 // that a large file never has to be held whole.
 class MarcRecordStream {
  public:
-  explicit MarcRecordStream(std::istream& in, std::size_t block = std::size_t(1) << 20);
+  // The default block holds the longest record ISO 2709 can describe, and is small enough to stay
+  // in the processor's cache between reading it and cutting it up.
+  explicit MarcRecordStream(std::istream& in, std::size_t block = std::size_t(1) << 17);
   // The next record text, valid until the next call. False at the end of the input, and when
   // reading fails (failed() is then true).
   bool Next(std::string_view& record);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <string_view>
+
 #include "platform/codepage.h"
 #include "retrieval/ber_test_support.h"
 
@@ -58,6 +62,43 @@ TEST(AlaWin, UnmatchedAndCutOffBytes) {
   EXPECT_EQ(ala_to_win().Convert(""), "");
   // Where two codes share a sequence, the lower code wins.
   EXPECT_EQ(ala_to_win().Convert(hex("B3")), cp852.Convert(hex("B3")));
+}
+
+// The reading rule taken one byte at a time: at each byte the first code (in code order) whose
+// one-byte sequence is that byte or whose two-byte sequence starts there, else the byte itself.
+std::string readOneByOne(std::string_view in) {
+  const session::converter cp852(5);
+  std::string out;
+  for (std::size_t i = 0; i < in.size();) {
+    int code = -1, taken = 1;
+    for (int c = 0x80; c <= 0xFD && code < 0; ++c) {
+      const std::string_view s = retrieval::AlaSequence((unsigned char)c);
+      if (s.size() == 1 && s[0] == in[i]) code = c;
+      else if (s.size() == 2 && i + 1 < in.size() && in.substr(i, 2) == s) code = c, taken = 2;
+    }
+    out += cp852.Convert(std::string(1, code < 0 ? in[i] : char(code)));
+    i += std::size_t(taken);
+  }
+  return out;
+}
+
+TEST(AlaWin, AnyMixOfBytesReadsAsOneByOne) {
+  // Letters, sequence starts, bytes that begin nothing, delimiters and escapes, in every position
+  // against the eight-byte words (a start as a word's last byte, its second byte in the next
+  // word, a start as the text's last byte) and in texts of every length up to three words.
+  const char alphabet[] = "aAe Z\x1F\x1B\xE2\xE7\xF1\xB1\xA1\xE9\xE4\x80\xFF";
+  std::mt19937 rng(30);
+  for (std::size_t length = 0; length <= 26; ++length)
+    for (int round = 0; round < 60; ++round) {
+      std::string text;
+      for (std::size_t k = 0; k < length; ++k)
+        text.push_back(alphabet[std::uniform_int_distribution<std::size_t>(0, sizeof alphabet - 2)(rng)]);
+      ASSERT_EQ(toHex(ala_to_win().Convert(text)), toHex(readOneByOne(text))) << toHex(text);
+    }
+  for (const char* ansel : {"61 61 61 61 61 61 61 E2 65 61 61 61 61 61 61 61 61",
+                            "61 61 61 61 61 61 61 61 E2", "E2 61 61 61 61 61 61 61 61 61",
+                            "61 61 61 61 61 61 61 E2 E2 61 61 61 61 61 61 61 61 61"})
+    EXPECT_EQ(toHex(ala_to_win().Convert(hex(ansel))), toHex(readOneByOne(hex(ansel)))) << ansel;
 }
 
 TEST(WinAla, PolishLettersAndRoundTrip) {
