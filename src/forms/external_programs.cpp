@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <map>
+#include <utility>
 
 #include "forms/form_fields.h"
 #include "forms/form_fields_ex.h"
@@ -69,6 +70,10 @@ file_program_table& file_programs() {
   static file_program_table table;
   return table;
 }
+
+ScopedFilePrograms::ScopedFilePrograms(file_program_table table)
+    : saved_(std::exchange(file_programs(), std::move(table))) {}
+ScopedFilePrograms::~ScopedFilePrograms() { file_programs() = std::move(saved_); }
 
 bool program_exists(const std::string& program) {
   if (program.empty()) return false;

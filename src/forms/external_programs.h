@@ -25,6 +25,19 @@ struct file_program_table {
 // The program's table, filled at start-up and written back at exit.
 file_program_table& file_programs();
 
+// A table in place of the program's while it lives (empty unless given), the one before it back at
+// its end.
+class ScopedFilePrograms {
+ public:
+  explicit ScopedFilePrograms(file_program_table table = {});
+  ~ScopedFilePrograms();
+  ScopedFilePrograms(const ScopedFilePrograms&) = delete;
+  ScopedFilePrograms& operator=(const ScopedFilePrograms&) = delete;
+
+ private:
+  file_program_table saved_;
+};
+
 // Reads every key of [PLIKI] in file order, its macros expanded, through add_file_program.
 void load_file_programs(const session::IniFile& settings);
 // Replaces [PLIKI] with the table. false when the file could not be written.

@@ -2,6 +2,7 @@
 
 #include <QFontDialog>
 #include <QFontInfo>
+#include <utility>
 
 #include "platform/codepage.h"
 
@@ -17,6 +18,9 @@ FontDialogHook& hook() {
 }  // namespace
 
 void SetFontDialogHook(FontDialogHook h) { hook() = std::move(h); }
+
+ScopedFontDialogHook::ScopedFontDialogHook(FontDialogHook h) : saved_(std::exchange(hook(), std::move(h))) {}
+ScopedFontDialogHook::~ScopedFontDialogHook() { hook() = std::move(saved_); }
 
 QFont FontDialogStart(const FontChoice& choice) {
   QFont asked(platform::toQt(choice.name));

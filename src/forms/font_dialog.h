@@ -31,4 +31,16 @@ QFont FontDialogStart(const FontChoice& choice);
 using FontDialogHook = std::function<bool(FontChoice&)>;
 void SetFontDialogHook(FontDialogHook hook);
 
+// Puts a hook in place while it lives and the one before it back at its end, so guards nest.
+class ScopedFontDialogHook {
+ public:
+  explicit ScopedFontDialogHook(FontDialogHook value);
+  ~ScopedFontDialogHook();
+  ScopedFontDialogHook(const ScopedFontDialogHook&) = delete;
+  ScopedFontDialogHook& operator=(const ScopedFontDialogHook&) = delete;
+
+ private:
+  FontDialogHook saved_;
+};
+
 }  // namespace forms

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "forms/display_markup.h"
 #include "forms/jpeg_image.h"
@@ -58,6 +59,10 @@ MeasurerFactory& factory() {
 }  // namespace
 
 void setMarkupMeasurerFactory(MeasurerFactory f) { factory() = std::move(f); }
+
+ScopedMarkupMeasurerFactory::ScopedMarkupMeasurerFactory(MeasurerFactory f)
+    : saved_(std::exchange(factory(), std::move(f))) {}
+ScopedMarkupMeasurerFactory::~ScopedMarkupMeasurerFactory() { factory() = std::move(saved_); }
 
 std::unique_ptr<MarkupMeasurer> makeMarkupMeasurer(const QFont& base) {
   if (factory()) return factory()(base);

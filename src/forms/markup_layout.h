@@ -59,6 +59,18 @@ using MeasurerFactory = std::function<std::unique_ptr<MarkupMeasurer>(const QFon
 void setMarkupMeasurerFactory(MeasurerFactory factory);
 std::unique_ptr<MarkupMeasurer> makeMarkupMeasurer(const QFont& base);
 
+// Puts a factory in place while it lives and the one before it back at its end, so guards nest.
+class ScopedMarkupMeasurerFactory {
+ public:
+  explicit ScopedMarkupMeasurerFactory(MeasurerFactory value);
+  ~ScopedMarkupMeasurerFactory();
+  ScopedMarkupMeasurerFactory(const ScopedMarkupMeasurerFactory&) = delete;
+  ScopedMarkupMeasurerFactory& operator=(const ScopedMarkupMeasurerFactory&) = delete;
+
+ private:
+  MeasurerFactory saved_;
+};
+
 enum class MarkupTarget { Cell, View };
 
 struct MarkupItem {

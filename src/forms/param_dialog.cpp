@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
@@ -103,6 +104,10 @@ FormCompileHook& compilerHook() {
 void set_form_compiler(FormCompileHook compiler) {
   compilerHook() = compiler ? std::move(compiler) : builtInCompiler();
 }
+
+ScopedFormCompiler::ScopedFormCompiler(FormCompileHook compiler)
+    : saved_(std::exchange(compilerHook(), compiler ? std::move(compiler) : builtInCompiler())) {}
+ScopedFormCompiler::~ScopedFormCompiler() { compilerHook() = std::move(saved_); }
 
 std::unique_ptr<my_formular> compile_form_file(const std::string& file) {
   const FormCompileHook& compile = compilerHook();

@@ -61,6 +61,18 @@ using FormCompileHook = std::function<std::unique_ptr<my_formular>(
 // The form-description compiler is used unless a test puts a stand-in here; an empty function
 // restores the compiler.
 void set_form_compiler(FormCompileHook compiler);
+
+// Puts a stand-in compiler (the compiler itself for an empty function) in place while it lives and the one before it back at its end, so guards nest.
+class ScopedFormCompiler {
+ public:
+  explicit ScopedFormCompiler(FormCompileHook value);
+  ~ScopedFormCompiler();
+  ScopedFormCompiler(const ScopedFormCompiler&) = delete;
+  ScopedFormCompiler& operator=(const ScopedFormCompiler&) = delete;
+
+ private:
+  FormCompileHook saved_;
+};
 // Compiles through the hook: nullptr for a missing file or when the compiler failed (its failure
 // text is shown in the error box).
 std::unique_ptr<my_formular> compile_form_file(const std::string& file);

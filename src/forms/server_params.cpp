@@ -1,6 +1,7 @@
 #include "forms/server_params.h"
 
 #include <QSaveFile>
+#include <utility>
 
 #include "forms/param_dialog.h"
 #include "platform/codepage.h"
@@ -47,6 +48,10 @@ bool loadScript(const std::string& folder, const std::string& script) {
 
 void set_external_command_hook(ScriptExternalHook hook) { externalHook() = std::move(hook); }
 
+ScopedExternalCommandHook::ScopedExternalCommandHook(ScriptExternalHook hook)
+    : saved_(std::exchange(externalHook(), std::move(hook))) {}
+ScopedExternalCommandHook::~ScopedExternalCommandHook() { externalHook() = std::move(saved_); }
+
 ScriptExternalHook external_command_hook() {
   if (externalHook()) return externalHook();
   return [](const std::string&) { return std::string(); };
@@ -55,6 +60,12 @@ ScriptExternalHook external_command_hook() {
 action_list& server_form_actions() {
   static action_list actions;
   return actions;
+}
+
+ScopedServerFormActions::ScopedServerFormActions() : saved_(std::exchange(server_form_actions(), action_list())) {}
+ScopedServerFormActions::~ScopedServerFormActions() {
+  free_actions(server_form_actions());
+  server_form_actions() = std::move(saved_);
 }
 
 script_session* server_form_session() { return runningFormSession(); }

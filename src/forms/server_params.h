@@ -20,8 +20,33 @@ void set_external_command_hook(ScriptExternalHook hook);
 // The hook as set, or one that answers "" to every command.
 ScriptExternalHook external_command_hook();
 
+// Puts a hook in place while it lives and the one before it back at its end, so guards nest.
+class ScopedExternalCommandHook {
+ public:
+  explicit ScopedExternalCommandHook(ScriptExternalHook value);
+  ~ScopedExternalCommandHook();
+  ScopedExternalCommandHook(const ScopedExternalCommandHook&) = delete;
+  ScopedExternalCommandHook& operator=(const ScopedExternalCommandHook&) = delete;
+
+ private:
+  ScriptExternalHook saved_;
+};
+
 // The action list of server forms: replaced by every run that brings a script, kept otherwise.
 action_list& server_form_actions();
+
+// An empty action list in place of the server forms' while it lives; at its end the list then in
+// place is freed and the one before it put back.
+class ScopedServerFormActions {
+ public:
+  ScopedServerFormActions();
+  ~ScopedServerFormActions();
+  ScopedServerFormActions(const ScopedServerFormActions&) = delete;
+  ScopedServerFormActions& operator=(const ScopedServerFormActions&) = delete;
+
+ private:
+  action_list saved_;
+};
 
 // The script session of the server form that runs now, as its window gave it: set for the time of
 // a run of run_server_form(_filtered) or a scope of its own, null outside one.

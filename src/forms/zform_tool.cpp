@@ -254,19 +254,11 @@ int RunFormTool(const std::vector<std::string>& args, std::ostream& out, std::os
 
   // Every dialog of the run is answered at once; its text goes to err.
   auto say = [&err](const std::string& text) { err << utf8(text) << "\n"; };
-  const platform::PlainMessageSink savedSink = platform::plainMessageSink();
-  platform::setPlainMessageSink(say);
-  session::setMessageBoxHook([&say](session::MessageKind, const std::string& text) {
+  const platform::ScopedPlainMessageSink sink(say);
+  const session::ScopedMessageBoxHook boxes([&say](session::MessageKind, const std::string& text) {
     say(text);
     return session::ID_OK;
   });
-  struct Restore {
-    platform::PlainMessageSink sink;
-    ~Restore() {
-      platform::setPlainMessageSink(sink);
-      session::setMessageBoxHook({});
-    }
-  } restore{savedSink};
 
   auto form = compile_form(engineName(description), say);
   if (!form) return 1;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <utility>
 
 #include "platform/codepage.h"
 
@@ -16,6 +17,9 @@ PlainMessageSink& sink() {
 void setPlainMessageSink(PlainMessageSink s) { sink() = std::move(s); }
 
 PlainMessageSink plainMessageSink() { return sink(); }
+
+ScopedPlainMessageSink::ScopedPlainMessageSink(PlainMessageSink s) : saved_(std::exchange(sink(), std::move(s))) {}
+ScopedPlainMessageSink::~ScopedPlainMessageSink() { sink() = std::move(saved_); }
 
 void showPlainMessage(const std::string& text) {
   if (sink()) {

@@ -14,4 +14,16 @@ void setPlainMessageSink(PlainMessageSink sink);
 // The sink in place (empty when the dialog shows the texts), so a caller can put it back.
 PlainMessageSink plainMessageSink();
 
+// Puts a sink in place while it lives and the one before it back at its end, so guards nest.
+class ScopedPlainMessageSink {
+ public:
+  explicit ScopedPlainMessageSink(PlainMessageSink sink);
+  ~ScopedPlainMessageSink();
+  ScopedPlainMessageSink(const ScopedPlainMessageSink&) = delete;
+  ScopedPlainMessageSink& operator=(const ScopedPlainMessageSink&) = delete;
+
+ private:
+  PlainMessageSink saved_;
+};
+
 }  // namespace platform

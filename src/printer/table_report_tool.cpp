@@ -249,16 +249,13 @@ int RunTableReportTool(const std::vector<std::string>& args, std::ostream& out, 
     if (!recording || recording->Pages().empty()) return {0, 0};
     return {recording->Pages().size() - 1, recording->Pages().back().items.size()};
   };
-  session::setMessageBoxHook([&](session::MessageKind, const std::string& text) {
+  const session::ScopedMessageBoxHook hook([&](session::MessageKind, const std::string& text) {
     messages.push_back(text);
     err << platform::cp1250ToUtf8(text) << "\n";
     const auto [page, item] = position();
     marks.push_back({page, item, "message " + quote(text)});
     return session::ID_OK;
   });
-  struct Unhook {
-    ~Unhook() { session::setMessageBoxHook({}); }
-  } unhook;
 
   const std::string cpInfo = platform::utf8ToCp1250(info);
   TableReportValues values{infoValue(cpInfo, "instytucja"), infoValue(cpInfo, "nalepka1"),

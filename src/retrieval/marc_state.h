@@ -34,6 +34,18 @@ struct MarcReaderState {
 // The one instance of the program, made on first use.
 MarcReaderState& marc_reader_state();
 
+// The state at program start in place while it lives, the one before it back at its end.
+class ScopedMarcReaderState {
+ public:
+  ScopedMarcReaderState();
+  ~ScopedMarcReaderState();
+  ScopedMarcReaderState(const ScopedMarcReaderState&) = delete;
+  ScopedMarcReaderState& operator=(const ScopedMarcReaderState&) = delete;
+
+ private:
+  MarcReaderState saved_;
+};
+
 // The one-to-one converter ("1-1" presentation): bytes pass unchanged.
 const session::converter& plain_converter();
 

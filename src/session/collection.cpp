@@ -103,6 +103,16 @@ std::string collectionFolder() {
   return globals().folder.value_or(platform::programFolder());
 }
 
+ScopedCollectionFolder::ScopedCollectionFolder(const std::string& folder) {
+  std::lock_guard lock(globals().lock);
+  saved_ = std::exchange(globals().folder, folder);
+}
+
+ScopedCollectionFolder::~ScopedCollectionFolder() {
+  std::lock_guard lock(globals().lock);
+  globals().folder = std::move(saved_);
+}
+
 std::int64_t lastCollectionNumber() {
   std::lock_guard lock(globals().lock);
   return globals().lastNumber;
@@ -116,6 +126,19 @@ void setCollectionRetryWait(std::function<void(int)> wait) {
 void setCollectionFailureReaction(std::function<void(const std::string&)> reaction) {
   std::lock_guard lock(globals().lock);
   globals().reaction = std::move(reaction);
+}
+
+ScopedCollectionReactions::ScopedCollectionReactions(std::function<void(int)> wait,
+                                                     std::function<void(const std::string&)> reaction) {
+  std::lock_guard lock(globals().lock);
+  savedWait_ = std::exchange(globals().wait, std::move(wait));
+  savedReaction_ = std::exchange(globals().reaction, std::move(reaction));
+}
+
+ScopedCollectionReactions::~ScopedCollectionReactions() {
+  std::lock_guard lock(globals().lock);
+  globals().wait = std::move(savedWait_);
+  globals().reaction = std::move(savedReaction_);
 }
 
 std::unique_ptr<LMcollection> LMcollection::Create(std::string* error) {

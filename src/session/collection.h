@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace session {
@@ -14,6 +15,17 @@ namespace session {
 // program's folder.
 void setCollectionFolder(const std::string& folder);
 std::string collectionFolder();
+// Puts a collection folder in place while it lives and the setting before it back at its end.
+class ScopedCollectionFolder {
+ public:
+  explicit ScopedCollectionFolder(const std::string& folder);
+  ~ScopedCollectionFolder();
+  ScopedCollectionFolder(const ScopedCollectionFolder&) = delete;
+  ScopedCollectionFolder& operator=(const ScopedCollectionFolder&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
 // The number of the collection file most recently made (or tried); report result files are named
 // with it. 0 before the first.
 std::int64_t lastCollectionNumber();
@@ -23,6 +35,21 @@ std::int64_t lastCollectionNumber();
 // message, then the program ends). Empty functions restore the defaults.
 void setCollectionRetryWait(std::function<void(int milliseconds)> wait);
 void setCollectionFailureReaction(std::function<void(const std::string& message)> reaction);
+
+// Puts a retry wait and a failure reaction in place while it lives and the ones before them back
+// at its end, so guards nest.
+class ScopedCollectionReactions {
+ public:
+  ScopedCollectionReactions(std::function<void(int milliseconds)> wait,
+                            std::function<void(const std::string& message)> reaction);
+  ~ScopedCollectionReactions();
+  ScopedCollectionReactions(const ScopedCollectionReactions&) = delete;
+  ScopedCollectionReactions& operator=(const ScopedCollectionReactions&) = delete;
+
+ private:
+  std::function<void(int)> savedWait_;
+  std::function<void(const std::string&)> savedReaction_;
+};
 
 class LMcollection {
  public:

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <memory>
+#include <utility>
 #include <QStyle>
 
 #include "platform/codepage.h"
@@ -46,6 +47,9 @@ int show(MessageKind kind, const std::string& text, int defaultCode = 0) {
 }  // namespace
 
 void setMessageBoxHook(MessageBoxHook h) { hook() = std::move(h); }
+
+ScopedMessageBoxHook::ScopedMessageBoxHook(MessageBoxHook h) : saved_(std::exchange(hook(), std::move(h))) {}
+ScopedMessageBoxHook::~ScopedMessageBoxHook() { hook() = std::move(saved_); }
 
 void ShowError(const std::string& text) { show(MessageKind::Error, text); }
 void ShowInfo(const std::string& text) { show(MessageKind::Info, text); }

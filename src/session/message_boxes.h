@@ -32,6 +32,18 @@ int WarnYesNoCancel(const std::string& text);
 using MessageBoxHook = std::function<int(MessageKind, const std::string& text)>;
 void setMessageBoxHook(MessageBoxHook hook);
 
+// Puts a hook in place while it lives and the one before it back at its end, so guards nest.
+class ScopedMessageBoxHook {
+ public:
+  explicit ScopedMessageBoxHook(MessageBoxHook hook);
+  ~ScopedMessageBoxHook();
+  ScopedMessageBoxHook(const ScopedMessageBoxHook&) = delete;
+  ScopedMessageBoxHook& operator=(const ScopedMessageBoxHook&) = delete;
+
+ private:
+  MessageBoxHook saved_;
+};
+
 // The text as the box shows it: CR, LF, CR LF and LF CR each break the line once, and a run of
 // characters without a blank that is wider than the measured width is broken where it must be.
 // Measure gives a text's width in pixels.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "forms/dialog_filter.h"
 #include "forms/external_programs.h"
@@ -446,6 +447,10 @@ void SetHostDialogs(FileDialogHook files, FontDialogHook font) {
   forms::SetFontDialogHook(std::move(font));
 }
 
+ScopedHostDialogs::ScopedHostDialogs(FileDialogHook files, FontDialogHook font)
+    : savedFiles_(std::exchange(dialogs().files, std::move(files))), font_(std::move(font)) {}
+ScopedHostDialogs::~ScopedHostDialogs() { dialogs().files = std::move(savedFiles_); }
+
 std::string script_file_path(const std::string& name, const std::string& workingFolder) {
   if (!name.empty() && chosenPaths().count(name)) return name;
   const std::string path = platform::slashes(name);
@@ -467,6 +472,13 @@ std::string script_file_path(const std::string& name, const std::string& working
 }
 
 void ForgetChosenPaths() { chosenPaths().clear(); }
+
+ScopedHostCommandMemory::ScopedHostCommandMemory()
+    : savedFont_(std::exchange(remembered_font(), FontChoice())), savedPaths_(std::exchange(chosenPaths(), {})) {}
+ScopedHostCommandMemory::~ScopedHostCommandMemory() {
+  remembered_font() = std::move(savedFont_);
+  chosenPaths() = std::move(savedPaths_);
+}
 
 // --- the routine ---
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <set>
 
 #include "forms/font_dialog.h"
 #include "session/record_id.h"
@@ -99,6 +100,20 @@ using FontDialogHook = forms::FontDialogHook;
 // Tests put stand-ins here; empty functions restore the real dialogs.
 void SetHostDialogs(FileDialogHook files, FontDialogHook font);
 
+// Puts stand-ins for both dialogs in place while it lives and the ones before them back at its end,
+// so guards nest; an empty function stands for the real dialog.
+class ScopedHostDialogs {
+ public:
+  ScopedHostDialogs(FileDialogHook files, FontDialogHook font);
+  ~ScopedHostDialogs();
+  ScopedHostDialogs(const ScopedHostDialogs&) = delete;
+  ScopedHostDialogs& operator=(const ScopedHostDialogs&) = delete;
+
+ private:
+  FileDialogHook savedFiles_;
+  forms::ScopedFontDialogHook font_;
+};
+
 // --- files of scripts (FO, FS) ---
 
 // Where a file name of a script is read or written: a path the user chose in a file dialog of this
@@ -108,5 +123,18 @@ void SetHostDialogs(FileDialogHook files, FontDialogHook font);
 std::string script_file_path(const std::string& name, const std::string& workingFolder);
 // Forgets the paths chosen so far (a new run of tests).
 void ForgetChosenPaths();
+// Nothing remembered (the font as at start, no chosen paths) while it lives; what was remembered
+// before it is back at its end.
+class ScopedHostCommandMemory {
+ public:
+  ScopedHostCommandMemory();
+  ~ScopedHostCommandMemory();
+  ScopedHostCommandMemory(const ScopedHostCommandMemory&) = delete;
+  ScopedHostCommandMemory& operator=(const ScopedHostCommandMemory&) = delete;
+
+ private:
+  FontChoice savedFont_;
+  std::set<std::string> savedPaths_;
+};
 
 }  // namespace windows

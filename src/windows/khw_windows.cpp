@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "forms/lm_browser.h"
 #include "platform/codepage.h"
@@ -85,10 +86,17 @@ char& KHWGuard() {
   return guard;
 }
 
+namespace {
+constexpr int kStartCellHeight = 30;
+}
+
 int& KHWCellHeight() {
-  static int height = 30;
+  static int height = kStartCellHeight;
   return height;
 }
+
+ScopedKhwCellHeight::ScopedKhwCellHeight() : saved_(std::exchange(KHWCellHeight(), kStartCellHeight)) {}
+ScopedKhwCellHeight::~ScopedKhwCellHeight() { KHWCellHeight() = saved_; }
 
 KhwItems khw_items_of_code(int indexCode) {
   switch (indexCode) {
@@ -253,6 +261,10 @@ KhwRecordCalls& khw_record_calls() {
   static KhwRecordCalls calls = khw_editor_calls();
   return calls;
 }
+
+ScopedKhwRecordCalls::ScopedKhwRecordCalls(KhwRecordCalls calls)
+    : saved_(std::exchange(khw_record_calls(), std::move(calls))) {}
+ScopedKhwRecordCalls::~ScopedKhwRecordCalls() { khw_record_calls() = std::move(saved_); }
 
 // --- the authority-file window's decisions ---
 

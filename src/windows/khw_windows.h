@@ -40,6 +40,17 @@ bool row_parameter(const std::string& name, const std::string& text, std::string
 char& KHWGuard();
 // The cell height of the authority-file window's list: 30 at start, kept for the run only.
 int& KHWCellHeight();
+// The cell height at start (30) in place while it lives, the one before it back at its end.
+class ScopedKhwCellHeight {
+ public:
+  ScopedKhwCellHeight();
+  ~ScopedKhwCellHeight();
+  ScopedKhwCellHeight(const ScopedKhwCellHeight&) = delete;
+  ScopedKhwCellHeight& operator=(const ScopedKhwCellHeight&) = delete;
+
+ private:
+  int saved_;
+};
 
 // The items of an authority index entry that the authority-file window shows: the heading (key
 // item) and the display lines (content item), chosen by the index code.
@@ -148,6 +159,17 @@ struct KhwRecordCalls {
 KhwRecordCalls& khw_record_calls();
 // The editor's own calls.
 KhwRecordCalls khw_editor_calls();
+// Puts stand-in calls in place while it lives and the ones before them back at its end.
+class ScopedKhwRecordCalls {
+ public:
+  explicit ScopedKhwRecordCalls(KhwRecordCalls calls);
+  ~ScopedKhwRecordCalls();
+  ScopedKhwRecordCalls(const ScopedKhwRecordCalls&) = delete;
+  ScopedKhwRecordCalls& operator=(const ScopedKhwRecordCalls&) = delete;
+
+ private:
+  KhwRecordCalls saved_;
+};
 
 // The "+" and "-" buttons of a list window, added to row: "+" scales the cells by 1.25, "-" by 0.8.
 void AddScaleButtons(QWidget* parent, QBoxLayout* row, QPushButton*& plus, QPushButton*& minus,

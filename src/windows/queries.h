@@ -66,6 +66,14 @@ bool choose_filters(int x, int y, session::zuva_files& files);
 // back with the same owner (a later registration replaces an earlier one).
 void set_result_viewer(const void* owner, std::function<void(std::int32_t)> viewer);
 void drop_result_viewer(const void* owner);
+// Registers a viewer while it lives (it is the owner) and takes it back at its end.
+class ScopedResultViewer {
+ public:
+  explicit ScopedResultViewer(std::function<void(std::int32_t)> viewer) { set_result_viewer(this, std::move(viewer)); }
+  ~ScopedResultViewer() { drop_result_viewer(this); }
+  ScopedResultViewer(const ScopedResultViewer&) = delete;
+  ScopedResultViewer& operator=(const ScopedResultViewer&) = delete;
+};
 // Shows a result set through the registered viewer (nothing when none is registered).
 void show_result(std::int32_t resultNumber);
 

@@ -1,6 +1,7 @@
 #include "windows/report_runner.h"
 
 #include <optional>
+#include <utility>
 
 #include "forms/external_programs.h"
 #include "forms/script_session.h"
@@ -60,6 +61,10 @@ void finish(session::zuva_files& files, const session::zuva_report& report, cons
 }  // namespace
 
 void SetReportSaveDialog(ReportSaveDialog dialog) { saveDialog() = std::move(dialog); }
+
+ScopedReportSaveDialog::ScopedReportSaveDialog(ReportSaveDialog dialog)
+    : saved_(std::exchange(saveDialog(), std::move(dialog))) {}
+ScopedReportSaveDialog::~ScopedReportSaveDialog() { saveDialog() = std::move(saved_); }
 
 void ReportRequestFailed(session::TZuvaClient& client) {
   if (client.Broken()) return;

@@ -52,4 +52,16 @@ void ReportRequestFailed(session::TZuvaClient& client);
 using ReportSaveDialog = std::function<std::string(const std::string& name, const std::string& mask)>;
 void SetReportSaveDialog(ReportSaveDialog dialog);
 
+// Puts a save dialog in place while it lives and the one before it back at its end, so guards nest.
+class ScopedReportSaveDialog {
+ public:
+  explicit ScopedReportSaveDialog(ReportSaveDialog value);
+  ~ScopedReportSaveDialog();
+  ScopedReportSaveDialog(const ScopedReportSaveDialog&) = delete;
+  ScopedReportSaveDialog& operator=(const ScopedReportSaveDialog&) = delete;
+
+ private:
+  ReportSaveDialog saved_;
+};
+
 }  // namespace windows

@@ -115,6 +115,13 @@ class AnswersOf : public DialogAnswer {
   std::size_t shown() const { return answered() + rejected(); }
 };
 
+// Fails the test for every modal window shown while it lives (the wait window aside) and closes it,
+// unless a step of another helper waits for it.
+class NoDialogs : public DialogAnswer {
+ public:
+  NoDialogs() { failOthers<QWidget>(); }
+};
+
 // Takes a helper made with new: it goes once its steps ran, or at the running test's end, which
 // then fails for the steps left.
 void keepUntilAnswered(DialogAnswer* answer);

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "common/message_capture.h"
 #include "common/test_support.h"
 #include "form_test_host.h"
 #include "forms/param_dialog.h"
@@ -62,25 +63,13 @@ std::string waitForOutput(const QString& path) {
   return "<brak>";
 }
 
-class ExternalPrograms : public ::testing::Test {
+// Message boxes and plain messages are recorded, and the table is the test's own.
+class ExternalPrograms : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    file_programs() = {};
-    platform::setPlainMessageSink([this](const std::string& text) { plain.push_back(text); });
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
-      boxes.push_back(text);
-      return session::ID_OK;
-    });
-  }
-  void TearDown() override {
-    file_programs() = {};
-    platform::setPlainMessageSink({});
-    session::setMessageBoxHook({});
-  }
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
   std::string path(const QString& name) const { return dir.filePath(name).toStdString(); }
+  ScopedFilePrograms table;
   QTemporaryDir dir;
-  std::vector<std::string> plain, boxes;
 };
 
 }  // namespace

@@ -32,11 +32,7 @@ using Lines = std::vector<std::string>;
 // Plain dialogs of the test land here.
 struct PlainMessages {
   Lines texts;
-  platform::PlainMessageSink saved = platform::plainMessageSink();
-  PlainMessages() {
-    platform::setPlainMessageSink([this](const std::string& t) { texts.push_back(t); });
-  }
-  ~PlainMessages() { platform::setPlainMessageSink(saved); }
+  platform::ScopedPlainMessageSink sink{[this](const std::string& t) { texts.push_back(t); }};
 };
 
 void settle() {

@@ -18,12 +18,10 @@ namespace A = forms::form_action;
 
 namespace {
 
+// The plain messages shown while it lives.
 struct MessageCapture {
   std::vector<std::string> texts;
-  MessageCapture() {
-    platform::setPlainMessageSink([this](const std::string& t) { texts.push_back(t); });
-  }
-  ~MessageCapture() { platform::setPlainMessageSink({}); }
+  platform::ScopedPlainMessageSink sink{[this](const std::string& t) { texts.push_back(t); }};
 };
 
 void key(QWidget* w, Qt::Key k) {

@@ -517,7 +517,7 @@ TEST(FormCompiler, NestingDeeperThanTheLimitIsReportedOnceAndTheRestIsNotRead) {
 
 TEST(FormCompiler, WithoutASinkEveryMessageGoesToThePlainMessageDialog) {
   std::vector<std::string> shown;
-  platform::setPlainMessageSink([&](const std::string& m) { shown.push_back(utf(m)); });
+  const platform::ScopedPlainMessageSink sink([&](const std::string& m) { shown.push_back(utf(m)); });
   auto form = compile_form_text(cp("BEGIN COMBO 'J' MASK 'A|Alfa|B' ON 0, 0, 90 X END"));
   EXPECT_EQ(shown, (std::vector<std::string>{"Błąd pola COMBO: J", "Spodziewany END [jest: X]",
                                              "Linia: \"BEGIN COMBO 'J' MASK 'A|Alfa|B' ON 0, 0, 90 X END\"",
@@ -531,7 +531,6 @@ TEST(FormCompiler, WithoutASinkEveryMessageGoesToThePlainMessageDialog) {
   EXPECT_EQ(own, (std::vector<std::string>{"Brak listy wartości pola K"}));
   platform::showPlainMessage("po");
   EXPECT_EQ(shown, (std::vector<std::string>{"po"}));
-  platform::setPlainMessageSink({});
 }
 
 // ---- real forms built into live forms ------------------------------------------------------------

@@ -89,15 +89,13 @@ class CountingSource : public LMserwer {
 
 // Panel 300 x 200, cells 30 high: (200 - 1) div 32 + 2 = 8 cells, 32 apart, 281 wide.
 struct BrowserFixture : ::testing::Test {
+  std::vector<std::string> messages;  // the plain messages
+  platform::ScopedPlainMessageSink sink{[this](const std::string& m) { messages.push_back(m); }};
+  forms::ScopedMarkupMeasurerFactory measurer{[](const QFont&) { return std::make_unique<forms_test::FixedMeasurer>(); }};
   FormSettingsOwner pictures;
   std::unique_ptr<QWidget> panel;
-  std::vector<std::string> messages;
 
   void SetUp() override {
-    platform::setPlainMessageSink([this](const std::string& m) { messages.push_back(m); });
-    forms::setMarkupMeasurerFactory([](const QFont&) {
-      return std::make_unique<forms_test::FixedMeasurer>();
-    });
     SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
     panel = std::make_unique<QWidget>();
     panel->resize(300, 200);
@@ -109,8 +107,6 @@ struct BrowserFixture : ::testing::Test {
   void TearDown() override {
     panel.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    platform::setPlainMessageSink({});
-    forms::setMarkupMeasurerFactory({});
   }
 
   static std::vector<std::string> Keys(const LMBrowser& b) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "common/message_capture.h"
 #include "common/test_support.h"
 #include "forms/form_fields.h"
 #include "forms/form_list.h"
@@ -214,31 +215,22 @@ TEST(ParamDialog, SortOptionsShowForOneRunAndGiveTheChosenIndex) {
 }
 
 // Form files go through the compiler hook; these tests give one that builds forms in code.
-class ParamFileRuns : public ::testing::Test {
+// Message boxes are recorded too.
+class ParamFileRuns : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
-  void SetUp() override {
-    set_form_compiler([this](const std::string& file, const ScriptMessageHook&) {
-      files.push_back(file);
-      if (file == "brak.epr") return std::unique_ptr<my_formular>();
-      if (file == "zly.epr") throw std::runtime_error("Nie można otworzyć pliku obrazka");
-      // A field A and a LIST whose rows hold R.# and S.#.
-      auto root = std::make_unique<my_formular>(0, 0);
-      root->add<my_lineedit>(0, 0, 100, "A");
-      auto* list = root->add<my_list>(0, 30, 200, 66, 3, "#");
-      list->add<my_lineedit>(0, 0, 90, "R.#");
-      list->add<my_lineedit>(100, 0, 90, "S.#");
-      return root;
-    });
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
-      boxes.push_back(text);
-      return session::ID_OK;
-    });
-  }
-  void TearDown() override {
-    set_form_compiler({});
-    session::setMessageBoxHook({});
-  }
-  std::vector<std::string> files, boxes;
+  std::vector<std::string> files;  // the files compiled
+  ScopedFormCompiler compiler{[this](const std::string& file, const ScriptMessageHook&) {
+    files.push_back(file);
+    if (file == "brak.epr") return std::unique_ptr<my_formular>();
+    if (file == "zly.epr") throw std::runtime_error("Nie można otworzyć pliku obrazka");
+    // A field A and a LIST whose rows hold R.# and S.#.
+    auto root = std::make_unique<my_formular>(0, 0);
+    root->add<my_lineedit>(0, 0, 100, "A");
+    auto* list = root->add<my_list>(0, 30, 200, 66, 3, "#");
+    list->add<my_lineedit>(0, 0, 90, "R.#");
+    list->add<my_lineedit>(100, 0, 90, "S.#");
+    return root;
+  }};
 };
 
 TEST_F(ParamFileRuns, FilteredRunKeepsThePairsTheFormUses) {
@@ -289,11 +281,8 @@ TEST_F(ParamFileRuns, AFileThatDoesNotCompileGivesTheEmptyResult) {
   EXPECT_EQ(boxes, std::vector<std::string>{"Nie można otworzyć pliku obrazka"});
 
   // With the real compiler back, a file that cannot be read is said so and runs nothing.
-  set_form_compiler({});
-  std::vector<std::string> plain;
-  platform::setPlainMessageSink([&](const std::string& t) { plain.push_back(t); });
+  const ScopedFormCompiler realCompiler({});
   dialog.run_file("P", "nie-ma-takiego.epr", result, params);
-  platform::setPlainMessageSink({});
   EXPECT_EQ(result, "");
   EXPECT_EQ(plain, std::vector<std::string>{"Brak pliku \"nie-ma-takiego.epr\""});
 }

@@ -19,13 +19,10 @@ namespace {
 // Collects the error boxes of one test instead of showing them.
 struct Boxes {
   std::vector<std::string> errors;
-  Boxes() {
-    session::setMessageBoxHook([this](session::MessageKind kind, const std::string& text) {
-      if (kind == session::MessageKind::Error) errors.push_back(text);
-      return session::ID_OK;
-    });
-  }
-  ~Boxes() { session::setMessageBoxHook({}); }
+  session::ScopedMessageBoxHook hook{[this](session::MessageKind kind, const std::string& text) {
+    if (kind == session::MessageKind::Error) errors.push_back(text);
+    return session::ID_OK;
+  }};
 };
 
 QString writeJpeg(const QTemporaryDir& dir, const QString& name, QSize size,

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include "common/message_capture.h"
 #include "forms/display_markup.h"
 #include "forms/lm_browser.h"
 #include "forms/markup_layout.h"
@@ -31,30 +32,21 @@ void Press(QWidget* w) {
   QApplication::sendEvent(w, &e);
 }
 
-struct ViewFixture : ::testing::Test {
+// Message boxes and plain messages are recorded; text is measured in fixed widths.
+struct ViewFixture : ::testing::Test, zuva_test::MessageCapture<> {
+  ScopedMarkupMeasurerFactory measurer{[](const QFont&) { return std::make_unique<forms_test::FixedMeasurer>(); }};
   QScrollArea box;
-  std::vector<std::string> plain, boxes, links;
+  std::vector<std::string> links;
   QTemporaryDir dir;
 
   void SetUp() override {
-    platform::setPlainMessageSink([this](const std::string& m) { plain.push_back(m); });
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& t) {
-      boxes.push_back(t);
-      return session::ID_OK;
-    });
-    setMarkupMeasurerFactory([](const QFont&) { return std::make_unique<forms_test::FixedMeasurer>(); });
     SetViewPictureFolder(dir.path().toStdString() + "/");
     QImage img(10, 8, QImage::Format_RGB32);
     img.fill(Qt::blue);
     img.save(dir.filePath("kolekcja.bmp"), "BMP");
     box.resize(300, 200);
   }
-  void TearDown() override {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    platform::setPlainMessageSink({});
-    session::setMessageBoxHook({});
-    setMarkupMeasurerFactory({});
-  }
+  void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   ViewLinkCallback Recorder() {
     return [this](const std::string& a) { links.push_back(a); };
   }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/message_capture.h"
 #include "common/test_support.h"
 #include "forms/form_fields.h"
 #include "forms/param_dialog.h"
@@ -33,34 +34,26 @@ void clickExecute(QWidget* dialog) {
   static_cast<TOknoParametrow*>(dialog)->executeButton()->click();
 }
 
-class ServerForms : public ::testing::Test {
+// Message boxes are recorded; the server forms' actions are the test's own.
+class ServerForms : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     folder = dir.path().toStdString() + "/";
-    // The compiler stand-in notes the text it was given and builds fields B, C.1 and TEXT T.
-    set_form_compiler([this](const std::string& file, const ScriptMessageHook&) {
-      compiled.push_back(readBytes(QString::fromStdString(file)));
-      auto root = std::make_unique<my_formular>(0, 0);
-      root->add<my_lineedit>(0, 0, 100, "B");
-      root->add<my_lineedit>(0, 25, 100, "C.1");
-      root->add<my_text>(0, 50, 200, 40, "T");
-      return root;
-    });
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
-      boxes.push_back(text);
-      return session::ID_OK;
-    });
   }
-  void TearDown() override {
-    set_form_compiler({});
-    set_external_command_hook({});
-    session::setMessageBoxHook({});
-    free_actions(server_form_actions());
-  }
+  std::vector<std::string> compiled;
+  // The compiler stand-in notes the text it was given and builds fields B, C.1 and TEXT T.
+  ScopedFormCompiler compiler{[this](const std::string& file, const ScriptMessageHook&) {
+    compiled.push_back(readBytes(QString::fromStdString(file)));
+    auto root = std::make_unique<my_formular>(0, 0);
+    root->add<my_lineedit>(0, 0, 100, "B");
+    root->add<my_lineedit>(0, 25, 100, "C.1");
+    root->add<my_text>(0, 50, 200, 40, "T");
+    return root;
+  }};
+  ScopedServerFormActions actions;
   QTemporaryDir dir;
   std::string folder;
-  std::vector<std::string> compiled, boxes;
 };
 
 // A catalogue that knows one configuration value and no index.
@@ -84,7 +77,7 @@ const std::string kScript =
 
 TEST_F(ServerForms, ScriptRunsOnTheFormsEventsAndTheResultReplacesTheParameters) {
   std::vector<std::string> commands;
-  set_external_command_hook([&](const std::string& command) {
+  const ScopedExternalCommandHook external([&](const std::string& command) {
     commands.push_back(command);
     return std::string("z hooka|1");
   });

@@ -41,11 +41,6 @@ struct ScriptedDialog : platform::PrintDialog {
 
 class PrinterSettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::setPlainMessageSink([this](const std::string& t) { messages.push_back(t); });
-  }
-  void TearDown() override { platform::setPlainMessageSink({}); }
-
   // "Biuro" (the default), "Rewersy" and "PDF"; "PDF" writes what the file question names.
   std::unique_ptr<BrevotanDefaultPrinter> makePrinter(std::vector<std::string> names = {"Biuro", "Rewersy"}) {
     platform::PrinterList list;
@@ -80,7 +75,8 @@ class PrinterSettingsTest : public ::testing::Test {
 
   QTemporaryDir dir;
   std::string folder = dir.path().toStdString();
-  std::vector<std::string> messages;
+  std::vector<std::string> messages;  // the plain messages
+  platform::ScopedPlainMessageSink sink{[this](const std::string& t) { messages.push_back(t); }};
   int shown = 0;
 };
 

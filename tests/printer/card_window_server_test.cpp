@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/message_capture.h"
 #include "common/demo_catalogue.h"
 #include "common/pdf_tools.h"
 #include "common/test_support.h"
@@ -51,13 +52,11 @@ std::vector<std::string> lines(const std::string& bytes) {
   return out;
 }
 
-class CardServerTest : public ::testing::Test {
+// Message boxes are recorded in UTF-8.
+class CardServerTest : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
+  CardServerTest() : MessageCapture(zuva_test::Texts::Utf8) {}
   void SetUp() override {
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
-      boxes.push_back(platform::cp1250ToUtf8(text));
-      return session::ID_OK;
-    });
     ASSERT_TRUE(server.started());
     session::ConnectionWaits waits;
     waits.connectMs = 5000;
@@ -66,10 +65,7 @@ class CardServerTest : public ::testing::Test {
                                                     [](const std::string&) {}, waits);
     ASSERT_FALSE(client->Broken()) << client->ErrorText();
   }
-  void TearDown() override {
-    window.reset();
-    session::setMessageBoxHook({});
-  }
+  void TearDown() override { window.reset(); }
   std::vector<std::string> report(int id, const std::string& records) {
     const std::string file = dir.path().toStdString() + "/karta.txt";
     EXPECT_TRUE(client->ReportOfRecords(id, records, file));
@@ -94,7 +90,6 @@ class CardServerTest : public ::testing::Test {
   std::unique_ptr<session::TZuvaClient> client;
   QTemporaryDir dir;
   BrevotanDefaultPrinter printerObject{platform::PrinterList{{platform::pdfPrinter()}, 0}};
-  std::vector<std::string> boxes;
   std::unique_ptr<TKarta3> window;
 };
 

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <set>
 
+#include "common/message_capture.h"
 #include "common/pdf_tools.h"
 #include "common/test_support.h"
 #include "platform/codepage.h"
@@ -63,24 +64,15 @@ WordBox firstWord(const std::string& pdf, const QString& word) {
   return {};
 }
 
-class CardWindowTest : public ::testing::Test {
+// Message boxes and plain messages are recorded in UTF-8; a question is answered "Tak" unless
+// answer says otherwise.
+class CardWindowTest : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
-  void SetUp() override {
-    session::setMessageBoxHook([this](session::MessageKind kind, const std::string& text) {
-      boxes.push_back(platform::cp1250ToUtf8(text));
-      if (kind == session::MessageKind::YesNo) return answer;
-      return session::ID_OK;
-    });
-    platform::setPlainMessageSink(
-        [this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
-    makePrinter({platform::pdfPrinter()});
-  }
+  CardWindowTest() : MessageCapture(zuva_test::Texts::Utf8) { answer = session::ID_YES; }
+  void SetUp() override { makePrinter({platform::pdfPrinter()}); }
   void TearDown() override {
     window.reset();
     printerObject.reset();
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
-    forms::SetFontDialogHook({});
   }
   void makePrinter(std::vector<platform::PrinterInfo> printers) {
     window.reset();
@@ -140,8 +132,6 @@ class CardWindowTest : public ::testing::Test {
   std::string pdfFile = folder + "/karta.pdf";
   int questions = 0;
   std::string suggestedName;
-  int answer = session::ID_YES;
-  std::vector<std::string> boxes, plain;
   std::unique_ptr<BrevotanDefaultPrinter> printerObject;
   std::unique_ptr<TKarta3> window;
 };
@@ -626,7 +616,7 @@ TEST_F(CardWindowTest, FontChosenForASectionReachesTheFileAndThePreview) {
   TKarta3& w = open(card("Nowak", 1));
   const QImage before = w.Images().front()->pixmap().toImage();
   std::vector<std::string> offered;
-  forms::SetFontDialogHook([&](forms::FontChoice& f) {
+  const forms::ScopedFontDialogHook fontDialog([&](forms::FontChoice& f) {
     offered.push_back(f.name + "/" + std::to_string(f.size) + (f.bold ? "B" : ""));
     f.name = "Liberation Mono";
     f.size = 12;

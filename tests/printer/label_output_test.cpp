@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/message_capture.h"
 #include "common/label_program.h"
 #include "common/test_support.h"
 #include "platform/codepage.h"
@@ -29,17 +30,13 @@ namespace {
 
 const std::string kNoProgram = "nie_ma_takiego_programu_naklejek";
 
-class LabelOutput : public ::testing::Test {
+// Message boxes are recorded.
+class LabelOutput : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     folder = QDir(dir.path()).canonicalPath().toStdString() + "/";
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
-      boxes.push_back(text);
-      return session::ID_OK;
-    });
   }
-  void TearDown() override { session::setMessageBoxHook({}); }
 
   // The labels file in the test's folder; a program that is not there, so that any start of it
   // shows at once as a box.
@@ -55,7 +52,6 @@ class LabelOutput : public ::testing::Test {
 
   QTemporaryDir dir;
   std::string folder;
-  std::vector<std::string> boxes;
 };
 
 // Holds the lock from a descriptor of its own, as another program would.

@@ -10,6 +10,7 @@
 #include <set>
 #include <gtest/gtest.h>
 
+#include "common/message_capture.h"
 #include "common/pdf_tools.h"
 #include "platform/codepage.h"
 #include "platform/graphics.h"
@@ -86,17 +87,8 @@ std::vector<std::string> summaries(const RecordingDevice& device) {
   return out;
 }
 
-class ReportTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
-      messages.push_back(text);
-      return session::ID_OK;
-    });
-  }
-  void TearDown() override { session::setMessageBoxHook({}); }
-  std::vector<std::string> messages;
-};
+// Message boxes are recorded.
+class ReportTest : public ::testing::Test, protected zuva_test::MessageCapture<> {};
 
 }  // namespace
 
@@ -243,7 +235,7 @@ TEST_F(ReportTest, BadGeometryGivesOneFailureAndNoPageOrFinitePages) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    messages.clear();
+    boxes.clear();
     FakeReport report;
     report.margins = kNoMargins;
     report.reportWidth = r.width;
@@ -258,11 +250,11 @@ TEST_F(ReportTest, BadGeometryGivesOneFailureAndNoPageOrFinitePages) {
     EXPECT_EQ(device.Pages().size(), r.pages);
     if (*r.failure) {
       EXPECT_FALSE(printed);
-      ASSERT_EQ(messages.size(), 1u);
-      EXPECT_EQ(platform::cp1250ToUtf8(messages[0]), std::string("Błąd druku: ") + r.failure);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(platform::cp1250ToUtf8(boxes[0]), std::string("Błąd druku: ") + r.failure);
     } else {
       EXPECT_TRUE(printed);
-      EXPECT_TRUE(messages.empty());
+      EXPECT_TRUE(boxes.empty());
       // One line a page, each with its header and footer.
       ASSERT_EQ(device.Pages().size(), 30u);
       EXPECT_EQ(summary(device.Pages()[0]), "1:1-1:1");
@@ -284,8 +276,8 @@ TEST_F(ReportTest, AFailingLineStopsThePrintoutWithItsText) {
   report.line_count = 10;
   RecordingDevice device(1000, 1000, 254);
   EXPECT_FALSE(printer::print_report(report, device));
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(platform::cp1250ToUtf8(messages[0]), "Błąd druku: brak pamięci");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(platform::cp1250ToUtf8(boxes[0]), "Błąd druku: brak pamięci");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -411,7 +403,7 @@ TEST_F(ReportTest, EachReportKeepsItsOwnMarginsAndCount) {
   EXPECT_EQ(g.linesPerPage, 5);
   EXPECT_EQ(summaries(device), (std::vector<std::string>{"1:1-5:1", "2:6-10:2", "3:11-12:3*"}));
   EXPECT_EQ(previewed.canvas, &imageCanvas);  // back on the preview image
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ReportTest, PrintedOnAVirtualPdfPrinter) {
@@ -430,7 +422,7 @@ TEST_F(ReportTest, PrintedOnAVirtualPdfPrinter) {
   report.line_height = 20;
   report.footer_height = 40;
   EXPECT_EQ(printer::print_report(report, object), platform::PrintResult::Printed);
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(boxes.empty());
 
   const std::string file = info.folder + "/Wirtualna-1.pdf";
   const auto pdf = zuva_test::pdfInfo(file);
@@ -456,8 +448,8 @@ TEST_F(ReportTest, PrintedOnAVirtualPdfPrinter) {
   bad.reportWidth = 0;
   bad.line_count = 3;
   EXPECT_EQ(printer::print_report(bad, object), platform::PrintResult::Failed);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(platform::cp1250ToUtf8(messages[0]), "Błąd druku: szerokość zestawienia mniejsza niż 1");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(platform::cp1250ToUtf8(boxes[0]), "Błąd druku: szerokość zestawienia mniejsza niż 1");
   EXPECT_EQ(QDir(dir.path()).entryList({"*.pdf"}), QStringList{"Wirtualna-1.pdf"});
 }
 
@@ -473,7 +465,7 @@ TEST_F(ReportTest, TheBitmapExporterWritesThePageShown) {
   auto& exporter = *report.exporters.at(0);
   const std::string file = dir.path().toStdString() + "/raport.bmp";
   exporter.save(report, file);
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(boxes.empty());
   QImage saved;
   ASSERT_TRUE(saved.load(QString::fromStdString(file), "BMP"));
   EXPECT_EQ(saved.size(), QSize(30, 20));
@@ -481,9 +473,9 @@ TEST_F(ReportTest, TheBitmapExporterWritesThePageShown) {
   EXPECT_EQ(saved.pixel(5, 5), qRgb(255, 255, 255));
 
   exporter.save(report, dir.path().toStdString() + "/brak/raport.bmp");
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].rfind("Nie można zapisać pliku "_cp + dir.path().toStdString() + "/brak/raport.bmp: ", 0), 0u)
-      << messages[0];
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Nie można zapisać pliku "_cp + dir.path().toStdString() + "/brak/raport.bmp: ", 0), 0u)
+      << boxes[0];
 }
 
 TEST_F(TextOperations, BigTextsWrapWithoutMeasuringTheWholeRestPerLine) {

@@ -28,11 +28,6 @@ const std::string ESC1 = "\x1b"
 class ReportFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
-      boxes.push_back(platform::cp1250ToUtf8(text));
-      return session::ID_OK;
-    });
-    platform::setPlainMessageSink([this](const std::string& t) { boxes.push_back(platform::cp1250ToUtf8(t)); });
     printerObject = std::make_unique<BrevotanDefaultPrinter>(
         platform::PrinterList{{zuva_test::pdfFolderPrinter("Wirtualna", folder)}, 0});
     window = std::make_unique<TForm2>(*printerObject, [this] { return folder + "/"; });
@@ -40,8 +35,6 @@ class ReportFileTest : public ::testing::Test {
   void TearDown() override {
     window.reset();
     printerObject.reset();
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
   }
   std::string path(const std::string& name) const { return folder + "/" + name; }
 
@@ -60,7 +53,12 @@ class ReportFileTest : public ::testing::Test {
 
   QTemporaryDir dir;
   std::string folder = dir.path().toStdString();
-  std::vector<std::string> boxes;
+  std::vector<std::string> boxes;  // message boxes and plain messages, in UTF-8
+  session::ScopedMessageBoxHook boxHook{[this](session::MessageKind, const std::string& text) {
+    boxes.push_back(platform::cp1250ToUtf8(text));
+    return session::ID_OK;
+  }};
+  platform::ScopedPlainMessageSink plainSink{[this](const std::string& t) { boxes.push_back(platform::cp1250ToUtf8(t)); }};
   std::unique_ptr<BrevotanDefaultPrinter> printerObject;
   std::unique_ptr<TForm2> window;
 };

@@ -78,11 +78,6 @@ class FakeReport : public my_report {
 class PreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
-      boxes.push_back(platform::cp1250ToUtf8(text));
-      return session::ID_OK;
-    });
-    platform::setPlainMessageSink([this](const std::string& t) { boxes.push_back(platform::cp1250ToUtf8(t)); });
     printerObject = std::make_unique<BrevotanDefaultPrinter>(platform::PrinterList{{platform::pdfPrinter()}, 0});
     printerObject->SetPrintDialog(std::make_unique<platform::QtPrintDialog>([this] { return folder + "/"; }));
     window = std::make_unique<TForm2>(*printerObject, [this] { return folder + "/"; });
@@ -90,8 +85,6 @@ class PreviewTest : public ::testing::Test {
   void TearDown() override {
     window.reset();
     printerObject.reset();
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
   }
   // Attaches and shows the first page, as the report entry points do.
   FakeReport* attach(std::unique_ptr<FakeReport> report) {
@@ -116,7 +109,12 @@ class PreviewTest : public ::testing::Test {
 
   QTemporaryDir dir;
   std::string folder = dir.path().toStdString();
-  std::vector<std::string> boxes;
+  std::vector<std::string> boxes;  // message boxes and plain messages, in UTF-8
+  session::ScopedMessageBoxHook boxHook{[this](session::MessageKind, const std::string& text) {
+    boxes.push_back(platform::cp1250ToUtf8(text));
+    return session::ID_OK;
+  }};
+  platform::ScopedPlainMessageSink plainSink{[this](const std::string& t) { boxes.push_back(platform::cp1250ToUtf8(t)); }};
   std::unique_ptr<BrevotanDefaultPrinter> printerObject;
   std::unique_ptr<TForm2> window;
 };

@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include "common/message_capture.h"
 #include "common/pdf_tools.h"
 #include "common/test_support.h"
 #include "platform/codepage.h"
@@ -27,22 +28,19 @@ struct Confirm : platform::PrintDialog {
   int* shown;
 };
 
-class ReportTextWindowTest : public ::testing::Test {
+// Message boxes are recorded in UTF-8.
+class ReportTextWindowTest : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
+  ReportTextWindowTest() : MessageCapture(zuva_test::Texts::Utf8) {}
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     folder = dir.path().toStdString() + "/";
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
-      boxes.push_back(platform::cp1250ToUtf8(text));
-      return session::ID_OK;
-    });
     platform::PrinterList list;
     list.printers.push_back(zuva_test::pdfFolderPrinter("Biuro", folder));
     list.defaultIndex = 0;
     printerObject = std::make_unique<BrevotanDefaultPrinter>(list);
     printerObject->SetPrintDialog(std::make_unique<Confirm>(&dialogs));
   }
-  void TearDown() override { session::setMessageBoxHook({}); }
   // Shows a viewer; what the window held while shown is kept, then it is closed.
   template <class Show>
   void shown(Show show, const std::function<void(TOknoZestawienia&)>& whileShown = {}) {
@@ -62,7 +60,6 @@ class ReportTextWindowTest : public ::testing::Test {
 
   QTemporaryDir dir;
   std::string folder;
-  std::vector<std::string> boxes;
   int dialogs = 0;
   std::unique_ptr<BrevotanDefaultPrinter> printerObject;
   TOknoZestawienia window;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/message_capture.h"
 #include "common/pdf_tools.h"
 #include "common/test_support.h"
 #include "platform/codepage.h"
@@ -58,16 +59,10 @@ const RecordedItem* findText(const RecordingDevice& device, const std::string& t
   return nullptr;
 }
 
-class TblReportTest : public ::testing::Test {
+// Message boxes are recorded in UTF-8.
+class TblReportTest : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
-  void SetUp() override {
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
-      messages.push_back(platform::cp1250ToUtf8(text));
-      return session::ID_OK;
-    });
-  }
-  void TearDown() override { session::setMessageBoxHook({}); }
-  Lines messages;
+  TblReportTest() : MessageCapture(zuva_test::Texts::Utf8) {}
 };
 
 }  // namespace
@@ -118,10 +113,10 @@ TEST_F(TblReportTest, DescriptionFailures) {
            {{"[LINE 5]", "H 1 2", "[END]"}, true, {"Brak oczekiwanego parametru w \"H 1 2\""}},
            {{"[LINE 5]", "BAR &k 0 0 10 10 MODE=x", "XYZ 1 q", "[END]"}, true, {}},
        }) {
-    messages.clear();
+    boxes.clear();
     auto report = make(r.description);
     EXPECT_EQ(report->Built(), r.built) << r.description.size() << " " << (r.shown.empty() ? "" : r.shown[0]);
-    EXPECT_EQ(messages, r.shown);
+    EXPECT_EQ(boxes, r.shown);
   }
 }
 
@@ -143,7 +138,7 @@ TEST_F(TblReportTest, ReportLineOptions) {
   EXPECT_EQ(make({"[REPORT 7 ALIGN=STANDARD ORIENTATION=PORTRAIT]", "[END]"})->alignment, Alignment::STANDARD);
   EXPECT_EQ(make({"[REPORT 7 ALIGN=WIDE ORIENTATION=PORTRAIT]", "[END]"})->alignment, Alignment::FULL);
   EXPECT_EQ(make({"[REPORT 7 ORIENTATION=PORTRAIT]", "[END]"})->orientation, 1);
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(TblReportTest, ReportFiles) {
@@ -169,15 +164,15 @@ TEST_F(TblReportTest, ReportFiles) {
   tbl_report none("t", path, values);
   EXPECT_TRUE(none.Data().empty());
   EXPECT_EQ(none.Description().size(), 4u);
-  EXPECT_EQ(messages, Lines{"Błąd opisu zestawienia (spodziewane [END])"});
+  EXPECT_EQ(boxes, Lines{"Błąd opisu zestawienia (spodziewane [END])"});
 
-  messages.clear();
+  boxes.clear();
   const std::string missing = dir.filePath("brak.kwt").toStdString();
   tbl_report absent("t", missing, values);
   tbl_report noDescription("t", Lines{"&a=1"}, missing, values);
   EXPECT_FALSE(absent.Built());
   EXPECT_FALSE(noDescription.Built());
-  EXPECT_EQ(messages, (Lines{"Brak pliku: " + missing, "Brak pliku: " + missing}));
+  EXPECT_EQ(boxes, (Lines{"Brak pliku: " + missing, "Brak pliku: " + missing}));
 
   zuva_test::writeBytes(path, "[LINE 5]\nTEXT &a 0 0\n[END]");
   tbl_report fromDescription("t", Lines{"&a=1", "&a=2"}, path, values);
@@ -202,7 +197,7 @@ TEST_F(TblReportTest, Expansions) {
            {"", ""},
        })
     EXPECT_EQ(platform::cp1250ToUtf8(report->ExpandText(r.value, data)), r.expected) << r.value;
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(boxes.empty());
 
   struct Bad {
     std::string value, expected;
@@ -215,9 +210,9 @@ TEST_F(TblReportTest, Expansions) {
            {"tytul", "", {"Błędne makrowyrażenie: tytul"}},
            {"#a%Qxyz", "a", {"Błędne makrowyrażenie: %Qxyz", "Błędne makrowyrażenie: xyz"}},
        }) {
-    messages.clear();
+    boxes.clear();
     EXPECT_EQ(report->ExpandText(r.value, data), r.expected) << r.value;
-    EXPECT_EQ(messages, r.shown);
+    EXPECT_EQ(boxes, r.shown);
   }
 }
 
@@ -227,12 +222,12 @@ TEST_F(TblReportTest, BadMacrosShownOnceAtLoad) {
   auto report = make({"[REPORT 1000" + kNoMargins, "[HEADER 10]", "TEXT #H%X 0 0", "[LINE 10]",
                       "TEXT &n%Z 0 0 WHEN %Y", "TEXT #x% 0 0", "[FOOTER 10]", "TEXT bad 0 0", "[END]"},
                      data);
-  EXPECT_EQ(messages, (Lines{"Błędne makrowyrażenie: %X", "Błędne makrowyrażenie: %Y",
+  EXPECT_EQ(boxes, (Lines{"Błędne makrowyrażenie: %X", "Błędne makrowyrażenie: %Y",
                              "Błędne makrowyrażenie: %Z", "Błędne makrowyrażenie: %",
                              "Błędne makrowyrażenie: bad"}));
-  messages.clear();
+  boxes.clear();
   const auto pages = printTexts(*report);
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(boxes.empty());
   ASSERT_FALSE(pages.empty());
   // The WHEN word expands to nothing: the line's first text is hidden, the second drawn.
   EXPECT_EQ(pages[0][0], "H");
@@ -246,7 +241,7 @@ TEST_F(TblReportTest, LineBlockAloneOneRecordAPage) {
   // Width 0: scaled from the heights, 800 pixels between the margins for 50 units.
   EXPECT_FLOAT_EQ(report->scale, 16.0f);
   for (const auto& page : device.Pages()) EXPECT_EQ(page.items.size(), 1u);
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(TblReportTest, PageQualifiersOverSections) {
@@ -287,7 +282,7 @@ TEST_F(TblReportTest, ElementsPlacedAndMeasured) {
   EXPECT_EQ(b->font.name, "Arial");  // the block's starting font
   EXPECT_EQ(b->font.pixelHeight, 16);
   EXPECT_FALSE(b->font.bold);
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(TblReportTest, BoxesAndLinesRoundHalvesToEven) {
@@ -320,7 +315,7 @@ TEST_F(TblReportTest, ConstPagesAndSections) {
     return out;
   };
   auto report = make(description, data);
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(report->height(), 220);
   EXPECT_EQ(summary(printTexts(*report)), (Lines{"H1 1|20|F1 20", "H2 21|20|F2 40", "H3 41|5|F3 45"}));
 
@@ -445,7 +440,7 @@ TEST_F(TblReportTest, EncoderBarcodes) {
     }
     EXPECT_EQ(decoded, r.decoded) << r.elements[0];
   }
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(TblReportTest, BarcodePlacementAndRefusal) {
@@ -462,7 +457,7 @@ TEST_F(TblReportTest, BarcodePlacementAndRefusal) {
   EXPECT_EQ(left, 140);  // the text's end
   EXPECT_EQ(top, 50);
   EXPECT_LE(bottom, 200);  // nothing of the refused symbol
-  ASSERT_EQ(messages.size(), 1u);
+  ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(report->Barcode().Typ(), printer::bcCodeEAN13);
 }
 
@@ -477,7 +472,7 @@ TEST_F(TblReportTest, FixturePrintedOnAVirtualPdfPrinter) {
   ASSERT_TRUE(report.Built());
   report.line_count = int(report.Data().size());
   EXPECT_EQ(printer::print_report(report, object), platform::PrintResult::Printed);
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(boxes.empty());
 
   const std::string file = info.folder + "/Wirtualna-1.pdf";
   const auto pdf = zuva_test::pdfInfo(file);

@@ -161,10 +161,11 @@ TEST(MarcReader, LimitsOccurrencesAndDirectoryEntries) {
 
 TEST(MarcReader, MessagesGoToThePlainDialogWithoutAHook) {
   Lines shown;
-  platform::setPlainMessageSink([&](const std::string& t) { shown.push_back(t); });
-  std::vector<zuva_test::MarcField> many(200, {"650", " 4\x1F" "ax"});
-  ReadIso2709(marcRecord(many), stateWith(plain_converter()));
-  platform::setPlainMessageSink({});
+  {
+    const platform::ScopedPlainMessageSink sink([&](const std::string& t) { shown.push_back(t); });
+    std::vector<zuva_test::MarcField> many(200, {"650", " 4\x1F" "ax"});
+    ReadIso2709(marcRecord(many), stateWith(plain_converter()));
+  }
   EXPECT_EQ(shown, Lines{"Za duża liczba wystąpień pola 650"_cp});
 }
 
@@ -393,11 +394,13 @@ TEST(MarcReader, ProgramWideStateStartsAsTheProgramStarts) {
   for (const forms::script_program* p : fresh.displayPrograms) EXPECT_EQ(p, nullptr);
 
   // The reader without a state of its own reads through the program's.
-  const MarcReaderState saved = marc_reader_state();
-  marc_reader_state().charset = &session::utf_to_win();
-  marc_reader_state().defaultKind = 'K';
-  const auto r = ReadIso2709(marcRecord({{"245", "10\x1F" "a\xC5\x82"}}));
-  marc_reader_state() = saved;
+  std::unique_ptr<session::my_record> r;
+  {
+    const ScopedMarcReaderState program;
+    marc_reader_state().charset = &session::utf_to_win();
+    marc_reader_state().defaultKind = 'K';
+    r = ReadIso2709(marcRecord({{"245", "10\x1F" "a\xC5\x82"}}));
+  }
   EXPECT_EQ(r->GetValue("245Z.1.1.1.1"), "^ał"_cp);
   EXPECT_EQ(r->identifier, "K");
 }
@@ -444,14 +447,13 @@ TEST(MarcReader, FuzzCorpusReplays) {
   const std::filesystem::path dir = std::string(ZUVA_SOURCE_DIR) + "/tests/fuzz/corpus/marc";
   int files = 0;
   Lines shown;
-  platform::setPlainMessageSink([&](const std::string& t) { shown.push_back(t); });
+  const platform::ScopedPlainMessageSink sink([&](const std::string& t) { shown.push_back(t); });
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string data = readFile(entry.path().string());
     EXPECT_TRUE(zuva_fuzz::RunMarcInput(reinterpret_cast<const uint8_t*>(data.data()), data.size()))
         << entry.path();
     ++files;
   }
-  platform::setPlainMessageSink({});
   EXPECT_TRUE(shown.empty());  // every message went to the hook
   EXPECT_GT(files, 0);
 }

@@ -50,11 +50,7 @@ using zuva_test::Target;
 class ClientTest : public ::testing::Test {
  protected:
   ClientTest()
-      : client(zuva_test::ScriptedFactory(target)) {
-    // The client's own messages go to the plain message dialog as they stand.
-    platform::setPlainMessageSink([this](const std::string& m) { messages.push_back(m); });
-  }
-  ~ClientTest() override { platform::setPlainMessageSink({}); }
+      : client(zuva_test::ScriptedFactory(target)) {}
 
   // Connects and searches a result set of count records.
   void searchOf(int32_t count) {
@@ -76,9 +72,11 @@ class ClientTest : public ::testing::Test {
     return out;
   }
 
+  // The client's own messages go to the plain message dialog as they stand.
+  std::vector<std::string> messages;
+  platform::ScopedPlainMessageSink sink{[this](const std::string& m) { messages.push_back(m); }};
   Target target;
   Z3950Client client;
-  std::vector<std::string> messages;
 };
 
 using P = std::vector<std::pair<int, int>>;

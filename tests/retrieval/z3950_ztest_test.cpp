@@ -124,13 +124,8 @@ TEST_F(ZtestTarget, TheBrowserPresentsRecordsInWindowsAndShowsThemThroughTheDisp
   auto program = compileDisplay(
       "BEGIN PRINT('Rodzaj ' + REKORD) GRUPA('003Z') PRINT('Źródło: ' + POLE) BACK END"_cp);
   // The display program of kind U, chosen as a display format would.
+  const ScopedMarcReaderState restore;
   MarcReaderState& state = marc_reader_state();
-  const MarcReaderState saved = state;
-  struct Restore {
-    MarcReaderState& state;
-    const MarcReaderState& saved;
-    ~Restore() { state = saved; }
-  } restore{state, saved};
   state.displayPrograms['U'] = program.get();
   Z3950ListSource source(client);
   source.setMessageSink([this](const std::string& m) { messages.push_back(m); });

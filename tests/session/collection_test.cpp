@@ -25,12 +25,6 @@ class CollectionTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     folder_ = dir_.path().toStdString() + "/";
     setCollectionFolder(folder_);
-    setCollectionRetryWait([this](int ms) { waits_.push_back(ms); });
-    setCollectionFailureReaction([this](const std::string& m) { reactions_.push_back(m); });
-  }
-  void TearDown() override {
-    setCollectionRetryWait({});
-    setCollectionFailureReaction({});
   }
   void touch(const std::string& name) {
     QFile f(QString::fromStdString(folder_ + name));
@@ -47,6 +41,9 @@ class CollectionTest : public ::testing::Test {
   std::string folder_;
   std::vector<int> waits_;
   std::vector<std::string> reactions_;
+  // The pauses between tries and the reaction to an unusable folder are recorded, not carried out.
+  ScopedCollectionReactions reactions{[this](int ms) { waits_.push_back(ms); },
+                                      [this](const std::string& m) { reactions_.push_back(m); }};
 };
 
 TEST_F(CollectionTest, FilesAreNumberedAboveTheHighestInTheFolder) {

@@ -131,11 +131,8 @@ struct GaugeWatch {
 };
 
 struct PlainMessages {
-  PlainMessages() {
-    platform::setPlainMessageSink([this](const std::string& text) { texts.push_back(text); });
-  }
-  ~PlainMessages() { platform::setPlainMessageSink({}); }
   std::vector<std::string> texts;
+  platform::ScopedPlainMessageSink sink{[this](const std::string& text) { texts.push_back(text); }};
 };
 
 }  // namespace

@@ -110,15 +110,21 @@ TEST(MessageBoxes, OutsideTextIsPlain) {
   EXPECT_EQ(*format, Qt::PlainText);
 }
 
+// A hook answers headless; a hook put in place inside another's lifetime gives the outer one back.
 TEST(MessageBoxes, HookAnswersHeadless) {
   std::vector<std::pair<MessageKind, std::string>> calls;
-  setMessageBoxHook([&](MessageKind k, const std::string& t) {
-    calls.emplace_back(k, t);
-    return ID_NO;
-  });
-  EXPECT_EQ(AskYesNo("a"), ID_NO);
-  ShowError("b");
-  setMessageBoxHook({});
+  {
+    const ScopedMessageBoxHook outer([&](MessageKind k, const std::string& t) {
+      calls.emplace_back(k, t);
+      return ID_NO;
+    });
+    {
+      const ScopedMessageBoxHook inner([](MessageKind, const std::string&) { return ID_YES; });
+      EXPECT_EQ(AskYesNo("wewnątrz"), ID_YES);
+    }
+    EXPECT_EQ(AskYesNo("a"), ID_NO);
+    ShowError("b");
+  }
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[1].first, MessageKind::Error);
   EXPECT_EQ(calls[1].second, "b");

@@ -25,16 +25,13 @@ namespace {
 
 // Collects what reaches the plain message dialog, and where.
 struct PlainMessages {
-  PlainMessages() {
-    platform::setPlainMessageSink([this](const std::string& text) {
-      texts.push_back(text);
-      onWindowThread.push_back(platform::onWindowThread());
-      windowUp.push_back(TOknoProgresji::instance().isVisible());
-    });
-  }
-  ~PlainMessages() { platform::setPlainMessageSink({}); }
   std::vector<std::string> texts;
   std::vector<bool> onWindowThread, windowUp;
+  platform::ScopedPlainMessageSink sink{[this](const std::string& text) {
+    texts.push_back(text);
+    onWindowThread.push_back(platform::onWindowThread());
+    windowUp.push_back(TOknoProgresji::instance().isVisible());
+  }};
 };
 
 struct GaugeState {

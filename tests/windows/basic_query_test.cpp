@@ -333,13 +333,11 @@ void addCriteria(QJsonObject& o, int more) {
 }
 
 // The form compiler stand-in: the parameter form has the fields "od" and "do".
-void yearsForm() {
-  forms::set_form_compiler([](const std::string&, const forms::ScriptMessageHook&) {
-    auto root = std::make_unique<forms::my_formular>(0, 0);
-    root->add<forms::my_lineedit>(10, 10, 80, "od");
-    root->add<forms::my_lineedit>(10, 35, 80, "do");
-    return root;
-  });
+std::unique_ptr<forms::my_formular> yearsForm(const std::string&, const forms::ScriptMessageHook&) {
+  auto root = std::make_unique<forms::my_formular>(0, 0);
+  root->add<forms::my_lineedit>(10, 10, 80, "od");
+  root->add<forms::my_lineedit>(10, 35, 80, "do");
+  return root;
 }
 
 // Runs fn on the modal window of type W when it shows; the returned flag tells whether it came.
@@ -402,18 +400,9 @@ class BasicQueryTest : public ::testing::Test {
   }
   void SetUp() override {
     Settings().workingFolder = QDir(tmp.path()).canonicalPath().toStdString() + "/";
-    memory = dialog().Memory();
-    dialog().Memory().clear();
-    dialog().forget_session();  // a new session for every test
-    yearsForm();
     // The pictures beside the program, as an installation has them.
     forms::form_settings().pictureFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
     forms::SetPictureFolder(forms::form_settings().pictureFolder);
-    session::setMessageBoxHook([this](session::MessageKind kind, const std::string& t) {
-      boxes.push_back((kind == session::MessageKind::Error ? "E " : "I ") + t);
-      return session::ID_OK;
-    });
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
   }
   // zuva_tcp over a settings file of that text (the catalogue on the test server added), with
   // the pictures beside it.
@@ -428,17 +417,12 @@ class BasicQueryTest : public ::testing::Test {
   }
   // zuva_tcp again over the settings file as the last run left it.
   std::unique_ptr<TForm1> restart() { return StartZuvaTcp(app, {}, folder.path); }
+  // Closing the catalogue releases the history's result sets.
   void TearDown() override {
-    clear_history();
     window.reset();
     app.CloseCatalogue();
     files = nullptr;
     server.reset();
-    forms::set_form_compiler({});
-    forms::free_actions(forms::server_form_actions());
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
-    dialog().Memory() = memory;
   }
   static TOknoNoweKryteria& dialog() { return App()->OknoNoweKryteria(); }
   std::vector<std::string> queries() const {
@@ -448,15 +432,22 @@ class BasicQueryTest : public ::testing::Test {
     return out;
   }
 
+  // Boxes as "E text" (errors) and "I text" (the others), and the plain messages.
+  std::vector<std::string> boxes, plain, errors;
+  session::ScopedMessageBoxHook boxHook{[this](session::MessageKind kind, const std::string& t) {
+    boxes.push_back((kind == session::MessageKind::Error ? "E " : "I ") + t);
+    return session::ID_OK;
+  }};
+  platform::ScopedPlainMessageSink plainSink{[this](const std::string& t) { plain.push_back(t); }};
+  forms::ScopedFormCompiler compiler{yearsForm};
+  forms::ScopedServerFormActions serverFormActions;
   QTemporaryDir tmp;
   startup_test::Folder folder;
   Application app;
   std::unique_ptr<TForm1> window;
-  CriterionMemory memory;
   std::unique_ptr<zuva_test::Catalogue> catalogue;
   std::unique_ptr<TestServer> server;
   session::zuva_files* files = nullptr;  // the current catalogue's
-  std::vector<std::string> boxes, plain, errors;
 };
 
 TEST_F(BasicQueryTest, RowsFollowTheCriteriaAndTheMemoryAndCancellingKeepsBoth) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/message_capture.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
@@ -77,14 +78,9 @@ TEST(Catalogue, TheEditingClientLivesFromLoginToLogout) {
 TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt) {
   TestServer server;
   ASSERT_TRUE(server.started());
-  std::vector<std::string> boxes, plain;
-  session::setMessageBoxHook([&](session::MessageKind, const std::string& t) {
-    boxes.push_back(t);
-    return session::ID_OK;
-  });
-  platform::setPlainMessageSink([&](const std::string& t) { plain.push_back(t); });
+  zuva_test::MessageCapture<> shown;
   QTemporaryDir work;
-  session::setCollectionFolder(QDir(work.path()).absolutePath().toStdString() + "/");
+  const session::ScopedCollectionFolder collectionFolder(QDir(work.path()).absolutePath().toStdString() + "/");
 
   Application app;
   Catalogue& catalogue = app.OpenCatalogue("127.0.0.1", server.port(), zuva_test::serverWaits(2000, 10));
@@ -131,6 +127,4 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
   // The closing request gets no answer: the server notes it when it has read it.
   zuva_test::waitFor([&] { return linesFrom(server.trace(), "128 user=").size() >= closing.size(); });
   EXPECT_EQ(linesFrom(server.trace(), "128 user="), closing);
-  session::setMessageBoxHook({});
-  platform::setPlainMessageSink({});
 }

@@ -112,20 +112,8 @@ const std::string kUsers = TestServer::defaultUsers() + "kat:kat:modyfikowanie:K
 
 class CollectionsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
-    session::setMessageBoxHook([this](session::MessageKind kind, const std::string& t) {
-      boxes.push_back(platform::cp1250ToUtf8(t));
-      busy.push_back(QApplication::overrideCursor() != nullptr);
-      return kind == session::MessageKind::YesNo || kind == session::MessageKind::YesNoDefault ? answer
-                                                                                                : session::ID_OK;
-    });
-  }
   void TearDown() override {
     window.reset();
-    App()->Kolekcje().program = TKolekcje().program;
-    platform::setPlainMessageSink({});
-    session::setMessageBoxHook({});
   }
 
   // Starts the program on a server with those switches, logged in for editing as user.
@@ -175,15 +163,21 @@ class CollectionsTest : public ::testing::Test {
   }
   std::string trace() const { return server->trace(); }
 
+  std::vector<std::string> plain, boxes;
+  std::vector<bool> busy;  // whether the hourglass was on as each box showed
+  int answer = session::ID_YES;  // what the questions answer
+  platform::ScopedPlainMessageSink plainSink{[this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); }};
+  session::ScopedMessageBoxHook boxHook{[this](session::MessageKind kind, const std::string& t) {
+    boxes.push_back(platform::cp1250ToUtf8(t));
+    busy.push_back(QApplication::overrideCursor() != nullptr);
+    return kind == session::MessageKind::YesNo || kind == session::MessageKind::YesNoDefault ? answer : session::ID_OK;
+  }};
   zuva_test::Watchdog watchdog{120, "a collections test"};
   std::unique_ptr<TestServer> server;
   Folder folder;
   startup_test::Folder files;  // the attachment folder
   Application app;
   std::unique_ptr<TForm1> window;
-  std::vector<std::string> plain, boxes;
-  std::vector<bool> busy;  // whether the hourglass was on as each box showed
-  int answer = session::ID_YES;
 };
 
 // ---- pieces ----

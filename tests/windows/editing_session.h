@@ -1,7 +1,7 @@
 #pragma once
 // A logged-in editing session over a fresh test server for tests of the editor's neighbours: the
-// editor holds the server's forms, message boxes are recorded and answered from a queue (OK, or
-// Tak for questions, when it is empty), plain messages and record-change calls are recorded.
+// editor holds the server's forms, message boxes are recorded and answered from a queue (Tak for
+// questions when it is empty), plain messages and record-change calls are recorded.
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/message_capture.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "platform/codepage.h"
@@ -25,35 +26,15 @@
 
 namespace zuva_test {
 
-struct Box {
-  session::MessageKind kind;
-  std::string text;
-  bool operator==(const Box& o) const { return kind == o.kind && text == o.text; }
-};
-inline void PrintTo(const Box& b, std::ostream* os) {
-  *os << int(b.kind) << ":" << platform::cp1250ToUtf8(b.text);
-}
-
-class EditingSession : public ::testing::Test {
+class EditingSession : public ::testing::Test, protected MessageCapture<Box> {
  protected:
   explicit EditingSession(std::vector<std::string> serverArgs = {})
-      : server(std::move(serverArgs)) {}
+      : server(std::move(serverArgs)) {
+    answer = session::ID_YES;  // a question the queue does not answer
+  }
 
   void SetUp() override {
     ASSERT_TRUE(server.started());
-    session::setMessageBoxHook([this](session::MessageKind kind, const std::string& text) {
-      boxes.push_back({kind, text});
-      if (!answers.empty()) {
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-      }
-      return kind == session::MessageKind::Error || kind == session::MessageKind::Info ||
-                     kind == session::MessageKind::Note
-                 ? session::ID_OK
-                 : session::ID_YES;
-    });
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
     auto files = std::make_unique<session::zuva_files>(
         "127.0.0.1", server.port(), [this](const std::string& t) { connectionErrors.push_back(t); },
         true, serverWaits(2000, 10));
@@ -78,8 +59,6 @@ class EditingSession : public ::testing::Test {
     }
     windows::end_edit_session();
     app.CloseCatalogue();
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
   }
 
   // A record as another connection of the server sees it now (opened and released again);
@@ -99,9 +78,7 @@ class EditingSession : public ::testing::Test {
   std::string workFolder;
   windows::Application app;
   session::zuva_files* db = nullptr;  // the application's current session
-  std::vector<Box> boxes;
-  std::deque<int> answers;
-  std::vector<std::string> plain, connectionErrors;
+  std::vector<std::string> connectionErrors;
   std::vector<std::pair<std::string, std::string>> changes;
 };
 

@@ -87,33 +87,19 @@ class TableIndex : public HostIndex {
 
 using session::DatabaseKind;
 
-// Message boxes and plain messages of a test that runs without a server.
-class Boxes : public ::testing::Test {
+// Message boxes and plain messages of a test that runs without a server; nothing remembered by
+// earlier commands.
+class Boxes : public ::testing::Test, protected zuva_test::MessageCapture<Box> {
  protected:
   void SetUp() override {
     ASSERT_EQ(windows::CurrentFiles(), nullptr);
     ASSERT_EQ(edit_client(), nullptr);
-    session::setMessageBoxHook([this](MessageKind kind, const std::string& text) {
-      boxes.push_back({kind, text});
-      return answer;
-    });
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
-    ForgetChosenPaths();
-  }
-  void TearDown() override {
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
-    SetHostDialogs({}, {});
-    remembered_font() = FontChoice();
-    ForgetChosenPaths();
   }
   std::string run(const std::string& command) {
     return host_command(App()->OknoEdycji(), command);
   }
+  ScopedHostCommandMemory memory;
   windows::Application app;
-  std::vector<Box> boxes;
-  std::vector<std::string> plain;
-  int answer = session::ID_OK;
 };
 
 }  // namespace
@@ -228,7 +214,7 @@ TEST(HostFonts, FontTextIsReadPartByPart) {
 TEST_F(Boxes, TheFontDialogRemembersItsFont) {
   std::vector<std::string> shown;
   bool accept = true;
-  SetHostDialogs({}, [&](FontChoice& font) {
+  const ScopedHostDialogs dialogs({}, [&](FontChoice& font) {
     shown.push_back(font_text(font));
     font.size = 14;
     return accept;
@@ -257,7 +243,7 @@ TEST_F(Boxes, TheRealFontDialogGivesTheFontItOpenedOnBack) {
 TEST_F(Boxes, FileDialogsGetNameExtensionFilterAndFolder) {
   std::vector<FileDialogRequest> requests;
   std::optional<std::string> choice = std::string("/tmp/wybrany.txt");
-  SetHostDialogs([&](const FileDialogRequest& r) {
+  const ScopedHostDialogs dialogs([&](const FileDialogRequest& r) {
     requests.push_back(r);
     return choice;
   }, {});
@@ -276,7 +262,7 @@ TEST_F(Boxes, FileDialogsGetNameExtensionFilterAndFolder) {
 }
 
 TEST(HostFiles, ScriptNamesStayInTheWorkingFolderUnlessTheUserChoseThem) {
-  ForgetChosenPaths();
+  const ScopedHostCommandMemory nothingChosen;
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"dane.txt", "/w/dane.txt"},
       {"dane/a.txt", "/w/dane/a.txt"},
@@ -299,7 +285,7 @@ TEST(HostFiles, ScriptNamesStayInTheWorkingFolderUnlessTheUserChoseThem) {
 TEST_F(Boxes, FilesChosenByTheUserAreReadAndWrittenLineByLine) {
   QTemporaryDir dir;
   const std::string path = dir.path().toStdString() + "/plik.txt";
-  SetHostDialogs([&](const FileDialogRequest&) { return std::optional<std::string>(path); }, {});
+  const ScopedHostDialogs dialogs([&](const FileDialogRequest&) { return std::optional<std::string>(path); }, {});
   ASSERT_EQ(run("DS|plik.txt"), path);
 
   zuva_test::writeBytes(path, "a|b\r\nc\r\n");
@@ -321,7 +307,7 @@ TEST_F(Boxes, FileErrorsAreShown) {
 
   QTemporaryDir dir;
   const std::string path = dir.path().toStdString() + "/nie-ma/plik.txt";
-  SetHostDialogs([&](const FileDialogRequest&) { return std::optional<std::string>(path); }, {});
+  const ScopedHostDialogs dialogs([&](const FileDialogRequest&) { return std::optional<std::string>(path); }, {});
   ASSERT_EQ(run("DS|plik.txt"), path);
   const std::string error = run("FS|" + path + "|tekst|");
   EXPECT_FALSE(error.empty());

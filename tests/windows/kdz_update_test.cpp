@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "common/http_server.h"
+#include "common/message_capture.h"
 #include "common/raw_peer.h"
 #include "common/test_support.h"
 #include "platform/codepage.h"
@@ -55,24 +56,9 @@ TEST(KdzSourceList, OnlySourceSectionsOfOneFormAreAList) {
 }
 
 // The import window alone, over a settings file that includes the list file.
-class KdzUpdateTest : public ::testing::Test {
+class KdzUpdateTest : public ::testing::Test, protected zuva_test::MessageCapture<zuva_test::Box> {
  protected:
-  void SetUp() override {
-    session::setMessageBoxHook([this](session::MessageKind kind, const std::string& t) {
-      boxes.push_back({kind, platform::cp1250ToUtf8(t)});
-      if (answers.empty()) return static_cast<int>(session::ID_OK);
-      const int a = answers.front();
-      answers.pop_front();
-      return a;
-    });
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
-    session::TOknoProgresji::instance().installEventFilter(&waitShown);
-  }
-  void TearDown() override {
-    session::TOknoProgresji::instance().removeEventFilter(&waitShown);
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
-  }
+  KdzUpdateTest() : MessageCapture(zuva_test::Texts::Utf8) {}
   // include: the PLIK section's name after "PLIK "; kdz: lines of [KDZ] (UTF-8).
   void read(const std::string& include, const std::string& kdz) {
     writeSettings(settingsFile, "[KDZ]\nźródło=KDZ_KATALOG1\n" + kdz + "[PLIK " + include + "]\n");
@@ -100,12 +86,9 @@ class KdzUpdateTest : public ::testing::Test {
     return out;
   }
 
-  struct Box {
-    session::MessageKind kind;
-    std::string text;
-  };
-  // The wait window's message each time it is shown.
+  // The wait window's message each time it is shown (the filter goes with the object).
   struct WaitShown : QObject {
+    WaitShown() { session::TOknoProgresji::instance().installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* e) override {
       if (e->type() == QEvent::Show) texts.push_back(session::TOknoProgresji::instance().Panel1->text().toStdString());
       return false;
@@ -118,9 +101,6 @@ class KdzUpdateTest : public ::testing::Test {
   std::string listFile = folder.file("lista.ini");
   Application app;
   TOknoKDZ& w = app.OknoKDZ();
-  std::vector<Box> boxes;
-  std::deque<int> answers;
-  std::vector<std::string> plain;
 };
 
 // A large list with Polish captions: a group of two, then n sources.

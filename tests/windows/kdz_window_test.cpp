@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <deque>
 
+#include "common/message_capture.h"
 #include "common/free_port.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
@@ -138,10 +139,7 @@ std::string sourceCatalogue() {
   return QFileInfo(ZUVA_TEST_SERVER).absolutePath().toStdString() + "/source_catalogue";
 }
 
-struct Box {
-  session::MessageKind kind;
-  std::string text;  // UTF-8
-};
+using zuva_test::Box;
 
 void clickWidget(QWidget* target) {
   QWidget* top = target->window();
@@ -158,10 +156,12 @@ void clickWidget(QWidget* target) {
   send(QEvent::MouseButtonRelease, Qt::NoButton);
 }
 
-class KdzWindowTest : public ::testing::Test {
+class KdzWindowTest : public ::testing::Test, protected zuva_test::MessageCapture<Box> {
  protected:
   explicit KdzWindowTest(std::vector<std::string> localArgs = {}, std::vector<std::string> sourceArgs = {})
-      : local(std::move(localArgs)), source(withSourceCatalogue(std::move(sourceArgs))) {}
+      : MessageCapture(zuva_test::Texts::Utf8),
+        local(std::move(localArgs)),
+        source(withSourceCatalogue(std::move(sourceArgs))) {}
   static std::vector<std::string> withSourceCatalogue(std::vector<std::string> args) {
     args.insert(args.begin(), {"--catalogue", sourceCatalogue()});
     return args;
@@ -169,22 +169,8 @@ class KdzWindowTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(local.started() && source.started());
-    session::setMessageBoxHook([this](session::MessageKind kind, const std::string& t) {
-      boxes.push_back({kind, platform::cp1250ToUtf8(t)});
-      if (!answers.empty()) {
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-      }
-      return session::ID_OK;
-    });
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
   }
-  void TearDown() override {
-    window.reset();
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
-  }
+  void TearDown() override { window.reset(); }
   std::string settingsText() const {
     return "[KOLEKCJA]\nścieżka=.\\\n"
            "[KATALOG1]\nnazwa=Lokalny\nip=127.0.0.1\nport=" + std::to_string(local.port()) + "\nuser=anna\n"
@@ -262,9 +248,6 @@ class KdzWindowTest : public ::testing::Test {
   Folder folder;
   Application app;
   std::unique_ptr<TForm1> window;
-  std::vector<Box> boxes;
-  std::deque<int> answers;
-  std::vector<std::string> plain;
   std::string extraSources;  // more source sections (UTF-8)
 };
 

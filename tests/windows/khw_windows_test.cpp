@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <memory>
 
+#include "common/message_capture.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
@@ -59,23 +60,20 @@ std::string text(const QLineEdit* e) { return platform::fromQt(e->text()); }
 struct Session {
   explicit Session(const std::string& kind) : server({"--kind", kind}) {
     pictures.values.browserPictureFolder = std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/";
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
     files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
                                                   zuva_test::serverWaits());
   }
-  ~Session() {
-    EXPECT_TRUE(plain.empty()) << plain.front();
-    platform::setPlainMessageSink({});
-  }
+  ~Session() { EXPECT_TRUE(plain.empty()) << plain.front(); }
   const session::zuva_KHW* file(const std::string& id) const {
     for (const session::zuva_KHW& f : files->AuthorityFiles())
       if (f.id == id) return &f;
     return nullptr;
   }
+  std::vector<std::string> plain;
+  platform::ScopedPlainMessageSink plainSink{[this](const std::string& t) { plain.push_back(t); }};
   forms::FormSettingsOwner pictures;
   TestServer server;
   std::unique_ptr<session::zuva_files> files;
-  std::vector<std::string> plain;
 };
 
 }  // namespace
@@ -334,11 +332,11 @@ TEST_F(KhwSearchDialog, PageKeysMoveTheList) {
 
 // --- the authority-file window ---
 
-class KhwFileWindow : public ::testing::Test {
+// The editor's record calls are recorded, message boxes too, and the cell height starts at 30.
+class KhwFileWindow : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(s.files->Opened()) << s.files->ErrorText();
-    saved = khw_record_calls();
+  void SetUp() override { ASSERT_TRUE(s.files->Opened()) << s.files->ErrorText(); }
+  KhwRecordCalls recordCalls() {
     KhwRecordCalls calls;
     calls.has_form = [this](const std::string& form) {
       forms.push_back(form);
@@ -351,17 +349,7 @@ class KhwFileWindow : public ::testing::Test {
     };
     calls.new_record = [this](const std::string& f) { done.push_back("new " + f); };
     calls.show_open_records = [this] { done.push_back("show"); };
-    khw_record_calls() = calls;
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& t) {
-      boxes.push_back(t);
-      return session::ID_OK;
-    });
-    KHWCellHeight() = 30;
-  }
-  void TearDown() override {
-    khw_record_calls() = saved;
-    session::setMessageBoxHook({});
-    KHWCellHeight() = 30;
+    return calls;
   }
   std::string run(const session::zuva_KHW& file, char mode, const std::string& start,
                   std::function<void(TOknoKHWNowe*)> fn) {
@@ -382,10 +370,11 @@ class KhwFileWindow : public ::testing::Test {
   }
   static void clickOk(QWidget* d) { d->findChild<QPushButton*>("Button1")->click(); }
 
-  Session s{"ZUVA3"};
-  KhwRecordCalls saved;
   bool editable = true;
-  std::vector<std::string> forms, done, boxes;
+  std::vector<std::string> forms, done;
+  ScopedKhwRecordCalls calls{recordCalls()};
+  ScopedKhwCellHeight cellHeight;
+  Session s{"ZUVA3"};
 };
 
 TEST_F(KhwFileWindow, ModesReturnTheEntrysParameters) {

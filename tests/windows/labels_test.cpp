@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "common/message_capture.h"
 #include "common/label_program.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
@@ -51,11 +52,8 @@ TEST(PrintoutValues, ComeFromTheCurrentCataloguesServer) {
 }
 
 TEST(Labels, ALabelReportGoesToTheProgramsLabelsFileWithTheCataloguesCaptions) {
-  std::vector<std::string> boxes;
-  session::setMessageBoxHook([&](session::MessageKind, const std::string& text) {
-    boxes.push_back(text);
-    return session::ID_OK;
-  });
+  zuva_test::MessageCapture<> shown;
+  const std::vector<std::string>& boxes = shown.boxes;
   zuva_test::TestServer server({"--kind", "ZUVA3"});
   ASSERT_TRUE(server.started());
   auto files = connect(server);
@@ -70,7 +68,6 @@ TEST(Labels, ALabelReportGoesToTheProgramsLabelsFileWithTheCataloguesCaptions) {
 
   AppendLabelFile(folder + "/report1.tmp");
   app.CloseCatalogue();
-  session::setMessageBoxHook({});
 
   EXPECT_EQ(zuva_test::readBytes(folder + "/NAKLEJKI.DAT"), "A1|Pan Tadeusz\r\nA2|Lalka\r\n");
   // One start for the whole report.

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "common/message_capture.h"
 #include "common/demo_catalogue.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
@@ -133,20 +134,7 @@ void openLinksFromPicker() {
   EXPECT_EQ(links().parentWidget(), &p);
 }
 
-struct Messages {
-  Messages() {
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& t) {
-      boxes.push_back(t);
-      return session::ID_OK;
-    });
-  }
-  ~Messages() {
-    platform::setPlainMessageSink({});
-    session::setMessageBoxHook({});
-  }
-  std::vector<std::string> plain, boxes;
-};
+using Messages = zuva_test::MessageCapture<>;
 
 struct Session {
   explicit Session(const std::string& kind, const std::vector<std::string>& extra = {})
@@ -487,7 +475,7 @@ TEST(LinkChoiceProgram, ARecordChosenInTheLinksFromAFormFieldFillsTheField) {
     std::unique_ptr<TForm1>& window;
     ~End() {
       TOknoEdycji& w = App()->OknoEdycji();
-      session::setMessageBoxHook([](session::MessageKind, const std::string&) { return session::ID_NO; });
+      const session::ScopedMessageBoxHook no([](session::MessageKind, const std::string&) { return session::ID_NO; });
       while (w.count() > 0) {
         const int before = w.count();
         w.close_record();
@@ -495,7 +483,6 @@ TEST(LinkChoiceProgram, ARecordChosenInTheLinksFromAFormFieldFillsTheField) {
       }
       end_edit_session();
       window.reset();
-      session::setMessageBoxHook({});
     }
   } end{window};
 

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/message_capture.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/demo_catalogue.h"
@@ -112,15 +113,15 @@ std::string catalogueWithTableReport() {
   return copy.path();
 }
 
-struct Fixture {
+// Message boxes (answered with answer) and plain messages are recorded, and the parameter forms
+// compiled by a stand-in.
+struct Fixture : zuva_test::MessageCapture<> {
   explicit Fixture(const std::string& kind, std::vector<std::string> extra = {})
       : server([&] {
           std::vector<std::string> args = {"--kind", kind};
           args.insert(args.end(), extra.begin(), extra.end());
           return args;
         }()) {
-    folder = dir.path().toStdString() + "/";
-    session::setCollectionFolder(folder);
     Settings().workingFolder = folder;
     Settings().programFolder = folder;
     files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
@@ -131,23 +132,6 @@ struct Fixture {
     logic.SetHost(&host);
     view.closed = &closed;
     logic.SetView(&view);
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
-      boxes.push_back(text);
-      return answer;
-    });
-    platform::setPlainMessageSink([this](const std::string& text) { plain.push_back(text); });
-    forms::set_form_compiler([this](const std::string& file, const forms::ScriptMessageHook&) {
-      compiled.push_back(zuva_test::readBytes(file));
-      auto root = std::make_unique<forms::my_formular>(0, 0);
-      root->add<forms::my_lineedit>(0, 0, 100, "od");
-      root->add<forms::my_lineedit>(0, 25, 100, "do");
-      return root;
-    });
-  }
-  ~Fixture() {
-    forms::set_form_compiler({});
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
   }
   std::string rn(const std::string& display) const { return files->DisplayToRecordNumber(display); }
   int id(const std::string& display) const { return files->RecordNumberToId(rn(display)); }
@@ -168,8 +152,17 @@ struct Fixture {
     return nullptr;
   }
 
+  std::vector<std::string> compiled;
+  forms::ScopedFormCompiler compiler{[this](const std::string& file, const forms::ScriptMessageHook&) {
+    compiled.push_back(zuva_test::readBytes(file));
+    auto root = std::make_unique<forms::my_formular>(0, 0);
+    root->add<forms::my_lineedit>(0, 0, 100, "od");
+    root->add<forms::my_lineedit>(0, 25, 100, "do");
+    return root;
+  }};
   QTemporaryDir dir;
-  std::string folder;
+  std::string folder = dir.path().toStdString() + "/";
+  session::ScopedCollectionFolder collectionFolder{folder};
   TestServer server;
   Application app;
   std::unique_ptr<session::zuva_files> files;
@@ -178,8 +171,6 @@ struct Fixture {
   FakeView view;
   LinksLogic logic;
   int closed = 0;
-  int answer = session::ID_OK;
-  std::vector<std::string> boxes, plain, compiled;
 };
 
 }  // namespace

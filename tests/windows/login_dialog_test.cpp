@@ -36,7 +36,6 @@ class LoginDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.started());
-    platform::setPlainMessageSink([this](const std::string& t) { messages.push_back(t); });
     auto opened = std::make_unique<session::zuva_files>(
         "127.0.0.1", server.port(), [this](const std::string& t) { errors.push_back(t); }, true,
         testWaits());
@@ -48,7 +47,6 @@ class LoginDialogTest : public ::testing::Test {
   void TearDown() override {
     // A catalogue still open closes while its messages are still recorded.
     app.CloseCatalogue();
-    platform::setPlainMessageSink({});
   }
   // Runs the dialog; while it shows, types the name and the password and presses Enter in both
   // edits. then runs while the dialog is still there after that.
@@ -69,11 +67,13 @@ class LoginDialogTest : public ::testing::Test {
     });
     return dialog.PokazLogowanie(on);
   }
+  std::vector<std::string> messages;  // the plain messages
+  platform::ScopedPlainMessageSink sink{[this](const std::string& t) { messages.push_back(t); }};
   TestServer server;
   Application app;
   Catalogue* catalogue = nullptr;     // the application's current catalogue
   session::zuva_files* files = nullptr;  // its session
-  std::vector<std::string> messages, errors;
+  std::vector<std::string> errors;
   bool moved = false;
 };
 

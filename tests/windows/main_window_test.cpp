@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "common/message_capture.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
 #include "common/yaz_ztest.h"
@@ -93,20 +94,10 @@ struct RecordHeldOpen {
   int& answer_;
 };
 
-class MainWindowTest : public ::testing::Test {
+// Message boxes and plain messages are recorded; the boxes answer with answer.
+class MainWindowTest : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
-  void SetUp() override {
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& t) {
-      boxes.push_back(t);
-      return answer;
-    });
-  }
-  void TearDown() override {
-    window.reset();
-    platform::setPlainMessageSink({});
-    session::setMessageBoxHook({});
-  }
+  void TearDown() override { window.reset(); }
   std::string catalogue(int n, int port, const std::string& user, const std::string& name = "") {
     return "[KATALOG" + std::to_string(n) + "]\nnazwa=" +
            (name.empty() ? "&Katalog " + std::to_string(n) : name) +
@@ -129,8 +120,6 @@ class MainWindowTest : public ::testing::Test {
   Folder folder;
   Application app;
   std::unique_ptr<TForm1> window;
-  std::vector<std::string> plain, boxes;
-  int answer = session::ID_OK;  // what the message boxes answer
 };
 
 TEST_F(MainWindowTest, StartsOnTheFirstCatalogueAndWritesItsSettingsAtExit) {
@@ -374,9 +363,7 @@ TEST(MainWindowStates, EachAccessStateShowsItsMenusAndButtons) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.wersja);
     TestServer server{{"--kind", c.kind, "--wersja", c.wersja}};
     ASSERT_TRUE(server.started());
-    std::vector<std::string> plain;
-    platform::setPlainMessageSink([&](const std::string& t) { plain.push_back(t); });
-    session::setMessageBoxHook([](session::MessageKind, const std::string&) { return session::ID_OK; });
+    zuva_test::MessageCapture<> shownMessages;
     Folder folder;
     installIcons(folder);
     writeSettings(folder.file("ZUVA_TCP.INI"),
@@ -414,8 +401,6 @@ TEST(MainWindowStates, EachAccessStateShowsItsMenusAndButtons) {
     EXPECT_FALSE(shown(window->RekordMenu) || shown(window->OperacjaMenu));
     window->close();
     window.reset();
-    platform::setPlainMessageSink({});
-    session::setMessageBoxHook({});
   }
 }
 
@@ -674,7 +659,7 @@ TEST_F(MainWindowTest, AClassicRecordIsOpenedEditedAndSavedThroughTheMainWindow)
   struct CloseRecords {
     ~CloseRecords() {
       TOknoEdycji& w = App()->OknoEdycji();
-      session::setMessageBoxHook([](session::MessageKind, const std::string&) { return session::ID_NO; });
+      const session::ScopedMessageBoxHook no([](session::MessageKind, const std::string&) { return session::ID_NO; });
       while (w.count() > 0) {
         const int before = w.count();
         w.close_record();

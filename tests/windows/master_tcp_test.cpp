@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/message_capture.h"
 #include "common/label_program.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
@@ -110,16 +111,15 @@ void writeProgram(const QString& path, const QString& out) {
 
 void confirm(forms::TOknoParametrow& d) { d.executeButton()->click(); }
 
-struct Fixture {
+// Message boxes and plain messages are recorded, and the parameter forms compiled by a stand-in.
+struct Fixture : zuva_test::MessageCapture<> {
   explicit Fixture(const std::string& kind, const std::vector<std::string>& extra = {})
       : server([&] {
           std::vector<std::string> args = {"--kind", kind};
           args.insert(args.end(), extra.begin(), extra.end());
           return args;
         }()) {
-    folder = dir.path().toStdString() + "/";
     QDir().mkpath(dir.filePath("prog dir"));
-    session::setCollectionFolder(folder);
     Settings().workingFolder = folder;
     Settings().programFolder = folder + "prog dir/";
     files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
@@ -127,24 +127,6 @@ struct Fixture {
     collection = session::LMcollection::Create();
     local = std::make_unique<coll_serwer>(*files, *collection, host);
     host.collection = &local->Collection();
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
-      boxes.push_back(text);
-      return session::ID_OK;
-    });
-    platform::setPlainMessageSink([this](const std::string& text) { plain.push_back(text); });
-    // The parameter forms: fields od and do, whatever the description says.
-    forms::set_form_compiler([this](const std::string& file, const forms::ScriptMessageHook&) {
-      compiled.push_back(readFile(file));
-      auto root = std::make_unique<forms::my_formular>(0, 0);
-      root->add<forms::my_lineedit>(0, 0, 100, "od");
-      root->add<forms::my_lineedit>(0, 25, 100, "do");
-      return root;
-    });
-  }
-  ~Fixture() {
-    forms::set_form_compiler({});
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
   }
   int indexNumber(const std::string& name) const {
     const auto& list = files->Indexes();
@@ -156,15 +138,24 @@ struct Fixture {
     return std::to_string(files->RecordNumberToId(files->DisplayToRecordNumber(display)));
   }
 
+  std::vector<std::string> compiled;
+  // The parameter forms: fields od and do, whatever the description says.
+  forms::ScopedFormCompiler compiler{[this](const std::string& file, const forms::ScriptMessageHook&) {
+    compiled.push_back(readFile(file));
+    auto root = std::make_unique<forms::my_formular>(0, 0);
+    root->add<forms::my_lineedit>(0, 0, 100, "od");
+    root->add<forms::my_lineedit>(0, 25, 100, "do");
+    return root;
+  }};
   QTemporaryDir dir;
-  std::string folder;
+  std::string folder = dir.path().toStdString() + "/";
+  session::ScopedCollectionFolder collectionFolder{folder};
   TestServer server;
   Application app;
   std::unique_ptr<session::zuva_files> files;
   FakeHost host;
   std::unique_ptr<session::LMcollection> collection;
   std::unique_ptr<coll_serwer> local;
-  std::vector<std::string> boxes, plain, compiled;
 };
 
 }  // namespace
@@ -320,7 +311,7 @@ TEST(MasterSerwer, PicturesAndAttachmentsLandInTheWorkingFolder) {
   // On the local tab only "jpg" is a picture: "JPG" goes to the external program.
   QDir().mkpath(fx.dir.filePath("bin"));
   writeProgram(fx.dir.filePath("bin/przegladarka"), fx.dir.filePath("opened.txt"));
-  forms::file_programs() = {};
+  const forms::ScopedFilePrograms programs;
   forms::add_file_program("*.JPG", fx.dir.filePath("bin/przegladarka").toStdString());
   fx.local->Collection().Add(fx.files->RecordNumberToId("A5"));
   fx.local->Collection().Add(fx.files->RecordNumberToId("A1"));
@@ -332,7 +323,6 @@ TEST(MasterSerwer, PicturesAndAttachmentsLandInTheWorkingFolder) {
   EXPECT_EQ(titles.size(), 3u);
   EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"select " + fx.idKey("A5") + " A5",
                                                       "select " + fx.idKey("A1") + " A1"}));
-  forms::file_programs() = {};
 }
 
 TEST(MasterSerwer, ProgramLinkRunsTheNamedProgramWithTheProgramFolder) {

@@ -74,11 +74,11 @@ void clickCell(QAbstractScrollArea* area, bool twice) {
   QApplication::sendEvent(cell, &dbl);
 }
 
+// The plain messages shown while it lives.
 struct Messages {
-  Messages() { platform::setPlainMessageSink([this](const std::string& t) { texts.push_back(t); }); }
-  ~Messages() { platform::setPlainMessageSink({}); }
   std::vector<std::string> take() { return std::exchange(texts, {}); }
   std::vector<std::string> texts;
+  platform::ScopedPlainMessageSink sink{[this](const std::string& t) { texts.push_back(t); }};
 };
 
 struct Session {

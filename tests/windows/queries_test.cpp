@@ -89,31 +89,28 @@ class QueriesTest : public ::testing::Test {
     Settings().workingFolder = QDir(tmp.path()).canonicalPath().toStdString() + "/";
     Settings().querySort = 0;
     Settings().specialCriteria.clear();
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
-    session::setMessageBoxHook([this](session::MessageKind kind, const std::string& t) {
-      boxes.push_back((kind == session::MessageKind::Error ? "E " : "I ") + t);
-      return session::ID_OK;
-    });
-    set_result_viewer(this, [this](std::int32_t n) { shown.push_back(n); });
-    clear_history();
   }
+  // Closing the catalogue with the application object releases the history's result sets.
   void TearDown() override {
-    clear_history();
-    drop_result_viewer(this);
     app.reset();
     server.reset();
-    forms::set_form_compiler({});
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
   }
   std::string info(const std::string& count) { return "I Kolekcja zdalna zawiera "_cp + count + " rekordów"_cp; }
 
+  // Boxes as "E text" (errors) and "I text" (the others), the plain messages and the result
+  // sets shown.
+  std::vector<std::string> boxes, plain, errors;
+  std::vector<std::int32_t> shown;
+  platform::ScopedPlainMessageSink plainSink{[this](const std::string& t) { plain.push_back(t); }};
+  session::ScopedMessageBoxHook boxHook{[this](session::MessageKind kind, const std::string& t) {
+    boxes.push_back((kind == session::MessageKind::Error ? "E " : "I ") + t);
+    return session::ID_OK;
+  }};
+  ScopedResultViewer viewer{[this](std::int32_t n) { shown.push_back(n); }};
   QTemporaryDir tmp;
   std::unique_ptr<TestServer> server;
   std::unique_ptr<Application> app;
   session::zuva_files* files = nullptr;  // the current catalogue's
-  std::vector<std::string> boxes, plain, errors;
-  std::vector<std::int32_t> shown;
 };
 
 const std::string kLem = "\"Autor\" POCZĄTEK \"lem\""_cp;
@@ -410,7 +407,7 @@ TEST_F(QueriesTest, SpecialQuestionWithoutAFormAlwaysSendsTheEmptySort) {
 
 TEST_F(QueriesTest, SpecialQuestionWithAFormSendsTheFilledValues) {
   start();
-  forms::set_form_compiler([](const std::string&, const forms::ScriptMessageHook&) {
+  const forms::ScopedFormCompiler compiler([](const std::string&, const forms::ScriptMessageHook&) {
     auto root = std::make_unique<forms::my_formular>(0, 0);
     root->add<forms::my_lineedit>(0, 0, 100, "od");
     root->add<forms::my_lineedit>(0, 25, 100, "do");

@@ -23,6 +23,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 
+#include "common/message_capture.h"
 #include "common/pdf_tools.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
@@ -113,21 +114,14 @@ bool clickLink(QWidget* panel, const std::string& actionStart) {
   return false;
 }
 
-struct Fixture {
+// Message boxes and plain messages are recorded; a question is answered "Tak" unless answer says
+// otherwise.
+struct Fixture : zuva_test::MessageCapture<> {
   explicit Fixture(const std::vector<std::string>& extra = {}) : server(readerServer(extra)) {
+    answer = session::ID_YES;
     Settings().printSlips = false;
     files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
                                                   zuva_test::serverWaits());
-    session::setMessageBoxHook([this](session::MessageKind kind, const std::string& text) {
-      boxes.push_back(text);
-      if (kind == session::MessageKind::YesNo) return yes ? session::ID_YES : session::ID_NO;
-      return session::ID_OK;
-    });
-    platform::setPlainMessageSink([this](const std::string& text) { plain.push_back(text); });
-  }
-  ~Fixture() {
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
   }
   std::string trace() const { return server.trace(); }
   int requests(const std::string& start) const {
@@ -145,8 +139,6 @@ struct Fixture {
   TestServer server;
   Application app;
   std::unique_ptr<session::zuva_files> files;
-  std::vector<std::string> boxes, plain;
-  bool yes = true;
 };
 
 }  // namespace
@@ -432,12 +424,12 @@ TEST(ReaderServices, AccountRowsDeleteAndProlongThroughTheirLinks) {
                             before = shownRows(account.browser(0));
                             listsBefore = fx.requests("55 16/");
                             ordersBefore = fx.requests("55 15/10/1 ' C0002'");
-                            fx.yes = false;
+                            fx.answer = session::ID_NO;
                             clickedNo = clickLink(account.panel_rezerwacje, "usuwanie&op=U");
                             zuva_test::waitFor([&] { return fx.boxes.size() == 1; });
                             afterNo = shownRows(account.browser(0));
                             listsAfterNo = fx.requests("55 16/");
-                            fx.yes = true;
+                            fx.answer = session::ID_YES;
                             clickedYes = clickLink(account.panel_rezerwacje, "usuwanie&op=U");
                             zuva_test::waitFor([&] { return fx.boxes.size() == 3; });
                             afterYes = shownRows(account.browser(0));
@@ -547,12 +539,9 @@ TEST(ReaderServicesInTheProgram, AReservationLinkReservesACopyThatTheAccountThen
   startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
                               "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Katalog demonstracyjny\nip=127.0.0.1\n"
                               "port=" + std::to_string(server.port()) + "\nuser=demo\n");
-  std::vector<std::string> boxes, plain;
-  session::setMessageBoxHook([&](session::MessageKind, const std::string& text) {
-    boxes.push_back(text);
-    return session::ID_OK;
-  });
-  platform::setPlainMessageSink([&](const std::string& text) { plain.push_back(text); });
+  zuva_test::MessageCapture<> shown;
+  const std::vector<std::string>& boxes = shown.boxes;
+  const std::vector<std::string>& plain = shown.plain;
   Application app;
   std::unique_ptr<TForm1> window = StartZuvaTcp(app, {}, folder.path);
   ASSERT_NE(window->Session(), nullptr);
@@ -616,6 +605,4 @@ TEST(ReaderServicesInTheProgram, AReservationLinkReservesACopyThatTheAccountThen
   EXPECT_EQ(countLines(server.trace(), "38 &client=ZUVA_TCP&op=R&sn=000100&karta=C0001&haslo=***"), 1);
 
   window.reset();
-  session::setMessageBoxHook({});
-  platform::setPlainMessageSink({});
 }

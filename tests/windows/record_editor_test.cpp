@@ -22,6 +22,7 @@
 #include <deque>
 #include <sstream>
 
+#include "common/message_capture.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "forms/actions.h"
@@ -41,49 +42,27 @@ namespace {
 
 session::ConnectionWaits testWaits() { return zuva_test::serverWaits(2000, 10); }
 
-// Extra actions a test hangs on the forms after the server's own.
-std::string& extraActions() {
-  static std::string text;
-  return text;
-}
-
 // The real loader, appending the extra actions to every action file.
-forms::action_list loadWithExtras(const std::string& file, const session::ErrorCallback& hook) {
+forms::action_list loadWithExtras(const std::string& file, const session::ErrorCallback& hook,
+                                  const std::string& extraActions) {
   forms::action_list actions = forms::load_action_file(file, hook);
-  std::istringstream extra(extraActions());
+  std::istringstream extra(extraActions);
   for (auto& a : forms::load_actions(extra, "extra", hook)) actions.push_back(std::move(a));
   return actions;
 }
 
-struct Box {
-  MessageKind kind;
-  std::string text;
-  bool operator==(const Box& o) const { return kind == o.kind && text == o.text; }
-};
-void PrintTo(const Box& b, std::ostream* os) {
-  *os << int(b.kind) << ":" << platform::cp1250ToUtf8(b.text);
-}
+using zuva_test::Box;
 
 // A logged-in editing session over a fresh server, the editor loaded with its forms; boxes are
-// recorded and answered from a queue (OK, or Tak for questions, when it is empty).
-class Editor : public ::testing::Test {
+// recorded and answered from a queue (Tak for questions when it is empty).
+class Editor : public ::testing::Test, protected zuva_test::MessageCapture<Box> {
  protected:
-  explicit Editor(std::vector<std::string> serverArgs = {}) : server(std::move(serverArgs)) {}
+  explicit Editor(std::vector<std::string> serverArgs = {}) : server(std::move(serverArgs)) {
+    answer = session::ID_YES;  // a question the queue does not answer
+  }
 
   void SetUp() override {
     ASSERT_TRUE(server.started());
-    session::setMessageBoxHook([this](MessageKind kind, const std::string& text) {
-      boxes.push_back({kind, text});
-      if (!answers.empty()) {
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-      }
-      return kind == MessageKind::Error || kind == MessageKind::Info || kind == MessageKind::Note
-                 ? session::ID_OK
-                 : session::ID_YES;
-    });
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
     auto files = std::make_unique<session::zuva_files>(
         "127.0.0.1", server.port(), [this](const std::string& t) { connectionErrors.push_back(t); },
         true, testWaits());
@@ -93,7 +72,9 @@ class Editor : public ::testing::Test {
     ASSERT_EQ(app.CurrentCatalogue()->LoginForEditing("anna", "Tajne-hasło1"_cp), "");
     load_forms(*app.CurrentCatalogue(), QDir(work.path()).absolutePath().toStdString() + "/",
                [this](const std::string& o, const std::string& n) { changes.emplace_back(o, n); },
-               loadWithExtras);
+               [this](const std::string& file, const session::ErrorCallback& hook) {
+                 return loadWithExtras(file, hook, extraActions);
+               });
   }
 
   void TearDown() override {
@@ -106,9 +87,6 @@ class Editor : public ::testing::Test {
     }
     end_edit_session();
     app.CloseCatalogue();
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
-    extraActions().clear();
   }
 
   TOknoEdycji& window() { return App()->OknoEdycji(); }
@@ -139,10 +117,9 @@ class Editor : public ::testing::Test {
   QTemporaryDir work;
   Application app;
   session::zuva_files* db = nullptr;  // the application's current session
-  std::vector<Box> boxes;
-  std::deque<int> answers;
-  std::vector<std::string> plain, connectionErrors;
+  std::vector<std::string> connectionErrors;
   std::vector<std::pair<std::string, std::string>> changes;
+  std::string extraActions;  // actions hung on the forms after the server's own
 };
 
 }  // namespace
@@ -345,7 +322,7 @@ const char* kTestActions =
 
 class EditorWithActions : public Editor {
  protected:
-  EditorWithActions() { extraActions() = kTestActions; }
+  EditorWithActions() { extraActions = kTestActions; }
 };
 
 // The fifth editing request of the session (after F, A, F, A at login) is answered without strings.

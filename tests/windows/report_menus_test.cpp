@@ -20,6 +20,7 @@
 
 #include <functional>
 
+#include "common/message_capture.h"
 #include "common/label_program.h"
 #include "common/pdf_tools.h"
 #include "common/test_server.h"
@@ -65,14 +66,12 @@ QAction* entry(QMenu* menu, const std::vector<std::string>& path) {
   return found;
 }
 
-class ReportMenusTest : public ::testing::Test {
+// Message boxes and plain messages are recorded in UTF-8, the parameter forms compiled by a
+// stand-in, and the external-program table is the test's own.
+class ReportMenusTest : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
+  ReportMenusTest() : MessageCapture(zuva_test::Texts::Utf8) {}
   void SetUp() override {
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& t) {
-      boxes.push_back(platform::cp1250ToUtf8(t));
-      return session::ID_OK;
-    });
     platform::PrinterList list;
     list.printers.push_back(zuva_test::pdfFolderPrinter("Biuro", folder.path));
     list.defaultIndex = 0;
@@ -81,13 +80,6 @@ class ReportMenusTest : public ::testing::Test {
     SetProgramPrinter(std::move(object));
     QDir().mkpath(QString::fromStdString(folder.file("bin")));
     QFile::copy(QString::fromStdString(zuva_test::labelProgram()), QString::fromStdString(folder.file("bin/program")));
-    // The parameter forms: fields od and do, whatever the description says.
-    forms::set_form_compiler([](const std::string&, const forms::ScriptMessageHook&) {
-      auto root = std::make_unique<forms::my_formular>(0, 0);
-      root->add<forms::my_lineedit>(0, 0, 100, "od");
-      root->add<forms::my_lineedit>(0, 25, 100, "do");
-      return root;
-    });
   }
   // Under a display server (ZUVA_SHOT set to a file-name prefix) the window is photographed.
   static void photograph(QWidget* w, const std::string& name) {
@@ -96,13 +88,7 @@ class ReportMenusTest : public ::testing::Test {
       EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(shot) + QString::fromStdString("-" + name + ".png")));
     }
   }
-  void TearDown() override {
-    window.reset();
-    forms::set_form_compiler({});
-    forms::file_programs() = {};
-    platform::setPlainMessageSink({});
-    session::setMessageBoxHook({});
-  }
+  void TearDown() override { window.reset(); }
   void start(const std::vector<std::string>& serverArgs = {}) {
     server = std::make_unique<TestServer>(serverArgs);
     ASSERT_TRUE(server->started());
@@ -134,11 +120,18 @@ class ReportMenusTest : public ::testing::Test {
     EXPECT_EQ(shown, bool(show));
   }
 
+  // The parameter forms: fields od and do, whatever the description says.
+  forms::ScopedFormCompiler compiler{[](const std::string&, const forms::ScriptMessageHook&) {
+    auto root = std::make_unique<forms::my_formular>(0, 0);
+    root->add<forms::my_lineedit>(0, 0, 100, "od");
+    root->add<forms::my_lineedit>(0, 25, 100, "do");
+    return root;
+  }};
+  forms::ScopedFilePrograms filePrograms;
   Folder folder;
   Application app;
   std::unique_ptr<TestServer> server;
   std::unique_ptr<TForm1> window;
-  std::vector<std::string> plain, boxes;
 };
 
 TEST_F(ReportMenusTest, TextResultsShowInTheReportWindowAndPrint) {

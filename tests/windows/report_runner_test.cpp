@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 
+#include "common/message_capture.h"
 #include "common/label_program.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
@@ -90,37 +91,21 @@ std::vector<std::string> reportLines(const TestServer& server) {
   return out;
 }
 
-struct RunnerFixture {
-  explicit RunnerFixture(const std::vector<std::string>& serverArgs = {}) : server(serverArgs) {
-    folder = dir.path().toStdString() + "/";
+// Message boxes and plain messages are recorded in UTF-8, and the parameter forms compiled by a
+// stand-in.
+struct RunnerFixture : zuva_test::MessageCapture<> {
+  explicit RunnerFixture(const std::vector<std::string>& serverArgs = {})
+      : MessageCapture(zuva_test::Texts::Utf8), server(serverArgs) {
     QDir().mkpath(dir.filePath("prog"));
     Settings().workingFolder = folder;
     Settings().programFolder = folder + "prog/";
     Settings().reportParameters = "a|1|od|1990|";
-    session::setCollectionFolder(folder);
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& text) {
-      boxes.push_back(platform::cp1250ToUtf8(text));
-      return session::ID_OK;
-    });
-    platform::setPlainMessageSink([this](const std::string& text) { plain.push_back(platform::cp1250ToUtf8(text)); });
-    // The parameter forms: fields od and do, whatever the description says.
-    forms::set_form_compiler([](const std::string&, const forms::ScriptMessageHook&) {
-      auto root = std::make_unique<forms::my_formular>(0, 0);
-      root->add<forms::my_lineedit>(0, 0, 100, "od");
-      root->add<forms::my_lineedit>(0, 25, 100, "do");
-      return root;
-    });
     Catalogue& c = app.OpenCatalogue("127.0.0.1", server.port(), zuva_test::serverWaits());
     c.MakeLocalCollection();
     files = c.Files();
     collection = c.LocalCollection();
   }
-  ~RunnerFixture() {
-    app.CloseCatalogue();
-    forms::set_form_compiler({});
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
-  }
+  ~RunnerFixture() { app.CloseCatalogue(); }
   const session::zuva_report& report(int id) const {
     for (const auto& r : files->Reports())
       if (r.id == id) return r;
@@ -129,13 +114,20 @@ struct RunnerFixture {
   std::string resultFile() const { return folder + "report" + std::to_string(collection->Number()) + ".tmp"; }
   void add(const std::string& display) { collection->Add(files->RecordNumberToId(files->DisplayToRecordNumber(display))); }
 
+  // The parameter forms: fields od and do, whatever the description says.
+  forms::ScopedFormCompiler compiler{[](const std::string&, const forms::ScriptMessageHook&) {
+    auto root = std::make_unique<forms::my_formular>(0, 0);
+    root->add<forms::my_lineedit>(0, 0, 100, "od");
+    root->add<forms::my_lineedit>(0, 25, 100, "do");
+    return root;
+  }};
   QTemporaryDir dir;
-  std::string folder;
+  std::string folder = dir.path().toStdString() + "/";
+  session::ScopedCollectionFolder collectionFolder{folder};
   TestServer server;
   Application app;
   session::zuva_files* files = nullptr;
   session::LMcollection* collection = nullptr;
-  std::vector<std::string> boxes, plain;
 };
 
 }  // namespace
@@ -291,11 +283,10 @@ TEST(ReportRunner, AFileReportProposesAPlainNameFromItsFirstPattern) {
   r.opt = "Arkusz|*.xls";
   EXPECT_EQ(PlikWynikowy(r), "");
   std::vector<std::string> asked;
-  SetReportSaveDialog([&](const std::string& name, const std::string& mask) {
+  const ScopedReportSaveDialog dialog([&](const std::string& name, const std::string& mask) {
     asked = {name, mask};
     return std::string("/tmp/x.xls");
   });
   EXPECT_EQ(PlikWynikowy(r), "/tmp/x.xls");
   EXPECT_EQ(asked, (std::vector<std::string>{"raport.xls", "Arkusz|*.xls"}));
-  SetReportSaveDialog({});
 }

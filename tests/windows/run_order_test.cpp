@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "common/message_capture.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
 #include "platform/codepage.h"
@@ -63,13 +64,7 @@ std::vector<std::string> afterLastQuery(const std::string& trace) {
 TEST(RunOrder, SwitchAndExitSendTheirRequestsInTheSameOrder) {
   TestServer first, second;
   ASSERT_TRUE(first.started() && second.started());
-  std::vector<std::string> boxes;
-  session::setMessageBoxHook([&](session::MessageKind, const std::string& t) {
-    boxes.push_back(t);
-    return session::ID_OK;
-  });
-  std::vector<std::string> plain;
-  platform::setPlainMessageSink([&](const std::string& t) { plain.push_back(t); });
+  zuva_test::MessageCapture<> shown;
   startup_test::Folder folder;
   startup_test::writeSettings(folder.file("ZUVA_TCP.INI"), "[KOLEKCJA]\nścieżka=.\\\n" +
                                                               catalogue(1, first.port()) +
@@ -98,6 +93,4 @@ TEST(RunOrder, SwitchAndExitSendTheirRequestsInTheSameOrder) {
     zuva_test::waitFor([&] { return afterLastQuery(s->trace()).size() >= closing.size(); });
   EXPECT_EQ(afterLastQuery(first.trace()), closing);
   EXPECT_EQ(afterLastQuery(second.trace()), closing);
-  session::setMessageBoxHook({});
-  platform::setPlainMessageSink({});
 }

@@ -30,23 +30,16 @@ namespace {
 
 class SettingsLoaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::setPlainMessageSink([this](const std::string& t) { messages.push_back(t); });
-    App()->OknoNoweKryteria().Memory().clear();
-  }
-  void TearDown() override {
-    platform::setPlainMessageSink({});
-    App()->OknoNoweKryteria().Memory().clear();
-  }
   // Reads a settings file of that text from the folder.
   const ProgramSettings& load(const std::string& utf8) {
     writeSettings(folder.file("ZUVA_TCP.INI"), utf8);
     WczytajKonfiguracje(folder.file("ZUVA_TCP.INI"), folder.path);
     return Settings();
   }
+  std::vector<std::string> messages;  // the plain messages
+  platform::ScopedPlainMessageSink sink{[this](const std::string& t) { messages.push_back(t); }};
   Application app;
   Folder folder;
-  std::vector<std::string> messages;
 };
 
 TEST_F(SettingsLoaderTest, SettingsFileName) {
@@ -276,7 +269,7 @@ TEST_F(SettingsLoaderTest, AFailedWriteSaysSo) {
 
 TEST_F(SettingsLoaderTest, ConvertersLoadAfterTheWindowsSectionsWithTheErrorBox) {
   std::vector<std::string> log;
-  session::setMessageBoxHook([&log](session::MessageKind kind, const std::string& text) {
+  const session::ScopedMessageBoxHook boxes([&log](session::MessageKind kind, const std::string& text) {
     log.push_back((kind == session::MessageKind::Error ? "error " : "other ") + text);
     return session::ID_OK;
   });
@@ -287,7 +280,6 @@ TEST_F(SettingsLoaderTest, ConvertersLoadAfterTheWindowsSectionsWithTheErrorBox)
   const std::string lib = std::string(ZUVA_TEST_CONVERTERS) + "/kdz_test_full.so";
   const ProgramSettings& s = load("[KONWERTER1]\ndll=" + lib + "\nz=U\ndo=AB\nklucz=tak\n"
                                   "[KONWERTER2]\ndll=brak.so\nz=U\n");
-  session::setMessageBoxHook({});
   EXPECT_EQ(log, (std::vector<std::string>{
                      "read PLIKI",
                      "error initialize|" + s.settingsFile + "|KONWERTER1|tak|host",

@@ -33,7 +33,6 @@ struct ChooseRewersy : platform::PrintDialog {
 class SlipPrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
     platform::PrinterList list;
     for (const char* name : {"Biuro", "Rewersy"}) {
       list.printers.push_back(zuva_test::pdfFolderPrinter(name, folder.path));
@@ -44,18 +43,16 @@ class SlipPrinterTest : public ::testing::Test {
     object->SetPrintDialog(std::make_unique<ChooseRewersy>(&shown));
     SetProgramPrinter(std::move(object));
   }
-  void TearDown() override {
-    window.reset();
-    platform::setPlainMessageSink({});
-  }
+  void TearDown() override { window.reset(); }
   void start(const std::string& utf8) {
     startup_test::writeSettings(folder.file("ZUVA_TCP.INI"), "[KOLEKCJA]\nścieżka=.\\\n" + utf8);
     window = StartZuvaTcp(app, {}, folder.path);
   }
+  std::vector<std::string> plain;
+  platform::ScopedPlainMessageSink sink{[this](const std::string& t) { plain.push_back(t); }};
   Folder folder;
   Application app;
   std::unique_ptr<TForm1> window;
-  std::vector<std::string> plain;
   int shown = 0;
 };
 

@@ -335,12 +335,13 @@ TEST(EditOpen, ReleaseShowsTheServersComplaint) {
   TestServer server;
   ASSERT_TRUE(server.started());
   std::vector<std::string> shown;
-  platform::setPlainMessageSink([&](const std::string& t) { shown.push_back(t); });
-  Connection jan(server, "jan", "Zażółć gęślą jaźń"_cp);
-  jan.edycja.edit_request_close("A1");
-  std::unique_ptr<Connection> a(anna(server));
-  a->edycja.edit_request_close("A1");  // nothing to complain about
-  platform::setPlainMessageSink({});
+  {
+    const platform::ScopedPlainMessageSink sink([&](const std::string& t) { shown.push_back(t); });
+    Connection jan(server, "jan", "Zażółć gęślą jaźń"_cp);
+    jan.edycja.edit_request_close("A1");
+    std::unique_ptr<Connection> a(anna(server));
+    a->edycja.edit_request_close("A1");  // nothing to complain about
+  }
   EXPECT_EQ(shown, (std::vector<std::string>{"Brak uprawnień"_cp}));
 }
 

@@ -97,13 +97,14 @@ TEST(Z3950Compiler, RowsAndExpressions) {
 
 TEST(Z3950Compiler, ShowsTheFirstErrorOnceInTheErrorBox) {
   std::vector<std::pair<session::MessageKind, std::string>> boxes;
-  session::setMessageBoxHook([&](session::MessageKind k, const std::string& t) {
-    boxes.push_back({k, t});
-    return session::ID_OK;
-  });
-  EXPECT_EQ(KompilujWyrazenie(answerOf({{"@", "a"}}, "1*(2"), SearchCharset::OneToOne), "");
-  EXPECT_EQ(KompilujWyrazenie(answerOf({{"@", "a"}}, "1"), SearchCharset::OneToOne), term('@', "a"));
-  session::setMessageBoxHook({});
+  {
+    const session::ScopedMessageBoxHook hook([&](session::MessageKind k, const std::string& t) {
+      boxes.push_back({k, t});
+      return session::ID_OK;
+    });
+    EXPECT_EQ(KompilujWyrazenie(answerOf({{"@", "a"}}, "1*(2"), SearchCharset::OneToOne), "");
+    EXPECT_EQ(KompilujWyrazenie(answerOf({{"@", "a"}}, "1"), SearchCharset::OneToOne), term('@', "a"));
+  }
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].first, session::MessageKind::Error);
   EXPECT_EQ(boxes[0].second, "Spodziewany znak \")\""_cp);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "common/message_capture.h"
 #include "common/scripted_z3950.h"
 #include "common/test_support.h"
 #include "common/yaz_ztest.h"
@@ -37,22 +38,12 @@ using retrieval::kContext;
 namespace {
 
 
-class BoxesAndMessages : public ::testing::Test {
+// Message boxes and plain messages are recorded in UTF-8.
+class BoxesAndMessages : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
-  void SetUp() override {
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& t) {
-      boxes.push_back(platform::cp1250ToUtf8(t));
-      return session::ID_OK;
-    });
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
-  }
-  void TearDown() override {
-    App()->OknoZ3950().hide();
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
-  }
+  BoxesAndMessages() : MessageCapture(zuva_test::Texts::Utf8) {}
+  void TearDown() override { App()->OknoZ3950().hide(); }
   Application app;
-  std::vector<std::string> boxes, plain;
 };
 
 // A window stand-in over a scripted target.

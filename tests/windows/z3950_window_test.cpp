@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "common/message_capture.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
@@ -37,20 +38,11 @@ using startup_test::writeSettings;
 
 namespace {
 
-class Z3950WindowTest : public ::testing::Test {
+// Message boxes and plain messages are recorded in UTF-8.
+class Z3950WindowTest : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
-  void SetUp() override {
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& t) {
-      boxes.push_back(platform::cp1250ToUtf8(t));
-      return session::ID_OK;
-    });
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
-  }
-  void TearDown() override {
-    App()->OknoZ3950().hide();
-    session::setMessageBoxHook({});
-    platform::setPlainMessageSink({});
-  }
+  Z3950WindowTest() : MessageCapture(zuva_test::Texts::Utf8) {}
+  void TearDown() override { App()->OknoZ3950().hide(); }
   Application app;
   // Loads a settings file of that text (UTF-8) through the settings loader.
   void load(const std::string& utf8) {
@@ -104,7 +96,6 @@ class Z3950WindowTest : public ::testing::Test {
 
   Folder folder;
   std::unique_ptr<zuva_test::YazZtest> target;
-  std::vector<std::string> boxes, plain;
 };
 
 TEST_F(Z3950WindowTest, SourceMenuCaptionAndTheQuestionWrittenBack) {

@@ -26,6 +26,7 @@
 #include <memory>
 #include <sstream>
 
+#include "common/message_capture.h"
 #include "common/server_waits.h"
 #include "common/demo_catalogue.h"
 #include "common/test_server.h"
@@ -82,14 +83,10 @@ void append(QJsonObject& o, const char* list, const QJsonObject& entry) {
   o[list] = a;
 }
 
-class ZakladkiTest : public ::testing::Test {
+// Message boxes and plain messages are recorded.
+class ZakladkiTest : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
   void SetUp() override {
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(t); });
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& t) {
-      boxes.push_back(t);
-      return session::ID_OK;
-    });
     folder = QDir(tmp.path()).canonicalPath().toStdString() + "/";
     session::setCollectionFolder(folder);
     forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
@@ -126,11 +123,7 @@ class ZakladkiTest : public ::testing::Test {
     for (QMenu* m : {&index, &format, &query, &report}) m->menuAction()->setVisible(false);
     window.show();
   }
-  void TearDown() override {
-    tabs.reset();
-    platform::setPlainMessageSink({});
-    session::setMessageBoxHook({});
-  }
+  void TearDown() override { tabs.reset(); }
   // Connects a new tab layer to the server; true when the session opened.
   bool connect(TestServer& server) {
     tabs = std::make_unique<Zakladki>(parts, app);
@@ -176,7 +169,6 @@ class ZakladkiTest : public ::testing::Test {
   int layouts = 0;
   Application app;
   std::unique_ptr<Zakladki> tabs;
-  std::vector<std::string> plain, boxes;
 };
 
 const std::vector<std::string> kIndexTabs = {"Autor", "Tytuł"_cp, "Hasło przedmiotowe"_cp, "Rok wydania",

@@ -215,10 +215,10 @@ TEST(zuva_serwer, ABrowserScrollsTheIndexAndSelectsThroughTheOwner) {
   zuva_serwer s(*fx.files, fx.recorder(), fx.indexNumber("Tytuł"_cp));
   std::vector<std::string> keys;
   for (std::string k = s.first(); keys.size() < 12 && !k.empty(); k = s.next(k)) keys.push_back(k);
-  platform::setPlainMessageSink([](const std::string&) {});  // the navigation bitmaps are not here
   QWidget panel;
   panel.resize(300, 200);
   {
+    const platform::ScopedPlainMessageSink quiet([](const std::string&) {});  // the navigation bitmaps are not here
     forms::LMBrowser b(&panel, &s, 30);
     auto shown = [&] {
       std::vector<std::string> out;
@@ -238,7 +238,6 @@ TEST(zuva_serwer, ABrowserScrollsTheIndexAndSelectsThroughTheOwner) {
     b.HandOver(keys[3], "*");
     QCoreApplication::sendPostedEvents();
   }
-  platform::setPlainMessageSink({});
   ASSERT_EQ(fx.calls.size(), 2u);
   EXPECT_EQ(fx.calls[0], (Call{'!', fx.display(s, keys[3]), keys[3]}));
   EXPECT_EQ(std::get<0>(fx.calls[1]), '*');

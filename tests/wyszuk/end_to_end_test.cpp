@@ -94,7 +94,7 @@ class WyszukEndToEndTest : public ::testing::Test {
     if (window) window->close();
     window.reset();
   }
-  windows::TOknoEdycji& editor() { return windows::TOknoEdycji::instance(); }
+  windows::TOknoEdycji& editor() { return windows::App()->OknoEdycji(); }
   // The tabs as their opening keys (CP1250).
   std::vector<std::string> tabs() {
     std::vector<std::string> out;

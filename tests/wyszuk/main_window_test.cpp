@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "../windows/startup_test_util.h"
+#include "common/dialog_answer.h"
 #include "common/free_port.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
@@ -40,6 +41,7 @@
 #include "windows/login_dialog.h"
 #include "windows/record_editor.h"
 #include "windows/zuva_serwer.h"
+#include "window_fixture.h"
 
 using namespace wyszuk;
 using platform::literals::operator""_cp;
@@ -75,19 +77,7 @@ struct LoginAnswer {
   std::string preset;
 };
 
-// Fails the test for any modal dialog that comes while it lives, and closes it.
-struct NoDialog {
-  NoDialog() {
-    QObject::connect(&timer, &QTimer::timeout, [] {
-      if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
-        ADD_FAILURE() << "unexpected dialog " << w->windowTitle().toStdString();
-        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-      }
-    });
-    timer.start(5);
-  }
-  QTimer timer;
-};
+using NoDialog = zuva_test::NoDialogs;
 
 std::vector<std::string> texts(QMenu* menu) {
   std::vector<std::string> out;
@@ -101,30 +91,8 @@ std::string cellsText(QWidget* panel) {
   return out;
 }
 
-class WyszukWindowTest : public ::testing::Test {
+class WyszukWindowTest : public wyszuk_test::WyszukWindowFixture {
  protected:
-  void SetUp() override {
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& t) {
-      boxes.push_back(platform::cp1250ToUtf8(t));
-      return answer;
-    });
-  }
-  void TearDown() override {
-    windows::TOknoEdycji& editor = windows::App()->OknoEdycji();
-    answer = session::ID_NO;
-    while (editor.count() > 0) {
-      const int before = editor.count();
-      editor.close_record();
-      if (editor.count() == before) break;
-    }
-    window.reset();
-    editor.hide();
-    platform::setPlainMessageSink({});
-    session::setMessageBoxHook({});
-    retrieval::MarcReaderState& state = retrieval::marc_reader_state();
-    state = retrieval::MarcReaderState();
-  }
   // A destination section on a port.
   static std::string wynik(int n, int port, const std::string& caption = "Katalog", const std::string& user = "anna") {
     return "[WYNIK" + std::to_string(n) + "]\nnazwa=" + caption + "\nIP=127.0.0.1\nport=" + std::to_string(port) +
@@ -134,9 +102,7 @@ class WyszukWindowTest : public ::testing::Test {
   void start(const std::string& utf8) {
     // No exchange log unless the test names one (in its own [Z3950] section).
     const std::string log = utf8.find("[Z3950]") == std::string::npos ? "[Z3950]\nlog=-\n" : "";
-    writeSettings(folder.file("WYSZUK_TCP.INI"),
-                  "[ŚCIEŻKI]\nbmp=" + std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/\n" + log + utf8);
-    window = StartWyszukTcp(app, {}, folder.path);
+    startOver(log + utf8);
   }
   // Selects the destination's entry n (from the first) as a click does; its display identifier.
   std::string selectEntry(int n) {
@@ -146,12 +112,6 @@ class WyszukWindowTest : public ::testing::Test {
     window->destinationBrowser()->SelectKey(key);
     return window->History2->currentText().toStdString();
   }
-
-  Folder folder;
-  windows::Application app;
-  std::unique_ptr<TForm1> window;
-  std::vector<std::string> plain, boxes;
-  int answer = session::ID_YES;
 };
 
 TEST_F(WyszukWindowTest, StartsOnTheFirstDestinationLogsInAndWritesItsSettingsBack) {

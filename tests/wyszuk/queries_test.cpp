@@ -112,22 +112,7 @@ std::set<std::string> attributesOf(const std::string& line) {
 
 class WyszukQueryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::setPlainMessageSink([this](const std::string& t) {
-      plain.push_back(platform::cp1250ToUtf8(t));
-      cursorAtMessage.push_back(QApplication::overrideCursor() != nullptr);
-    });
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& t) {
-      boxes.push_back(platform::cp1250ToUtf8(t));
-      return session::ID_OK;
-    });
-  }
-  void TearDown() override {
-    window.reset();
-    platform::setPlainMessageSink({});
-    session::setMessageBoxHook({});
-    retrieval::marc_reader_state() = retrieval::MarcReaderState();
-  }
+  void TearDown() override { window.reset(); }
   bool startTarget() {
     if (!zuva_test::YazZtest::available()) return false;
     target = std::make_unique<zuva_test::YazZtest>();
@@ -183,12 +168,21 @@ class WyszukQueryTest : public ::testing::Test {
     return lines.empty() ? std::string() : lines.back();
   }
 
+  std::vector<std::string> plain, boxes;
+  std::vector<bool> cursorAtMessage;  // whether the busy cursor was on at each plain message
+  platform::ScopedPlainMessageSink plainSink{[this](const std::string& t) {
+    plain.push_back(platform::cp1250ToUtf8(t));
+    cursorAtMessage.push_back(QApplication::overrideCursor() != nullptr);
+  }};
+  session::ScopedMessageBoxHook boxHook{[this](session::MessageKind, const std::string& t) {
+    boxes.push_back(platform::cp1250ToUtf8(t));
+    return session::ID_OK;
+  }};
+  retrieval::ScopedMarcReaderState marcState;
   Folder folder;
   windows::Application app;
   std::unique_ptr<zuva_test::YazZtest> target;
   std::unique_ptr<TForm1> window;
-  std::vector<std::string> plain, boxes;
-  std::vector<bool> cursorAtMessage;
 };
 
 TEST_F(WyszukQueryTest, ASimplifiedQueryInEachSearchCharacterSet) {

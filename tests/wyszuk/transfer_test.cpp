@@ -26,6 +26,7 @@
 #include "windows/application.h"
 #include "windows/login_dialog.h"
 #include "windows/record_editor.h"
+#include "window_fixture.h"
 
 using namespace wyszuk;
 using zuva_test::TestServer;
@@ -34,31 +35,12 @@ namespace {
 
 const std::string kConverters = ZUVA_TEST_CONVERTERS;
 
-class WyszukTransferTest : public ::testing::Test {
+class WyszukTransferTest : public wyszuk_test::WyszukWindowFixture {
  protected:
   void SetUp() override {
     if (!zuva_test::YazZtest::available()) GTEST_SKIP() << "yaz-ztest is not installed";
     target = std::make_unique<zuva_test::YazZtest>();
     ASSERT_TRUE(target->started());
-    platform::setPlainMessageSink([this](const std::string& t) { plain.push_back(platform::cp1250ToUtf8(t)); });
-    session::setMessageBoxHook([this](session::MessageKind, const std::string& t) {
-      boxes.push_back(platform::cp1250ToUtf8(t));
-      return answer;
-    });
-  }
-  void TearDown() override {
-    windows::TOknoEdycji& editor = windows::App()->OknoEdycji();
-    answer = session::ID_NO;
-    while (editor.count() > 0) {
-      const int before = editor.count();
-      editor.close_record();
-      if (editor.count() == before) break;
-    }
-    window.reset();
-    editor.hide();
-    platform::setPlainMessageSink({});
-    session::setMessageBoxHook({});
-    retrieval::marc_reader_state() = retrieval::MarcReaderState();
   }
   // Starts the program on the destination server, logged in, with the source's default kind
   // letter and these converter sections (UTF-8).
@@ -70,13 +52,11 @@ class WyszukTransferTest : public ::testing::Test {
       d->Button1->click();
       if (d->isVisible()) d->reject();
     });
-    startup_test::writeSettings(
-        folder.file("WYSZUK_TCP.INI"),
-        "[ŚCIEŻKI]\nbmp=" + std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/\n[Z3950]\nlog=-\n"
+    startOver(
+        "[Z3950]\nlog=-\n"
         "[ŹRÓDŁO1]\nnazwa=Ztest\nip=127.0.0.1\nport=" + std::to_string(target->port()) +
             "\nbaza=Default\nv=0\ndefault=" + defaultKind + "\n[WYNIK1]\nnazwa=Katalog\nIP=127.0.0.1\nport=" +
             std::to_string(server.port()) + "\nuser=anna\n" + sections);
-    window = StartWyszukTcp(app, {}, folder.path);
     ASSERT_FALSE(window->EditButtons->isHidden());
   }
   // Five hits, the first one selected.
@@ -94,7 +74,6 @@ class WyszukTransferTest : public ::testing::Test {
            "\nplan=" + folder.file("plan.txt") + "\n";
   }
   void plan(const std::string& utf8) { zuva_test::writeBytes(folder.file("plan.txt"), platform::utf8ToCp1250(utf8)); }
-  windows::TOknoEdycji& editor() { return windows::App()->OknoEdycji(); }
   std::vector<std::string> tabs() {
     std::vector<std::string> out;
     for (int i = 0; i < editor().count(); ++i)
@@ -113,11 +92,6 @@ class WyszukTransferTest : public ::testing::Test {
   }
 
   std::unique_ptr<zuva_test::YazZtest> target;
-  startup_test::Folder folder;
-  windows::Application app;
-  std::unique_ptr<TForm1> window;
-  std::vector<std::string> plain, boxes;
-  int answer = session::ID_YES;
 };
 
 TEST_F(WyszukTransferTest, PobierzOpensTheHitUnderItsKindLetter) {

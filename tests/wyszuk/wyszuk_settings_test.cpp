@@ -172,9 +172,10 @@ TEST(WyszukSettings, AWriteThatFailsIsReported) {
   // A folder of the settings file's name: every write is refused, whoever runs the test.
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder.file("WYSZUK_TCP.INI"))));
   std::vector<std::string> plain;
-  platform::setPlainMessageSink([&](const std::string& t) { plain.push_back(t); });
-  EXPECT_FALSE(ZapiszUstawieniaWyszuk(folder.file("WYSZUK_TCP.INI"), "q", "s", 0, 1.0));
-  platform::setPlainMessageSink({});
+  {
+    const platform::ScopedPlainMessageSink sink([&](const std::string& t) { plain.push_back(t); });
+    EXPECT_FALSE(ZapiszUstawieniaWyszuk(folder.file("WYSZUK_TCP.INI"), "q", "s", 0, 1.0));
+  }
   EXPECT_EQ(plain, std::vector<std::string>{"Błąd zapisu aktualnej konfiguracji programu"_cp});
 }
 
