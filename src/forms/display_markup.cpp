@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "session/text_utils.h"
+
 namespace forms {
 
 std::vector<MarkupPiece> ParseMarkupLine(std::string_view line) {
@@ -154,19 +156,13 @@ MarkupStyle ParseMarkupStyle(std::string_view argument) {
 }
 
 MarkupLink SplitMarkupLink(std::string_view argument) {
-  const std::size_t dbl = argument.find("||");
-  if (dbl != std::string_view::npos)
-    return {std::string(argument.substr(0, dbl)), std::string(argument.substr(dbl + 2))};
-  const std::size_t bar = argument.find('|');
-  if (bar != std::string_view::npos)
-    return {std::string(argument), std::string(argument.substr(bar + 1))};
+  if (auto cut = session::CutAt(argument, "||")) return {std::move(cut->first), std::move(cut->second)};
+  if (auto cut = session::CutAt(argument)) return {std::string(argument), std::move(cut->second)};
   return {std::string(argument), std::string(argument)};
 }
 
 MarkupObject SplitMarkupObject(std::string_view argument, bool dataIsDefaultAction) {
-  const std::size_t dbl = argument.find("||");
-  if (dbl != std::string_view::npos)
-    return {std::string(argument.substr(0, dbl)), std::string(argument.substr(dbl + 2))};
+  if (auto cut = session::CutAt(argument, "||")) return {std::move(cut->first), std::move(cut->second)};
   return {dataIsDefaultAction ? std::string(argument) : std::string(), std::string(argument)};
 }
 

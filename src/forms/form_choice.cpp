@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/my_record.h"
+#include "session/text_utils.h"
 
 using namespace platform::literals;
 
@@ -21,20 +22,18 @@ my_combo::my_combo(std::int32_t x, std::int32_t y, std::int32_t width,
     platform::showPlainMessage("Brak listy wartości pola "_cp + this->variable);
     return;
   }
-  std::size_t pos = 0;
-  while (pos < valueList.size()) {
-    const std::size_t bar = valueList.find('|', pos);
-    const std::string value = bar == std::string::npos ? std::string() : valueList.substr(pos, bar - pos);
-    const std::size_t end = bar == std::string::npos ? std::string::npos : valueList.find('|', bar + 1);
-    values.push_back(value);
-    if (end == std::string::npos) {
+  // Pairs value "|" label "|". The last piece is the text after the last "|": a value there has
+  // lost its bar and becomes empty, a label there its bar; either ends the list with a message.
+  const std::vector<std::string> pieces = session::SplitBars(valueList, session::BarList::Pieces);
+  const std::size_t last = pieces.size() - 1;
+  for (std::size_t i = 0; i < last || !pieces[last].empty(); i += 2) {
+    values.push_back(i < last ? pieces[i] : std::string());
+    if (i + 1 >= last) {
       labels.emplace_back("*");
       platform::showPlainMessage("Błąd pola COMBO: "_cp + this->variable);
       break;
     }
-    const std::string label = valueList.substr(bar + 1, end - bar - 1);
-    labels.push_back(label.empty() ? "*" : label);
-    pos = end + 1;
+    labels.push_back(pieces[i + 1].empty() ? "*" : pieces[i + 1]);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "forms/form_pictures.h"
 #include "platform/codepage.h"
 #include "session/my_record.h"
+#include "session/text_utils.h"
 
 namespace forms {
 
@@ -115,18 +116,9 @@ void my_menu::build(my_editor* editor, int dx, int dy, const std::string& subst)
 
 void fill_form_menu(QMenu* menu, ed_menu* node, const std::string& definition, const std::string& subst) {
   std::vector<QMenu*> levels{menu};
-  std::size_t pos = 0;
-  while (pos < definition.size() && !levels.empty()) {
-    const std::size_t bar1 = definition.find('|', pos);
-    const std::string action = definition.substr(pos, bar1 == std::string::npos ? std::string::npos : bar1 - pos);
-    std::string caption;
-    if (bar1 != std::string::npos) {
-      const std::size_t bar2 = definition.find('|', bar1 + 1);
-      caption = definition.substr(bar1 + 1, bar2 == std::string::npos ? std::string::npos : bar2 - bar1 - 1);
-      pos = bar2 == std::string::npos ? definition.size() : bar2 + 1;
-    } else {
-      pos = definition.size();
-    }
+  // Pairs action "|" caption "|"; an action without its caption closes a level like an empty one.
+  for (const auto& [action, caption] : session::BarPairs(definition)) {
+    if (levels.empty()) break;
     if (caption.empty()) {  // closes the current level
       levels.pop_back();
       continue;

@@ -15,6 +15,7 @@
 #include "platform/graphics.h"
 #include "platform/message_dialog.h"
 #include "session/my_record.h"
+#include "session/text_utils.h"
 
 namespace forms {
 
@@ -49,15 +50,7 @@ std::string subst_pair(const std::string& from, const std::string& to) {
 }
 
 std::string substitute_names(std::string name, const std::string& subst) {
-  std::size_t pos = 0;
-  while (pos < subst.size()) {
-    const std::size_t bar1 = subst.find('|', pos);
-    if (bar1 == std::string::npos) break;
-    const std::size_t bar2 = subst.find('|', bar1 + 1);
-    const std::string from = subst.substr(pos, bar1 - pos);
-    const std::string to = subst.substr(bar1 + 1, (bar2 == std::string::npos ? subst.size() : bar2) -
-                                                       bar1 - 1);
-    pos = bar2 == std::string::npos ? subst.size() : bar2 + 1;
+  for (const auto& [from, to] : session::BarPairs(subst, session::BarTrim::Keep, session::LoneName::Dropped)) {
     if (from.empty()) continue;  // an empty text occurs everywhere: nothing to replace
     for (std::size_t at = name.find(from); at != std::string::npos;
          at = name.find(from, at + to.size()))

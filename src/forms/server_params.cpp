@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "session/message_boxes.h"
 #include "session/my_record.h"
+#include "session/text_utils.h"
 
 using namespace platform::literals;
 
@@ -146,9 +147,8 @@ std::optional<StringList> param_form_callback(void* data, unsigned char action,
   if (action == form_action::created) return lines;
   auto* root = static_cast<my_editor*>(data);
   for (const std::string& line : lines) {
-    const std::size_t bar = line.find('|');
-    if (bar != std::string::npos)
-      record->AddError(line.substr(0, bar), line.substr(bar + 1));
+    if (const auto cut = session::CutAt(line))  // "name|message", the name may be empty
+      record->AddError(cut->first, cut->second);
     else if (root)
       root->refresh(line);
   }

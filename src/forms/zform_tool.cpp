@@ -30,6 +30,7 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "session/my_record.h"
+#include "session/text_utils.h"
 
 namespace forms {
 
@@ -102,13 +103,13 @@ class ActionHost {
 
   void apply(const StringList& lines) {
     for (const std::string& line : lines) {
-      const std::size_t bar = line.find('|');
-      if (bar == std::string::npos) {
+      const auto cut = session::CutAt(line);
+      if (!cut) {
         if (root_) root_->refresh(line);
-      } else if (bar == 0) {
-        command(line.substr(1));
+      } else if (cut->first.empty()) {
+        command(cut->second);
       } else {
-        record_.AddError(line.substr(0, bar), line.substr(bar + 1));
+        record_.AddError(cut->first, cut->second);
       }
     }
   }

@@ -14,6 +14,7 @@
 #include "forms/dialog_filter.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "session/text_utils.h"
 
 namespace printer {
 
@@ -46,9 +47,7 @@ QPushButton* button(QWidget* parent, const char* name, const std::string& captio
 // The suffix a file saved under the filter takes when none is typed: the extension of its first
 // pattern when that is "*." and a plain extension.
 QString suffixOf(const std::string& filter) {
-  const std::size_t bar = filter.find('|');
-  if (bar == std::string::npos) return {};
-  std::string pattern = filter.substr(bar + 1);
+  std::string pattern = session::SplitAtBar(filter).second;
   pattern = pattern.substr(0, pattern.find_first_of("; "));
   if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0) return {};
   const std::string ext = pattern.substr(2);

@@ -71,12 +71,13 @@ TMultiIniFile::TMultiIniFile(const std::string& fileName) : IniFile(fileName) {
   for (const std::string& section : IniFile::ReadSections()) {
     if (!beginsWith(section, "PLIK ")) continue;
     std::string rest = ExpandMacros(std::string_view(section).substr(5));
+    // "prefix|file", or the file alone.
     std::string prefix, file;
-    if (const std::size_t bar = rest.find('|'); bar == std::string::npos) {
-      file = TrimBlanks(rest);
+    if (const auto cut = CutAt(rest)) {
+      prefix = TrimBlanks(cut->first);
+      file = TrimBlanks(cut->second);
     } else {
-      prefix = TrimBlanks(std::string_view(rest).substr(0, bar));
-      file = TrimBlanks(std::string_view(rest).substr(bar + 1));
+      file = TrimBlanks(rest);
     }
     file = platform::slashes(file);
     if (!file.empty() && !QFileInfo(platform::localPath(file)).isAbsolute())

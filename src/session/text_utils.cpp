@@ -65,8 +65,15 @@ std::pair<std::string, std::string> SplitAtBar(std::string_view text) {
   return {std::string(text.substr(0, bar)), std::string(text.substr(bar + 1))};
 }
 
-std::vector<std::pair<std::string, std::string>> BarPairs(std::string_view text, BarTrim trim) {
+std::optional<std::pair<std::string, std::string>> CutAt(std::string_view text, std::string_view separator) {
+  const std::size_t at = separator.empty() ? std::string_view::npos : text.find(separator);
+  if (at == std::string_view::npos) return std::nullopt;
+  return std::pair{std::string(text.substr(0, at)), std::string(text.substr(at + separator.size()))};
+}
+
+std::vector<std::pair<std::string, std::string>> BarPairs(std::string_view text, BarTrim trim, LoneName lone) {
   std::vector<std::string> pieces = SplitBars(text, BarList::Terminated, trim);
+  if (lone == LoneName::Dropped && pieces.size() % 2 == 1 && text.back() != '|') pieces.pop_back();
   std::vector<std::pair<std::string, std::string>> out;
   for (std::size_t i = 0; i < pieces.size(); i += 2)
     out.emplace_back(std::move(pieces[i]), i + 1 < pieces.size() ? std::move(pieces[i + 1]) : std::string());

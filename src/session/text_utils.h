@@ -1,5 +1,6 @@
 #pragma once
 // String helpers shared by the windows and the script language. All texts are CP1250 bytes.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,9 +36,15 @@ std::vector<std::string> SplitBars(std::string_view text, BarList kind, BarTrim 
 // The text before the first "|" and the text after it, blanks kept; without a bar, the whole text
 // and "".
 std::pair<std::string, std::string> SplitAtBar(std::string_view text);
-// A Terminated list "name|value|name|value|" read two by two; a last name without its value gets
-// an empty one.
-std::vector<std::pair<std::string, std::string>> BarPairs(std::string_view text, BarTrim trim = BarTrim::Keep);
+// The text before the first separator and the text after it, blanks kept; nothing when the
+// separator does not occur, so that "a" and "a|" differ.
+std::optional<std::pair<std::string, std::string>> CutAt(std::string_view text, std::string_view separator = "|");
+
+// What BarPairs makes of a last name with no "|" after it, as "b" in "a|1|b".
+enum class LoneName { EmptyValue, Dropped };
+// A Terminated list "name|value|name|value|" read two by two; the last value's bar may be missing.
+std::vector<std::pair<std::string, std::string>> BarPairs(std::string_view text, BarTrim trim = BarTrim::Keep,
+                                                          LoneName lone = LoneName::EmptyValue);
 
 // a + separator + b when both are non-empty, otherwise whichever is non-empty.
 std::string JoinNonEmpty(std::string_view a, std::string_view separator, std::string_view b);

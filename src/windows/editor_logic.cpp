@@ -4,6 +4,7 @@
 
 #include "forms/form_engine.h"
 #include "platform/codepage.h"
+#include "session/text_utils.h"
 
 namespace windows {
 
@@ -98,13 +99,13 @@ void apply_output_lines(const std::vector<std::string>& lines, my_record& record
                         const std::function<void(const std::string&)>& refresh,
                         const std::function<void(const std::string&)>& command) {
   for (const std::string& line : lines) {
-    const std::size_t bar = line.find('|');
-    if (bar == std::string::npos) {
+    const auto cut = session::CutAt(line);
+    if (!cut) {
       if (refresh) refresh(line);
-    } else if (bar == 0) {
-      if (command) command(line.substr(1));
+    } else if (cut->first.empty()) {
+      if (command) command(cut->second);
     } else {
-      record.AddError(line.substr(0, bar), line.substr(bar + 1));
+      record.AddError(cut->first, cut->second);
     }
   }
 }

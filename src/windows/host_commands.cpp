@@ -334,10 +334,11 @@ std::string joinedWithBars(const std::vector<std::string>& list) {
 // --- look-ups ---
 
 std::string command_ED(HostIndex& index, const std::string& command) {
-  const std::size_t bar = command.find('|');
-  if (bar == std::string::npos || bar < 2) return {};
-  const std::string prefix = command.substr(2, bar - 2);
-  const std::string key = command.substr(bar + 1);
+  // "ED" prefix "|" key.
+  const auto cut = session::CutAt(command);
+  if (!cut || cut->first.size() < 2) return {};
+  const std::string prefix = cut->first.substr(2);
+  const std::string& key = cut->second;
   ZuvaRecordPtr entry = index.Seek(6, 3, prefix, key, 0);
   if (!entry) return itemsThreeSix(index.Last(6, 3, prefix, 0));
   if (entry->item(3) != prefix + key)
@@ -582,8 +583,8 @@ std::string host_command(TOknoEdycji& editor, const std::string& command) {
     }
     case 'V': {
       const std::string key = upToBar(command, 1);
-      const std::string formatType =
-          command.find('|') == std::string::npos ? std::string("referencja") : afterBar(command);
+      const auto cut = session::CutAt(command);
+      const std::string formatType = cut ? cut->second : std::string("referencja");
       if (files) return reference_text(*files, key, formatType);
       return key.empty() ? std::string() : "** " + key + " **";
     }

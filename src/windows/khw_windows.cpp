@@ -63,9 +63,9 @@ bool moveList(forms::LMBrowser* browser, const QKeyEvent* key) {
 
 // A link text "name|text" of an authority entry: true with the text when the name is the wanted one.
 bool linkTo(const std::string& command, const std::string& name, std::string& text) {
-  const std::size_t bar = command.find('|');
-  if (bar == std::string::npos || command.substr(0, bar) != name) return false;
-  text = command.substr(bar + 1);
+  const auto cut = session::CutAt(command);
+  if (!cut || cut->first != name) return false;
+  text = cut->second;
   return true;
 }
 

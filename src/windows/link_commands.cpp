@@ -221,32 +221,34 @@ std::string ZapiszParametry(const std::string& text) {
 }
 
 std::string PolaczParametry(const std::string& base, const std::string& changes) {
-  std::string result = base;
+  // The result as the pieces between its bars, so that joining them again gives back every byte
+  // not replaced; the last piece is what follows the last "|". Names are the pieces at even
+  // places, each followed by its value.
+  std::vector<std::string> result = session::SplitBars(base, session::BarList::Pieces);
   // The changes: name "|" value "|" pairs (the last "|" may be missing), blanks around both removed.
   for (const auto& [name, value] : session::BarPairs(changes, session::BarTrim::Blanks)) {
     if (name.empty()) continue;
 
-    // The first pair of the result with that name gets the value; the rest stays as it was.
-    bool replaced = false;
-    std::size_t p = 0;
-    while (p < result.size()) {
-      const std::size_t nameEnd = result.find('|', p);
-      if (nameEnd == std::string::npos) break;
-      std::size_t valueEnd = result.find('|', nameEnd + 1);
-      if (valueEnd == std::string::npos) valueEnd = result.size();
-      if (session::TrimBlanks(std::string_view(result).substr(p, nameEnd - p)) == name) {
-        result.replace(nameEnd + 1, valueEnd - nameEnd - 1, value);
-        replaced = true;
-        break;
-      }
-      p = valueEnd + 1;
+    // The first pair of the result with that name gets the value (a last name without its bar
+    // takes it after one); the rest stays as it was.
+    std::size_t i = 0;
+    while (i < result.size() && session::TrimBlanks(result[i]) != name) i += 2;
+    if (i < result.size()) {
+      if (i + 1 == result.size()) result.emplace_back();
+      result[i + 1] = value;
+      continue;
     }
-    if (!replaced) {
-      if (!result.empty() && result.back() != '|') result += '|';
-      result += name + "|" + value + "|";
-    }
+    // Otherwise the pair goes at the end, where a name may start: a last name without its value
+    // first gets an empty one, and a last value is closed by a bar.
+    if (result.size() % 2 == 1 && !result.back().empty()) result.emplace_back();
+    if (result.size() % 2 == 0) result.emplace_back();
+    result.back() = name;
+    result.push_back(value);
+    result.emplace_back();
   }
-  return result;
+  std::string joined = result.front();
+  for (std::size_t i = 1; i < result.size(); ++i) (joined += '|') += result[i];
+  return joined;
 }
 
 }  // namespace windows

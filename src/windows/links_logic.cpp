@@ -123,9 +123,8 @@ std::vector<LinksPopupEntry> PopupEntriesOf(const std::string& text) {
     const std::string command = text.substr(at + 1, end - at - 1);
     at = text.find(kEsc, at + 1);
     if (command.empty() || (command[0] != 'B' && command[0] != 'I')) continue;
-    const std::string action = command.substr(1, command.find("||") == std::string::npos
-                                                      ? std::string::npos
-                                                      : command.find("||") - 1);
+    std::string rest = command.substr(1);
+    const std::string action = session::SplitOffTrim(rest, "||", "");  // up to "||", blanks kept
     std::string keyword, label;
     if (action.rfind("RAPORT", 0) == 0) {
       keyword = "RAPORT";
@@ -136,8 +135,8 @@ std::vector<LinksPopupEntry> PopupEntriesOf(const std::string& text) {
     } else {
       continue;
     }
-    std::string name = action.substr(keyword.size());
-    name = session::TrimBlanks(name.substr(0, name.find('|')));
+    std::string arguments = action.substr(keyword.size());
+    const std::string name = session::SplitOff(arguments, "|");
     entries.push_back({label + "\"" + name + "\"", action});
   }
   return entries;

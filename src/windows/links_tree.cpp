@@ -143,10 +143,11 @@ std::vector<std::pair<TreeLine, int>> ParseTreeText(const std::string& text) {
       continue;  // the LF of a CR LF pair
     }
     TreeLine t;
-    const std::size_t bar = line.find('|');
-    t.depth = bar == std::string::npos ? 0 : int(bar) + 1;
-    if (bar != std::string::npos)
-      std::tie(t.identifier, t.caption) = session::SplitAtBar(std::string_view(line).substr(bar + 1));
+    // Depth marks, "|", identifier, "|", caption; a line without a bar has depth 0.
+    if (const auto cut = session::CutAt(line)) {
+      t.depth = int(cut->first.size()) + 1;
+      std::tie(t.identifier, t.caption) = session::SplitAtBar(cut->second);
+    }
     lines.push_back(std::move(t));
   }
   // Each line of depth d + 1 goes under the line before it; the first line that fits neither the

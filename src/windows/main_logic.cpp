@@ -40,16 +40,9 @@ std::string OpisZapytania(const std::string& query) {
     const std::string inner =
         trimmed(q.substr(quote + 1, end == std::string::npos ? std::string::npos : end - quote - 1));
     if (isValueList(inner)) {
-      // Pairs code|caption|: each caption followed by a blank.
-      std::size_t p = 0;
-      while (p < inner.size()) {
-        const auto b1 = inner.find('|', p);
-        if (b1 == std::string::npos) break;
-        const auto b2 = inner.find('|', b1 + 1);
-        if (b2 == std::string::npos) break;
-        out += inner.substr(b1 + 1, b2 - b1 - 1) + ' ';
-        p = b2 + 1;
-      }
+      // Pairs code|caption|: each caption followed by a blank; a last code without one is left out.
+      const std::vector<std::string> pieces = session::SplitBars(inner, session::BarList::Terminated);
+      for (std::size_t i = 1; i < pieces.size(); i += 2) out += pieces[i] + ' ';
     } else {
       out += inner;
     }

@@ -59,12 +59,13 @@ TreeChoice ParseTreeChoice(const std::string& tree, const std::string& defaultVa
   TreeChoice result;
   std::vector<int> path;  // path[d - 1]: the last node of depth d on the way down
   for (const std::string& line : splitAt(tree, '\r')) {
-    const std::size_t bar = line.find('|');
-    if (bar == std::string::npos) continue;
+    // Depth marks, "|", value, "|", caption.
+    const auto cut = session::CutAt(line);
+    if (!cut) continue;
     // A line deeper than one below the one before it hangs under that one.
-    const std::size_t depth = std::min(bar + 1, path.size() + 1);
+    const std::size_t depth = std::min(cut->first.size() + 1, path.size() + 1);
     path.resize(depth - 1);
-    const auto [value, caption] = session::SplitAtBar(std::string_view(line).substr(bar + 1));
+    const auto [value, caption] = session::SplitAtBar(cut->second);
     PickerNode node;
     node.parent = path.empty() ? -1 : path.back();
     node.value = session::TrimBlanks(value);

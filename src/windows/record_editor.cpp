@@ -190,8 +190,8 @@ void edit_sheet::apply(const std::vector<std::string>& lines) {
   // script keeping the user in a field it rejects); otherwise it stays where the user sent it.
   std::vector<std::string> rejected;
   for (const std::string& line : lines)
-    if (const std::size_t bar = line.find('|'); bar != std::string::npos && bar > 0)
-      rejected.push_back(line.substr(bar + 1));
+    if (const auto cut = session::CutAt(line); cut && !cut->first.empty())  // "name|message"
+      rejected.push_back(cut->second);
   forms::RefreshFocusScope focus([rejected](const std::string& name) {
     return std::any_of(rejected.begin(), rejected.end(),
                        [&](const std::string& fields) { return session::ErrorConcerns(fields, name); });

@@ -13,6 +13,7 @@
 #include "session/collection.h"
 #include "session/long_operation.h"
 #include "session/message_boxes.h"
+#include "session/text_utils.h"
 #include "session/zuva_files.h"
 #include "windows/application.h"
 #include "windows/labels.h"
@@ -137,10 +138,10 @@ void ZestawienieBezRekordow(session::zuva_files& files, const session::zuva_repo
 }
 
 std::string DefaultResultName(const std::string& mask) {
-  const std::size_t bar = mask.find('|');
-  if (bar == std::string::npos) return "raport";
-  std::string pattern = mask.substr(bar + 1);
-  pattern = pattern.substr(0, pattern.find_first_of(";|"));
+  const auto cut = session::CutAt(mask);
+  if (!cut) return "raport";
+  const std::string& patterns = cut->second;
+  std::string pattern = patterns.substr(0, patterns.find_first_of(";|"));
   if (const std::size_t star = pattern.find('*'); star != std::string::npos) pattern.replace(star, 1, "raport");
   return platform::plainFileName(pattern);
 }

@@ -47,6 +47,7 @@ TEST(FormEngine, SubstitutesPairsInOrderWithCaseSignificant) {
            {"N.@", subst_pair("@", "@@"), "N.@@"},  // a replacement is not taken again
            {"A", subst_pair("", "x"), "A"},          // an empty from replaces nothing
            {"A.#", "#|", "A."},                      // an unfinished pair replaces by ""
+           {"A.#", subst_pair("A", "B") + "#", "B.#"},  // a name without its "|" replaces nothing
        })
     EXPECT_EQ(substitute_names(r.name, r.subst), r.expected) << r.name << " " << r.subst;
 }

@@ -79,13 +79,47 @@ TEST(TextUtils, BarLists) {
   EXPECT_EQ(SplitAtBar("|"), (Pair{"", ""}));
   EXPECT_EQ(SplitAtBar(" a "), (Pair{" a ", ""}));
 
+  // CutAt tells a missing separator from an empty rest, which SplitAtBar does not.
+  struct CutRow {
+    std::string text, separator;
+    std::optional<Pair> cut;
+  };
+  const std::vector<CutRow> cuts = {
+      {" a | b|c ", "|", Pair{" a ", " b|c "}},
+      {"a|", "|", Pair{"a", ""}},
+      {"|a", "|", Pair{"", "a"}},
+      {"a", "|", std::nullopt},
+      {"", "|", std::nullopt},
+      {"a|b||c", "||", Pair{"a|b", "c"}},
+      {"a|b", "||", std::nullopt},
+  };
+  for (const CutRow& r : cuts) EXPECT_EQ(CutAt(r.text, r.separator), r.cut) << '"' << r.text << "\" at " << r.separator;
+
   using Pairs = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(BarPairs("a|1|b|2|"), (Pairs{{"a", "1"}, {"b", "2"}}));
-  EXPECT_EQ(BarPairs("a|1|b"), (Pairs{{"a", "1"}, {"b", ""}}));
-  EXPECT_EQ(BarPairs("a|1|b|2"), (Pairs{{"a", "1"}, {"b", "2"}}));
-  EXPECT_EQ(BarPairs(" a | 1 |", BarTrim::Blanks), (Pairs{{"a", "1"}}));
-  EXPECT_EQ(BarPairs(" a | 1 |"), (Pairs{{" a ", " 1 "}}));
-  EXPECT_EQ(BarPairs(""), Pairs{});
+  struct PairRow {
+    std::string text;
+    BarTrim trim;
+    LoneName lone;
+    Pairs pairs;
+  };
+  const LoneName empty = LoneName::EmptyValue, dropped = LoneName::Dropped;
+  const std::vector<PairRow> pairRows = {
+      {"a|1|b|2|", keep, empty, {{"a", "1"}, {"b", "2"}}},
+      {"a|1|b|2", keep, empty, {{"a", "1"}, {"b", "2"}}},  // the last value's bar may be missing
+      {"a|1|b|2", keep, dropped, {{"a", "1"}, {"b", "2"}}},
+      {"a|1|b", keep, empty, {{"a", "1"}, {"b", ""}}},
+      {"a|1|b", keep, dropped, {{"a", "1"}}},  // a name without its bar is no pair
+      {"a|1|b|", keep, dropped, {{"a", "1"}, {"b", ""}}},
+      {"a", keep, dropped, {}},
+      {" a | 1 |", blanks, empty, {{"a", "1"}}},
+      {" a | 1 |", keep, empty, {{" a ", " 1 "}}},
+      {" a | 1 | ", blanks, dropped, {{"a", "1"}}},
+      {"", keep, empty, {}},
+      {"", keep, dropped, {}},
+  };
+  for (const PairRow& r : pairRows)
+    EXPECT_EQ(BarPairs(r.text, r.trim, r.lone), r.pairs)
+        << '"' << r.text << '"' << (r.trim == blanks ? " trimmed" : "") << (r.lone == dropped ? " dropping" : "");
 }
 
 TEST(TextUtils, WildMatch) {

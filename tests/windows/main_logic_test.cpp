@@ -17,6 +17,7 @@ TEST(OpisZapytania, DropsTheSortPartTrimsAndShowsValueListCaptions) {
       {"  AUTOR RÓWNY \" Mickiewicz \"  I  ROK OD \"1990\"  "_cp, "AUTOR RÓWNY\"Mickiewicz\"I  ROK OD\"1990\""_cp},
       {"SORTUJ \"TYTUL\" AUTOR RÓWNY \"Prus\""_cp, "AUTOR RÓWNY\"Prus\""_cp},
       {"JEZYK RÓWNY \"pol|polski|ang|angielski|\""_cp, "JEZYK RÓWNY\"polski angielski \""_cp},
+      {"JEZYK RÓWNY \"pol|polski|ang|\""_cp, "JEZYK RÓWNY\"polski \""_cp},  // a code without its caption
       // Not a list of pairs: taken as it stands.
       {"TEKST RÓWNY \"a|b\""_cp, "TEKST RÓWNY\"a|b\""_cp},
       {"", ""},

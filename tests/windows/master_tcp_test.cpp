@@ -528,6 +528,10 @@ TEST(Parameters, MergingKeepsTheBaseAndReplacesByName) {
       {"", "a|1|", "a|1|"},
       {"a|1|", "", "a|1|"},
       {"a|1", "b|2|", "a|1|b|2|"},                // a base without its last "|"
+      {"a|1|b", "b|2|", "a|1|b|2"},               // a base's last name without its value
+      {"a|1|b", "c|3|", "a|1|b||c|3|"},
+      {"a|", "c|3|", "a||c|3|"},
+      {"||", "c|3|", "||c|3|"},                   // confirmed without values
       {"a|1|", "b", "a|1|b||"},                   // a name without its value
       {"a|1|b|2|", "b|3|a| 4 ", "a|4|b|3|"},       // changes without their last "|"
       {"a|x\x1b" "1y|", "a|z|", "a|z|"},
