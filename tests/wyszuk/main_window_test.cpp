@@ -268,6 +268,7 @@ TEST_F(WyszukWindowTest, SwitchingAndClosingWaitForOpenRecords) {
   EXPECT_EQ(windows::App()->OknoEdycji().count(), 1);
   EXPECT_EQ(countLines(server.trace(), "200 X " + id), 0);  // the lock is kept
   EXPECT_EQ(countLines(server.trace(), "128 user="), 0);
+  EXPECT_EQ(window->History2->currentText().toStdString(), id);  // the refused switch keeps it
 
   // With nothing open the switch logs the editing client out before the new session.
   answer = session::ID_NO;
@@ -286,6 +287,16 @@ TEST_F(WyszukWindowTest, SwitchingAndClosingWaitForOpenRecords) {
   EXPECT_TRUE(window->EditButtons->isHidden());
   EXPECT_FALSE(window->PobierzButton->isEnabled());
   EXPECT_FALSE(window->KonwertujButton->isEnabled());
+
+  // The history named records of the first catalogue: none of them reaches the second one.
+  EXPECT_EQ(window->History2->count(), 0);
+  EXPECT_EQ(window->History2->currentText().toStdString(), "");
+  boxes.clear();
+  window->UsunButton->click();
+  window->OtworzButton->click();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(countLines(server.trace(), "200 D " + id), 0);
+  EXPECT_EQ(countLines(server.trace(), "200 O " + id), 1);  // only the first catalogue's opening
 }
 
 TEST_F(WyszukWindowTest, DestinationCommands) {
