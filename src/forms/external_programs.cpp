@@ -71,9 +71,7 @@ file_program_table& file_programs() {
   return table;
 }
 
-ScopedFilePrograms::ScopedFilePrograms(file_program_table table)
-    : saved_(std::exchange(file_programs(), std::move(table))) {}
-ScopedFilePrograms::~ScopedFilePrograms() { file_programs() = std::move(saved_); }
+ScopedFilePrograms::ScopedFilePrograms(file_program_table table) : ScopedSlot(file_programs(), std::move(table)) {}
 
 bool program_exists(const std::string& program) {
   if (program.empty()) return false;

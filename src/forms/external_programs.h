@@ -7,6 +7,7 @@
 #include <string>
 
 #include "forms/form_engine.h"
+#include "platform/scoped_slot.h"
 
 class QWidget;
 
@@ -27,15 +28,9 @@ file_program_table& file_programs();
 
 // A table in place of the program's while it lives (empty unless given), the one before it back at
 // its end.
-class ScopedFilePrograms {
+class ScopedFilePrograms : public platform::ScopedSlot<file_program_table> {
  public:
   explicit ScopedFilePrograms(file_program_table table = {});
-  ~ScopedFilePrograms();
-  ScopedFilePrograms(const ScopedFilePrograms&) = delete;
-  ScopedFilePrograms& operator=(const ScopedFilePrograms&) = delete;
-
- private:
-  file_program_table saved_;
 };
 
 // Reads every key of [PLIKI] in file order, its macros expanded, through add_file_program.

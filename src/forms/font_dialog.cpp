@@ -19,8 +19,7 @@ FontDialogHook& hook() {
 
 void SetFontDialogHook(FontDialogHook h) { hook() = std::move(h); }
 
-ScopedFontDialogHook::ScopedFontDialogHook(FontDialogHook h) : saved_(std::exchange(hook(), std::move(h))) {}
-ScopedFontDialogHook::~ScopedFontDialogHook() { hook() = std::move(saved_); }
+ScopedFontDialogHook::ScopedFontDialogHook(FontDialogHook h) : ScopedSlot(hook(), std::move(h)) {}
 
 QFont FontDialogStart(const FontChoice& choice) {
   QFont asked(platform::toQt(choice.name));

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/scoped_slot.h"
+
 class QFont;
 class QWidget;
 
@@ -32,15 +34,9 @@ using FontDialogHook = std::function<bool(FontChoice&)>;
 void SetFontDialogHook(FontDialogHook hook);
 
 // Puts a hook in place while it lives and the one before it back at its end, so guards nest.
-class ScopedFontDialogHook {
+class ScopedFontDialogHook : public platform::ScopedSlot<FontDialogHook> {
  public:
   explicit ScopedFontDialogHook(FontDialogHook value);
-  ~ScopedFontDialogHook();
-  ScopedFontDialogHook(const ScopedFontDialogHook&) = delete;
-  ScopedFontDialogHook& operator=(const ScopedFontDialogHook&) = delete;
-
- private:
-  FontDialogHook saved_;
 };
 
 }  // namespace forms

@@ -60,9 +60,7 @@ MeasurerFactory& factory() {
 
 void setMarkupMeasurerFactory(MeasurerFactory f) { factory() = std::move(f); }
 
-ScopedMarkupMeasurerFactory::ScopedMarkupMeasurerFactory(MeasurerFactory f)
-    : saved_(std::exchange(factory(), std::move(f))) {}
-ScopedMarkupMeasurerFactory::~ScopedMarkupMeasurerFactory() { factory() = std::move(saved_); }
+ScopedMarkupMeasurerFactory::ScopedMarkupMeasurerFactory(MeasurerFactory f) : ScopedSlot(factory(), std::move(f)) {}
 
 std::unique_ptr<MarkupMeasurer> makeMarkupMeasurer(const QFont& base) {
   if (factory()) return factory()(base);

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/scoped_slot.h"
+
 namespace forms {
 
 // A run's font: the height in the toolkit's sense (negative: character pixel height) and style.
@@ -60,15 +62,9 @@ void setMarkupMeasurerFactory(MeasurerFactory factory);
 std::unique_ptr<MarkupMeasurer> makeMarkupMeasurer(const QFont& base);
 
 // Puts a factory in place while it lives and the one before it back at its end, so guards nest.
-class ScopedMarkupMeasurerFactory {
+class ScopedMarkupMeasurerFactory : public platform::ScopedSlot<MeasurerFactory> {
  public:
   explicit ScopedMarkupMeasurerFactory(MeasurerFactory value);
-  ~ScopedMarkupMeasurerFactory();
-  ScopedMarkupMeasurerFactory(const ScopedMarkupMeasurerFactory&) = delete;
-  ScopedMarkupMeasurerFactory& operator=(const ScopedMarkupMeasurerFactory&) = delete;
-
- private:
-  MeasurerFactory saved_;
 };
 
 enum class MarkupTarget { Cell, View };

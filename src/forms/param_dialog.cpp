@@ -105,9 +105,7 @@ void set_form_compiler(FormCompileHook compiler) {
   compilerHook() = compiler ? std::move(compiler) : builtInCompiler();
 }
 
-ScopedFormCompiler::ScopedFormCompiler(FormCompileHook compiler)
-    : saved_(std::exchange(compilerHook(), compiler ? std::move(compiler) : builtInCompiler())) {}
-ScopedFormCompiler::~ScopedFormCompiler() { compilerHook() = std::move(saved_); }
+ScopedFormCompiler::ScopedFormCompiler(FormCompileHook compiler) : ScopedSlot(compilerHook(), compiler ? std::move(compiler) : builtInCompiler()) {}
 
 std::unique_ptr<my_formular> compile_form_file(const std::string& file) {
   const FormCompileHook& compile = compilerHook();

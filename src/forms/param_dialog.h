@@ -16,6 +16,7 @@
 
 #include "forms/form_engine.h"
 #include "forms/script_compiler.h"
+#include "platform/scoped_slot.h"
 
 class QComboBox;
 class QFrame;
@@ -63,15 +64,9 @@ using FormCompileHook = std::function<std::unique_ptr<my_formular>(
 void set_form_compiler(FormCompileHook compiler);
 
 // Puts a stand-in compiler (the compiler itself for an empty function) in place while it lives and the one before it back at its end, so guards nest.
-class ScopedFormCompiler {
+class ScopedFormCompiler : public platform::ScopedSlot<FormCompileHook> {
  public:
   explicit ScopedFormCompiler(FormCompileHook value);
-  ~ScopedFormCompiler();
-  ScopedFormCompiler(const ScopedFormCompiler&) = delete;
-  ScopedFormCompiler& operator=(const ScopedFormCompiler&) = delete;
-
- private:
-  FormCompileHook saved_;
 };
 // Compiles through the hook: nullptr for a missing file or when the compiler failed (its failure
 // text is shown in the error box).

@@ -49,9 +49,7 @@ bool loadScript(const std::string& folder, const std::string& script) {
 
 void set_external_command_hook(ScriptExternalHook hook) { externalHook() = std::move(hook); }
 
-ScopedExternalCommandHook::ScopedExternalCommandHook(ScriptExternalHook hook)
-    : saved_(std::exchange(externalHook(), std::move(hook))) {}
-ScopedExternalCommandHook::~ScopedExternalCommandHook() { externalHook() = std::move(saved_); }
+ScopedExternalCommandHook::ScopedExternalCommandHook(ScriptExternalHook hook) : ScopedSlot(externalHook(), std::move(hook)) {}
 
 ScriptExternalHook external_command_hook() {
   if (externalHook()) return externalHook();

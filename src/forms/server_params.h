@@ -11,6 +11,7 @@
 #include "forms/form_engine.h"
 #include "forms/interpreter.h"
 #include "forms/script_session.h"
+#include "platform/scoped_slot.h"
 
 namespace forms {
 
@@ -21,15 +22,9 @@ void set_external_command_hook(ScriptExternalHook hook);
 ScriptExternalHook external_command_hook();
 
 // Puts a hook in place while it lives and the one before it back at its end, so guards nest.
-class ScopedExternalCommandHook {
+class ScopedExternalCommandHook : public platform::ScopedSlot<ScriptExternalHook> {
  public:
   explicit ScopedExternalCommandHook(ScriptExternalHook value);
-  ~ScopedExternalCommandHook();
-  ScopedExternalCommandHook(const ScopedExternalCommandHook&) = delete;
-  ScopedExternalCommandHook& operator=(const ScopedExternalCommandHook&) = delete;
-
- private:
-  ScriptExternalHook saved_;
 };
 
 // The action list of server forms: replaced by every run that brings a script, kept otherwise.

@@ -18,8 +18,7 @@ void setPlainMessageSink(PlainMessageSink s) { sink() = std::move(s); }
 
 PlainMessageSink plainMessageSink() { return sink(); }
 
-ScopedPlainMessageSink::ScopedPlainMessageSink(PlainMessageSink s) : saved_(std::exchange(sink(), std::move(s))) {}
-ScopedPlainMessageSink::~ScopedPlainMessageSink() { sink() = std::move(saved_); }
+ScopedPlainMessageSink::ScopedPlainMessageSink(PlainMessageSink s) : ScopedSlot(sink(), std::move(s)) {}
 
 void showPlainMessage(const std::string& text) {
   if (sink()) {

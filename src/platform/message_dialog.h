@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/scoped_slot.h"
+
 namespace platform {
 
 // Shows a CP1250 text modally. Outside text (server messages, record data) is never read as HTML.
@@ -15,15 +17,9 @@ void setPlainMessageSink(PlainMessageSink sink);
 PlainMessageSink plainMessageSink();
 
 // Puts a sink in place while it lives and the one before it back at its end, so guards nest.
-class ScopedPlainMessageSink {
+class ScopedPlainMessageSink : public platform::ScopedSlot<PlainMessageSink> {
  public:
   explicit ScopedPlainMessageSink(PlainMessageSink sink);
-  ~ScopedPlainMessageSink();
-  ScopedPlainMessageSink(const ScopedPlainMessageSink&) = delete;
-  ScopedPlainMessageSink& operator=(const ScopedPlainMessageSink&) = delete;
-
- private:
-  PlainMessageSink saved_;
 };
 
 }  // namespace platform

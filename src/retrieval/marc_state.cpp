@@ -13,8 +13,7 @@ MarcReaderState& marc_reader_state() {
   return state;
 }
 
-ScopedMarcReaderState::ScopedMarcReaderState() : saved_(std::exchange(marc_reader_state(), MarcReaderState())) {}
-ScopedMarcReaderState::~ScopedMarcReaderState() { marc_reader_state() = saved_; }
+ScopedMarcReaderState::ScopedMarcReaderState() : ScopedSlot(marc_reader_state(), MarcReaderState()) {}
 
 const session::converter& plain_converter() {
   static const session::converter identity(0);

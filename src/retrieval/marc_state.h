@@ -3,6 +3,7 @@
 // file is turned into field values. The Z39.50 windows set it; the reader only reads it.
 #include <array>
 
+#include "platform/scoped_slot.h"
 #include "session/coder.h"
 
 namespace forms {
@@ -35,15 +36,9 @@ struct MarcReaderState {
 MarcReaderState& marc_reader_state();
 
 // The state at program start in place while it lives, the one before it back at its end.
-class ScopedMarcReaderState {
+class ScopedMarcReaderState : public platform::ScopedSlot<MarcReaderState> {
  public:
   ScopedMarcReaderState();
-  ~ScopedMarcReaderState();
-  ScopedMarcReaderState(const ScopedMarcReaderState&) = delete;
-  ScopedMarcReaderState& operator=(const ScopedMarcReaderState&) = delete;
-
- private:
-  MarcReaderState saved_;
 };
 
 // The one-to-one converter ("1-1" presentation): bytes pass unchanged.

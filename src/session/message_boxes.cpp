@@ -48,8 +48,7 @@ int show(MessageKind kind, const std::string& text, int defaultCode = 0) {
 
 void setMessageBoxHook(MessageBoxHook h) { hook() = std::move(h); }
 
-ScopedMessageBoxHook::ScopedMessageBoxHook(MessageBoxHook h) : saved_(std::exchange(hook(), std::move(h))) {}
-ScopedMessageBoxHook::~ScopedMessageBoxHook() { hook() = std::move(saved_); }
+ScopedMessageBoxHook::ScopedMessageBoxHook(MessageBoxHook h) : ScopedSlot(hook(), std::move(h)) {}
 
 void ShowError(const std::string& text) { show(MessageKind::Error, text); }
 void ShowInfo(const std::string& text) { show(MessageKind::Info, text); }

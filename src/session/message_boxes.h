@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scoped_slot.h"
+
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -33,15 +35,9 @@ using MessageBoxHook = std::function<int(MessageKind, const std::string& text)>;
 void setMessageBoxHook(MessageBoxHook hook);
 
 // Puts a hook in place while it lives and the one before it back at its end, so guards nest.
-class ScopedMessageBoxHook {
+class ScopedMessageBoxHook : public platform::ScopedSlot<MessageBoxHook> {
  public:
   explicit ScopedMessageBoxHook(MessageBoxHook hook);
-  ~ScopedMessageBoxHook();
-  ScopedMessageBoxHook(const ScopedMessageBoxHook&) = delete;
-  ScopedMessageBoxHook& operator=(const ScopedMessageBoxHook&) = delete;
-
- private:
-  MessageBoxHook saved_;
 };
 
 // The text as the box shows it: CR, LF, CR LF and LF CR each break the line once, and a run of

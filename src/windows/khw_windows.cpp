@@ -95,8 +95,7 @@ int& KHWCellHeight() {
   return height;
 }
 
-ScopedKhwCellHeight::ScopedKhwCellHeight() : saved_(std::exchange(KHWCellHeight(), kStartCellHeight)) {}
-ScopedKhwCellHeight::~ScopedKhwCellHeight() { KHWCellHeight() = saved_; }
+ScopedKhwCellHeight::ScopedKhwCellHeight() : ScopedSlot(KHWCellHeight(), kStartCellHeight) {}
 
 KhwItems khw_items_of_code(int indexCode) {
   switch (indexCode) {
@@ -262,9 +261,7 @@ KhwRecordCalls& khw_record_calls() {
   return calls;
 }
 
-ScopedKhwRecordCalls::ScopedKhwRecordCalls(KhwRecordCalls calls)
-    : saved_(std::exchange(khw_record_calls(), std::move(calls))) {}
-ScopedKhwRecordCalls::~ScopedKhwRecordCalls() { khw_record_calls() = std::move(saved_); }
+ScopedKhwRecordCalls::ScopedKhwRecordCalls(KhwRecordCalls calls) : ScopedSlot(khw_record_calls(), std::move(calls)) {}
 
 // --- the authority-file window's decisions ---
 

@@ -15,6 +15,7 @@
 #include "forms/lm_serwer.h"
 #include "session/zuva_files.h"
 #include "session/zuva_order.h"
+#include "platform/scoped_slot.h"
 
 class QBoxLayout;
 class QLabel;
@@ -41,15 +42,9 @@ char& KHWGuard();
 // The cell height of the authority-file window's list: 30 at start, kept for the run only.
 int& KHWCellHeight();
 // The cell height at start (30) in place while it lives, the one before it back at its end.
-class ScopedKhwCellHeight {
+class ScopedKhwCellHeight : public platform::ScopedSlot<int> {
  public:
   ScopedKhwCellHeight();
-  ~ScopedKhwCellHeight();
-  ScopedKhwCellHeight(const ScopedKhwCellHeight&) = delete;
-  ScopedKhwCellHeight& operator=(const ScopedKhwCellHeight&) = delete;
-
- private:
-  int saved_;
 };
 
 // The items of an authority index entry that the authority-file window shows: the heading (key
@@ -160,15 +155,9 @@ KhwRecordCalls& khw_record_calls();
 // The editor's own calls.
 KhwRecordCalls khw_editor_calls();
 // Puts stand-in calls in place while it lives and the ones before them back at its end.
-class ScopedKhwRecordCalls {
+class ScopedKhwRecordCalls : public platform::ScopedSlot<KhwRecordCalls> {
  public:
   explicit ScopedKhwRecordCalls(KhwRecordCalls calls);
-  ~ScopedKhwRecordCalls();
-  ScopedKhwRecordCalls(const ScopedKhwRecordCalls&) = delete;
-  ScopedKhwRecordCalls& operator=(const ScopedKhwRecordCalls&) = delete;
-
- private:
-  KhwRecordCalls saved_;
 };
 
 // The "+" and "-" buttons of a list window, added to row: "+" scales the cells by 1.25, "-" by 0.8.

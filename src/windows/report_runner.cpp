@@ -63,9 +63,7 @@ void finish(session::zuva_files& files, const session::zuva_report& report, cons
 
 void SetReportSaveDialog(ReportSaveDialog dialog) { saveDialog() = std::move(dialog); }
 
-ScopedReportSaveDialog::ScopedReportSaveDialog(ReportSaveDialog dialog)
-    : saved_(std::exchange(saveDialog(), std::move(dialog))) {}
-ScopedReportSaveDialog::~ScopedReportSaveDialog() { saveDialog() = std::move(saved_); }
+ScopedReportSaveDialog::ScopedReportSaveDialog(ReportSaveDialog dialog) : ScopedSlot(saveDialog(), std::move(dialog)) {}
 
 void ReportRequestFailed(session::TZuvaClient& client) {
   if (client.Broken()) return;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/scoped_slot.h"
+
 namespace session {
 class LMcollection;
 class TZuvaClient;
@@ -53,15 +55,9 @@ using ReportSaveDialog = std::function<std::string(const std::string& name, cons
 void SetReportSaveDialog(ReportSaveDialog dialog);
 
 // Puts a save dialog in place while it lives and the one before it back at its end, so guards nest.
-class ScopedReportSaveDialog {
+class ScopedReportSaveDialog : public platform::ScopedSlot<ReportSaveDialog> {
  public:
   explicit ScopedReportSaveDialog(ReportSaveDialog value);
-  ~ScopedReportSaveDialog();
-  ScopedReportSaveDialog(const ScopedReportSaveDialog&) = delete;
-  ScopedReportSaveDialog& operator=(const ScopedReportSaveDialog&) = delete;
-
- private:
-  ReportSaveDialog saved_;
 };
 
 }  // namespace windows

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <optional>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -24,7 +25,7 @@ class CollectionTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     folder_ = dir_.path().toStdString() + "/";
-    setCollectionFolder(folder_);
+    collectionFolder_.emplace(folder_);
   }
   void touch(const std::string& name) {
     QFile f(QString::fromStdString(folder_ + name));
@@ -44,6 +45,7 @@ class CollectionTest : public ::testing::Test {
   // The pauses between tries and the reaction to an unusable folder are recorded, not carried out.
   ScopedCollectionReactions reactions{[this](int ms) { waits_.push_back(ms); },
                                       [this](const std::string& m) { reactions_.push_back(m); }};
+  std::optional<ScopedCollectionFolder> collectionFolder_;  // the folder of this test while it runs
 };
 
 TEST_F(CollectionTest, FilesAreNumberedAboveTheHighestInTheFolder) {

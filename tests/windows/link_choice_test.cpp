@@ -150,7 +150,7 @@ struct Session {
     pictures.values.browserPictureFolder = bitmaps;
     pictures.values.pictureFolder = bitmaps;
   }
-  ~Session() { link_choice_forget_session(); }
+  ~Session() { app.WyborPowiazan().ForgetSession(); }  // before the session it shows goes
   Application app;  // holds the link choice and the picker the test drives
   forms::FormSettingsOwner pictures;
   std::string rn(const std::string& display) const { return files->DisplayToRecordNumber(display); }

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <optional>
 #include <algorithm>
 #include <set>
 #include <QApplication>
@@ -474,7 +475,7 @@ class LinksEditing : public zuva_test::EditingSession {
   explicit LinksEditing(std::vector<std::string> args = kParents) : EditingSession(std::move(args)) {}
   void SetUp() override {
     EditingSession::SetUp();
-    session::setCollectionFolder(workFolder);
+    collectionFolder.emplace(workFolder);
     Settings().workingFolder = workFolder;
     db->SetPresentationFormat(3);
     collection = session::LMcollection::Create();
@@ -508,6 +509,7 @@ class LinksEditing : public zuva_test::EditingSession {
   FakeView view;
   LinksLogic logic;
   int closed = 0;
+  std::optional<session::ScopedCollectionFolder> collectionFolder;  // the test's folder while it runs
 };
 
 class ClassicLinksEditing : public LinksEditing {

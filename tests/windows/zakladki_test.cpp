@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -88,7 +89,7 @@ class ZakladkiTest : public ::testing::Test, protected zuva_test::MessageCapture
  protected:
   void SetUp() override {
     folder = QDir(tmp.path()).canonicalPath().toStdString() + "/";
-    session::setCollectionFolder(folder);
+    collectionFolder.emplace(folder);
     forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
     Settings().programFolder = folder;
     Settings().workingFolder = folder;
@@ -169,6 +170,7 @@ class ZakladkiTest : public ::testing::Test, protected zuva_test::MessageCapture
   int layouts = 0;
   Application app;
   std::unique_ptr<Zakladki> tabs;
+  std::optional<session::ScopedCollectionFolder> collectionFolder;  // the test's folder while it runs
 };
 
 const std::vector<std::string> kIndexTabs = {"Autor", "Tytuł"_cp, "Hasło przedmiotowe"_cp, "Rok wydania",
