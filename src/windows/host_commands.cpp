@@ -449,8 +449,7 @@ void SetHostDialogs(FileDialogHook files, FontDialogHook font) {
 }
 
 ScopedHostDialogs::ScopedHostDialogs(FileDialogHook files, FontDialogHook font)
-    : savedFiles_(std::exchange(dialogs().files, std::move(files))), font_(std::move(font)) {}
-ScopedHostDialogs::~ScopedHostDialogs() { dialogs().files = std::move(savedFiles_); }
+    : ScopedSlot(dialogs().files, std::move(files)), font_(std::move(font)) {}
 
 std::string script_file_path(const std::string& name, const std::string& workingFolder) {
   if (!name.empty() && chosenPaths().count(name)) return name;
@@ -475,11 +474,7 @@ std::string script_file_path(const std::string& name, const std::string& working
 void ForgetChosenPaths() { chosenPaths().clear(); }
 
 ScopedHostCommandMemory::ScopedHostCommandMemory()
-    : savedFont_(std::exchange(remembered_font(), FontChoice())), savedPaths_(std::exchange(chosenPaths(), {})) {}
-ScopedHostCommandMemory::~ScopedHostCommandMemory() {
-  remembered_font() = std::move(savedFont_);
-  chosenPaths() = std::move(savedPaths_);
-}
+    : font_(remembered_font(), FontChoice()), paths_(chosenPaths(), {}) {}
 
 // --- the routine ---
 

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "forms/font_dialog.h"
+#include "platform/scoped_slot.h"
 #include "session/record_id.h"
 #include "session/tcp_client.h"
 
@@ -102,15 +103,11 @@ void SetHostDialogs(FileDialogHook files, FontDialogHook font);
 
 // Puts stand-ins for both dialogs in place while it lives and the ones before them back at its end,
 // so guards nest; an empty function stands for the real dialog.
-class ScopedHostDialogs {
+class ScopedHostDialogs : public platform::ScopedSlot<FileDialogHook> {
  public:
   ScopedHostDialogs(FileDialogHook files, FontDialogHook font);
-  ~ScopedHostDialogs();
-  ScopedHostDialogs(const ScopedHostDialogs&) = delete;
-  ScopedHostDialogs& operator=(const ScopedHostDialogs&) = delete;
 
  private:
-  FileDialogHook savedFiles_;
   forms::ScopedFontDialogHook font_;
 };
 
@@ -128,13 +125,10 @@ void ForgetChosenPaths();
 class ScopedHostCommandMemory {
  public:
   ScopedHostCommandMemory();
-  ~ScopedHostCommandMemory();
-  ScopedHostCommandMemory(const ScopedHostCommandMemory&) = delete;
-  ScopedHostCommandMemory& operator=(const ScopedHostCommandMemory&) = delete;
 
  private:
-  FontChoice savedFont_;
-  std::set<std::string> savedPaths_;
+  platform::ScopedSlot<FontChoice> font_;
+  platform::ScopedSlot<std::set<std::string>> paths_;
 };
 
 }  // namespace windows

@@ -534,6 +534,4 @@ void set_link_choice_font(const std::string& fontName, int size) {
   App()->WyborPowiazan().SetListFont(fontName, size);
 }
 
-void link_choice_forget_session() { App()->WyborPowiazan().ForgetSession(); }
-
 }  // namespace windows

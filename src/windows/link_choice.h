@@ -203,7 +203,5 @@ void close_link_choice();
 // The list font of the links tree, the record view and the structure tree (name when not empty,
 // size when not 0).
 void set_link_choice_font(const std::string& fontName, int size);
-// The session the window shows is closing: it lets go of it.
-void link_choice_forget_session();
 
 }  // namespace windows

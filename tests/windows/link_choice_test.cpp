@@ -385,7 +385,7 @@ TEST(LinkChoiceWindow, ImportModeHandsTheIdentifierToItsCallbacks) {
   EXPECT_EQ(converted.size(), 1u);
 
   // The session it shows closes: the window lets go of it and hides.
-  link_choice_forget_session();
+  App()->WyborPowiazan().ForgetSession();
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.Logic().Session(), nullptr);
   EXPECT_TRUE(w.Logic().Nodes().empty());
