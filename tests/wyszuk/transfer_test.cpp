@@ -31,6 +31,7 @@
 #include "windows/application.h"
 #include "windows/login_dialog.h"
 #include "windows/record_editor.h"
+#include "windows/zuva_serwer.h"
 #include "window_fixture.h"
 
 using namespace wyszuk;
@@ -290,6 +291,10 @@ TEST_F(WyszukTransferTest, TheSameDestinationAgainAfterItsRestartKeepsTheChain) 
   ASSERT_EQ(tabs(), open);
   const std::vector<std::string> chain = window->transferChain().list();
   const std::string title = window->windowTitle().toStdString();
+  // A record picked in the destination: its identifier is in the history.
+  window->destinationBrowser()->SelectKey(window->destinationSource()->first());
+  const QString picked = window->History2->currentText();
+  ASSERT_FALSE(picked.isEmpty());
 
   // While the connection holds, and for another destination always, the tabs must be closed first.
   for (int item : {0, 1}) {
@@ -307,8 +312,12 @@ TEST_F(WyszukTransferTest, TheSameDestinationAgainAfterItsRestartKeepsTheChain) 
   logInOnce();
   window->WynikMenu->actions()[0]->trigger();
   EXPECT_EQ(boxes, std::vector<std::string>{});
+  // The lost connection is said once, by the session, before the login.
+  EXPECT_LE(plain.size(), 1u) << ::testing::PrintToString(plain);
   EXPECT_EQ(tabs(), open);
   EXPECT_EQ(window->transferChain().list(), chain);
+  // The same catalogue: its identifiers stay offered.
+  EXPECT_EQ(window->History2->currentText(), picked);
   EXPECT_FALSE(window->EditButtons->isHidden());
   EXPECT_TRUE(window->KonwertujButton->isEnabled());
   EXPECT_EQ(zuva_test::countLines(server->trace(), "128 user=anna"), 1);
