@@ -57,7 +57,14 @@ int OtworzLancuch(retrieval::RecordList& records, bool& stopped) {
   int opened = 0;
   for (std::unique_ptr<session::my_record>& record : list) {
     if (!previous.empty()) record->SetValue("DOK_IDO", previous);
-    previous = ZnajdzPrzeniesiony(*record);
+    std::string error;
+    previous = ZnajdzPrzeniesiony(*record, error);
+    if (!error.empty()) {
+      // Unchecked, the record might be one the catalogue holds: it is not opened a second time.
+      session::ShowError(error);
+      stopped = true;
+      return opened;
+    }
     if (previous.empty()) {
       // The catalogue's single form is named by the empty text.
       if (!check_import_form("")) {
@@ -81,14 +88,23 @@ void PrzeniesDoEdytora(retrieval::RecordList& records) {
   if (given && opened == 0 && !stopped) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
 }
 
-std::string ZnajdzPrzeniesiony(session::my_record& record) {
+std::string ZnajdzPrzeniesiony(session::my_record& record, std::string& error) {
+  error.clear();
   TOknoEdycji& editor = App()->OknoEdycji();
   TEdycja* edycja = editor.EditClient();
   const session::zuva_files* files = editor.catalogue() ? editor.catalogue()->Files() : nullptr;
-  if (!edycja || !files) return {};
+  if (!edycja || !files) {
+    error = "Brak połączenia z serwerem"_cp;
+    return {};
+  }
   {
     platform::Hourglass wait;
     edycja->edit_request_check("", record);
+  }
+  // No reply: answer 1 reads as the connection's text then.
+  if (edycja->AnswerCount() == 0) {
+    error = edycja->Answer(1);
+    return {};
   }
   std::string display;
   int named = 0;
@@ -101,6 +117,11 @@ std::string ZnajdzPrzeniesiony(session::my_record& record) {
   }
   if (named != 1 || display.empty()) return {};
   return files->DisplayToRecordNumber(display);
+}
+
+std::string ZnajdzPrzeniesiony(session::my_record& record) {
+  std::string error;
+  return ZnajdzPrzeniesiony(record, error);
 }
 
 void PodmienDokIdo(const std::string& oldId, const std::string& newId) {

@@ -24,13 +24,18 @@ void OtworzRekordy(retrieval::RecordList& records);
 // chain as above. records is left empty.
 void PrzeniesDoEdytora(retrieval::RecordList& records);
 // The same chain without the closing message: the number of records opened; stopped is set when a
-// missing form stopped the chain (its message already shown).
+// missing form or a duplicate check that could not be made stopped the chain (its message, the
+// connection's text in the error box, already shown).
 int OtworzLancuch(retrieval::RecordList& records, bool& stopped);
 
 // The record number of the catalogue's record that this record duplicates: the catalogue checks
 // the record (without an identifier) and names a duplicate in an error's message by ESC "D"
-// followed by its display identifier. Exactly one such error gives the result; none or several,
-// or no editing session, give the empty text. The record's errors become the check's.
+// followed by its display identifier. Exactly one such error gives the result; none or several
+// give the empty text. The record's errors become the check's. A check that could not be made
+// (no editing session, a broken connection, no reply) is no answer: error gets the connection's
+// text and the result is empty, so a caller must not take the record for one the catalogue lacks.
+std::string ZnajdzPrzeniesiony(session::my_record& record, std::string& error);
+// The same for callers that treat a failed check as "not held".
 std::string ZnajdzPrzeniesiony(session::my_record& record);
 
 // A record's identifier changed (the tab refresh calls this on every change). Only when old is an

@@ -20,7 +20,8 @@ constexpr BnRow kWinBn[] = {
 };
 
 // ISO 6937 diacritic byte + base letter -> Windows-1250 byte. Only these pairs are known; the
-// grave is dropped (Windows-1250 has no È).
+// grave is dropped (Windows-1250 has no È). Every Polish letter is here in both cases, so a
+// capital never reaches the catalogue as a marked pair.
 struct PairRow {
   unsigned char mark;
   char base;
@@ -29,14 +30,16 @@ struct PairRow {
 constexpr PairRow kIsoPairs[] = {
     {0xC1, 'E', 'E'},  {0xC1, 'e', 'e'},                                          // grave
     {0xC2, 'A', 0xC1} /*Á*/, {0xC2, 'C', 0xC6} /*Ć*/, {0xC2, 'E', 0xC9} /*É*/,     // acute
-    {0xC2, 'N', 0xD1} /*Ń*/, {0xC2, 'S', 0x8C} /*Ś*/, {0xC2, 'a', 0xE1} /*á*/,
+    {0xC2, 'N', 0xD1} /*Ń*/, {0xC2, 'O', 0xD3} /*Ó*/, {0xC2, 'S', 0x8C} /*Ś*/,
+    {0xC2, 'Z', 0x8F} /*Ź*/, {0xC2, 'a', 0xE1} /*á*/,
     {0xC2, 'c', 0xE6} /*ć*/, {0xC2, 'e', 0xE9} /*é*/, {0xC2, 'n', 0xF1} /*ń*/,
     {0xC2, 'o', 0xF3} /*ó*/, {0xC2, 's', 0x9C} /*ś*/, {0xC2, 'z', 0x9F} /*ź*/,
     {0xC7, 'Z', 0xAF} /*Ż*/, {0xC7, 'z', 0xBF} /*ż*/,                              // dot above
     {0xC8, 'A', 0xC4} /*Ä*/, {0xC8, 'E', 0xCB} /*Ë*/, {0xC8, 'O', 0xD6} /*Ö*/,     // diaeresis
     {0xC8, 'U', 0xDC} /*Ü*/, {0xC8, 'a', 0xE4} /*ä*/, {0xC8, 'e', 0xEB} /*ë*/,
     {0xC8, 'o', 0xF6} /*ö*/, {0xC8, 'u', 0xFC} /*ü*/,
-    {0xCE, 'a', 0xB9} /*ą*/, {0xCE, 'e', 0xEA} /*ę*/,                              // ogonek
+    {0xCE, 'A', 0xA5} /*Ą*/, {0xCE, 'E', 0xCA} /*Ę*/,                              // ogonek
+    {0xCE, 'a', 0xB9} /*ą*/, {0xCE, 'e', 0xEA} /*ę*/,
 };
 
 // The diacritic bytes that take the next byte with them.

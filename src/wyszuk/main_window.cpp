@@ -17,9 +17,11 @@
 #include <QScreen>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <optional>
 #include <tuple>
 
 #include "forms/form_engine.h"
@@ -403,6 +405,8 @@ void TForm1::ZrodloClick(int position) {
   sourceCaption_ = z.caption;
   UstawTytul();
   Edit2->setText(platform::toQt(z.caption));
+  // The count belongs to the hits that went.
+  Edit3->clear();
   source_ = &z;
   retrieval::marc_reader_state().defaultKind = z.defaultKind;
   // A choice index outside its group leaves the group as it is.
@@ -418,9 +422,13 @@ void TForm1::RadioGroup1Click() {
 
 void TForm1::PokazWyniki() {
   ZwolnijWyniki();
-  // The client's last key: the hit count, empty for none.
-  Edit3->setText(platform::toQt(client_->LastKey()));
+  // The hit count, "0" too: a search without hits says so.
+  Edit3->setText(QString::number(client_->count()));
   results_ = std::make_unique<forms::LMBrowser>(Panel5, resultSource_.get(), resultsCellHeight_);
+  // The first hit is the current one, as in zuva_tcp's Z39.50 window, so Pobierz and Konwertuj
+  // act on it at once.
+  const std::string first = client_->FirstKey();
+  if (!first.empty()) results_->SelectKey(first);
 }
 
 // --- queries ---
@@ -438,14 +446,21 @@ std::string TForm1::ZapytanieAtrybutowe() {
   return answer;
 }
 
-std::string TForm1::ZapytanieUproszczone() {
+std::optional<std::string> TForm1::ZapytanieUproszczone() {
   // The initial value encoded, so a "|" in the last query does not cut it.
   std::string initial;
   forms::append_param(initial, "A.1", simple);
   std::string answer;
-  forms::TOknoParametrow::instance().run_form("Zapytanie uproszczone", *simpleForm_, answer, initial,
-                                              &forms::TOknoParametrow::params_empty_callback, nullptr);
-  if (answer.empty()) return {};
+  forms::TOknoParametrow& dialog = forms::TOknoParametrow::instance();
+  // The query is typed at once: the focus goes to its field once the dialog shows (on the button,
+  // a blank typed would run the query).
+  QTimer::singleShot(0, &dialog, [&dialog] {
+    if (!dialog.isVisible()) return;
+    if (auto* field = dialog.findChild<QLineEdit*>("A.1")) field->setFocus(Qt::OtherFocusReason);
+  });
+  dialog.run_form("Zapytanie uproszczone", *simpleForm_, answer, initial, &forms::TOknoParametrow::params_empty_callback,
+                  nullptr);
+  if (answer.empty()) return std::nullopt;
   simple.clear();
   for (const forms::param_pair& p : forms::read_param_string(answer))
     if (p.name == "A.1") {
@@ -455,7 +470,14 @@ std::string TForm1::ZapytanieUproszczone() {
   return simple;
 }
 
+bool TForm1::ZrodloWybrane() {
+  if (source_) return true;
+  trace("Najpierw należy wybrać źródło!"_cp);
+  return false;
+}
+
 void TForm1::ZaawansowaneClick() {
+  if (!ZrodloWybrane()) return;
   const std::string answer = ZapytanieAtrybutowe();
   if (answer.empty()) return;
   // The whole answer is converted, so the codes of the term give raw bytes after the conversion.
@@ -465,21 +487,30 @@ void TForm1::ZaawansowaneClick() {
 }
 
 void TForm1::UproszczoneClick() {
-  const std::string text = ZapytanieUproszczone();
-  if (text.empty()) return;
-  WykonajZapytanie(ParseSimpleQuery(KonwertujZapytanie(text, SearchChoice())), &text);
+  if (!ZrodloWybrane()) return;
+  const std::optional<std::string> text = ZapytanieUproszczone();
+  if (!text) return;  // cancelled
+  const std::string encoding = ParseSimpleQuery(KonwertujZapytanie(*text, SearchChoice()));
+  // Nothing to search for (a blank text, operators alone) is said and never sent: the hits stay.
+  if (encoding.empty()) {
+    trace("Nie podano szukanego tekstu"_cp);
+    return;
+  }
+  WykonajZapytanie(encoding, &*text);
 }
 
 void TForm1::ZlozoneClick() {
-  // The window has put the query into the history already.
+  if (!ZrodloWybrane()) return;
   const std::string encoding = OknoZlozone->Wykonaj();
   if (encoding.empty()) return;
-  WykonajZapytanie(encoding, nullptr);
+  // Into the history with its expression once it is sent, as the other queries.
+  const std::string text = OknoZlozone->Tekst();
+  WykonajZapytanie(encoding, &text);
 }
 
 void TForm1::WykonajZapytanie(const std::string& encoding, const std::string* historyText) {
   ZwolnijWyniki();
-  if (!source_) return;
+  if (!ZrodloWybrane()) return;
   const ZrodloDef source = *source_;
   retrieval::Z3950Client& client = *client_;
   bool connected = false;
@@ -566,8 +597,10 @@ void TForm1::dropDestination() {
   NowyMenu->clear();
   // The identifiers in the history name records of the catalogue that goes: on another catalogue
   // "Otwórz rekord" and "Usuń rekord" would reach whichever record has the same identifier there.
-  History2->clear();
-  History2->setEditText(QString());
+  if (!keepHistory_) {
+    History2->clear();
+    History2->setEditText(QString());
+  }
   Panel7->update();
 }
 
@@ -577,14 +610,38 @@ void TForm1::closeDestination() {
   if (had) app_.CloseCatalogue();
 }
 
+bool TForm1::PolaczenieUtracone() {
+  if (!destination_ || !destination_->Files() || !windows::edit_client()) return true;
+  session::TZuvaClient& client = destination_->Files()->Client();
+  // A connection that looks whole is asked: a restarted server shows only when it is used.
+  if (!client.Broken()) {
+    Hourglass hourglass;
+    client.KeepAlive();
+  }
+  return client.Broken();
+}
+
 void TForm1::WynikClick(int position) {
   if (position < 0 || position >= int(settings_.destinations.size())) return;
-  // Records open in the editor belong to the session that goes: the switch waits for them.
-  if (!windows::end_edit_session()) return;
+  // Records open in the editor belong to the session that goes: the switch waits for them. Only
+  // the same destination chosen again after its connection was lost keeps them: the tabs stay
+  // open, with the chain's links, for the editing session of the new login.
+  const bool again = position == destinationPosition_ && windows::App()->OknoEdycji().count() > 0 &&
+                     PolaczenieUtracone();
+  if (!again && !windows::end_edit_session()) return;
   const WynikDef d = settings_.destinations[std::size_t(position)];
+  destinationPosition_ = position;
   destinationCaption_ = d.caption;
   UstawTytul();
-  closeDestination();
+  {
+    // The identifiers in the history name records of this very catalogue still.
+    const bool keep = keepHistory_;
+    keepHistory_ = again;
+    closeDestination();
+    keepHistory_ = keep;
+  }
+  // The chain's tabs went with the catalogue they were taken into.
+  if (!again) chain_.Clear();
   try {
     std::unique_ptr<session::zuva_files> files;
     {
@@ -722,7 +779,7 @@ void TForm1::PobierzButtonClick() {
 
 void TForm1::KonwertujButtonClick() {
   if (!KonwertujButton->isEnabled()) return;
-  chain_.Clear();
+  // Nothing to act on changes nothing: the open chain keeps its links until a new one is built.
   const retrieval::dll_converter* converter = Konwerter();
   if (!converter) return;
   const std::string text = WybranyRekord();

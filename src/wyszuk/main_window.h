@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,17 +73,19 @@ class TForm1 : public QMainWindow {
   void RadioGroup1Click();
 
   // The menu "Zapytanie": the query asked, the hits freed, a connection to the source and the
-  // search (behind the wait window), then the hit count and the hits. A connection that cannot be
-  // made and a search error are shown in the plain message dialog; the cursor is normal again on
-  // every path.
+  // search (behind the wait window), then the hit count and the hits. No source chosen, a
+  // simplified query with nothing to search for, a connection that cannot be made and a search
+  // error are shown in the plain message dialog; the cursor is normal again on every path. A
+  // query goes into the history only once the source is connected for it.
   void ZaawansowaneClick();
   void UproszczoneClick();
   void ZlozoneClick();
   // The two query forms in the parameter dialog: the answer of the attribute form (empty when
-  // cancelled), which becomes the last attribute query; the text of a simplified query, which
-  // becomes the last simplified query.
+  // cancelled), which becomes the last attribute query; the text of a simplified query (none when
+  // cancelled), which becomes the last simplified query. The simplified form opens with the focus
+  // in its field.
   std::string ZapytanieAtrybutowe();
-  std::string ZapytanieUproszczone();
+  std::optional<std::string> ZapytanieUproszczone();
   // The search character set chosen ("Standard znaków - wyszukiwanie").
   windows::SearchCharset SearchChoice() const;
 
@@ -186,6 +189,11 @@ class TForm1 : public QMainWindow {
   const retrieval::dll_converter* Konwerter() const;
   // The text of the selected hit, or empty without a results browser or a selection.
   std::string WybranyRekord();
+  // Whether the destination's editing session is gone: no destination, no editing client, or a
+  // connection that is broken (a whole-looking one is asked with a keep-alive first).
+  bool PolaczenieUtracone();
+  // Whether a source is chosen; when not, the plain message dialog says so.
+  bool ZrodloWybrane();
   // Lets go of everything taken from the destination catalogue (it closes).
   void dropDestination();
   void closeDestination();
@@ -211,6 +219,10 @@ class TForm1 : public QMainWindow {
   TransferChain chain_;
   std::unique_ptr<forms::my_formular> attributeForm_;
   std::unique_ptr<forms::my_formular> simpleForm_;
+  // The menu position of the destination chosen last (-1: none yet).
+  int destinationPosition_ = -1;
+  // Set while the same destination is opened again: its identifier history stays.
+  bool keepHistory_ = false;
   bool written_ = false;
   bool closed_ = false;
 };

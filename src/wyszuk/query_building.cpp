@@ -160,6 +160,9 @@ std::string_view trimBlanks(std::string_view s) {
   return s;
 }
 
+// The prefix of a word written without one: the first criterion row's, author.
+constexpr char kDefaultPrefix = '@';
+
 // The simplified syntax, read by position. Three levels and a term; the or- and and-levels'
 // right sides and a bracket go one level deeper on one counter, every term counts as an operand,
 // and reaching either limit drops the rest of the text.
@@ -186,15 +189,21 @@ class SimpleQueryParser {
     return true;
   }
 
+  // An operator node over two operands; an empty operand drops the operator and the other one
+  // stands alone (as the criterion rows do), so no node goes out with a missing operand.
+  static std::string join(std::string left, const std::string& right, std::string (*encode)(std::string_view)) {
+    if (right.empty()) return left;
+    if (left.empty()) return right;
+    left += right;
+    return encode(left);
+  }
+
   // An or-level, then "/" (or whatever stands there) and another or-level, up to the end or ")".
   std::string expression() {
     std::string left = orLevel();
     while (!atEnd() && peek() != ')') {
       ++pos_;
-      std::string right = orLevel();
-      if (stopped_ && right.empty()) break;
-      left += right;
-      left = retrieval::EncodeAndNot(left);
+      left = join(std::move(left), orLevel(), retrieval::EncodeAndNot);
     }
     return left;
   }
@@ -209,19 +218,21 @@ class SimpleQueryParser {
   std::string andLevel() {
     std::string left = term();
     if (atEnd() || peek() == ')' || peek() == '+' || peek() == '/') return left;
-    ++pos_;  // normally "*"
+    // Normally "*". A term written right after another ("@a!b", "(@a)@b") is joined by "*" too:
+    // taking its first character for the operator would search its word under the wrong prefix.
+    if (peek() == '*') ++pos_;
     return joinDeeper(std::move(left), retrieval::EncodeAnd);
   }
 
+  static bool isPrefix(char c) { return c == '@' || c == '!' || c == '&' || c == '$'; }
+
   // The right side as an or-level one level deeper, joined to left; left alone when a limit ended
   // the text before the right side gave anything.
-  std::string joinDeeper(std::string left, std::string (*join)(std::string_view)) {
+  std::string joinDeeper(std::string left, std::string (*encode)(std::string_view)) {
     if (!deeper()) return left;
     std::string right = orLevel();
     --depth_;
-    if (stopped_ && right.empty()) return left;
-    left += right;
-    return join(left);
+    return join(std::move(left), right, encode);
   }
 
   std::string term() {
@@ -242,16 +253,18 @@ class SimpleQueryParser {
     ++operands_;
     if (atEnd()) return {};
     const char c = peek();
-    if (const auto attributes = (c == '@' || c == '!' || c == '&' || c == '$') ? retrieval::PrefixAttributes(c)
-                                                                              : std::nullopt) {
-      const std::size_t start = pos_ + 1;
-      std::size_t end = text_.find_first_of("!$&()*+/@", start);
-      if (end == std::string_view::npos) end = text_.size();
-      pos_ = end;
-      return retrieval::EncodeTerm(text_.substr(start, end - start), *attributes);
-    }
-    // "*", "+", "/" or any other character: an empty operand; the level above reads the character.
-    return {};
+    // "*", "+", "/" or ")": an empty operand; the level above reads the character.
+    if (c == '*' || c == '+' || c == '/' || c == ')') return {};
+    // A word without a prefix searches as the first criterion row does, by author.
+    const bool prefixed = isPrefix(c);
+    const std::size_t start = prefixed ? pos_ + 1 : pos_;
+    std::size_t end = text_.find_first_of("!$&()*+/@", start);
+    if (end == std::string_view::npos) end = text_.size();
+    pos_ = end;
+    const std::string_view word = text_.substr(start, end - start);
+    // A prefix without a word searches nothing: an empty operand.
+    if (trimBlanks(word).empty()) return {};
+    return retrieval::EncodeTerm(word, *retrieval::PrefixAttributes(prefixed ? c : kDefaultPrefix));
   }
 
   std::string_view text_;

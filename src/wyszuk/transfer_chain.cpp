@@ -20,25 +20,41 @@ std::string trimmed(const std::string& text) {
 
 std::string TransferChain::Caption(const std::string& dokIdt) { return "#" + trimmed(dokIdt); }
 
-void TransferChain::PrzeniesRekordy(retrieval::RecordList& records) {
+bool TransferChain::PrzeniesRekordy(retrieval::RecordList& records) {
   retrieval::RecordList chain = std::move(records);
   records.clear();
-  std::string found;
-  for (std::unique_ptr<session::my_record>& record : chain) {
-    const std::string v = record->GetValue("DOK_IDT");
-    if (!found.empty()) record->SetValue("DOK_IDO", found);
+  if (chain.empty()) return false;
+  // Every record is checked before any opens: a check that cannot be made (the connection gone)
+  // must not let a record the catalogue holds open again, nor leave half a chain behind, and the
+  // open chain keeps its links.
+  std::vector<std::string> found(chain.size());
+  std::string parent;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    if (!parent.empty()) chain[i]->SetValue("DOK_IDO", parent);
+    std::string error;
+    parent = windows::ZnajdzPrzeniesiony(*chain[i], error);
+    if (!error.empty()) {
+      session::ShowError(error);
+      return false;
+    }
+    found[i] = parent;
+  }
+  list_.clear();
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    session::my_record& record = *chain[i];
+    const std::string v = record.GetValue("DOK_IDT");
     list_.insert(list_.begin(), v);
-    found = windows::ZnajdzPrzeniesiony(*record);
-    if (found.empty()) {
+    if (found[i].empty()) {
       // The catalogue's single form is named by the empty text.
-      if (!windows::check_import_form("")) return;
+      if (!windows::check_import_form("")) return true;
       // Records without a DOK_IDT would share the caption "#": each gets one of its own.
       const std::string caption = trimmed(v).empty() ? windows::import_caption() : Caption(v);
-      windows::import_record(caption, "", *record);
+      windows::import_record(caption, "", record);
     }
-    record.reset();
+    chain[i].reset();
   }
-  if (!found.empty()) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
+  if (!found.back().empty()) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
+  return true;
 }
 
 void TransferChain::PoZapisie(const std::string& oldKey, const std::string& newId) {

@@ -14,14 +14,17 @@ namespace wyszuk {
 
 class TransferChain {
  public:
-  // Empties the transfer list (every conversion starts a new chain).
+  // Empties the transfer list (a chain whose tabs are gone with their catalogue).
   void Clear() { list_.clear(); }
 
-  // Takes the records over in order; records is left empty. A record without a DOK_IDT still
-  // opens, under an import caption of its own, but no record is linked to it or across it. A
-  // record whose form the editor lacks stops the chain (its message shown). When the last record
-  // was one the catalogue holds, the error box says so.
-  void PrzeniesRekordy(retrieval::RecordList& records);
+  // Takes the records over in order as a new chain; records is left empty. The catalogue checks
+  // every record for a duplicate first: a check that cannot be made shows the connection's text
+  // in the error box, opens nothing and keeps the list of the chain before (false). Otherwise the
+  // list is the new chain's (true). A record without a DOK_IDT still opens, under an import
+  // caption of its own, but no record is linked to it or across it. A record whose form the
+  // editor lacks stops the chain (its message shown). When the last record was one the catalogue
+  // holds, the error box says so. No records: nothing changes (false).
+  bool PrzeniesRekordy(retrieval::RecordList& records);
 
   // The editor's record change: a record saved from a tab of the chain (oldKey its caption) gives
   // the record transferred right after it newId as its parent.

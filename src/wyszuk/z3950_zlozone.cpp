@@ -98,9 +98,10 @@ std::string TOknoZlozone::Wykonaj() {
   Edit1->clear();
   encoded_.clear();
   if (exec() != QDialog::Accepted) return {};
-  DodajDoHistorii(encoded_, platform::fromQt(Edit1->text()));
   return encoded_;
 }
+
+std::string TOknoZlozone::Tekst() const { return platform::fromQt(Edit1->text()); }
 
 char TOknoZlozone::operatorSign() const {
   return windows::DoubleClickChoice{RadioGroup1, PoszerzRadio, ZawezRadio, OproczRadio, operators_}.sign();

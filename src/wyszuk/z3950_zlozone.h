@@ -44,9 +44,12 @@ class TOknoZlozone : public QDialog {
   void DodajDoHistorii(const std::string& encoding, const std::string& text);
   const std::vector<HistoryEntry>& history() const { return history_; }
 
-  // Empties the expression and shows the window modally. After OK the combined encoding goes into
-  // the history with the expression as its text and is returned; otherwise empty.
+  // Empties the expression and shows the window modally: the combined encoding after OK,
+  // otherwise empty. The caller puts it into the history (with Tekst) once it is sent, so a query
+  // that never ran is not listed.
   std::string Wykonaj();
+  // The expression as the window holds it.
+  std::string Tekst() const;
 
   // The operator of a double click: '+' "poszerz", '*' "zawęż (i)" (the default), '/' "oprócz".
   char operatorSign() const;

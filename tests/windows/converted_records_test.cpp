@@ -119,4 +119,25 @@ TEST_F(ChainedImports, OnlyASavedImportCaptionIsReplaced) {
   EXPECT_EQ(import_caption(), "ZUVA #5");
 }
 
+TEST_F(ChainedImports, ADuplicateCheckThatCannotBeMadeStopsTheChain) {
+  // Answered, the check finds nothing for a new book.
+  std::string error;
+  EXPECT_EQ(ZnajdzPrzeniesiony(*book("Nowa", ""), error), "");
+  EXPECT_EQ(error, "");
+
+  server.stop();
+  retrieval::RecordList chain;
+  chain.push_back(book("Seria", ""));
+  chain.push_back(book("Tom", ""));
+  boxes.clear();
+  PrzeniesDoEdytora(chain);
+  // Unchecked, a record might be one the catalogue holds: none opens, and the one box says why.
+  EXPECT_EQ(window().count(), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
+  EXPECT_NE(boxes[0].text.find("zerwane po"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(ZnajdzPrzeniesiony(*book("Nowa", ""), error), "");
+  EXPECT_EQ(error, boxes[0].text);
+}
+
 }  // namespace

@@ -98,7 +98,8 @@ const std::vector<IsoRow> kIsoRows = {
     // acute
     {bytes({0xC2, 'A'}), "Á", true}, {bytes({0xC2, 'C'}), "Ć", true},
     {bytes({0xC2, 'E'}), "É", true}, {bytes({0xC2, 'N'}), "Ń", true},
-    {bytes({0xC2, 'S'}), "Ś", true}, {bytes({0xC2, 'a'}), "á", true},
+    {bytes({0xC2, 'O'}), "Ó", true}, {bytes({0xC2, 'S'}), "Ś", true},
+    {bytes({0xC2, 'Z'}), "Ź", true}, {bytes({0xC2, 'a'}), "á", true},
     {bytes({0xC2, 'c'}), "ć", true}, {bytes({0xC2, 'e'}), "é", true},
     {bytes({0xC2, 'n'}), "ń", true}, {bytes({0xC2, 'o'}), "ó", true},
     {bytes({0xC2, 's'}), "ś", true}, {bytes({0xC2, 'z'}), "ź", true},
@@ -110,6 +111,7 @@ const std::vector<IsoRow> kIsoRows = {
     {bytes({0xC8, 'a'}), "ä", true}, {bytes({0xC8, 'e'}), "ë", true},
     {bytes({0xC8, 'o'}), "ö", true}, {bytes({0xC8, 'u'}), "ü", true},
     // ogonek
+    {bytes({0xCE, 'A'}), "Ą", true}, {bytes({0xCE, 'E'}), "Ę", true},
     {bytes({0xCE, 'a'}), "ą", true}, {bytes({0xCE, 'e'}), "ę", true},
     // single bytes: curly quotes become the plain one, ø becomes o
     {bytes({0xAA}), "\"", false}, {bytes({0xBA}), "\"", false},
@@ -144,9 +146,8 @@ TEST(BnWin, UnknownPairsAreMarkedWithTheDiacriticCode) {
       {bytes({0xC1, 'a'}), "{#193a}"},
       {bytes({0xC7, 'A'}), "{#199A}"},
       {bytes({0xC8, 'i'}), "{#200i}"},
-      {bytes({0xCE, 'A'}), "{#206A}"},   // capital with ogonek is not among the known pairs
-      {bytes({0xC2, 'O'}), "{#194O}"},   // nor the acute capital O
-      {bytes({0xC2, 'Z'}), "{#194Z}"},
+      {bytes({0xCE, 'I'}), "{#206I}"},   // an ogonek on a letter Polish does not use
+      {bytes({0xC2, 'Y'}), "{#194Y}"},   // an acute the table does not know
       {bytes({0xC2, 0xC2, 'a'}), "{#194\xC2}a"},  // the next byte goes with the mark, whatever it is
       {bytes({0xC8, 0x00}), bytes({'{', '#', '2', '0', '0', 0x00, '}'})},
   };
@@ -202,6 +203,8 @@ TEST(BnWin, Words) {
   EXPECT_EQ(c.Convert(bytes({0xE8, 0xC2, 0x6F, 0x64, 0xC2, 0x7A})), "Łódź"_cp);
   EXPECT_EQ(c.Convert(bytes({'G', 0xCE, 'e', 0xC2, 's', 'l', 0xCE, 'a'})), "Gęślą"_cp);
   EXPECT_EQ(c.Convert(bytes({0xC8, 0x41})), "Ä"_cp);
+  // A heading in capitals: every Polish capital decodes as its small letter does.
+  EXPECT_EQ(c.Convert(bytes({0xC2, 'Z', 'R', 0xC2, 'O', 'D', 0xE8, 'O', ' ', 0xCE, 'A', 0xCE, 'E'})), "ŹRÓDŁO ĄĘ"_cp);
   EXPECT_EQ(c.Convert(bytes({0xAA, 'Z', 'a', 0xC7, 'z', 'y', 'n', 0xBA})), "\"Zażyn\""_cp);
   EXPECT_EQ(c.Convert(""), "");
 }

@@ -322,10 +322,13 @@ TEST_F(WyszukWindowTest, DestinationCommands) {
   ASSERT_FALSE(browser->cells().empty());
   EXPECT_EQ(browser->cells().front()->key(), window->destinationSource()->first());
 
-  // "Szukaj" selects the entry found.
+  // "Szukaj" selects the entry found (nothing selected before), and its identifier tops the history.
+  browser->SelectedKey.clear();
+  const int listed = window->History2->count();
   window->Edit4->setText("Z");
   window->Button5->click();
   EXPECT_FALSE(browser->SelectedKey.empty());
+  EXPECT_EQ(window->History2->count(), listed + 1);
 
   // "Otwórz rekord" with the form of the identifier's letter.
   window->History2->setEditText(QString::fromStdString(a));
@@ -415,9 +418,11 @@ TEST_F(WyszukWindowTest, TheHitsThroughTheSourcesPresentationAndCellHeight) {
   EXPECT_EQ(retrieval::marc_reader_state().charset, &retrieval::ala_to_win());
   EXPECT_NE(window->resultsBrowser(), nullptr);
 
-  // Another source frees the hits; its choices outside the groups leave them as they are.
+  // Another source frees the hits and their count; its choices outside the groups leave them as
+  // they are.
   window->ZrodloMenu->actions()[1]->trigger();
   EXPECT_EQ(window->resultsBrowser(), nullptr);
+  EXPECT_EQ(window->Edit3->text(), "");
   EXPECT_EQ(window->RadioGroup1->checkedId(), 1);
   EXPECT_EQ(window->RadioGroup2->checkedId(), 0);
   EXPECT_EQ(window->windowTitle().toStdString(), "PRZENOSZENIE (protokół Z39.50): Inne -> ");

@@ -202,6 +202,72 @@ TEST_F(WyszukQueryTest, ASimplifiedQueryInEachSearchCharacterSet) {
   EXPECT_EQ(historyLines(), (std::vector<std::string>{"1. !Łódź", "2. !Łódź", "3. !Łódź"}));
 }
 
+TEST_F(WyszukQueryTest, SimplifiedQueriesAreSentWholeOrSaidAndKeptOut) {
+  if (!startTarget()) GTEST_SKIP() << "yaz-ztest is not available";
+  start(target->port());
+  struct Row {
+    const char* text;
+    const char* pqf;      // what the target logs after the attribute set; empty: nothing sent
+    const char* message;  // the plain message, if any
+  };
+  const std::vector<Row> rows = {
+      {"@Mickiewicz*!Pan Tadeusz",
+       "@and @attr 1=1003 @attr 4=2 Mickiewicz @attr 1=4 @attr 3=1 @attr 4=2 \"Pan Tadeusz\"", ""},
+      {"Mickiewicz", "@attr 1=1003 @attr 4=2 Mickiewicz", ""},
+      {"Mickiewicz+!Pan Tadeusz", "@or @attr 1=1003 @attr 4=2 Mickiewicz @attr 1=4 @attr 3=1 @attr 4=2 \"Pan Tadeusz\"",
+       ""},
+      {"*@5", "@attr 1=1003 @attr 4=2 5", ""},
+      {"", "", "Nie podano szukanego tekstu"},
+      {"   ", "", "Nie podano szukanego tekstu"},
+      {"*+/", "", "Nie podano szukanego tekstu"},
+      {"@+!", "", "Nie podano szukanego tekstu"},
+  };
+  std::vector<std::string> history;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    plain.clear();
+    const std::size_t searches = target->logLines("Search ").size();
+    bool focused = false;
+    run("Uproszczone1", {{"Zapytanie uproszczone", [&](QWidget* d) {
+                            QLineEdit* a1 = child<QLineEdit>(d, "A.1");
+                            if (!a1) return;
+                            // The query is typed into its field at once.
+                            focused = d->focusWidget() == a1;
+                            a1->setText(qt(r.text));
+                            confirm(d);
+                          }}});
+    EXPECT_TRUE(focused);
+    if (*r.pqf) {
+      EXPECT_EQ(plain, std::vector<std::string>{});
+      ASSERT_TRUE(target->waitForLog(std::string(r.pqf) + "\n")) << target->log();
+      EXPECT_NE(lastSearch().find(std::string("RPN @attrset Bib-1 ") + r.pqf), std::string::npos) << lastSearch();
+      EXPECT_NE(window->resultsBrowser(), nullptr);
+      history.push_back(std::to_string(history.size() + 1) + ". " + r.text);
+    } else {
+      EXPECT_EQ(plain, std::vector<std::string>{r.message});
+      EXPECT_EQ(target->logLines("Search ").size(), searches) << "nothing sent";
+      // The hits of the query before stay.
+      EXPECT_NE(window->resultsBrowser(), nullptr);
+    }
+    EXPECT_EQ(historyLines(), history);
+  }
+  // The target never dropped a connection over a query it could not read: only the client closes.
+  EXPECT_EQ(target->logLines("Connection closed by").size(), target->logLines("Connection closed by client").size())
+      << target->log();
+}
+
+TEST_F(WyszukQueryTest, WithoutASourceEveryQuerySaysSo) {
+  writeSettings(folder.file("WYSZUK_TCP.INI"), "[Z3950]\nlog=-\n");
+  window = StartWyszukTcp(app, {}, folder.path);
+  ASSERT_EQ(window->source(), nullptr);
+  for (const char* entry : {"Zaawansowane1", "Uproszczone1", "Zlozone1"}) {
+    plain.clear();
+    run(entry, {});
+    EXPECT_EQ(plain, std::vector<std::string>{"Najpierw należy wybrać źródło!"}) << entry;
+  }
+  EXPECT_EQ(historyLines(), std::vector<std::string>{});
+}
+
 TEST_F(WyszukQueryTest, TheAttributeFormAndACompoundQueryOverTheHistory) {
   if (!startTarget()) GTEST_SKIP() << "yaz-ztest is not available";
   start(target->port());
@@ -337,13 +403,13 @@ TEST_F(WyszukQueryTest, TheCompoundWindowSaysTheFirstErrorOnceAndKeepsItsText) {
   EXPECT_EQ(dialogs.shown(), 1u);
   EXPECT_EQ(seen, (std::vector<std::string>{"Zły numer pytania \"4\"", "Spodziewany znak \")\""}));
   EXPECT_EQ(encoding, retrieval::EncodeOr(retrieval::EncodeAnd(a + b) + a));
-  ASSERT_EQ(w.history().size(), 4u);
-  EXPECT_EQ(w.history().back().encoding, encoding);
-  EXPECT_EQ(w.historia->item(3)->text().toStdString(), "4. ((1)*2)+3");
-  // Cancelled: nothing returned, nothing added.
+  EXPECT_EQ(w.Tekst(), "((1)*2)+3");
+  // The history gets the query from the main window once it is sent.
+  EXPECT_EQ(w.history().size(), 3u);
+  // Cancelled: nothing returned.
   Dialogs cancel({{"Zapytanie złożone", [](QWidget* d) { static_cast<QDialog*>(d)->reject(); }}});
   EXPECT_EQ(w.Wykonaj(), "");
-  EXPECT_EQ(w.history().size(), 4u);
+  EXPECT_EQ(w.history().size(), 3u);
 }
 
 TEST_F(WyszukQueryTest, PolishBooksFromZebraInBothCharacterSets) {
@@ -366,11 +432,11 @@ TEST_F(WyszukQueryTest, PolishBooksFromZebraInBothCharacterSets) {
 
     // Position 1 of the title: "Pan Tadeusz", never "Tadeusz".
     run("Uproszczone1", {simpleAnswer("!Tadeusz")});
-    EXPECT_EQ(window->Edit3->text(), "");
+    EXPECT_EQ(window->Edit3->text(), "0");
     // A name in UTF-8 finds the UTF-8 record only.
     window->RadioGroup2->button(2)->click();
     run("Uproszczone1", {simpleAnswer("@Żółkiewski")});
-    EXPECT_EQ(window->Edit3->text(), source == 0 ? "" : "1");
+    EXPECT_EQ(window->Edit3->text(), source == 0 ? "0" : "1");
   }
   EXPECT_EQ(plain, std::vector<std::string>{});
 }

@@ -12,6 +12,7 @@
 #include "forms/form_choice.h"
 #include "forms/form_fields.h"
 #include "platform/codepage.h"
+#include "retrieval/ber.h"
 #include "retrieval/z3950_query.h"
 #include "wyszuk/z3950_zlozone.h"
 
@@ -40,6 +41,20 @@ std::string hex(const std::string& bytes) {
   return out;
 }
 
+// Whether the bytes are one whole node a target can read: an operand, or an operator over two
+// such nodes and its operator (every operand present).
+bool wholeNode(const rq::DataElement& e) {
+  if (e.cls != rq::kContext || !e.constructed) return false;
+  if (e.tag == 0) return true;
+  return e.tag == 1 && e.children.size() == 3 && wholeNode(e.children[0]) && wholeNode(e.children[1]) &&
+         e.children[2].tag == 46;
+}
+bool wholeNode(const std::string& bytes) {
+  std::size_t used = 0;
+  const auto e = rq::DecodeBuffer(bytes, &used);
+  return e && used == bytes.size() && wholeNode(*e);
+}
+
 TEST(SimpleQuery, GrammarAndTheTextsItDoesNotDescribe) {
   struct Row {
     const char* text;
@@ -54,22 +69,39 @@ TEST(SimpleQuery, GrammarAndTheTextsItDoesNotDescribe) {
       {"(@a+@b)*$123", And(Or(A("a"), A("b")), I("123"))},
       {"&x y", term('&', "x y")},
       {"@a ", A("a ")},
+      // A word without a prefix searches by author, as the first criterion row does.
+      {"Mickiewicz", A("Mickiewicz")},
+      {"Mickiewicz*!Pan Tadeusz", And(A("Mickiewicz"), T("Pan Tadeusz"))},
+      // "#" and "^" are no prefixes here: they belong to the word.
+      {"#a", A("#a")},
+      {"^a", A("^a")},
+      // Nothing to search for: the empty encoding, which is never sent.
       {"", ""},
-      // An operator where a term should stand: an empty operand, which adds nothing.
-      {"*@a", And(A("a"))},
-      {"@a*", And(A("a"))},
+      {"   ", ""},
+      {"*+/", ""},
+      {"@", ""},
+      {"()", ""},
+      // An operator with an empty operand on one side is dropped.
+      {"*@a", A("a")},
+      {"@a*", A("a")},
+      {"@a+/", A("a")},
+      {"@ *!b", T("b")},
+      // A term right after another is joined by "*", its prefix kept.
+      {"@a!b", And(A("a"), T("b"))},
+      {"(@a)@b", And(A("a"), A("b"))},
       // An unclosed bracket ends with the text; a ")" ends the query.
       {"(@a", A("a")},
       {"@a)@b", A("a")},
       {"(((@a)))", A("a")},
-      // "#" and "^" are no prefixes here: each is taken as the operator, and so is the "a".
-      {"#a", And(And(""))},
-      {"^a", And(And(""))},
       // Blanks in term position are skipped.
       {"@a* !b", And(A("a"), T("b"))},
       {"   @a", A("a")},
   };
-  for (const Row& row : rows) EXPECT_EQ(hex(ParseSimpleQuery(row.text)), hex(row.expected)) << row.text;
+  for (const Row& row : rows) {
+    const std::string encoding = ParseSimpleQuery(row.text);
+    EXPECT_EQ(hex(encoding), hex(row.expected)) << row.text;
+    if (!encoding.empty()) EXPECT_TRUE(wholeNode(encoding)) << row.text;
+  }
   // The bytes themselves once: author a AND title b.
   EXPECT_EQ(hex(ParseSimpleQuery("@a*!b")),
             "A1 50 "
@@ -105,15 +137,20 @@ TEST(SimpleQuery, HugeTextsEndFastWithAnEncoding) {
   EXPECT_EQ(ParseSimpleQuery(std::string(kSimpleQueryLimit + 1, '(') + "@a"), "");
 }
 
-TEST(SimpleQuery, RandomShortTextsAllEnd) {
+TEST(SimpleQuery, RandomShortTextsGiveNothingOrAWholeNode) {
   const std::string alphabet = "@!&$#^()*+/ ax";
   std::mt19937 random(54);
   std::uniform_int_distribution<std::size_t> length(0, 24), pick(0, alphabet.size() - 1);
+  int sendable = 0;
   for (int i = 0; i < 3000; ++i) {
     std::string text(length(random), ' ');
     for (char& c : text) c = alphabet[pick(random)];
-    ParseSimpleQuery(text);  // ends, and stays clean under the sanitizers
+    const std::string encoding = ParseSimpleQuery(text);
+    if (encoding.empty()) continue;
+    ++sendable;
+    ASSERT_TRUE(wholeNode(encoding)) << text << "\n" << hex(encoding);
   }
+  EXPECT_GT(sendable, 1000);  // the texts do reach the joins
 }
 
 TEST(AttributeQuery, CodesAttributesAndTheHistoryText) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -15,17 +17,21 @@
 #include "../windows/startup_test_util.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
+#include "common/server_waits.h"
 #include "common/yaz_ztest.h"
 #include "forms/lm_browser.h"
+#include "forms/param_dialog.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "retrieval/marc_state.h"
 #include "retrieval/z3950_client.h"
 #include "retrieval/z3950_query.h"
 #include "session/message_boxes.h"
+#include "session/tcp_edytor.h"
 #include "windows/application.h"
 #include "windows/login_dialog.h"
 #include "windows/record_editor.h"
+#include "windows/zuva_serwer.h"
 #include "window_fixture.h"
 
 using namespace wyszuk;
@@ -34,6 +40,17 @@ using zuva_test::TestServer;
 namespace {
 
 const std::string kConverters = ZUVA_TEST_CONVERTERS;
+
+int linesStarting(const std::string& text, const std::string& start) {
+  int n = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.compare(at, start.size(), start) == 0) ++n;
+    const std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
+  return n;
+}
 
 class WyszukTransferTest : public wyszuk_test::WyszukWindowFixture {
  protected:
@@ -90,6 +107,48 @@ class WyszukTransferTest : public wyszuk_test::WyszukWindowFixture {
       }
     return "<no tab " + caption + ">";
   }
+
+  // Answers the next login dialog with anna's password.
+  static void logInOnce() {
+    zuva_test::whenModalShown([](QWidget* w) {
+      auto* d = qobject_cast<windows::TOknoLogowania*>(w);
+      ASSERT_NE(d, nullptr);
+      d->Edit2->setText(QString::fromStdString("Tajne-hasło1"));
+      d->Button1->click();
+      if (d->isVisible()) d->reject();
+    });
+  }
+  // "Uproszczone" through the menu with the text answered, as the user searches.
+  void simpleQuery(const std::string& text) {
+    bool shown = false;
+    zuva_test::whenModalShown([&](QWidget* w) {
+      shown = true;
+      auto* a1 = w->findChild<QLineEdit*>("A.1");
+      ASSERT_NE(a1, nullptr);
+      a1->setText(QString::fromStdString(text));
+      forms::TOknoParametrow::instance().executeButton()->click();
+    });
+    window->ZapytanieMenu->findChild<QAction*>("Uproszczone1")->trigger();
+    EXPECT_TRUE(shown) << text;
+  }
+  // A record as the destination stores it, seen through a connection of its own.
+  static std::string storedField(const TestServer& server, const std::string& id, const std::string& field) {
+    session::TZuvaClient other("127.0.0.1", server.port(), {}, zuva_test::serverWaits(2000, 10));
+    session::TEdycja edycja(other);
+    std::string result;
+    edycja.login_with_right("ewa", "ewa-haslo", result);
+    const std::unique_ptr<session::my_record> r = edycja.edit_request_open(id);
+    if (!r) return "<no record " + id + ">";
+    edycja.edit_request_close(id);
+    return QString::fromStdString(r->GetValue(field)).trimmed().toStdString();
+  }
+  static std::string trimmed(const std::string& id) { return QString::fromStdString(id).trimmed().toStdString(); }
+  // The chain of a series and its first volume, as the test converter makes it.
+  void planSeriesAndBook() {
+    plan("#A\nDOK_IDT=SERIA:Dzieła\nAUTOR=Nowak, Jan\nTYTUL=Dzieła\nROK=1999\n"
+         "#A\nDOK_IDT=0001\nAUTOR=Nowak, Jan\nTYTUL=Tom pierwszy\nROK=1999\n");
+  }
+  const std::string seriesTab = platform::utf8ToCp1250("#SERIA:Dzieła");
 
   std::unique_ptr<zuva_test::YazZtest> target;
 };
@@ -177,6 +236,128 @@ TEST_F(WyszukTransferTest, KonwertujIntoAClassicDestinationOpensTheChainAndLinks
   EXPECT_EQ(plain, std::vector<std::string>{});
   EXPECT_EQ(boxes, std::vector<std::string>{});
 
+}
+
+TEST_F(WyszukTransferTest, KonwertujWithNothingSelectedLeavesTheChainLinked) {
+  TestServer server({"--kind", "ZUVA1"});
+  ASSERT_TRUE(server.started());
+  start(server, "U", planConverter(""));
+  // After a search the first hit is the current one.
+  simpleQuery("!5");
+  ASSERT_NE(window->resultsBrowser(), nullptr);
+  EXPECT_EQ(window->Edit3->text(), "5");
+  EXPECT_EQ(window->resultsBrowser()->SelectedKey, "1");
+  planSeriesAndBook();
+  window->KonwertujButton->click();
+  ASSERT_EQ(tabs(), (std::vector<std::string>{seriesTab + "/=", "#0001/="}));
+  const std::vector<std::string> chain = window->transferChain().list();
+
+  // A new search without hits: Konwertuj has nothing to act on and changes nothing.
+  simpleQuery("!0");
+  EXPECT_EQ(window->Edit3->text(), "0");
+  plan("#A\nDOK_IDT=X\nAUTOR=Nowak, Jan\nTYTUL=Inna\nROK=1999\n");
+  window->KonwertujButton->click();
+  EXPECT_EQ(tabs(), (std::vector<std::string>{seriesTab + "/=", "#0001/="}));
+  EXPECT_EQ(window->transferChain().list(), chain);
+  EXPECT_EQ(plain, std::vector<std::string>{});
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+
+  // Saving the series hands its identifier to the book, which the catalogue stores with it.
+  const std::string series = save(seriesTab);
+  ASSERT_FALSE(series.empty());
+  EXPECT_EQ(tabs(), (std::vector<std::string>{"#0001/=" + series}));
+  const std::string book = save("#0001");
+  ASSERT_FALSE(book.empty());
+  EXPECT_EQ(linesStarting(server.trace(), "200 U "), 2);
+  EXPECT_EQ(storedField(server, book, "DOK_IDO"), trimmed(series));
+}
+
+TEST_F(WyszukTransferTest, TheSameDestinationAgainAfterItsRestartKeepsTheChain) {
+  auto server = std::make_unique<TestServer>(std::vector<std::string>{"--kind", "ZUVA1"});
+  ASSERT_TRUE(server->started());
+  const int port = server->port();
+  auto restart = [&] {
+    server->stop();
+    server = std::make_unique<TestServer>(std::vector<std::string>{"--kind", "ZUVA1", "--port", std::to_string(port)});
+    ASSERT_TRUE(server->started());
+    ASSERT_EQ(server->port(), port);
+  };
+  start(*server, "U",
+        planConverter("") + "[WYNIK2]\nnazwa=Inny\nIP=127.0.0.1\nport=" + std::to_string(port) + "\nuser=anna\n");
+  simpleQuery("!5");
+  planSeriesAndBook();
+  window->KonwertujButton->click();
+  const std::vector<std::string> open = {seriesTab + "/=", "#0001/="};
+  ASSERT_EQ(tabs(), open);
+  const std::vector<std::string> chain = window->transferChain().list();
+  const std::string title = window->windowTitle().toStdString();
+  // A record picked in the destination: its identifier is in the history.
+  window->destinationBrowser()->SelectKey(window->destinationSource()->first());
+  const QString picked = window->History2->currentText();
+  ASSERT_FALSE(picked.isEmpty());
+
+  // While the connection holds, and for another destination always, the tabs must be closed first.
+  for (int item : {0, 1}) {
+    boxes.clear();
+    window->WynikMenu->actions()[item]->trigger();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Najpierw należy zamknąć otwarte rekordy!"}) << item;
+    EXPECT_EQ(tabs(), open);
+    EXPECT_EQ(window->windowTitle().toStdString(), title);
+  }
+
+  // Restarted unnoticed: choosing the destination again finds the connection gone and logs in.
+  restart();
+  boxes.clear();
+  plain.clear();
+  logInOnce();
+  window->WynikMenu->actions()[0]->trigger();
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  // The lost connection is said once, by the session, before the login.
+  EXPECT_LE(plain.size(), 1u) << ::testing::PrintToString(plain);
+  EXPECT_EQ(tabs(), open);
+  EXPECT_EQ(window->transferChain().list(), chain);
+  // The same catalogue: its identifiers stay offered.
+  EXPECT_EQ(window->History2->currentText(), picked);
+  EXPECT_FALSE(window->EditButtons->isHidden());
+  EXPECT_TRUE(window->KonwertujButton->isEnabled());
+  EXPECT_EQ(zuva_test::countLines(server->trace(), "128 user=anna"), 1);
+
+  // Restarted again, noticed by a save that fails: the tab stays, and after the login it saves.
+  restart();
+  boxes.clear();
+  plain.clear();
+  EXPECT_EQ(save(seriesTab), "");
+  EXPECT_EQ(tabs(), open);
+  ASSERT_FALSE(boxes.empty() && plain.empty()) << "the failed save is said";
+  logInOnce();
+  window->WynikMenu->actions()[0]->trigger();
+  ASSERT_EQ(tabs(), open);
+  boxes.clear();
+  const std::string series = save(seriesTab);
+  ASSERT_FALSE(series.empty());
+  EXPECT_EQ(tabs(), (std::vector<std::string>{"#0001/=" + series}));
+  const std::string book = save("#0001");
+  ASSERT_FALSE(book.empty());
+  EXPECT_EQ(tabs(), std::vector<std::string>{});
+  EXPECT_EQ(storedField(*server, book, "DOK_IDO"), trimmed(series));
+}
+
+TEST_F(WyszukTransferTest, ADuplicateCheckThatCannotBeMadeOpensNothing) {
+  TestServer server({"--kind", "ZUVA1"});
+  ASSERT_TRUE(server.started());
+  start(server, "U", planConverter(""));
+  simpleQuery("!5");
+  planSeriesAndBook();
+  server.stop();
+  boxes.clear();
+  plain.clear();
+  window->KonwertujButton->click();
+  EXPECT_EQ(tabs(), std::vector<std::string>{});
+  EXPECT_EQ(window->transferChain().list(), std::vector<std::string>{});
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(plain);
+  EXPECT_NE(boxes[0].find("zerwane połączenie"), std::string::npos) << boxes[0];
+  // The session's own report of the break, if any, says the same.
+  for (const std::string& p : plain) EXPECT_EQ(p, boxes[0]);
 }
 
 }  // namespace
