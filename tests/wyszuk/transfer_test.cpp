@@ -354,10 +354,10 @@ TEST_F(WyszukTransferTest, ADuplicateCheckThatCannotBeMadeOpensNothing) {
   window->KonwertujButton->click();
   EXPECT_EQ(tabs(), std::vector<std::string>{});
   EXPECT_EQ(window->transferChain().list(), std::vector<std::string>{});
-  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(plain);
+  // One error box says the connection's text; nothing says it again.
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
   EXPECT_NE(boxes[0].find("zerwane połączenie"), std::string::npos) << boxes[0];
-  // The session's own report of the break, if any, says the same.
-  for (const std::string& p : plain) EXPECT_EQ(p, boxes[0]);
+  EXPECT_EQ(plain, std::vector<std::string>{});
 }
 
 }  // namespace
