@@ -1,5 +1,7 @@
 #include "windows/converted_records.h"
 
+#include <optional>
+
 #include "platform/codepage.h"
 #include "platform/hourglass.h"
 #include "session/message_boxes.h"
@@ -33,6 +35,58 @@ std::string namedDuplicate(const std::string& message, bool& found) {
   if (!found) return {};
   const std::string rest = message.substr(at + 2);
   return rest.substr(0, rest.find(kEsc));
+}
+
+// While it lives, the connection's error routine says nothing: the caller reports the failure
+// itself, once, with the same text.
+class QuietConnection {
+ public:
+  explicit QuietConnection(session::TZuvaClient& client) : client_(client), original_(client.GetErrorCallback()) {
+    if (original_) client_.SetErrorCallback([](const std::string&) {});
+  }
+  ~QuietConnection() {
+    if (original_) client_.SetErrorCallback(original_);
+  }
+  QuietConnection(const QuietConnection&) = delete;
+  QuietConnection& operator=(const QuietConnection&) = delete;
+
+ private:
+  session::TZuvaClient& client_;
+  session::ErrorCallback original_;
+};
+
+// The check; quiet leaves a connection failure to the caller alone.
+std::string checkTransferred(session::my_record& record, std::string& error, bool quiet) {
+  error.clear();
+  TOknoEdycji& editor = App()->OknoEdycji();
+  TEdycja* edycja = editor.EditClient();
+  const session::zuva_files* files = editor.catalogue() ? editor.catalogue()->Files() : nullptr;
+  if (!edycja || !files) {
+    error = "Brak połączenia z serwerem"_cp;
+    return {};
+  }
+  {
+    platform::Hourglass wait;
+    std::optional<QuietConnection> silence;
+    if (quiet) silence.emplace(edycja->Client());
+    edycja->edit_request_check("", record);
+  }
+  // No reply: answer 1 reads as the connection's text then.
+  if (edycja->AnswerCount() == 0) {
+    error = edycja->Answer(1);
+    return {};
+  }
+  std::string display;
+  int named = 0;
+  for (const auto& error : record.errors) {
+    bool found = false;
+    std::string id = namedDuplicate(error->message, found);
+    if (!found) continue;
+    ++named;
+    display = std::move(id);
+  }
+  if (named != 1 || display.empty()) return {};
+  return files->DisplayToRecordNumber(display);
 }
 
 }  // namespace
@@ -89,39 +143,13 @@ void PrzeniesDoEdytora(retrieval::RecordList& records) {
 }
 
 std::string ZnajdzPrzeniesiony(session::my_record& record, std::string& error) {
-  error.clear();
-  TOknoEdycji& editor = App()->OknoEdycji();
-  TEdycja* edycja = editor.EditClient();
-  const session::zuva_files* files = editor.catalogue() ? editor.catalogue()->Files() : nullptr;
-  if (!edycja || !files) {
-    error = "Brak połączenia z serwerem"_cp;
-    return {};
-  }
-  {
-    platform::Hourglass wait;
-    edycja->edit_request_check("", record);
-  }
-  // No reply: answer 1 reads as the connection's text then.
-  if (edycja->AnswerCount() == 0) {
-    error = edycja->Answer(1);
-    return {};
-  }
-  std::string display;
-  int named = 0;
-  for (const auto& error : record.errors) {
-    bool found = false;
-    std::string id = namedDuplicate(error->message, found);
-    if (!found) continue;
-    ++named;
-    display = std::move(id);
-  }
-  if (named != 1 || display.empty()) return {};
-  return files->DisplayToRecordNumber(display);
+  return checkTransferred(record, error, true);
 }
 
 std::string ZnajdzPrzeniesiony(session::my_record& record) {
+  // A failed check counts as "not held" here: the session's error routine is all that says it.
   std::string error;
-  return ZnajdzPrzeniesiony(record, error);
+  return checkTransferred(record, error, false);
 }
 
 void PodmienDokIdo(const std::string& oldId, const std::string& newId) {

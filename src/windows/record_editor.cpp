@@ -470,6 +470,29 @@ void TOknoEdycji::load_forms(Catalogue& catalogue, const std::string& workingFol
       if (const session::zuva_programm* p = db->ProgramByCall("WIAZANIE")) linking_ = *p;
   }
   rebuildNewRecordMenus();
+  wait.release();
+  // Tabs kept from a lost session (the same catalogue logged in again) lost their locks with it.
+  lockAgain();
+}
+
+void TOknoEdycji::lockAgain() {
+  TEdycja* edycja = EditClient();
+  if (!edycja) return;
+  std::string refused;
+  for (int i = 0; i < count(); ++i) {
+    edit_sheet* s = sheet(i);
+    if (s->isNew()) continue;
+    std::unique_ptr<my_record> current;
+    {
+      Hourglass wait;
+      current = edycja->edit_request_open(s->key());
+    }
+    // The tab's record, with what was typed into it, stays; the server's copy only took the lock.
+    s->setLockRefusal(current ? std::string() : edycja->Answer(1));
+    if (!current) refused += "\n" + s->caption() + ": " + s->lockRefusal();
+  }
+  if (!refused.empty())
+    session::ShowError("Nie udało się ponownie zablokować rekordów, ich zmiany nie zostaną zapisane:"_cp + refused);
 }
 
 bool TOknoEdycji::end_edit_session() {
@@ -497,6 +520,15 @@ bool TOknoEdycji::save(edit_sheet* sheet) {
   TEdycja* edycja = EditClient();
   if (!edycja) return false;
   sheet->commit();
+  if (!sheet->lockRefusal().empty()) {
+    // Not locked by this session: the record may be someone else's work by now. Refused as the
+    // server refuses a save, so the tab and what was typed stay.
+    sheet->record().errors.clear();
+    sheet->record().AddError(sheet->lockRefusal(), "*");
+    sheet->display_errors();
+    session::ShowError(sheet->lockRefusal());
+    return false;
+  }
   Hourglass wait;
   std::string key = sheet->key();
   edycja->edit_request_save(key, sheet->record());
@@ -516,6 +548,11 @@ bool TOknoEdycji::save(edit_sheet* sheet) {
   return true;
 }
 
+void TOknoEdycji::releaseLock(edit_sheet* sheet) {
+  if (sheet->isNew() || !sheet->lockRefusal().empty()) return;
+  if (TEdycja* edycja = EditClient()) edycja->edit_request_close(sheet->key());
+}
+
 void TOknoEdycji::closeSheet(edit_sheet* sheet) {
   sheet->hide();
   sheet->release();
@@ -533,8 +570,7 @@ void TOknoEdycji::close_record() {
       save(sheet);
       break;
     case session::ID_NO:
-      if (!sheet->isNew())
-        if (TEdycja* edycja = EditClient()) edycja->edit_request_close(sheet->key());
+      releaseLock(sheet);
       closeSheet(sheet);
       break;
     default:
@@ -670,8 +706,7 @@ void TOknoEdycji::closeEvent(QCloseEvent* event) {
       }
       save(first);  // refused: the tab stays first and the question comes again
     } else if (answer == session::ID_NO) {
-      if (!first->isNew())
-        if (TEdycja* edycja = EditClient()) edycja->edit_request_close(first->key());
+      releaseLock(first);
       closeSheet(first);
     } else {
       pages_->setCurrentWidget(first);

@@ -66,6 +66,11 @@ class edit_sheet : public QWidget {
   const std::string& openingKey() const { return openingKey_; }
   const std::string& formName() const { return formName_; }
   bool isNew() const { return is_new_record(key_, openingKey_); }
+  // The server's text when the record, kept open across a new login, could not be locked again
+  // (gone, or held by another user): its save is refused and closing it releases nothing. Empty
+  // while this session holds the lock.
+  const std::string& lockRefusal() const { return lockRefusal_; }
+  void setLockRefusal(std::string text) { lockRefusal_ = std::move(text); }
   std::string caption() const { return sheet_caption(key_, openingKey_); }
   session::my_record& record() const { return *record_; }
   forms::my_editor* editor() const { return editor_.get(); }
@@ -89,6 +94,7 @@ class edit_sheet : public QWidget {
   std::string key_;
   std::string openingKey_;
   std::string currentField_;
+  std::string lockRefusal_;
   std::unique_ptr<session::my_record> record_;  // before editor_: the live form goes first
   std::unique_ptr<forms::my_editor> editor_;
   QScrollArea* box_;
@@ -190,6 +196,11 @@ class TOknoEdycji : public QMainWindow {
   int askToSave(edit_sheet* sheet);
   void makeActive(edit_sheet* sheet);
   void closeSheet(edit_sheet* sheet);
+  // Request 'X' for an existing record whose lock this session holds.
+  void releaseLock(edit_sheet* sheet);
+  // Locks the existing records of the open tabs again on a new editing session; the ones that
+  // cannot be locked are named in one error box and keep the server's text (lockRefusal).
+  void lockAgain();
 
   QTabWidget* pages_;
   QMenu* newRecordPopup_;

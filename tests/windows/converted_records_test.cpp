@@ -130,14 +130,18 @@ TEST_F(ChainedImports, ADuplicateCheckThatCannotBeMadeStopsTheChain) {
   chain.push_back(book("Seria", ""));
   chain.push_back(book("Tom", ""));
   boxes.clear();
+  connectionErrors.clear();
   PrzeniesDoEdytora(chain);
-  // Unchecked, a record might be one the catalogue holds: none opens, and the one box says why.
+  // Unchecked, a record might be one the catalogue holds: none opens, and the one box says why;
+  // the session's error routine does not say it a second time.
   EXPECT_EQ(window().count(), 0);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
   EXPECT_NE(boxes[0].text.find("zerwane po"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(connectionErrors, std::vector<std::string>{});
   EXPECT_EQ(ZnajdzPrzeniesiony(*book("Nowa", ""), error), "");
   EXPECT_EQ(error, boxes[0].text);
+  EXPECT_EQ(connectionErrors, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ class MarcTakeOver : public zuva_test::EditingSession {
 TEST_F(MarcTakeOver, ALineBreakInAFieldStaysInsideItsValue) {
   // A title whose text carries CR LF and a line that would read as a parent link.
   pobierz(zuva_test::marcRecord({{"100", "1 \x1F" "aNowak, Jan"},
-                                 {"245", "10\x1F" "aTytu\xB3 z ko\xF1cem\r\nDOK_IDO=1"},
+                                 {"245", "10\x1F" "aTytu\xB3 z ko\xF1" "cem\r\nDOK_IDO=1"},
                                  {"260", "  \x1F" "aKrak\xF3w :\x1F" "bZnak,\x1F" "c2003."}}));
   TOknoEdycji& editor = windows::App()->OknoEdycji();
   ASSERT_EQ(editor.count(), 1);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -36,6 +37,7 @@
 
 using namespace wyszuk;
 using zuva_test::TestServer;
+using edit_sheet_ptr = windows::edit_sheet*;
 
 namespace {
 
@@ -149,6 +151,28 @@ class WyszukTransferTest : public wyszuk_test::WyszukWindowFixture {
          "#A\nDOK_IDT=0001\nAUTOR=Nowak, Jan\nTYTUL=Tom pierwszy\nROK=1999\n");
   }
   const std::string seriesTab = platform::utf8ToCp1250("#SERIA:Dzieła");
+  // The classic destination stopped and started again on its port, as after a server restart.
+  static void restartClassic(std::unique_ptr<TestServer>& server) {
+    const int port = server->port();
+    server->stop();
+    server = std::make_unique<TestServer>(std::vector<std::string>{"--kind", "ZUVA1", "--port", std::to_string(port)});
+    ASSERT_TRUE(server->started());
+    ASSERT_EQ(server->port(), port);
+  }
+  // Opens the destination's n-th entry with "Otwórz", as the user does; its identifier.
+  std::string openEntry(int n) {
+    windows::zuva_serwer* source = window->destinationSource();
+    std::string key = source->first();
+    for (int i = 0; i < n; ++i) key = source->next(key);
+    window->destinationBrowser()->SelectKey(key);
+    window->OtworzButton->click();
+    return window->History2->currentText().toStdString();
+  }
+  edit_sheet_ptr sheetOf(const std::string& openingKey) {
+    for (int i = 0; i < editor().count(); ++i)
+      if (editor().sheet(i)->openingKey() == openingKey) return editor().sheet(i);
+    return nullptr;
+  }
 
   std::unique_ptr<zuva_test::YazZtest> target;
 };
@@ -276,12 +300,7 @@ TEST_F(WyszukTransferTest, TheSameDestinationAgainAfterItsRestartKeepsTheChain) 
   auto server = std::make_unique<TestServer>(std::vector<std::string>{"--kind", "ZUVA1"});
   ASSERT_TRUE(server->started());
   const int port = server->port();
-  auto restart = [&] {
-    server->stop();
-    server = std::make_unique<TestServer>(std::vector<std::string>{"--kind", "ZUVA1", "--port", std::to_string(port)});
-    ASSERT_TRUE(server->started());
-    ASSERT_EQ(server->port(), port);
-  };
+  auto restart = [&] { restartClassic(server); };
   start(*server, "U",
         planConverter("") + "[WYNIK2]\nnazwa=Inny\nIP=127.0.0.1\nport=" + std::to_string(port) + "\nuser=anna\n");
   simpleQuery("!5");
@@ -354,10 +373,73 @@ TEST_F(WyszukTransferTest, ADuplicateCheckThatCannotBeMadeOpensNothing) {
   window->KonwertujButton->click();
   EXPECT_EQ(tabs(), std::vector<std::string>{});
   EXPECT_EQ(window->transferChain().list(), std::vector<std::string>{});
-  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(plain);
+  // One error box says the connection's text; nothing says it again.
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
   EXPECT_NE(boxes[0].find("zerwane połączenie"), std::string::npos) << boxes[0];
-  // The session's own report of the break, if any, says the same.
-  for (const std::string& p : plain) EXPECT_EQ(p, boxes[0]);
+  EXPECT_EQ(plain, std::vector<std::string>{});
+}
+
+TEST_F(WyszukTransferTest, RecordsKeptAcrossARestartAreLockedAgainOrNotSaved) {
+  auto server = std::make_unique<TestServer>(std::vector<std::string>{"--kind", "ZUVA1"});
+  ASSERT_TRUE(server->started());
+  start(*server, "U", planConverter(""));
+  // Three records opened for editing (each locked), each typed into.
+  std::vector<std::string> ids;
+  for (int n = 0; n < 3; ++n) {
+    ids.push_back(openEntry(n));
+    ASSERT_NE(sheetOf(ids.back()), nullptr) << n;
+    windows::UstawPoleRekordu(ids.back(), "TYTUL", "Poprawiony " + std::to_string(n));
+  }
+  // A chain's new records are not on the server: nothing to lock for them.
+  simpleQuery("!5");
+  planSeriesAndBook();
+  window->KonwertujButton->click();
+  ASSERT_EQ(editor().count(), 5);
+
+  // The server restarts: the locks are gone, and another user takes the second record.
+  restartClassic(server);
+  session::TZuvaClient other("127.0.0.1", server->port(), {}, zuva_test::serverWaits(2000, 10));
+  session::TEdycja ewa(other);
+  std::string result;
+  ewa.login_with_right("ewa", "ewa-haslo", result);
+  ASSERT_NE(ewa.edit_request_open(ids[1]), nullptr);
+
+  boxes.clear();
+  plain.clear();
+  logInOnce();
+  window->WynikMenu->actions()[0]->trigger();
+  ASSERT_EQ(editor().count(), 5);
+  // The others are locked again on the new session; the one that cannot be is named in one box.
+  const std::string locked = "Rekord jest zablokowany przez innego użytkownika";
+  const std::string caption = platform::cp1250ToUtf8(sheetOf(ids[1])->caption());
+  EXPECT_EQ(boxes, std::vector<std::string>{"Nie udało się ponownie zablokować rekordów, ich zmiany nie "
+                                            "zostaną zapisane:\n" + caption + ": " + locked});
+  EXPECT_LE(plain.size(), 1u) << ::testing::PrintToString(plain);  // the lost connection, once
+  for (const std::string& id : ids) EXPECT_EQ(zuva_test::countLines(server->trace(), "200 O " + id), id == ids[1] ? 2 : 1) << id;
+  EXPECT_EQ(linesStarting(server->trace(), "200 O "), 4);  // none for the new records
+
+  // Its save is refused with the server's text and sends nothing; the tab keeps what was typed.
+  boxes.clear();
+  EXPECT_EQ(save(ids[1]), "");
+  EXPECT_EQ(boxes, std::vector<std::string>{locked});
+  ASSERT_NE(sheetOf(ids[1]), nullptr);
+  EXPECT_EQ(sheetOf(ids[1])->record().GetValue("TYTUL"), "Poprawiony 1");
+  EXPECT_FALSE(sheetOf(ids[1])->errorsMemo()->isHidden());
+  EXPECT_EQ(linesStarting(server->trace(), "200 U "), 0);
+  // Closed unsaved, it releases nothing: the lock is the other user's.
+  answer = session::ID_NO;
+  editor().pages()->setCurrentWidget(sheetOf(ids[1]));
+  editor().close_record();
+  EXPECT_EQ(sheetOf(ids[1]), nullptr);
+  EXPECT_EQ(linesStarting(server->trace(), "200 X "), 0);
+  EXPECT_EQ(ewa.edit_request_open(ids[1]), nullptr);  // still held by ewa herself
+
+  // The records locked again save as ever.
+  answer = session::ID_YES;
+  for (int n : {0, 2}) {
+    EXPECT_FALSE(save(ids[n]).empty()) << ids[n];
+    EXPECT_EQ(storedField(*server, ids[n], "TYTUL"), "Poprawiony " + std::to_string(n));
+  }
 }
 
 }  // namespace
