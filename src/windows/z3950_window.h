@@ -6,6 +6,7 @@
 // made once for the run, held by the application object and reached through App()->OknoZ3950().
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,8 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   const ZrodloZ3950* CurrentSource() const override { return current_; }
   SearchCharset SearchChoice() const override;
   std::unique_ptr<retrieval::Z3950Client> NewScanClient() const override;
+  // The scan's connect and exchange behind the wait window, which the user may break off.
+  bool RunNetwork(const std::string& message, const std::function<void()>& operation) const override;
 
   // "Zapytanie": the query dialog until a query compiles or it is cancelled, then the search.
   void ZapytanieClick();
@@ -131,6 +134,8 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   void freeBrowser();
   void scaleCells(double factor);
   void search();
+  // A fetch of records behind the wait window "Trwa pobieranie danych" (breakable).
+  void runFetch(const std::function<void()>& fetch);
   // The selected record as the target sends it; empty when none is selected or it cannot be had.
   std::string selectedRecord();
 
@@ -156,6 +161,8 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   std::string question_ = kDefaultZ3950Question;
   std::string encoded_;
   std::string error_;
+  bool canFetch_ = false;    // the destination takes records of form "U"
+  bool canConvert_ = false;  // a converter writes the destination's kinds
 };
 
 // The settings loader's calls.

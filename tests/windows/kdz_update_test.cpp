@@ -33,26 +33,40 @@ using zuva_test::writeBytes;
 
 namespace {
 
-TEST(KdzSourceList, OnlySourceSectionsOfOneFormAreAList) {
+TEST(KdzSourceList, OnlySourcesInTheFormTheIncludeReadsAreAList) {
+  // Each text under an include without a prefix (it must name KDZ_ sections) and under the
+  // prefix "KDZ_" (it must name KATALOG and GRUPA sections).
   struct Row {
-    const char* text;
-    bool list;
-  } rows[] = {
-      {"[KDZ_GRUPA1]\r\nnazwa=G\r\n\r\n; komentarz\r\n[KDZ_KATALOG1a]\r\nnazwa=A\r\nip=10.0.0.1\r\n", true},
-      {"  [ GRUPA1 ]\nnazwa=G\n[KATALOG1a]\n  ;\nnazwa=A", true},
-      {"", false},
-      {"; nic\r\n\r\n", false},
-      {"[KDZ_KATALOG1]\nnazwa=A\n[KONWERTER1]\nplik=zly.so\n", false},
-      {"[KDZ_KATALOG1]\n[PLIKI]\n*.txt=sh\n", false},
-      {"[KDZ_KATALOG1]\n[PLIK |/etc/inny.ini]\n", false},
-      {"[KATALOG1]\n[GLOBAL]\nINI=/tmp/\n", false},
-      {"[kdz_katalog1]\nnazwa=A\n", false},  // the menu would not read it
-      {"[KDZ_KATALOG1]\nnazwa=A\n[KATALOG2]\nnazwa=B\n", false},  // two forms mixed
-      {"nazwa=A\n[KDZ_KATALOG1]\n", false},                        // a key outside a section
-      {"[KDZ_KATALOG1]\n<html>\n", false},                          // a line of no kind
-      {"[KDZ_KATALOG1]\n\t[KONWERTER1]\n", false},                  // blanks before a section
+    const char* name;
+    std::string text;
+    bool plainInclude, prefixedInclude;
   };
-  for (const Row& r : rows) EXPECT_EQ(IsKdzSourceList(r.text), r.list) << r.text;
+  const std::vector<Row> rows = {
+      {"KDZ form", "[KDZ_GRUPA1]\r\nnazwa=G\r\n\r\n; komentarz\r\n[KDZ_KATALOG1a]\r\nnazwa=A\r\nip=10.0.0.1\r\n", true, false},
+      {"KATALOG form", "  [ GRUPA1 ]\nnazwa=G\n[KATALOG1a]\n  ;\nnazwa=A", false, true},
+      // A catalogue of the main window's "&Katalog" under an include without a prefix.
+      {"KATALOG form with a login", "[KATALOG7]\nnazwa=Obcy\nuser=demo\n", false, true},
+      {"groups only", "[KDZ_GRUPA1]\nnazwa=G\n", false, false},
+      {"groups only, KATALOG form", "[GRUPA1]\nnazwa=G\n", false, false},
+      {"empty", "", false, false},
+      {"comments only", "; nic\r\n\r\n", false, false},
+      {"not text", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false, false},
+      {"html", "<html><body>[KDZ_KATALOG1]</body></html>\n", false, false},
+      {"a converter besides", "[KDZ_KATALOG1]\nnazwa=A\n[KONWERTER1]\nplik=zly.so\n", false, false},
+      {"programs besides", "[KDZ_KATALOG1]\n[PLIKI]\n*.txt=sh\n", false, false},
+      {"an include besides", "[KDZ_KATALOG1]\n[PLIK |/etc/inny.ini]\n", false, false},
+      {"macros besides", "[KATALOG1]\n[GLOBAL]\nINI=/tmp/\n", false, false},
+      {"lower case", "[kdz_katalog1]\nnazwa=A\n", false, false},  // the menu would not read it
+      {"two forms mixed", "[KDZ_KATALOG1]\nnazwa=A\n[KATALOG2]\nnazwa=B\n", false, false},
+      {"a key outside a section", "nazwa=A\n[KDZ_KATALOG1]\n", false, false},
+      {"a line of no kind", "[KDZ_KATALOG1]\n<html>\n", false, false},
+      {"blanks before a section", "[KDZ_KATALOG1]\n\t[KONWERTER1]\n", false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(IsKdzSourceList(r.text, ""), r.plainInclude);
+    EXPECT_EQ(IsKdzSourceList(r.text, "KDZ_"), r.prefixedInclude);
+  }
 }
 
 // The import window alone, over a settings file that includes the list file.

@@ -546,10 +546,11 @@ TEST_F(MainWindowTest, PobierzTakesAZ3950RecordIntoTheMarcFormAndSavesABook) {
     ASSERT_EQ(window->AccessState(), kLoggedInTyped);
     TOknoZ3950& z = App()->OknoZ3950();
     PokazOknoZ3950();
-    ASSERT_TRUE(z.fetchButton()->isEnabled());
+    EXPECT_FALSE(z.fetchButton()->isEnabled());  // no hits yet
     zuva_test::whenModalShown([](QWidget*) { forms::TOknoParametrow::instance().executeButton()->click(); });
     z.ZapytanieClick();
     ASSERT_NE(z.browser(), nullptr) << (boxes.empty() ? std::string() : boxes.back());
+    ASSERT_TRUE(z.fetchButton()->isEnabled());
     // The librarian clicks the first hit.
     ASSERT_FALSE(z.browser()->cells().empty());
     z.browser()->cells().front()->LMclick();
