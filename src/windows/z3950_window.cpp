@@ -256,7 +256,7 @@ void TOknoZ3950::CzytajUstawienia(const session::TMultiIniFile& ini,
   retrieval::SetExchangeLogFile(settings_->log);
   buildMenus();
   form_ = BudujFormularzZapytania();
-  client_ = std::make_unique<retrieval::Z3950Client>(retrieval::SocketTransportFactory());
+  client_ = std::make_unique<retrieval::Z3950Client>(transportFactory());
   // The client's own messages may come from the search's worker.
   client_->setMessageSink(session::OnWindowThread(platform::showPlainMessage));
   // The display programs look things up in the catalogue the records go to.
@@ -342,7 +342,7 @@ SearchCharset TOknoZ3950::SearchChoice() const {
 }
 
 std::unique_ptr<retrieval::Z3950Client> TOknoZ3950::NewScanClient() const {
-  auto client = std::make_unique<retrieval::Z3950Client>(retrieval::SocketTransportFactory());
+  auto client = std::make_unique<retrieval::Z3950Client>(transportFactory());
   return client;
 }
 
@@ -421,6 +421,13 @@ void TOknoZ3950::search() {
   // The first hit is the current one, as in the other lists, so Pobierz and Konwertuj act at once.
   const std::string first = client_->FirstKey();
   if (!first.empty()) browser_->SelectKey(first);
+}
+
+retrieval::Z3950TransportFactory TOknoZ3950::transportFactory() const {
+  // The waits are read at each connect, so a change reaches the next search.
+  return [this](const std::string& host, int port, std::string& error) {
+    return retrieval::OpenZ3950Connection(host, port, error, waits_);
+  };
 }
 
 void TOknoZ3950::runFetch(const std::function<void()>& fetch) {

@@ -13,6 +13,7 @@
 
 #include "forms/script_tree.h"
 #include "retrieval/z3950_client.h"
+#include "retrieval/z3950_socket.h"
 #include "session/tcp_client.h"
 #include "windows/z3950_form.h"
 
@@ -90,6 +91,8 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   void UstawCzcionke(const std::string& fontName, int size);
   // The catalogue the records go to has closed: the window closes.
   void catalogueClosed();
+  // The waits of the target connections made from now on (tests make them short).
+  void SetSocketWaits(const retrieval::SocketWaits& waits) { waits_ = waits; }
 
   // The parts of the window, for tests and screenshots.
   QMenu* sourceMenu() const { return ZrodloMenu; }
@@ -136,6 +139,7 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   void search();
   // A fetch of records behind the wait window "Trwa pobieranie danych" (breakable).
   void runFetch(const std::function<void()>& fetch);
+  retrieval::Z3950TransportFactory transportFactory() const;
   // The selected record as the target sends it; empty when none is selected or it cannot be had.
   std::string selectedRecord();
 
@@ -161,6 +165,7 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   std::string question_ = kDefaultZ3950Question;
   std::string encoded_;
   std::string error_;
+  retrieval::SocketWaits waits_;
   bool canFetch_ = false;    // the destination takes records of form "U"
   bool canConvert_ = false;  // a converter writes the destination's kinds
 };
