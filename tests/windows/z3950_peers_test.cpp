@@ -6,12 +6,11 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 
 #include "common/message_capture.h"
 #include "common/test_support.h"
+#include "common/wait_watch.h"
 #include "common/z3950_target.h"
 #include "forms/lm_browser.h"
 #include "forms/param_dialog.h"
@@ -35,45 +34,8 @@ namespace {
 constexpr retrieval::SocketWaits kShort{2000, 1500, 1500, 1500, 1500};
 constexpr retrieval::SocketWaits kLong{20000, 20000, 20000, 20000, 20000};
 
-// Ticks on the window thread while it lives; the longest gap shows whether the thread was held.
-class Watchdog {
- public:
-  Watchdog() {
-    clock_.start();
-    timer_.setInterval(20);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      maxGap_ = std::max(maxGap_, clock_.elapsed() - last_);
-      last_ = clock_.elapsed();
-      ++ticks_;
-    });
-    timer_.start();
-  }
-  qint64 maxGap() const { return std::max(maxGap_, clock_.elapsed() - last_); }
-  int ticks() const { return ticks_; }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = 0, maxGap_ = 0;
-  int ticks_ = 0;
-};
-
-// Presses "Przerwij" of the wait window after ms, once it is shown; remembers when.
-class BreakOff {
- public:
-  explicit BreakOff(int ms) {
-    QTimer::singleShot(ms, [this] {
-      session::TOknoProgresji& w = session::TOknoProgresji::instance();
-      shown = w.isVisible() && w.Running() && w.PrzerwijButton->isVisible();
-      clock.start();
-      w.PrzerwijButton->click();
-    });
-  }
-  // Milliseconds from the press to now (the end of the wait); -1 when it was never pressed.
-  qint64 sinceClick() const { return clock.isValid() ? clock.elapsed() : -1; }
-  bool shown = false;
-  QElapsedTimer clock;
-};
+using zuva_test::BreakOff;
+using zuva_test::TickWatch;
 
 class Z3950PeerTest : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
@@ -127,7 +89,7 @@ TEST_F(Z3950PeerTest, SilentOrCutSearchesSayWhatHappenedAndTheNextSearchWorks) {
     PokazOknoZ3950();
     w().SetSocketWaits(row.waits);
     target.setScript({row.init, row.search, Behaviour::Answer, Behaviour::Answer, 1000});
-    Watchdog watchdog;
+    TickWatch watchdog;
     QElapsedTimer took;
     took.start();
     std::unique_ptr<BreakOff> breakOff = row.breakOffMs ? std::make_unique<BreakOff>(row.breakOffMs) : nullptr;
@@ -140,7 +102,9 @@ TEST_F(Z3950PeerTest, SilentOrCutSearchesSayWhatHappenedAndTheNextSearchWorks) {
     EXPECT_LT(took.elapsed(), 5000);
     EXPECT_LT(watchdog.maxGap(), 1000);
     // A wait that lasted had the timer ticking all along.
-    if (took.elapsed() > 1000) EXPECT_GT(watchdog.ticks(), 20);
+    if (took.elapsed() > 1000) {
+      EXPECT_GT(watchdog.ticks(), 20);
+    }
     EXPECT_EQ(boxes, std::vector<std::string>{row.box});
     EXPECT_TRUE(plain.empty());
     EXPECT_EQ(w().browser(), nullptr);
@@ -177,7 +141,7 @@ TEST_F(Z3950PeerTest, RecordsThatDoNotComeSayItOnceAndPobierzSaysItToo) {
     PokazOknoZ3950();
     w().SetSocketWaits(row.breakOffMs ? kLong : kShort);
     target.setScript({Behaviour::Answer, Behaviour::Answer, row.present, Behaviour::Answer, 1000});
-    Watchdog watchdog;
+    TickWatch watchdog;
     std::unique_ptr<BreakOff> breakOff = row.breakOffMs ? std::make_unique<BreakOff>(row.breakOffMs) : nullptr;
     search();
     if (breakOff) {
@@ -216,7 +180,7 @@ TEST_F(Z3950PeerTest, ASilentScanIsBrokenOffWithOneBox) {
   session::my_record record;
   record.AddField("Q.1", "@");
   record.AddField("T.1", "kot");
-  Watchdog watchdog;
+  TickWatch watchdog;
   BreakOff breakOff(300);
   EXPECT_FALSE(SkanujHasla(static_cast<Z3950ScanHost*>(&w()), forms::form_action::command, &record, "T.1"));
   EXPECT_TRUE(breakOff.shown);
