@@ -177,7 +177,7 @@ void TOknoProgresji::BreakOff() {
   if (!worker_ || !breakable_ || ended_) return;
   brokenOff_ = true;
   PrzerwijButton->setEnabled(false);
-  worker_->requestInterruption();
+  if (worker_->isRunning()) worker_->requestInterruption();  // else startWorker passes it on
 }
 
 bool TOknoProgresji::run_with_wait_window(const std::string& message, LMSocket& connection,
@@ -290,6 +290,8 @@ void TOknoProgresji::startWorker() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   cursorSet_ = true;
   worker_->start();
+  // A break-off asked for before the worker ran (a thread not running takes no request) holds.
+  if (brokenOff_) worker_->requestInterruption();
 }
 
 void TOknoProgresji::workerEnded() { ended_ = true; }
