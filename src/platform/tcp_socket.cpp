@@ -11,24 +11,57 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+
 #include "platform/codepage.h"
 
 namespace platform {
 
 namespace {
 
-// poll() restarted after signals, with the remaining time recomputed.
+// How often a waiting socket looks whether the user broke the wait off.
+constexpr int kBreakOffSliceMs = 50;
+
+// poll() restarted after signals, with the remaining time recomputed, in slices so that a wait
+// the user broke off ends soon: then -1 with errno ECANCELED.
 int pollFor(int fd, short events, int ms, short* revents) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
   pollfd p{fd, events, 0};
   for (;;) {
-    int r = ::poll(&p, 1, ms < 0 ? 0 : ms);
+    if (waitBrokenOff()) {
+      errno = ECANCELED;
+      return -1;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    const int slice = static_cast<int>(std::max<long long>(0, std::min<long long>(left, kBreakOffSliceMs)));
+    p.revents = 0;
+    int r = ::poll(&p, 1, slice);
     if (r < 0 && errno == EINTR) continue;
+    if (r == 0 && left > kBreakOffSliceMs) continue;
     if (revents) *revents = p.revents;
     return r;
   }
 }
 
 }  // namespace
+
+bool waitBrokenOff() {
+  const QThread* thread = QThread::currentThread();
+  return thread && thread->isInterruptionRequested();
+}
+
+std::string TextWaitBrokenOff() {
+  using namespace literals;
+  return "Oczekiwanie przerwane przez użytkownika"_cp;
+}
+
+int TcpSocket::noteWait(int r) {
+  if (r < 0 && errno == ECANCELED) brokenOff_ = true;
+  return r;
+}
 
 std::string socketErrorText(int err) {
   using namespace literals;
@@ -38,6 +71,7 @@ std::string socketErrorText(int err) {
     case EPIPE: return "połączenie zamknięte przez drugą stronę"_cp;
     case ETIMEDOUT: return "przekroczony czas oczekiwania"_cp;
     case EHOSTUNREACH: return "komputer nieosiągalny"_cp;
+    case ECANCELED: return TextWaitBrokenOff();
     case ENETUNREACH: return "sieć nieosiągalna"_cp;
     default: break;
   }
@@ -81,7 +115,7 @@ bool TcpSocket::connectTo(const std::string& host, int port, int timeoutMs, std:
     int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
     if (r < 0 && errno == EINPROGRESS) {
       short rev = 0;
-      r = pollFor(fd, POLLOUT, timeoutMs, &rev);
+      r = noteWait(pollFor(fd, POLLOUT, timeoutMs, &rev));
       if (r == 0) {
         lastErr = ETIMEDOUT;
         r = -1;
@@ -119,7 +153,7 @@ bool TcpSocket::connectTo(const std::string& host, int port, int timeoutMs, std:
 TcpSocket::Wait TcpSocket::waitReadable(int ms) {
   if (!connected()) return Wait::Closed;
   short rev = 0;
-  int r = pollFor(fd_, POLLIN, ms, &rev);
+  int r = noteWait(pollFor(fd_, POLLIN, ms, &rev));
   if (r == 0) return Wait::TimedOut;
   if (r < 0) {
     connected_ = false;
@@ -143,7 +177,7 @@ long TcpSocket::readSome(void* data, std::size_t n, int ms, std::string* error) 
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       short rev = 0;
-      int p = pollFor(fd_, POLLIN, ms, &rev);
+      int p = noteWait(pollFor(fd_, POLLIN, ms, &rev));
       if (p == 0) return -2;
       if (p < 0) {
         if (error) *error = socketErrorText(errno);
@@ -167,7 +201,7 @@ long TcpSocket::writeSome(const void* data, std::size_t n, int ms, std::string* 
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       short rev = 0;
-      int p = pollFor(fd_, POLLOUT, ms, &rev);
+      int p = noteWait(pollFor(fd_, POLLOUT, ms, &rev));
       if (p == 0) return 0;
       if (p < 0) {
         if (error) *error = socketErrorText(errno);

@@ -20,6 +20,9 @@ class TcpSocket {
   // True from a successful connect until close() or a failure that ended the connection.
   bool connected() const { return fd_ >= 0 && connected_; }
 
+  // True once a wait of this socket ended because the user broke it off (see waitBrokenOff).
+  bool brokenOff() const { return brokenOff_; }
+
   enum class Wait { Ready, TimedOut, Closed };
   // Waits up to ms for data (or the peer's close) to read. Closed: the socket failed or hung up
   // without data left; the socket then counts as no longer connected.
@@ -33,9 +36,19 @@ class TcpSocket {
   long writeSome(const void* data, std::size_t n, int ms, std::string* error);
 
  private:
+  // A wait that ended with poll's result r: notes a break-off.
+  int noteWait(int r);
+
   int fd_ = -1;
   bool connected_ = false;
+  bool brokenOff_ = false;
 };
+
+// True when the user has asked the calling thread to stop waiting (the wait window's break-off
+// of its worker). Every wait of a TcpSocket on such a thread ends within about 50 ms: it fails
+// as a closed connection, with the reason TextWaitBrokenOff() where a reason is given.
+bool waitBrokenOff();
+std::string TextWaitBrokenOff();
 
 // A short Polish description of a socket error number, for the connection's error texts.
 std::string socketErrorText(int err);

@@ -4,6 +4,10 @@
 #include <cctype>
 #include <exception>
 
+#include <QFileInfo>
+#include <string>
+#include <unordered_map>
+
 #include "platform/codepage.h"
 #include "platform/dynamic_library.h"
 #include "platform/paths.h"
@@ -34,6 +38,37 @@ R guarded(F f, R none) {
   }
 }
 
+// A converter that builds a record calls set_value once a field: for the length of a call into a
+// library the names of each record it touches are indexed, so a look-up costs the same however
+// many fields the record has. Fields are only ever added through the host table, so the index
+// catches up by the fields added since it last looked. Two fields may share a name: the first
+// counts, as in every look-up of a record.
+class FieldIndex {
+ public:
+  my_field* find(const my_record& r, std::string_view name) {
+    Entry& e = records_[&r];
+    for (; e.indexed < r.fields.size(); ++e.indexed)
+      e.byName.emplace(r.fields[e.indexed]->name, r.fields[e.indexed].get());
+    auto it = e.byName.find(std::string(name));
+    return it == e.byName.end() ? nullptr : it->second;
+  }
+
+ private:
+  struct Entry {
+    std::size_t indexed = 0;
+    std::unordered_map<std::string, my_field*> byName;
+  };
+  std::unordered_map<const my_record*, Entry> records_;
+};
+
+// The index of the call into a library running on this thread; none outside such a call.
+thread_local FieldIndex* t_index = nullptr;
+
+my_field* findField(const kdz_record* r, const char* name) {
+  if (!r || !name) return nullptr;
+  return t_index ? t_index->find(*rec(r), name) : rec(r)->FindField(name);
+}
+
 const my_field* fieldAt(const kdz_record* r, std::size_t index) {
   if (!r || index >= rec(r)->fields.size()) return nullptr;
   return rec(r)->fields[index].get();
@@ -45,8 +80,12 @@ void setValue(kdz_record* r, const char* name, std::string_view value) {
   if (!r || !name) return;
   guarded(
       [&] {
-        if (my_field* f = rec(r)->SetValue(name, value)) f->loaded.clear();
-        else if (my_field* g = rec(r)->FindField(name)) g->loaded.clear();
+        if (my_field* f = findField(r, name)) {
+          f->value = value;
+          f->loaded.clear();
+        } else if (!value.empty()) {
+          rec(r)->AddField(name, "", 0, 0)->value = value;
+        }
         return 0;
       },
       0);
@@ -91,7 +130,7 @@ const kdz_host kHost = {
     },
     // get_value
     [](const kdz_record* r, const char* name) -> const char* {
-      const my_field* f = r && name ? rec(r)->FindField(name) : nullptr;
+      const my_field* f = guarded([&] { return findField(r, name); }, static_cast<my_field*>(nullptr));
       return f ? f->value.c_str() : "";
     },
     // set_value
@@ -106,7 +145,7 @@ const kdz_host kHost = {
     },
     // get_value_bytes
     [](const kdz_record* r, const char* name, std::size_t* length) -> const char* {
-      const my_field* f = r && name ? rec(r)->FindField(name) : nullptr;
+      const my_field* f = guarded([&] { return findField(r, name); }, static_cast<my_field*>(nullptr));
       if (length) *length = f ? f->value.size() : 0;
       return f ? f->value.data() : "";
     },
@@ -161,11 +200,17 @@ void ConverterList::LoadConverters(const session::TMultiIniFile& ini,
     platform::DynamicLibrary library;
     if (!endsWithDll(path)) library = platform::DynamicLibrary::Open(path);
     if (!library.loaded()) {
-      say(messages, "Brak modułu "_cp + path);
+      // A file that is there but does not load: the loader's reason tells the administrator why.
+      const bool there = !endsWithDll(path) && QFileInfo::exists(platform::localPath(path));
+      say(messages, "Brak modułu "_cp + path + (there && !library.error().empty() ? "\n" + library.error() : ""));
       continue;
     }
     auto initialize = reinterpret_cast<kdz_initialize_fn>(library.Symbol("initialize"));
-    if (!initialize) continue;  // not a converter: left loaded, never used
+    if (!initialize) {
+      // Not a converter: said, left loaded, never used.
+      say(messages, "Brak funkcji initialize w module "_cp + path);
+      continue;
+    }
 
     dll_converter c;
     c.z = ini.ReadString(section, "z", "");
@@ -195,6 +240,11 @@ bool Translate(const dll_converter& converter, RecordList& input, RecordList& ou
     return false;
   }
   session::ErrorCallback routine = messages;
+  FieldIndex index;
+  t_index = &index;
+  struct Reset {
+    ~Reset() { t_index = nullptr; }
+  } reset;
   converter.translate(&kHost, handle(&input), handle(&output), showMessage, &routine);
   return true;
 }

@@ -35,6 +35,7 @@ bool Z3950Client::Connect(const std::string& host, int port, const std::string& 
                           const std::string& password) {
   transport_.reset();
   error_.clear();
+  presentFailureShown_ = false;
   std::string reason;
   transport_ = factory_ ? factory_(host, port, reason) : nullptr;
   if (!transport_) {
@@ -90,7 +91,7 @@ std::string Z3950Client::Search(const std::string& database, const std::string& 
   return outcome.error;
 }
 
-void Z3950Client::Present(int32_t start32, int32_t count32) {
+bool Z3950Client::Present(int32_t start32, int32_t count32) {
   int64_t start = start32, count = count32;
   if (start < 1) {
     count = start + count - 1;
@@ -102,21 +103,27 @@ void Z3950Client::Present(int32_t start32, int32_t count32) {
     --count;
   }
   while (count > 0 && fetched(int32_t(start + count - 1))) --count;
-  if (count <= 0) return;
+  if (count <= 0) return true;
 
   const std::string pdu = EncodePresentRequest(int32_t(start), int32_t(count));
   std::optional<DataElement> root = exchange(pdu, pdu);
-  if (!root) return;  // the positions stay empty
+  if (!root) {
+    // The positions stay empty; the user learns why once, not once per empty row.
+    if (message_ && !presentFailureShown_) message_("Rekordy nie zostały pobrane: "_cp + error_);
+    presentFailureShown_ = true;
+    return false;
+  }
   std::optional<std::vector<std::string>> records = ReadPresentRecords(*root);
   if (!records) {
     if (message_) message_(TextBadResponse());
-    return;
+    return false;
   }
   int64_t at = start;
   for (std::string& r : *records) {
     if (at > count_) break;  // never beyond the result set, whatever the target sends
     records_[int32_t(at++)] = std::move(r);
   }
+  return true;
 }
 
 std::string Z3950Client::Scan(const std::string& database, const std::string& attributesPlusTerm,

@@ -36,8 +36,11 @@ class Z3950Client {
   // as the window that FetchRecord asks for around a record.
   std::string Search(const std::string& database, const std::string& encodedQuery, int before,
                      int after);
-  // Fetches the records start .. start+count-1 not yet held (clipped to the result set).
-  void Present(int32_t start, int32_t count);
+  // Fetches the records start .. start+count-1 not yet held (clipped to the result set). False
+  // when the exchange broke or its answer was unreadable: the positions stay empty, and the first
+  // such failure of a connection goes to the message sink ("Rekordy nie zostały pobrane: " and
+  // the reason), so that empty rows never come without a word.
+  bool Present(int32_t start, int32_t count);
   // The terms around attributesPlusTerm; empty text on success, else the text to show.
   std::string Scan(const std::string& database, const std::string& attributesPlusTerm, int n,
                    std::vector<std::string>& terms);
@@ -58,6 +61,9 @@ class Z3950Client {
   // The last failure of Connect or of an exchange (the connection's own text).
   const std::string& error() const { return error_; }
   bool connected() const { return transport_ != nullptr; }
+  // Whether a request can still be sent: connected and the connection not broken. Nothing is
+  // waited for on a connection that is not.
+  bool usable() const { return transport_ && !transport_->broken(); }
 
   // Where messages the client shows go (the text as it stands); the plain message dialog unless
   // replaced.
@@ -73,6 +79,7 @@ class Z3950Client {
   std::map<int32_t, std::string> records_;  // only the positions fetched
   int32_t count_ = 0;
   int32_t before_ = 0, after_ = 0;
+  bool presentFailureShown_ = false;  // for the current connection
   Z3950Options options_;
   std::string error_;
   std::function<void(const std::string&)> message_;

@@ -1,5 +1,7 @@
 #include "retrieval/z3950_socket.h"
 
+#include <algorithm>
+
 #include "platform/codepage.h"
 
 using namespace platform::literals;
@@ -9,7 +11,14 @@ namespace retrieval {
 std::string TextWriteTimedOut() { return "Serwer nie przyjmuje danych w zadanym czasie"_cp; }
 
 SocketByteStream::SocketByteStream(std::unique_ptr<platform::TcpSocket> socket, SocketWaits waits)
-    : socket_(std::move(socket)), waits_(waits), chunk_(new char[kZ3950BufferSize]) {}
+    : socket_(std::move(socket)), waits_(waits),
+      deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(waits.reply)),
+      chunk_(new char[kZ3950BufferSize]) {}
+
+int SocketByteStream::left(int cap) const {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
+  return static_cast<int>(std::max<long long>(0, std::min<long long>(ms, cap)));
+}
 
 SocketByteStream::~SocketByteStream() = default;
 
@@ -27,14 +36,19 @@ bool SocketByteStream::ReadExactly(std::size_t n, std::string& out) {
       buffer_.erase(0, pos_);
       pos_ = 0;
     }
-    switch (socket_->waitReadable(waits_.answer)) {
+    // Each wait for more data is bounded, and so is the whole response: a target that trickles
+    // its bytes cannot hold the caller longer than the reply wait.
+    const int answer = left(waits_.answer);
+    if (answer <= 0) return fail(TextNoAnswer());
+    switch (socket_->waitReadable(answer)) {
       case platform::TcpSocket::Wait::TimedOut: return fail(TextNoAnswer());
-      case platform::TcpSocket::Wait::Closed: return fail(TextConnectionClosed());
+      case platform::TcpSocket::Wait::Closed:
+        return fail(socket_->brokenOff() ? platform::TextWaitBrokenOff() : TextConnectionClosed());
       case platform::TcpSocket::Wait::Ready: break;
     }
     std::string reason;
-    const long got = socket_->readSome(chunk_.get(), kZ3950BufferSize, waits_.read, &reason);
-    if (got == -1) return fail("READBYTE: " + reason);
+    const long got = socket_->readSome(chunk_.get(), kZ3950BufferSize, std::max(1, left(waits_.read)), &reason);
+    if (got == -1) return fail(socket_->brokenOff() ? platform::TextWaitBrokenOff() : "READBYTE: " + reason);
     // The peer closed, or the data announced did not come within the read wait.
     if (got <= 0) return fail(TextConnectionClosed());
     buffer_.append(chunk_.get(), std::size_t(got));
@@ -47,6 +61,7 @@ bool SocketByteStream::ReadExactly(std::size_t n, std::string& out) {
 void SocketByteStream::DiscardPending() {
   buffer_.clear();
   pos_ = 0;
+  deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(waits_.reply);
   if (!error_.empty() || !socket_) return;
   // A peer that closed or failed is noticed by the read that waits for the next response; one
   // that keeps sending is not followed further than a buffer's worth.
@@ -69,6 +84,7 @@ bool SocketByteStream::WriteAll(std::string_view bytes) {
     }
     // A write that makes no progress ends the exchange instead of being repeated without end.
     if (put == 0) return fail(TextWriteTimedOut());
+    if (socket_->brokenOff()) return fail(platform::TextWaitBrokenOff());
     if (put == -1) return fail(TextConnectionClosed());
     return fail(reason);
   }

@@ -40,9 +40,13 @@ Z3950ListSource::Z3950ListSource(Z3950Client& client, MarcDisplaySetup display)
 std::optional<std::vector<std::string>> Z3950ListSource::rows(const std::string& key) {
   const int32_t k = position(key);
   if (k < 1 || k > client_.count()) return std::nullopt;
-  if (!client_.fetched(k)) {
-    BusyCursor busy;
-    client_.FetchRecord(k);
+  if (!client_.fetched(k) && client_.usable()) {
+    if (runner_) {
+      runner_([this, k] { client_.FetchRecord(k); });
+    } else {
+      BusyCursor busy;
+      client_.FetchRecord(k);
+    }
   }
   // A record the target did not deliver shows as an empty record.
   return MarcToDisplay(client_.record(k), display_, message_);

@@ -23,18 +23,23 @@ class Z3950ListSource : public forms::LMserwer {
   std::string next(const std::string& key) override { return client_.NextKey(key); }
   std::string prior(const std::string& key) override { return client_.PriorKey(key); }
   // The display lines of the record at that position, presenting the window around it first
-  // (under the hourglass cursor) when it is not held yet. No list for the empty key or a key
-  // outside the result set: those send nothing to the target.
+  // (through the fetch runner) when it is not held yet and the connection is still usable. No
+  // list for the empty key or a key outside the result set: those send nothing to the target.
   std::optional<std::vector<std::string>> rows(const std::string& key) override;
   void action(const std::string& key, const std::string& command) override {}
 
   // Where the display program's and the reader's messages go; ShowZ3950Message unless replaced.
   void setMessageSink(forms::ScriptMessageHook sink) { message_ = std::move(sink); }
+  // Runs a fetch from the target; by default in place under the hourglass cursor. A window gives
+  // one that runs it behind the wait window, so the window thread never waits on the target.
+  using FetchRunner = std::function<void(const std::function<void()>& fetch)>;
+  void setFetchRunner(FetchRunner runner) { runner_ = std::move(runner); }
 
  private:
   Z3950Client& client_;
   MarcDisplaySetup display_;
   forms::ScriptMessageHook message_;
+  FetchRunner runner_;
 };
 
 }  // namespace retrieval

@@ -57,9 +57,11 @@ LMSocket::LMSocket(const std::string& host, int port, const ConnectionWaits& wai
     : buf_(kBufferSize), waits_(waits),
       keepAliveMs_(waits.keepAliveMs >= 0 ? waits.keepAliveMs : KeepAliveInterval()) {
   std::string reason;
-  if (!socket_.connectTo(host, port, waits_.connectMs, &reason)) {
+  const int connectMs = waits_.replyMs > 0 ? std::min(waits_.connectMs, waits_.replyMs) : waits_.connectMs;
+  if (!socket_.connectTo(host, port, connectMs, &reason)) {
     broken_ = true;
-    errorText_ = "Brak połączenia z serwerem "_cp + host + "/" + std::to_string(port);
+    errorText_ = socket_.brokenOff() ? platform::TextWaitBrokenOff()
+                                     : "Brak połączenia z serwerem "_cp + host + "/" + std::to_string(port);
     return;
   }
   if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -224,6 +226,7 @@ void LMSocket::ResetRequest() {
   fill_ = 0;
   readPos_ = 0;
   replyBytes_ = 0;
+  replyDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(waits_.replyMs);
 }
 
 void LMSocket::EnableKeepAlive() {
@@ -316,10 +319,25 @@ void LMSocket::Send() {
 bool LMSocket::WaitForReply() {
   long long failed = 0;
   for (;;) {
-    const auto w = socket_.waitReadable(waits_.stepMs);
+    int step = waits_.stepMs;
+    if (waits_.replyMs > 0) {
+      // The whole reply has its time: a peer that trickles a byte a step does not restart it.
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            replyDeadline_ - std::chrono::steady_clock::now()).count();
+      if (left <= 0) {
+        SetBroken("Przekroczony czas oczekiwania"_cp);
+        return false;
+      }
+      step = static_cast<int>(std::min<long long>(step, left));
+    }
+    const auto w = socket_.waitReadable(step);
     if (w == platform::TcpSocket::Wait::Ready) return true;
     if (broken_) return false;
     ++failed;
+    if (socket_.brokenOff()) {
+      SetBroken(platform::TextWaitBrokenOff());
+      return false;
+    }
     if (!socket_.connected()) {
       SetBroken("Zerwane połączenie"_cp);
       return false;

@@ -3,6 +3,7 @@
 // written out, and its reply read back into the same buffer value by value. Nothing here throws or
 // shows anything: a failure sets the broken flag and a Polish error text (the first failure's
 // text stays), and every later operation does nothing and returns 0 or the empty text.
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <cstdint>
@@ -34,6 +35,9 @@ struct ConnectionWaits {
   int ioMs = 5000;        // each read and each write call
   int stepMs = 1000;      // one step of the reply wait
   int waitFactor = 360;   // a reply is awaited for at most 10 x waitFactor steps
+  // Above 0: the whole reply of a request (and the connect) within this many ms however its bytes
+  // trickle, for connections to peers the user chose and may not trust (the import window's).
+  int replyMs = 0;
   int keepAliveMs = -1;   // -1: the program-wide keep-alive interval
   std::size_t maxReplyBytes = kMaxReplyBytes;  // the strings of one reply together
 };
@@ -59,7 +63,9 @@ class LMSocket {
   void PutString(std::string_view text);
   // Writes the buffered bytes in full; then the buffer is empty.
   void Send();
-  // Waits until reply data can be read: true; false when broken or out of time.
+  // Waits until reply data can be read: true; false when broken or out of time (the step count,
+  // or the request's reply wait when the waits set one), or when the user broke the wait off
+  // (platform::TextWaitBrokenOff).
   bool WaitForReply();
   unsigned char GetByte();
   std::int32_t GetInteger();
@@ -162,6 +168,7 @@ class LMSocket {
   std::string errorText_;
   std::string sessionKey_;
   std::size_t replyBytes_ = 0;  // the string bytes of the reply being read
+  std::chrono::steady_clock::time_point replyDeadline_;  // with waits_.replyMs, from ResetRequest
 
   // One user of the wire at a time: a request, an operation Hold, or a keep-alive tick.
   std::mutex m_;

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <climits>
@@ -118,11 +119,18 @@ TOknoProgresji::TOknoProgresji(QWidget* parent)
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Panel1->setMinimumSize(300, 41);
 
+  PrzerwijButton = new QPushButton(platform::toQt("Przerwij"), this);
+  PrzerwijButton->setObjectName("PrzerwijButton");
+  PrzerwijButton->setAutoDefault(false);
+  PrzerwijButton->hide();
+  connect(PrzerwijButton, &QPushButton::clicked, this, [this] { BreakOff(); });
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(4);
   layout->addWidget(Gauge1);
   layout->addWidget(Panel1);
+  layout->addWidget(PrzerwijButton, 0, Qt::AlignHCenter);
   layout->setSizeConstraint(QLayout::SetFixedSize);  // the window fits its visible parts
 }
 
@@ -149,6 +157,27 @@ bool TOknoProgresji::run_with_wait_window(const std::string& message,
   Panel1->show();
   Gauge1->hide();
   return runWorker(new TWatek(*this, std::move(operation)));
+}
+
+bool TOknoProgresji::run_breakable(const std::string& message, std::function<void()> operation) {
+  if (!platform::onWindowThread() || Running()) {
+    // Inside another operation: its window decides (a break-off there reaches this wait too).
+    return run_with_wait_window(message, std::move(operation));
+  }
+  breakable_ = true;
+  PrzerwijButton->setEnabled(true);
+  PrzerwijButton->show();
+  const bool ok = run_with_wait_window(message, std::move(operation));
+  breakable_ = false;
+  PrzerwijButton->hide();
+  return ok;
+}
+
+void TOknoProgresji::BreakOff() {
+  if (!worker_ || !breakable_ || ended_) return;
+  brokenOff_ = true;
+  PrzerwijButton->setEnabled(false);
+  if (worker_->isRunning()) worker_->requestInterruption();  // else startWorker passes it on
 }
 
 bool TOknoProgresji::run_with_wait_window(const std::string& message, LMSocket& connection,
@@ -188,6 +217,7 @@ bool TOknoProgresji::runWorker(TWatek* worker) {
   worker_ = worker;
   ended_ = false;
   raised_ = false;
+  brokenOff_ = false;
   lastException_.clear();
   {
     std::lock_guard<std::mutex> l(queuedMutex_);
@@ -260,6 +290,8 @@ void TOknoProgresji::startWorker() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   cursorSet_ = true;
   worker_->start();
+  // A break-off asked for before the worker ran (a thread not running takes no request) holds.
+  if (brokenOff_) worker_->requestInterruption();
 }
 
 void TOknoProgresji::workerEnded() { ended_ = true; }
@@ -322,13 +354,17 @@ ProgressCallback TOknoProgresji::transferCallback() {
 void TOknoProgresji::closeEvent(QCloseEvent* event) {
   if (Running()) {
     event->ignore();  // only the worker closes the window
+    BreakOff();
     return;
   }
   QDialog::closeEvent(event);
 }
 
 void TOknoProgresji::reject() {
-  if (Running()) return;
+  if (Running()) {
+    BreakOff();
+    return;
+  }
   QDialog::reject();
 }
 

@@ -16,8 +16,15 @@
 //   - a list browser's queued link, double-click and check-mark actions: run afterwards;
 //   - the connection's keep-alive tick: skipped, the next interval tries again.
 //
+// A wait on a peer that may never answer (a Z39.50 target, an import source, the list's HTTP
+// server) runs with run_breakable: the window then offers "Przerwij" (and takes Escape and its
+// close) to break the wait off. The worker is asked to stop; each of its socket waits ends within
+// about 50 ms as a failure whose text says the wait was broken off (platform::TextWaitBrokenOff),
+// so the operation ends by its own failure path, its connection dropped. The window still closes
+// only when the worker has ended. The catalogue's own connection is never waited on that way.
+//
 // The same window, without a worker and not modal, is the gauge of transfers that run on the
-// window thread itself (picture downloads): transfer_progress.
+// window thread itself: transfer_progress.
 #include <QDialog>
 #include <QThread>
 #include <atomic>
@@ -31,6 +38,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace session {
 
@@ -92,6 +100,13 @@ class TOknoProgresji : public QDialog {
   bool run_with_wait_window(const std::string& message, LMSocket& connection,
                             std::function<void()> operation);
   // Runs operation(hook) on a worker while the window shows the gauge (0 to 1000 at first).
+  // The same, with "Przerwij": the user may break the wait off (the operation then fails on its
+  // own, its waits ending at once). True when it ended without an exception.
+  bool run_breakable(const std::string& message, std::function<void()> operation);
+  // Whether the user broke off the last operation.
+  bool BrokenOff() const { return brokenOff_; }
+  // Asks the running breakable operation to stop (what "Przerwij", Escape and closing do).
+  void BreakOff();
   bool run_with_progress(std::function<void(const ProgressHook&)> operation);
   bool run_with_progress(LMSocket& connection, std::function<void(const ProgressHook&)> operation);
 
@@ -107,11 +122,13 @@ class TOknoProgresji : public QDialog {
   // True while a worker runs behind the window.
   bool Running() const { return worker_ != nullptr; }
 
-  // Escape: ignored while a worker runs (only the worker ends the showing).
+  // Escape: while a worker runs, breaks a breakable operation off and is otherwise ignored (only
+  // the worker ends the showing).
   void reject() override;
 
   QProgressBar* Gauge1;
   QLabel* Panel1;
+  QPushButton* PrzerwijButton;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -133,6 +150,8 @@ class TOknoProgresji : public QDialog {
   friend bool transfer_progress(TOknoProgresji&, std::int64_t, std::int64_t);
 
   TWatek* worker_ = nullptr;
+  bool breakable_ = false;
+  bool brokenOff_ = false;
   bool ended_ = false;
   bool raised_ = false;
   bool cursorSet_ = false;

@@ -38,6 +38,10 @@ void Catalogue::EndEditClient() {
   edit_.reset();
 }
 
+void Catalogue::LoggedOut() {
+  if (!closed_) emit closing();
+}
+
 void Catalogue::Close() {
   if (closed_) return;
   closed_ = true;

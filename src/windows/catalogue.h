@@ -59,6 +59,10 @@ class Catalogue : public QObject {
   bool Closed() const { return closed_; }
   // Closes the catalogue in the order above; a second call does nothing.
   void Close();
+  // The user logged out: closing() goes out, so the windows working for the catalogue (the
+  // Z39.50 and import windows among them) close and let go as on a switch; the session stays
+  // open for the next login.
+  void LoggedOut();
 
  signals:
   // The catalogue is about to close: holders let go of its session and its editing client.

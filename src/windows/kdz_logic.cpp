@@ -1,6 +1,9 @@
 #include "windows/kdz_logic.h"
 
+#include <QFileInfo>
+
 #include "platform/codepage.h"
+#include "platform/paths.h"
 #include "session/ini_file.h"
 #include "session/multi_ini.h"
 #include "session/tcp_client.h"
@@ -75,9 +78,8 @@ void ReloadKdzMenu(KdzSettings& settings, const session::TMultiIniFile& ini) {
   collectSources(settings.menu, settings.sources);
 }
 
-bool IsKdzSourceList(std::string_view text) {
-  enum class Form { Unknown, Prefixed, Plain };
-  Form form = Form::Unknown;
+bool IsKdzSourceList(std::string_view text, std::string_view prefix) {
+  bool inSection = false, source = false;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -91,18 +93,31 @@ bool IsKdzSourceList(std::string_view text) {
     if (s.front() == '[') {
       std::string_view name = s.substr(1);
       if (const std::size_t close = name.find(']'); close != std::string_view::npos) name = name.substr(0, close);
-      name = trimBlanks(name);
-      Form f = Form::Unknown;
-      if (startsWith(name, "KDZ_KATALOG") || startsWith(name, "KDZ_GRUPA")) f = Form::Prefixed;
-      else if (startsWith(name, "KATALOG") || startsWith(name, "GRUPA")) f = Form::Plain;
-      if (f == Form::Unknown || (form != Form::Unknown && f != form)) return false;
-      form = f;
+      // The name the settings give the section: the include's prefix before it.
+      const std::string full = std::string(prefix) + std::string(trimBlanks(name));
+      if (startsWith(full, "KDZ_KATALOG")) source = true;
+      else if (!startsWith(full, "KDZ_GRUPA")) return false;
+      inSection = true;
       continue;
     }
     // A key=value line, and only inside a section.
-    if (line.find('=') == std::string_view::npos || form == Form::Unknown) return false;
+    if (line.find('=') == std::string_view::npos || !inSection) return false;
   }
-  return form != Form::Unknown;
+  return source;
+}
+
+std::string KdzListPrefix(const session::TMultiIniFile& ini, const std::string& listFile) {
+  const QString wanted = QFileInfo(platform::localPath(listFile)).absoluteFilePath();
+  for (std::size_t i = 0; i < ini.IncludeCount(); ++i)
+    if (QFileInfo(platform::localPath(ini.Include(i).FileName())).absoluteFilePath() == wanted)
+      return ini.IncludePrefix(i);
+  return {};
+}
+
+session::ConnectionWaits KdzPeerWaits() {
+  session::ConnectionWaits waits;
+  waits.replyMs = kKdzReplyMs;
+  return waits;
 }
 
 void WriteKdzSettings(session::IniFile& ini, const std::string& currentSection, int sortuj,

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "session/lm_socket.h"
+
 namespace session {
 class IniFile;
 class TMultiIniFile;
@@ -66,12 +68,23 @@ std::unique_ptr<KdzSettings> ReadKdzSettings(const session::TMultiIniFile& ini);
 // menu and the sources replaced, no current source; the [KDZ] values stay as they were read.
 void ReloadKdzMenu(KdzSettings& settings, const session::TMultiIniFile& ini);
 // Whether a downloaded text is a list of source servers and nothing more, so that it may become
-// part of the settings: it has at least one section, the names of all its sections begin with
-// KDZ_KATALOG or KDZ_GRUPA, or all with KATALOG or GRUPA (a file the settings include with the
-// prefix "KDZ_"), and every other line is a key=value line inside a section, a blank line or a ";"
-// comment. Lines are taken as the settings file reads them. Sections that would load libraries,
-// run programs, include further files or define macros are thus never taken over.
-bool IsKdzSourceList(std::string_view text);
+// part of the settings, read through an include with that prefix: every section's name, with the
+// prefix before it, begins with KDZ_KATALOG or KDZ_GRUPA (so with the prefix "KDZ_" the list has
+// KATALOG and GRUPA sections, without one KDZ_KATALOG and KDZ_GRUPA), at least one of them is a
+// source (a list of groups alone would leave no source to choose), and every other line is a
+// key=value line inside a section, a blank line or a ";" comment. Lines are taken as the settings
+// file reads them. Sections that would reach another menu, load libraries, run programs, include
+// further files or define macros are thus never taken over.
+bool IsKdzSourceList(std::string_view text, std::string_view prefix);
+// The prefix of the settings' include that reads listFile; empty when none does (the list is then
+// taken in the form the settings file itself would read).
+std::string KdzListPrefix(const session::TMultiIniFile& ini, const std::string& listFile);
+
+// The whole-reply wait of a source connection and of the list's download: a peer the user chose
+// that accepts and never answers is given up after it.
+inline constexpr int kKdzReplyMs = 30000;
+session::ConnectionWaits KdzPeerWaits();
+
 // Writes [KDZ] źródło (only when currentSection is not empty), sortuj and zapytanie.
 void WriteKdzSettings(session::IniFile& ini, const std::string& currentSection, int sortuj,
                       const std::string& zapytanie);

@@ -162,10 +162,6 @@ TOknoKDZ::TOknoKDZ(QWidget* parent) : QMainWindow(parent) {
     if (files_) copy_.Convert(*files_, recordNumber);
   };
 
-  // Logging out closes the window as a catalogue switch does.
-  AddConnectionWindowCloser([window = QPointer<TOknoKDZ>(this)] {
-    if (window) window->catalogueClosed();
-  });
 }
 
 TOknoKDZ::~TOknoKDZ() { freeConnection(); }
@@ -239,22 +235,26 @@ void TOknoKDZ::Polacz(const KdzMenuNode& source) {
   auto shown = std::make_shared<std::vector<std::string>>();
   auto connecting = std::make_shared<bool>(true);
   std::unique_ptr<session::zuva_files> files;
-  {
-    platform::Hourglass hourglass;
-    freeConnection();
-    files = std::make_unique<session::zuva_files>(
-        source.ip, source.port, session::OnWindowThread([shown, connecting](const std::string& text) {
-          if (*connecting) shown->push_back(text);
-          session::ShowError(text);
-        }),
-        true);
-    *connecting = false;
-  }
-  if (!files->Opened()) {
-    const std::string error = files->ErrorText();
+  freeConnection();
+  // The connect, the hello and the descriptors on a worker behind the wait window: a source that
+  // accepts and never answers neither freezes the program nor keeps it longer than the reply wait,
+  // and the user may break the wait off. The worker touches only the new session.
+  const std::string ip = source.ip;
+  const int port = source.port;
+  const session::ConnectionWaits waits = sourceWaits_;
+  session::ErrorCallback onError = session::OnWindowThread([shown, connecting](const std::string& text) {
+    if (*connecting) shown->push_back(text);
+    session::ShowError(text);
+  });
+  session::TOknoProgresji::instance().run_breakable("Trwa łączenie"_cp, [&files, ip, port, onError, waits] {
+    files = std::make_unique<session::zuva_files>(ip, port, onError, true, waits);
+  });
+  *connecting = false;
+  if (!files || !files->Opened()) {
+    const std::string error = files ? files->ErrorText() : std::string();
     files.reset();
     current_ = nullptr;
-    if (std::find(shown->begin(), shown->end(), error) == shown->end()) session::ShowError(error);
+    if (!error.empty() && std::find(shown->begin(), shown->end(), error) == shown->end()) session::ShowError(error);
     setWindowTitle(platform::toQt("Nie połączony"_cp));
     return;
   }
@@ -329,6 +329,10 @@ void TOknoKDZ::catalogueClosed() {
 
 void TOknoKDZ::useIndex(session::zuva_order* cursor) {
   if (!source_) return;
+  // The selection belonged to the list shown before: nothing acts on a record no longer in view.
+  selectedId_.clear();
+  PobierzButton->setEnabled(false);
+  KonwertujButton->setEnabled(false);
   const int height = browser_ ? browser_->cellHeight() : kCellHeight;
   source_->SetCursor(cursor);
   browser_.reset();
@@ -371,8 +375,12 @@ void TOknoKDZ::ZapytanieClick() {
   // Not the main window's query: neither its last query text nor its history changes.
   session::TZuvaClient& client = files_->Client();
   session::ZuvaRecordPtr reply;
-  session::TOknoProgresji::instance().run_with_wait_window(
-      "Trwa wyszukiwanie", client, [&client, &reply, query] { reply = client.SendQuery(query); });
+  // The source may stop answering: the user may break the wait off (the source connection then
+  // counts as broken).
+  session::TOknoProgresji::instance().run_breakable("Trwa wyszukiwanie", [&client, &reply, query] {
+    session::LMSocket::Hold hold(client);
+    reply = client.SendQuery(query);
+  });
   const std::int32_t set = QueryReplyResult(reply.get());
   reply.reset();
   if (set == 0 || !files_) return;
@@ -495,10 +503,19 @@ void TOknoKDZ::AktualizacjaClick() {
   const std::string address = settings_->listAddress;
   const std::string file = settings_->listFile;
   const int port = listPort_;
+  const session::ConnectionWaits waits = listWaits_;
+  // The list must come in the section form the settings' include of the file reads as sources.
+  std::string prefix;
+  {
+    session::TMultiIniFile ini(settingsFile_);
+    prefix = KdzListPrefix(ini, file);
+  }
   std::string error;
-  const bool ended = session::TOknoProgresji::instance().run_with_wait_window(
-      "Trwa pobieranie danych", [address, file, port, &error] {
-        error = session::PobierzListeKatalogow(address, file, port, IsKdzSourceList);
+  const bool ended = session::TOknoProgresji::instance().run_breakable(
+      "Trwa pobieranie danych", [address, file, port, waits, prefix, &error] {
+        error = session::PobierzListeKatalogow(
+            address, file, port, [&prefix](const std::string& body) { return IsKdzSourceList(body, prefix); },
+            waits);
       });
   if (!ended) return;  // its text has been shown
   if (!error.empty()) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "session/lm_socket.h"
 #include "windows/kdz_copy.h"
 #include "windows/kdz_logic.h"
 
@@ -127,6 +128,9 @@ class TOknoKDZ : public QMainWindow {
   void AktualizacjaClick();
   // The port of the list's HTTP server: 80; tests point it at a peer of their own.
   void SetListPort(int port) { listPort_ = port; }
+  // The waits of the source connection and of the list's download (tests make them short).
+  void SetSourceWaits(const session::ConnectionWaits& waits) { sourceWaits_ = waits; }
+  void SetListWaits(const session::ConnectionWaits& waits) { listWaits_ = waits; }
 
   // The parts of the window, for tests and screenshots.
   QMenu* sourceMenu() const { return ZrodloMenu; }
@@ -203,6 +207,8 @@ class TOknoKDZ : public QMainWindow {
   KdzRecordActions actions_;
   KdzCopy copy_;  // the code dictionary and the copying of source records
   int listPort_ = 80;  // the list's HTTP server
+  session::ConnectionWaits sourceWaits_ = KdzPeerWaits();
+  session::ConnectionWaits listWaits_ = KdzPeerWaits();
 };
 
 // The settings loader's calls: the window of the application object reads and writes its

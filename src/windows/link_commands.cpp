@@ -192,9 +192,12 @@ std::string TemporaryFolder() {
 
 bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) {
   const std::string file = TemporaryFolder() + "tmp.jpg";
-  auto& gauge = session::TOknoProgresji::instance();
-  const bool fetched = client.FetchPicture(pictureId, file, gauge.transferCallback());
-  gauge.endTransfer();  // also after a transfer that broke off half way
+  // On a worker behind the wait window's gauge: the window thread stays free to paint the gauge
+  // while the picture comes.
+  bool fetched = false;
+  session::TOknoProgresji::instance().run_with_progress(client, [&](const session::ProgressHook& hook) {
+    fetched = client.FetchPicture(pictureId, file, [&hook](std::int64_t done, std::int64_t total) { hook(done, total); });
+  });
   if (!fetched) return false;
   forms::show_jpeg_file(file);
   return true;

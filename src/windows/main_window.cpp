@@ -57,11 +57,6 @@ using platform::literals::operator""_cp;
 
 using Hourglass = platform::Hourglass;
 
-std::vector<std::function<void()>>& connectionWindowClosers() {
-  static std::vector<std::function<void()>> closers;
-  return closers;
-}
-
 // A 32 x 32 button of the strip: a picture, its hint as tool tip.
 QToolButton* editButton(QWidget* parent, const char* name, const std::string& hint,
                         QStyle::StandardPixmap picture) {
@@ -124,15 +119,6 @@ static CollectionPlace collectionPlace(TForm1& w) {
   place.identifier = platform::fromQt(w.ComboBox1->currentText());
   place.parent = &w;
   return place;
-}
-
-void AddConnectionWindowCloser(std::function<void()> close) {
-  connectionWindowClosers().push_back(std::move(close));
-}
-
-void CloseConnectionWindows() {
-  for (const auto& close : connectionWindowClosers())
-    if (close) close();
 }
 
 TForm1::TForm1(Application& app, QWidget* parent) : QMainWindow(parent), app_(app) {
@@ -418,7 +404,7 @@ void TForm1::UruchomKatalog() {
 
 void TForm1::KatalogClick(const CatalogueEntry& entry) {
   if (!end_edit_session()) return;
-  CloseConnectionWindows();
+  // The Z39.50 and import windows close on the catalogue's closing signal, which the switch sends.
   {
     Hourglass hourglass;
     ComboBox1->clear();
@@ -518,7 +504,8 @@ void TForm1::LogoutButtonClick() {
   session::zuva_files* s = Session();
   if (!s) return;
   if (!end_edit_session()) return;
-  CloseConnectionWindows();
+  // The Z39.50 and import windows close as on a catalogue switch.
+  if (Catalogue* catalogue = app_.CurrentCatalogue()) catalogue->LoggedOut();
   if (!s->Profile().empty()) reloadProfile(*s, "");
   UstawDostep(kLoggedOut);
 }

@@ -31,11 +31,6 @@ namespace windows {
 
 class Zakladki;
 
-// Windows with connections of their own (Z39.50, import) that must close on a catalogue switch
-// and on logout register their closing here.
-void AddConnectionWindowCloser(std::function<void()> close);
-void CloseConnectionWindows();
-
 class Application;
 
 // Before a login, logout, catalogue switch or exit the record editor ends the editing session

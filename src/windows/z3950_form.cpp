@@ -245,18 +245,28 @@ std::optional<forms::StringList> SkanujHasla(void* data, unsigned char action,
       attributes ? retrieval::EncodeAttributesPlusTerm(term, *attributes) : std::string();
 
   std::unique_ptr<retrieval::Z3950Client> client = host.NewScanClient();
-  if (!client->Connect(source->ip, source->port, source->user, source->password)) return std::nullopt;
-  if (!client->options().test(retrieval::kOptScan)) {
-    hourglass.release();
+  bool connected = false, scanOffered = false;
+  std::string error;
+  std::vector<std::string> terms;
+  const bool ended = host.RunNetwork("Trwa wyszukiwanie", [&] {
+    error = "Błąd połączenia z serwisem Z39.50"_cp;
+    connected = client->Connect(source->ip, source->port, source->user, source->password);
+    if (!connected) return;
+    error.clear();
+    scanOffered = client->options().test(retrieval::kOptScan);
+    if (scanOffered) error = client->Scan(source->baza, encoded, 20, terms);
+  });
+  const std::string reason = client->usable() ? std::string() : client->error();
+  client.reset();  // the scan's connection ends here
+  hourglass.release();
+  if (!ended) return std::nullopt;  // its text has been shown
+  if (connected && !scanOffered) {
     session::ShowError("Serwer nie realizuje usługi SCAN"_cp);
     return std::nullopt;
   }
-  std::vector<std::string> terms;
-  const std::string error = client->Scan(source->baza, encoded, 20, terms);
-  client.reset();  // the scan's connection ends here
-  hourglass.release();
   if (!error.empty()) {
-    session::ShowError(error);
+    // The connection's own reason below (a silent target, a wait broken off).
+    session::ShowError(reason.empty() || reason == error ? error : error + "\n" + reason);
     return std::nullopt;
   }
   const session::converter& charset = *retrieval::marc_reader_state().charset;

@@ -70,6 +70,13 @@ Destination currentDestination() {
   return d;
 }
 
+// A failed exchange's text with the connection's own reason below it (a silent target, a wait the
+// user broke off), so the box says what happened.
+std::string withReason(const std::string& text, const retrieval::Z3950Client& client) {
+  if (client.usable() || client.error().empty() || client.error() == text) return text;
+  return text + "\n" + client.error();
+}
+
 const retrieval::dll_converter* converterFor(const Destination& d) {
   return Settings().converters.FindConverter(kMarcKind, d.targetKinds);
 }
@@ -227,6 +234,10 @@ TOknoZ3950::~TOknoZ3950() {
 
 void TOknoZ3950::freeBrowser() {
   browser_.reset();
+  // The count and the take-over buttons go with the list.
+  if (Znaleziono) Znaleziono->clear();
+  if (PobierzButton) PobierzButton->setEnabled(false);
+  if (KonwertujButton) KonwertujButton->setEnabled(false);
   if (PanelWynikow) PanelWynikow->update();
 }
 
@@ -245,7 +256,7 @@ void TOknoZ3950::CzytajUstawienia(const session::TMultiIniFile& ini,
   retrieval::SetExchangeLogFile(settings_->log);
   buildMenus();
   form_ = BudujFormularzZapytania();
-  client_ = std::make_unique<retrieval::Z3950Client>(retrieval::SocketTransportFactory());
+  client_ = std::make_unique<retrieval::Z3950Client>(transportFactory());
   // The client's own messages may come from the search's worker.
   client_->setMessageSink(session::OnWindowThread(platform::showPlainMessage));
   // The display programs look things up in the catalogue the records go to.
@@ -253,6 +264,8 @@ void TOknoZ3950::CzytajUstawienia(const session::TMultiIniFile& ini,
     Catalogue* catalogue = App() ? App()->CurrentCatalogue() : nullptr;
     return catalogue ? catalogue->Scripts() : nullptr;
   }));
+  // Records the list shows later are fetched behind the wait window too.
+  source_->setFetchRunner([this](const std::function<void()>& fetch) { runFetch(fetch); });
 }
 
 void TOknoZ3950::ZapiszUstawienia(session::IniFile& ini) const {
@@ -329,7 +342,7 @@ SearchCharset TOknoZ3950::SearchChoice() const {
 }
 
 std::unique_ptr<retrieval::Z3950Client> TOknoZ3950::NewScanClient() const {
-  auto client = std::make_unique<retrieval::Z3950Client>(retrieval::SocketTransportFactory());
+  auto client = std::make_unique<retrieval::Z3950Client>(transportFactory());
   return client;
 }
 
@@ -341,8 +354,11 @@ void TOknoZ3950::Pokaz() {
   if (current_) ChooseSource(*current_);
   const Destination d = currentDestination();
   retrieval::marc_reader_state().keep1xx = d.keep1xx;
-  KonwertujButton->setEnabled(converterFor(d) != nullptr);
-  PobierzButton->setEnabled(d.takesUForm);
+  // The buttons act on a hit: they are enabled with the list, by what the destination takes.
+  canConvert_ = converterFor(d) != nullptr;
+  canFetch_ = d.takesUForm;
+  PobierzButton->setEnabled(canFetch_ && browser_);
+  KonwertujButton->setEnabled(canConvert_ && browser_);
   show();
   raise();
   activateWindow();
@@ -375,16 +391,24 @@ void TOknoZ3950::ZapytanieClick() {
 
 void TOknoZ3950::search() {
   freeBrowser();
-  Znaleziono->clear();
   const ZrodloZ3950 source = *current_;
   const std::string encoded = encoded_;
   retrieval::Z3950Client& client = *client_;
   std::string& error = error_;
-  session::TOknoProgresji::instance().run_with_wait_window("Trwa wyszukiwanie", [&] {
+  session::TOknoProgresji::instance().run_breakable("Trwa wyszukiwanie", [&] {
     // Set first, so that a failure that raises never leaves the previous search's text.
     error = "Błąd połączenia z serwisem Z39.50"_cp;
-    if (client.Connect(source.ip, source.port, source.user, source.password))
-      error = client.Search(source.baza, encoded, 7, 7);
+    if (!client.Connect(source.ip, source.port, source.user, source.password)) {
+      error = withReason(error, client);
+      return;
+    }
+    error = client.Search(source.baza, encoded, 7, 7);
+    if (!error.empty()) {
+      error = withReason(error, client);
+      return;
+    }
+    // The first records are fetched here too, so the list is built without asking the target.
+    client.FetchRecord(1);
   });
   if (!error_.empty()) {
     session::ShowError(error_);
@@ -392,9 +416,26 @@ void TOknoZ3950::search() {
   }
   Znaleziono->setText(platform::toQt(client_->LastKey()));
   browser_ = std::make_unique<forms::LMBrowser>(PanelWynikow, source_.get(), kCellHeight);
+  PobierzButton->setEnabled(canFetch_);
+  KonwertujButton->setEnabled(canConvert_);
   // The first hit is the current one, as in the other lists, so Pobierz and Konwertuj act at once.
   const std::string first = client_->FirstKey();
   if (!first.empty()) browser_->SelectKey(first);
+}
+
+retrieval::Z3950TransportFactory TOknoZ3950::transportFactory() const {
+  // The waits are read at each connect, so a change reaches the next search.
+  return [this](const std::string& host, int port, std::string& error) {
+    return retrieval::OpenZ3950Connection(host, port, error, waits_);
+  };
+}
+
+void TOknoZ3950::runFetch(const std::function<void()>& fetch) {
+  session::TOknoProgresji::instance().run_breakable("Trwa pobieranie danych", fetch);
+}
+
+bool TOknoZ3950::RunNetwork(const std::string& message, const std::function<void()>& operation) const {
+  return session::TOknoProgresji::instance().run_breakable(message, operation);
 }
 
 void TOknoZ3950::scaleCells(double factor) {
@@ -403,15 +444,21 @@ void TOknoZ3950::scaleCells(double factor) {
 }
 
 std::string TOknoZ3950::selectedRecord() {
-  if (!browser_ || browser_->SelectedKey.empty() || !client_) return {};
+  if (!browser_ || browser_->SelectedKey.empty() || !client_) {
+    session::ShowError("Nie wybrano rekordu"_cp);
+    return {};
+  }
   int k = 0;
   try {
     k = std::stoi(browser_->SelectedKey);
   } catch (const std::exception&) {
     return {};
   }
-  platform::Hourglass hourglass;
-  return client_->FetchRecord(k);
+  if (!client_->fetched(k) && client_->usable()) runFetch([this, k] { client_->FetchRecord(k); });
+  const std::string text = client_->record(k);
+  // A record the target did not send cannot be taken over: said, not passed over in silence.
+  if (text.empty()) session::ShowError("Rekord nie został przesłany przez serwis Z39.50"_cp);
+  return text;
 }
 
 void TOknoZ3950::PobierzClick() {

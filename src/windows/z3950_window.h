@@ -6,12 +6,14 @@
 // made once for the run, held by the application object and reached through App()->OknoZ3950().
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "forms/script_tree.h"
 #include "retrieval/z3950_client.h"
+#include "retrieval/z3950_socket.h"
 #include "session/tcp_client.h"
 #include "windows/z3950_form.h"
 
@@ -89,6 +91,8 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   void UstawCzcionke(const std::string& fontName, int size);
   // The catalogue the records go to has closed: the window closes.
   void catalogueClosed();
+  // The waits of the target connections made from now on (tests make them short).
+  void SetSocketWaits(const retrieval::SocketWaits& waits) { waits_ = waits; }
 
   // The parts of the window, for tests and screenshots.
   QMenu* sourceMenu() const { return ZrodloMenu; }
@@ -109,6 +113,8 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   const ZrodloZ3950* CurrentSource() const override { return current_; }
   SearchCharset SearchChoice() const override;
   std::unique_ptr<retrieval::Z3950Client> NewScanClient() const override;
+  // The scan's connect and exchange behind the wait window, which the user may break off.
+  bool RunNetwork(const std::string& message, const std::function<void()>& operation) const override;
 
   // "Zapytanie": the query dialog until a query compiles or it is cancelled, then the search.
   void ZapytanieClick();
@@ -131,6 +137,9 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   void freeBrowser();
   void scaleCells(double factor);
   void search();
+  // A fetch of records behind the wait window "Trwa pobieranie danych" (breakable).
+  void runFetch(const std::function<void()>& fetch);
+  retrieval::Z3950TransportFactory transportFactory() const;
   // The selected record as the target sends it; empty when none is selected or it cannot be had.
   std::string selectedRecord();
 
@@ -156,6 +165,9 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   std::string question_ = kDefaultZ3950Question;
   std::string encoded_;
   std::string error_;
+  retrieval::SocketWaits waits_;
+  bool canFetch_ = false;    // the destination takes records of form "U"
+  bool canConvert_ = false;  // a converter writes the destination's kinds
 };
 
 // The settings loader's calls.

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <fstream>
 #include <iterator>
 
@@ -133,14 +135,21 @@ TEST(LoadConverters, EachSectionByItsRules) {
   std::vector<std::string> messages;
   list.LoadConverters(ini, [&](const std::string& t) { messages.push_back(t); }, pf);
 
+  // A file that is there and does not load: the loader's reason on a line of its own.
+  const std::string notLoaded = "Brak modułu "_cp + s.folder() + "tekst.so\n";
+  ASSERT_GT(messages.size(), 3u);
+  EXPECT_EQ(messages[3].rfind(notLoaded, 0), 0u) << messages[3];
+  EXPECT_GT(messages[3].size(), notLoaded.size());
+  messages[3] = "(the reason)";
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "initialize|" + s.file() + "|KONWERTER1|pierwszy wpis|host",
                           "initialize|" + s.file() + "|KONWERTER_DOLACZONY||host",
                           "Brak modułu "_cp + s.folder() + "brak.so",
-                          "Brak modułu "_cp + s.folder() + "tekst.so",
+                          "(the reason)",
                           "Brak modułu "_cp + pf + "usmarc.dll",
                           "initialize|" + s.file() + "|KONWERTERY|drugi|host",
                           "initialize|" + s.file() + "|KONWERTER_BEZ_TRANSLATE||host",
+                          "Brak funkcji initialize w module "_cp + pf + "test_converters/kdz_test_no_initialize.so",
                           "initialize|" + s.file() + "|KONWERTER_WZGLEDNY|trzeci|host",
                       }));
   std::vector<dll_converter> c = list.converters();
@@ -214,6 +223,26 @@ TEST(Translate, RecordsMadeThroughTheHostTableComeBackAsChanges) {
   // The input is untouched and both lists are freed here, by the caller.
   EXPECT_EQ(input[1]->GetValue("245Z.1.1.1.1"), "^aFaraon");
   EXPECT_FALSE(input[0]->Modified());
+}
+
+TEST(Translate, ARecordOfManyFieldsIsCopiedInLinearTime) {
+  Settings s("[KONWERTER1]\ndll=" + kDir + "/kdz_test_full.so\nz=U\ndo=AB\n");
+  auto l = load(s);
+  ASSERT_EQ(l->list.converters().size(), 1u);
+  RecordList input, output;
+  auto r = std::make_unique<session::my_record>();
+  r->identifier = "U";
+  constexpr int kFields = 40000;
+  for (int i = 0; i < kFields; ++i) r->AddField("9" + std::to_string(i) + "Z.1.1.1.1", "^awartość");
+  input.push_back(std::move(r));
+  QElapsedTimer took;
+  took.start();
+  ASSERT_TRUE(Translate(l->list.converters()[0], input, output, [](const std::string&) {}));
+  // Every field set by name: a look-up through all the fields each time would take minutes.
+  EXPECT_LT(took.elapsed(), 10000);
+  ASSERT_EQ(output.size(), 2u);
+  EXPECT_EQ(output[0]->fields.size(), std::size_t(kFields) + 1);
+  EXPECT_EQ(output[0]->GetValue("939999Z.1.1.1.1"), "^awartość");
 }
 
 TEST(HostTable, GuardsWhatALibraryMightGetWrong) {

@@ -176,8 +176,14 @@ TEST_F(ClientTest, PresentEdgeCases) {
   EXPECT_EQ(client.FetchRecord(10), "");
   EXPECT_EQ(messages, (std::vector<std::string>{"Błędna struktura odpowiedzi"_cp}));
   messages.clear();
-  EXPECT_EQ(client.FetchRecord(10), "");  // the target stops answering: quietly nothing
+  // The target stops answering: the positions stay empty, and that is said once for the
+  // connection, not once per record.
+  EXPECT_EQ(client.FetchRecord(10), "");
+  EXPECT_EQ(messages, (std::vector<std::string>{"Rekordy nie zostały pobrane: Brak odpowiedzi w zadanym czasie"_cp}));
+  messages.clear();
+  EXPECT_EQ(client.FetchRecord(11), "");
   EXPECT_TRUE(messages.empty());
+  EXPECT_FALSE(client.usable());
   EXPECT_FALSE(client.fetched(10));
 }
 

@@ -77,6 +77,7 @@ class SourceTest : public ::testing::Test {
   // A result set of 20 records; the target answers one Present with records 1 to 3 (the second
   // as a diagnostic) and then nothing more.
   void search() {
+    client.setMessageSink([this](const std::string& m) { clientMessages.push_back(m); });
     ASSERT_TRUE(client.Connect("host", 210, "", ""));
     ASSERT_EQ(client.Search("Default", EncodeTerm("kot", {4}), 7, 7), "");
     shapes.clear();
@@ -89,6 +90,7 @@ class SourceTest : public ::testing::Test {
   std::unique_ptr<forms::script_program> program =
       compile("BEGIN PRINT('[' + REKORD + ']') GRUPA('001Z') PRINT(POLE) BACK END");
   Lines messages;
+  Lines clientMessages;
   MarcDisplaySetup setup{readText, [](const session::my_record&) { return 'U'; },
                          [this](char kind) { return kind == 'U' ? program.get() : nullptr; }};
 };
@@ -121,10 +123,16 @@ TEST_F(SourceTest, RecordsArePresentedOnDemandUnderTheHourglass) {
   EXPECT_EQ(source.next("20"), "");
   EXPECT_EQ(source.prior("2"), "1");
 
-  // The target has nothing more to say: record 4 stays empty and the cursor is restored.
+  // The target has nothing more to say: record 4 stays empty, the cursor is restored and the
+  // client says once why.
   EXPECT_EQ(source.rows("4"), (Lines{"[U]", ""}));
   EXPECT_EQ(shapes.size(), 2u);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(clientMessages, Lines{"Rekordy nie zostały pobrane: Brak odpowiedzi"_cp});
+  // Nothing more is asked of the broken connection.
+  EXPECT_EQ(source.rows("12"), (Lines{"[U]", ""}));
+  EXPECT_EQ(shapes.size(), 2u);
+  EXPECT_EQ(clientMessages.size(), 1u);
 }
 
 TEST_F(SourceTest, DisplayMessagesGoToTheSinkAndAKindWithoutProgramIsListedPlainly) {

@@ -14,6 +14,14 @@
 #include "platform/message_dialog.h"
 #include "platform/window_thread.h"
 #include "common/test_support.h"
+#include "common/raw_peer.h"
+#include "platform/tcp_socket.h"
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <QCoreApplication>
 #include <condition_variable>
 #include <mutex>
@@ -283,3 +291,58 @@ TEST(TOknoProgresji, WorkKeptDuringAnOperationRunsAfterItWithoutRepeatingItsText
   callback("Zerwane połączenie"_cp);
   EXPECT_EQ(events.back(), "shown Zerwane połączenie"_cp);
 }
+
+namespace {
+
+// The breakable wait: "Przerwij", Escape and closing the window each break a socket wait off at
+// once; the window still closes only when the worker has ended, and an ordinary wait ignores them.
+TEST(TOknoProgresji, ABreakableWaitEndsOnEachWayOfBreakingOff) {
+  TOknoProgresji& w = TOknoProgresji::instance();
+  // A listener whose backlog takes the connection and that never answers.
+  zuva_test::RawPeer silent([](int fd) { zuva_test::drain(fd); });
+  using Press = std::function<void()>;
+  const std::vector<std::pair<const char*, Press>> ways = {
+      {"button", [&w] { w.PrzerwijButton->click(); }},
+      {"Escape", [&w] { w.reject(); }},
+      {"close", [&w] { w.close(); }},
+  };
+  for (const auto& [name, press] : ways) {
+    SCOPED_TRACE(name);
+    platform::TcpSocket socket;
+    std::string reason;
+    platform::TcpSocket::Wait waited = platform::TcpSocket::Wait::Ready;
+    bool brokenOff = false;
+    QTimer::singleShot(100, [&] {
+      EXPECT_TRUE(w.isVisible());
+      EXPECT_TRUE(w.PrzerwijButton->isVisible());
+      press();
+    });
+    QElapsedTimer took;
+    took.start();
+    EXPECT_TRUE(w.run_breakable("Czekam", [&] {
+      if (!socket.connectTo("127.0.0.1", silent.port(), 5000, &reason)) return;
+      waited = socket.waitReadable(60000);
+      brokenOff = socket.brokenOff();
+    }));
+    EXPECT_LT(took.elapsed(), 2000);
+    EXPECT_EQ(waited, platform::TcpSocket::Wait::Closed);
+    EXPECT_TRUE(brokenOff);
+    EXPECT_TRUE(w.BrokenOff());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.PrzerwijButton->isVisible());
+  }
+  // An ordinary wait shows no button and is not broken off by Escape.
+  bool ran = false;
+  QTimer::singleShot(50, [&w] {
+    EXPECT_FALSE(w.PrzerwijButton->isVisible());
+    w.reject();
+  });
+  EXPECT_TRUE(w.run_with_wait_window("Czekam", [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ran = !platform::waitBrokenOff();
+  }));
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(w.BrokenOff());
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include "common/message_capture.h"
 #include "common/raw_peer.h"
 #include "common/test_support.h"
+#include "common/wait_watch.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
@@ -33,26 +35,40 @@ using zuva_test::writeBytes;
 
 namespace {
 
-TEST(KdzSourceList, OnlySourceSectionsOfOneFormAreAList) {
+TEST(KdzSourceList, OnlySourcesInTheFormTheIncludeReadsAreAList) {
+  // Each text under an include without a prefix (it must name KDZ_ sections) and under the
+  // prefix "KDZ_" (it must name KATALOG and GRUPA sections).
   struct Row {
-    const char* text;
-    bool list;
-  } rows[] = {
-      {"[KDZ_GRUPA1]\r\nnazwa=G\r\n\r\n; komentarz\r\n[KDZ_KATALOG1a]\r\nnazwa=A\r\nip=10.0.0.1\r\n", true},
-      {"  [ GRUPA1 ]\nnazwa=G\n[KATALOG1a]\n  ;\nnazwa=A", true},
-      {"", false},
-      {"; nic\r\n\r\n", false},
-      {"[KDZ_KATALOG1]\nnazwa=A\n[KONWERTER1]\nplik=zly.so\n", false},
-      {"[KDZ_KATALOG1]\n[PLIKI]\n*.txt=sh\n", false},
-      {"[KDZ_KATALOG1]\n[PLIK |/etc/inny.ini]\n", false},
-      {"[KATALOG1]\n[GLOBAL]\nINI=/tmp/\n", false},
-      {"[kdz_katalog1]\nnazwa=A\n", false},  // the menu would not read it
-      {"[KDZ_KATALOG1]\nnazwa=A\n[KATALOG2]\nnazwa=B\n", false},  // two forms mixed
-      {"nazwa=A\n[KDZ_KATALOG1]\n", false},                        // a key outside a section
-      {"[KDZ_KATALOG1]\n<html>\n", false},                          // a line of no kind
-      {"[KDZ_KATALOG1]\n\t[KONWERTER1]\n", false},                  // blanks before a section
+    const char* name;
+    std::string text;
+    bool plainInclude, prefixedInclude;
   };
-  for (const Row& r : rows) EXPECT_EQ(IsKdzSourceList(r.text), r.list) << r.text;
+  const std::vector<Row> rows = {
+      {"KDZ form", "[KDZ_GRUPA1]\r\nnazwa=G\r\n\r\n; komentarz\r\n[KDZ_KATALOG1a]\r\nnazwa=A\r\nip=10.0.0.1\r\n", true, false},
+      {"KATALOG form", "  [ GRUPA1 ]\nnazwa=G\n[KATALOG1a]\n  ;\nnazwa=A", false, true},
+      // A catalogue of the main window's "&Katalog" under an include without a prefix.
+      {"KATALOG form with a login", "[KATALOG7]\nnazwa=Obcy\nuser=demo\n", false, true},
+      {"groups only", "[KDZ_GRUPA1]\nnazwa=G\n", false, false},
+      {"groups only, KATALOG form", "[GRUPA1]\nnazwa=G\n", false, false},
+      {"empty", "", false, false},
+      {"comments only", "; nic\r\n\r\n", false, false},
+      {"not text", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false, false},
+      {"html", "<html><body>[KDZ_KATALOG1]</body></html>\n", false, false},
+      {"a converter besides", "[KDZ_KATALOG1]\nnazwa=A\n[KONWERTER1]\nplik=zly.so\n", false, false},
+      {"programs besides", "[KDZ_KATALOG1]\n[PLIKI]\n*.txt=sh\n", false, false},
+      {"an include besides", "[KDZ_KATALOG1]\n[PLIK |/etc/inny.ini]\n", false, false},
+      {"macros besides", "[KATALOG1]\n[GLOBAL]\nINI=/tmp/\n", false, false},
+      {"lower case", "[kdz_katalog1]\nnazwa=A\n", false, false},  // the menu would not read it
+      {"two forms mixed", "[KDZ_KATALOG1]\nnazwa=A\n[KATALOG2]\nnazwa=B\n", false, false},
+      {"a key outside a section", "nazwa=A\n[KDZ_KATALOG1]\n", false, false},
+      {"a line of no kind", "[KDZ_KATALOG1]\n<html>\n", false, false},
+      {"blanks before a section", "[KDZ_KATALOG1]\n\t[KONWERTER1]\n", false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(IsKdzSourceList(r.text, ""), r.plainInclude);
+    EXPECT_EQ(IsKdzSourceList(r.text, "KDZ_"), r.prefixedInclude);
+  }
 }
 
 // The import window alone, over a settings file that includes the list file.
@@ -192,6 +208,17 @@ TEST_F(KdzUpdateTest, OnlyAListOfSourcesIsTakenAndIncludedWithItsPrefix) {
   EXPECT_EQ(menuText(w.sourceMenu()), "Stara\n");
   ASSERT_NE(w.currentSource(), nullptr);
 
+  // Groups alone would leave no source: refused, the old list and menu stay.
+  download("[GRUPA1]\r\nnazwa=Pusta\r\n");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, "Pobrany plik nie jest listą katalogów źródłowych");
+  EXPECT_EQ(readBytes(listFile), old);
+  EXPECT_EQ(menuText(w.sourceMenu()), "Stara\n");
+  // The form the include does not read as sources: refused.
+  download("[KDZ_KATALOG2]\r\nnazwa=Nowa\r\n");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(readBytes(listFile), old);
+
   // KATALOG and GRUPA sections, read through the prefix as the window's own.
   download("[GRUPA1]\r\nnazwa=Grupa\r\n[KATALOG1a]\r\nnazwa=Pierwsza\r\nport=8100\r\n[KATALOG2]\r\nnazwa=Druga\r\n");
   EXPECT_EQ(boxes.size(), 1u) << boxes.back().text;
@@ -201,6 +228,48 @@ TEST_F(KdzUpdateTest, OnlyAListOfSourcesIsTakenAndIncludedWithItsPrefix) {
   EXPECT_EQ(w.settings()->sources[0]->section, "KDZ_KATALOG1a");
   EXPECT_EQ(w.settings()->sources[0]->port, 8100);
   EXPECT_TRUE(plain.empty());
+}
+
+TEST_F(KdzUpdateTest, AServerThatNeverAnswersIsGivenUpOrBrokenOffAndTheListStays) {
+  const std::string old = "[KATALOG1]\r\nnazwa=Stara\r\n";
+  writeBytes(listFile, old);
+  read("KDZ_|%INI%lista.ini", "brevotan=127.0.0.1/lista.ini\naktualizuj=%INI%lista.ini\n");
+  struct Row {
+    const char* name;
+    int replyMs;
+    int breakOffMs;
+    std::string text;
+  };
+  for (const Row& row : {Row{"given up", 1500, 0, "Przekroczony czas oczekiwania"},
+                         Row{"broken off", 60000, 300, "Oczekiwanie przerwane przez użytkownika"}}) {
+    SCOPED_TRACE(row.name);
+    // Accepts, takes the request and then a byte now and then, never a whole reply.
+    zuva_test::RawPeer peer([](int fd) {
+      zuva_test::sendAll(fd, "HTTP/1.1 200 OK\r\n");
+      zuva_test::drain(fd);
+    });
+    w.SetListPort(peer.port());
+    session::ConnectionWaits waits;
+    waits.replyMs = row.replyMs;
+    w.SetListWaits(waits);
+    zuva_test::TickWatch watchdog;
+    QElapsedTimer took;
+    took.start();
+    std::unique_ptr<zuva_test::BreakOff> breakOff =
+        row.breakOffMs ? std::make_unique<zuva_test::BreakOff>(row.breakOffMs) : nullptr;
+    update(session::ID_YES);
+    if (breakOff) {
+      EXPECT_TRUE(breakOff->shown);
+      EXPECT_LT(breakOff->sinceClick(), 2000);
+    }
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_LT(watchdog.maxGap(), 1000);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].kind, session::MessageKind::Error);
+    EXPECT_NE(boxes[1].text.find(row.text), std::string::npos) << boxes[1].text;
+    EXPECT_EQ(readBytes(listFile), old);
+    EXPECT_EQ(menuText(w.sourceMenu()), "Stara\n");
+  }
 }
 
 }  // namespace

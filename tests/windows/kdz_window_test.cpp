@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,8 @@
 #include "common/free_port.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
+#include "common/raw_peer.h"
+#include "common/wait_watch.h"
 #include "forms/lm_browser.h"
 #include "forms/picture_viewer.h"
 #include "platform/codepage.h"
@@ -331,6 +334,75 @@ TEST_F(KdzWindowTest, ASourceThatFailsShowsOneErrorAndKeepsTheRememberedOne) {
   EXPECT_EQ(written.ReadString("KDZ", "źródło"_cp, ""), "KDZ_KATALOG1a");
   EXPECT_EQ(written.ReadInteger("KDZ", "sortuj", 0), 3);
   EXPECT_TRUE(written.ValueExists("KDZ", "zapytanie"));
+}
+
+TEST_F(KdzWindowTest, ASourceThatNeverAnswersIsGivenUpOrBrokenOffAndTheNextConnectWorks) {
+  // Two sources that accept and never answer the hello.
+  zuva_test::RawPeer silent1([](int fd) { zuva_test::drain(fd); });
+  zuva_test::RawPeer silent2([](int fd) { zuva_test::drain(fd); });
+  extraSources = "[KDZ_KATALOG3]\nnazwa=Milczy\nport=" + std::to_string(silent1.port()) +
+                 "\n[KDZ_KATALOG4]\nnazwa=Milczy też\nport=" + std::to_string(silent2.port()) + "\n";
+  start();
+  TOknoKDZ& w = kdz();
+  answers.push_back(session::ID_NO);
+  window->SystemyZUVA1->trigger();
+  struct Row {
+    const char* section;
+    int replyMs;
+    int breakOffMs;
+    std::string text;
+  };
+  for (const Row& row : {Row{"KDZ_KATALOG3", 1500, 0, "Przekroczony czas oczekiwania"},
+                         Row{"KDZ_KATALOG4", 60000, 300, "Oczekiwanie przerwane przez użytkownika"}}) {
+    SCOPED_TRACE(row.section);
+    session::ConnectionWaits waits;
+    waits.replyMs = row.replyMs;
+    w.SetSourceWaits(waits);
+    boxes.clear();
+    zuva_test::TickWatch watchdog;
+    QElapsedTimer took;
+    took.start();
+    std::unique_ptr<zuva_test::BreakOff> breakOff =
+        row.breakOffMs ? std::make_unique<zuva_test::BreakOff>(row.breakOffMs) : nullptr;
+    item(w.sourceMenu(), row.section)->trigger();
+    if (breakOff) {
+      EXPECT_TRUE(breakOff->shown);
+      EXPECT_LT(breakOff->sinceClick(), 2000);
+    }
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_LT(watchdog.maxGap(), 1000);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
+    EXPECT_NE(boxes[0].text.find(row.text), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(w.windowTitle(), "Nie połączony");
+    EXPECT_EQ(w.sourceSession(), nullptr);
+    EXPECT_TRUE(w.isVisible());
+  }
+  // A source that answers is connected to afterwards.
+  boxes.clear();
+  w.SetSourceWaits({});
+  item(w.sourceMenu(), "KDZ_KATALOG1a")->trigger();
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  ASSERT_NE(w.sourceSession(), nullptr);
+  EXPECT_EQ(w.windowTitle(), "Serwery testowe. Pedagogiczna");
+}
+
+TEST_F(KdzWindowTest, AnIndexSwitchDropsTheSelectionAndPobierzSendsNothing) {
+  start();
+  loginLocally();
+  openConnected();
+  TOknoKDZ& w = kdz();
+  ASSERT_FALSE(w.browser()->cells().empty());
+  w.browser()->cells().front()->LMclick();
+  ASSERT_TRUE(w.fetchButton()->isEnabled());
+  // Another index: nothing is selected in it, and the buttons say so.
+  item(w.indexMenu(), "Tytuł"_cp)->trigger();
+  EXPECT_FALSE(w.fetchButton()->isEnabled());
+  EXPECT_FALSE(w.convertButton()->isEnabled());
+  const std::string before = source.trace();
+  w.fetchButton()->click();
+  EXPECT_EQ(source.trace(), before);
+  EXPECT_EQ(App()->OknoEdycji().count(), 0);
 }
 
 TEST_F(KdzWindowTest, BrowsingAndTheQueryGoOnlyToTheSource) {

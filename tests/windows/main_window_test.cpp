@@ -27,6 +27,8 @@
 #include "common/test_server.h"
 #include "common/test_support.h"
 #include "common/yaz_ztest.h"
+#include "common/z3950_target.h"
+#include "windows/kdz_window.h"
 #include "forms/param_dialog.h"
 #include "windows/entry_points.h"
 #include "windows/z3950_window.h"
@@ -448,6 +450,34 @@ TEST_F(MainWindowTest, TheSettingsDecideTheLoanSlipMenus) {
   }
 }
 
+TEST_F(MainWindowTest, LogoutClosesTheZ39WindowAndTheImportWindow) {
+  ASSERT_TRUE(server.started());
+  zuva_test::Z3950Target target;
+  start(catalogue(1, server.port(), "anna") + "[Z3950_KATALOG1]\nnazwa=Cel\nip=127.0.0.1\nport=" +
+        std::to_string(target.port()) + "\n[KDZ_KATALOG1]\nnazwa=Źródło\nip=127.0.0.1\nport=" +
+        std::to_string(server.port()) + "\n");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    loginAsAnna(*window);
+    window->ProtokZ39501->trigger();
+    window->SystemyZUVA1->trigger();
+    TOknoKDZ& kdz = App()->OknoKDZ();
+    ASSERT_FALSE(kdz.settings()->sources.empty());
+    kdz.Polacz(*kdz.settings()->sources.front());
+    ASSERT_NE(kdz.sourceSession(), nullptr);
+    ASSERT_TRUE(App()->OknoZ3950().isVisible());
+    ASSERT_TRUE(kdz.isVisible());
+
+    window->LogoutButton->click();
+    EXPECT_EQ(window->AccessState(), kLoggedOut);
+    EXPECT_FALSE(App()->OknoZ3950().isVisible());
+    EXPECT_FALSE(kdz.isVisible());
+    EXPECT_EQ(kdz.sourceSession(), nullptr);
+    // The catalogue stays connected for the next login.
+    EXPECT_NE(window->Session(), nullptr);
+  }
+}
+
 TEST_F(MainWindowTest, TheArrowsAppearOnlyWhenTheButtonsDoNotFit) {
   ASSERT_TRUE(server.started());
   start(catalogue(1, server.port(), "anna"));
@@ -546,10 +576,11 @@ TEST_F(MainWindowTest, PobierzTakesAZ3950RecordIntoTheMarcFormAndSavesABook) {
     ASSERT_EQ(window->AccessState(), kLoggedInTyped);
     TOknoZ3950& z = App()->OknoZ3950();
     PokazOknoZ3950();
-    ASSERT_TRUE(z.fetchButton()->isEnabled());
+    EXPECT_FALSE(z.fetchButton()->isEnabled());  // no hits yet
     zuva_test::whenModalShown([](QWidget*) { forms::TOknoParametrow::instance().executeButton()->click(); });
     z.ZapytanieClick();
     ASSERT_NE(z.browser(), nullptr) << (boxes.empty() ? std::string() : boxes.back());
+    ASSERT_TRUE(z.fetchButton()->isEnabled());
     // The librarian clicks the first hit.
     ASSERT_FALSE(z.browser()->cells().empty());
     z.browser()->cells().front()->LMclick();

@@ -588,8 +588,8 @@ TEST(MasterSerwer, AResizeDuringATransferWaitsForItAndTheFailureIsShownOnce) {
   EXPECT_FALSE(session::TOknoProgresji::instance().isVisible());
 }
 
-// A picture download on the window thread shows the non-modal gauge; however it ends (cut off
-// half way, or a stream that never reaches its end), the gauge goes away.
+// A picture download runs behind the wait window's gauge, which is painted while the picture comes;
+// however it ends (cut off half way, or a stream that never reaches its end), the gauge goes away.
 TEST(MasterSerwer, ThePictureGaugeGoesAwayWhenTheDownloadFails) {
   zuva_test::Watchdog watchdog(30, "picture downloads that fail");
   struct Row {
@@ -600,9 +600,20 @@ TEST(MasterSerwer, ThePictureGaugeGoesAwayWhenTheDownloadFails) {
     fx.files->Client().SetErrorCallback(session::OnWindowThread(session::ShowError));
     auto& gauge = session::TOknoProgresji::instance();
     gauge.Gauge1->setRange(0, 1);
+    struct Paints : QObject {
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+      }
+      int count = 0;
+    } paints;
+    gauge.Gauge1->installEventFilter(&paints);
     EXPECT_FALSE(ShowServerPicture(fx.files->Client(), "okladka1"));
-    // The gauge was up during the transfer (the first chunk of a long file), and is gone now.
+    gauge.Gauge1->removeEventFilter(&paints);
+    // The gauge was up and painted during the transfer (the first chunk of a long file), and is
+    // gone now.
     EXPECT_GT(gauge.Gauge1->maximum(), 1) << r.fault;
+    EXPECT_GT(paints.count, 0) << r.fault;
     EXPECT_FALSE(gauge.isVisible()) << r.fault;
     ASSERT_EQ(fx.boxes.size(), 1u) << r.fault;
     EXPECT_NE(fx.boxes[0].find(r.text), std::string::npos) << fx.boxes[0];

@@ -83,10 +83,13 @@ TEST_F(ScanTest, ATargetWithoutScanOrAConnectionThatFailsLeavesTheRow) {
   ASSERT_EQ(target.requests.size(), 1u);  // the Init, and no scan request
   EXPECT_EQ(target.requests[0].tag, 20);
 
-  // A connection that fails shows nothing and changes nothing; other events and names do nothing.
+  // A connection that fails says so with its reason and changes nothing; other events and names
+  // do nothing.
   boxes.clear();
   target.refuse = "Nie można połączyć"_cp;
   EXPECT_FALSE(SkanujHasla(&host, forms::form_action::command, &record, "T.2"));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Błąd połączenia z serwisem Z39.50\nNie można połączyć"}));
+  boxes.clear();
   EXPECT_FALSE(SkanujHasla(&host, forms::form_action::leave, &record, "T.2"));
   EXPECT_FALSE(SkanujHasla(&host, forms::form_action::command, &record, "E"));
   EXPECT_TRUE(boxes.empty());

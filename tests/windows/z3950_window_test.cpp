@@ -255,7 +255,8 @@ TEST_F(Z3950WindowTest, FailedSearchesShowTheirTextAndNoList) {
   load(targetSettings("Q.1|@|T.1|5|", port));
   PokazOknoZ3950();
   query({confirm});
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Błąd połączenia z serwisem Z39.50"}));
+  // The reason below the text, so the box says what happened.
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Błąd połączenia z serwisem Z39.50\npołączenie odrzucone"}));
   EXPECT_EQ(App()->OknoZ3950().browser(), nullptr);
 }
 

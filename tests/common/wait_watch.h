@@ -1,0 +1,70 @@
+#pragma once
+// Watching the window thread through a network wait: a timer that keeps ticking on it while the
+// wait lasts (the longest gap between ticks shows whether the thread was held), and a press of the
+// wait window's "Przerwij" once it has been up a while.
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+#include "session/wait_window.h"
+
+namespace zuva_test {
+
+// Ticks on the window thread every 20 ms while it lives.
+class TickWatch {
+ public:
+  TickWatch() {
+    clock_.start();
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      maxGap_ = std::max(maxGap_, clock_.elapsed() - last_);
+      last_ = clock_.elapsed();
+      ++ticks_;
+    });
+    timer_.start();
+  }
+  // The longest time the window thread did not tick (so far).
+  qint64 maxGap() const { return std::max(maxGap_, clock_.elapsed() - last_); }
+  int ticks() const { return ticks_; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0, maxGap_ = 0;
+  int ticks_ = 0;
+};
+
+// Presses "Przerwij" of the wait window once it has been up with its button for ms (however long
+// the steps before the wait take), once; notes whether it was up with its button then.
+class BreakOff {
+ public:
+  explicit BreakOff(int ms) : ms_(ms) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+    timer_.start();
+  }
+  // Milliseconds from the press to now; -1 when it was never pressed.
+  qint64 sinceClick() const { return clock.isValid() ? clock.elapsed() : -1; }
+  bool shown = false;
+  QElapsedTimer clock;
+
+ private:
+  void look() {
+    session::TOknoProgresji& w = session::TOknoProgresji::instance();
+    const bool up = w.isVisible() && w.Running() && w.PrzerwijButton->isVisible();
+    if (!up) return;
+    if (!seen_.isValid()) seen_.start();
+    if (seen_.elapsed() < ms_) return;
+    timer_.stop();
+    shown = true;
+    clock.start();
+    w.PrzerwijButton->click();
+  }
+
+  int ms_;
+  QTimer timer_;
+  QElapsedTimer seen_;
+};
+
+}  // namespace zuva_test
