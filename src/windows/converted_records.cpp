@@ -1,6 +1,5 @@
 #include "windows/converted_records.h"
 
-#include <optional>
 
 #include "platform/codepage.h"
 #include "platform/hourglass.h"
@@ -55,8 +54,9 @@ class QuietConnection {
   session::ErrorCallback original_;
 };
 
-// The check; quiet leaves a connection failure to the caller alone.
-std::string checkTransferred(session::my_record& record, std::string& error, bool quiet) {
+}  // namespace
+
+std::string ZnajdzPrzeniesiony(session::my_record& record, std::string& error) {
   error.clear();
   TOknoEdycji& editor = App()->OknoEdycji();
   TEdycja* edycja = editor.EditClient();
@@ -67,8 +67,8 @@ std::string checkTransferred(session::my_record& record, std::string& error, boo
   }
   {
     platform::Hourglass wait;
-    std::optional<QuietConnection> silence;
-    if (quiet) silence.emplace(edycja->Client());
+    // A connection failure is left to the caller alone.
+    QuietConnection silence(edycja->Client());
     edycja->edit_request_check("", record);
   }
   // No reply: answer 1 reads as the connection's text then.
@@ -88,8 +88,6 @@ std::string checkTransferred(session::my_record& record, std::string& error, boo
   if (named != 1 || display.empty()) return {};
   return files->DisplayToRecordNumber(display);
 }
-
-}  // namespace
 
 void OtworzRekordy(retrieval::RecordList& records) {
   retrieval::RecordList list = std::move(records);
@@ -140,16 +138,6 @@ void PrzeniesDoEdytora(retrieval::RecordList& records) {
   bool stopped = false;
   const int opened = OtworzLancuch(records, stopped);
   if (given && opened == 0 && !stopped) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
-}
-
-std::string ZnajdzPrzeniesiony(session::my_record& record, std::string& error) {
-  return checkTransferred(record, error, true);
-}
-
-std::string ZnajdzPrzeniesiony(session::my_record& record) {
-  // A failed check counts as "not held" here: the session's error routine is all that says it.
-  std::string error;
-  return checkTransferred(record, error, false);
 }
 
 void PodmienDokIdo(const std::string& oldId, const std::string& newId) {

@@ -36,9 +36,6 @@ int OtworzLancuch(retrieval::RecordList& records, bool& stopped);
 // text and the result is empty, so a caller must not take the record for one the catalogue lacks.
 // The session's error routine stays quiet meanwhile: the caller shows error, the one report.
 std::string ZnajdzPrzeniesiony(session::my_record& record, std::string& error);
-// The same for callers that treat a failed check as "not held"; the session's error routine
-// reports a failed connection.
-std::string ZnajdzPrzeniesiony(session::my_record& record);
 
 // A record's identifier changed (the tab refresh calls this on every change). Only when old is an
 // import caption ("ZUVA #" + a number) does every open record whose DOK_IDO equals old get new

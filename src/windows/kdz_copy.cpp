@@ -320,11 +320,11 @@ std::unique_ptr<my_record> KdzCopy::BuildRecord(const KdzExportSection& section,
   return record;
 }
 
-std::string KdzCopy::FindDuplicate(my_record& record) {
+std::string KdzCopy::FindDuplicate(my_record& record, std::string& error) {
   // The check replaces the record's errors: the code notes wait aside and follow the server's.
   std::vector<std::unique_ptr<session::my_error>> notes = std::move(record.errors);
   record.errors.clear();
-  std::string duplicate = ZnajdzPrzeniesiony(record);
+  std::string duplicate = ZnajdzPrzeniesiony(record, error);
   for (auto& note : notes) record.errors.push_back(std::move(note));
   return duplicate;
 }
@@ -367,7 +367,14 @@ std::string KdzCopy::ImportujEksport(const std::string& number, const KdzSourceR
   }
   std::unique_ptr<my_record> record = BuildRecord(sections.front(), true);
   record->SetValue("DOK_IDO", parentRef);
-  const std::string duplicate = FindDuplicate(*record);
+  std::string error;
+  const std::string duplicate = FindDuplicate(*record, error);
+  if (!error.empty()) {
+    // Unchecked, the record might be one the catalogue holds: it is not opened a second time.
+    session::ShowError(error);
+    stopSilently = true;
+    return {};
+  }
   if (!duplicate.empty()) return duplicate;
   // The catalogue's single form is named by the empty text; without it import_record would drop
   // the record and the next one would name a parent tab that never opened.

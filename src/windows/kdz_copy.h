@@ -181,8 +181,9 @@ class KdzCopy {
   // sends it); with mapCodes the coded fields go through NajblizszyKod.
   std::unique_ptr<session::my_record> BuildRecord(const KdzExportSection& section, bool mapCodes) const;
   // The local record (record number) holding the same data, through the editor's check request;
-  // the record's own notes are set aside meanwhile and come back after the server's errors.
-  static std::string FindDuplicate(session::my_record& record);
+  // the record's own notes are set aside meanwhile and come back after the server's errors. A
+  // check that could not be made gives the empty text and the connection's text in error.
+  static std::string FindDuplicate(session::my_record& record, std::string& error);
   // The local server's template of a new record of the form; a refusal is shown and gives null.
   static std::unique_ptr<session::my_record> LocalTemplate(const std::string& formName);
   // The values opened on the local template of the form named by kindText's first character,
@@ -193,7 +194,8 @@ class KdzCopy {
 
   // One classic record (its fetched entry) under the parent reference: its local reference (the
   // duplicate's number or the new tab's caption), or empty when it did not open. opened counts
-  // the tabs opened; stopSilently is set when the failure was already explained (no form).
+  // the tabs opened; stopSilently is set when the failure was already explained (no form, a
+  // duplicate check that could not be made).
   std::string ImportujEksport(const std::string& number, const KdzSourceRecord& fetched,
                               const std::string& parentRef, int& opened, bool& stopSilently);
 

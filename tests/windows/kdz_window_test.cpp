@@ -708,4 +708,21 @@ TEST_F(KdzClassicCopy, ARecordWithItsParentsIsCopiedAndSavedFromTheEditor) {
   EXPECT_GT(std::stoi(ids[2]), 1000);
 }
 
+TEST_F(KdzClassicCopy, ADuplicateCheckThatCannotBeMadeOpensNothing) {
+  start();
+  loginLocally();
+  openConnected();
+  TOknoKDZ& w = kdz();
+  showFull("Tytuł"_cp, "Drukarnia");
+  ASSERT_TRUE(w.fetchButton()->isEnabled());
+  // The local catalogue goes away: unchecked, a record might be one it holds already.
+  local.stop();
+  boxes.clear();
+  clickWidget(w.fetchButton());
+  EXPECT_EQ(App()->OknoEdycji().count(), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
+  EXPECT_NE(boxes[0].text.find("zerwane po"), std::string::npos) << boxes[0].text;
+}
+
 }  // namespace
