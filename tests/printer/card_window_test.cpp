@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -782,6 +783,33 @@ TEST_F(CardWindowTest, CorrectedCardIsLaidOutAndPrinted) {
   const std::vector<std::string> texts = zuva_test::pdfPageTexts(pdfFile);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_NE(texts[0].find("Zażółć gęślą jaźń, akapit 1\nopisu"), std::string::npos) << texts[0];
+}
+
+// A card of many pages: the page list scrolls, so the dialog and its buttons stay on the screen.
+TEST_F(CardWindowTest, ThePageListScrollsWhenTallerThanTheScreen) {
+  CardLayoutResult laid;
+  laid.found = true;
+  const int pages = 400;
+  for (int k = 0; k < pages; ++k) {
+    laid.lines.push_back({"<L>x</X>", 'P', 0, 0});
+    if (k + 1 < pages) laid.lines.push_back({"<L>(ciąg dalszy na następnej karcie)</X>"_cp, 'C', 0, 0});
+  }
+  std::vector<int> printed;
+  TKarta5 d(laid, 1, [&](const std::vector<int>& starts, int) { printed = starts; }, nullptr);
+  ASSERT_EQ(int(d.PageBoxes.size()), pages);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  d.show();
+  QApplication::processEvents();
+  EXPECT_LE(d.frameGeometry().height(), screen.height());
+  EXPECT_LE(d.ButtonPrint->geometry().bottom(), d.height());
+  auto* scroll = d.findChild<QScrollArea*>("ScrollKarty");
+  ASSERT_TRUE(scroll);
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+  // The last page's box is reached by scrolling, and ticking it prints that page.
+  scroll->ensureWidgetVisible(d.PageBoxes.back());
+  d.PageBoxes.back()->click();
+  d.ButtonPrint->click();
+  EXPECT_EQ(printed.size(), 1u);
 }
 
 }  // namespace
