@@ -204,7 +204,14 @@ std::string Printer::commandFile(const std::string& title) {
 int JobPages::Resolution() const { return device_.resolution(); }
 int JobPages::PageWidth() const { return device_.width(); }
 int JobPages::PageHeight() const { return device_.height(); }
-bool JobPages::NewPage() { return device_.newPage(); }
+bool JobPages::NewPage() {
+  // A long print keeps the windows painted; what the user does waits until it has ended.
+  if (!sincePaint_.isValid() || sincePaint_.hasExpired(200)) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    sincePaint_.start();
+  }
+  return device_.newPage();
+}
 
 PrintCommand::PrintCommand(Printer& printer)
     : printer_(printer), info_(printer.Current() ? *printer.Current() : PrinterInfo{}) {
@@ -223,7 +230,10 @@ bool PrintCommand::startPdf(const std::string& title) {
     result_ = PrintResult::Cancelled;
     return false;
   }
-  device.setOutputFileName(localPath(file_));
+  // The pages go to a file beside the one asked for, which takes its place only when the command
+  // has printed: a failed or broken-off print leaves no half file, and the file that was there
+  // before stays.
+  device.setOutputFileName(partPath());
   device.setCopyCount(1);
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(&device)) {
@@ -236,12 +246,14 @@ bool PrintCommand::startPdf(const std::string& title) {
   return true;
 }
 
+QString PrintCommand::partPath() const { return localPath(file_ + ".part"); }
+
 void PrintCommand::abort() {
   result_ = PrintResult::Failed;
   if (painter_) {
     painter_->end();
     painter_.reset();
-    QFile::remove(localPath(file_));  // a failed command leaves no half file
+    QFile::remove(partPath());
   }
 }
 
@@ -292,7 +304,13 @@ PrintResult PrintCommand::Finish() {
   if (painter_) {
     const bool ended = painter_->end();
     painter_.reset();
-    if (!ended && result_ == PrintResult::Printed) {
+    bool kept = ended && result_ == PrintResult::Printed;
+    if (kept) {
+      QFile::remove(localPath(file_));
+      kept = QFile::rename(partPath(), localPath(file_));
+    }
+    if (!kept) QFile::remove(partPath());
+    if (!kept && result_ == PrintResult::Printed) {
       result_ = PrintResult::Failed;
       error_ = "nie można zapisać pliku "_cp + file_;
     }

@@ -2,6 +2,7 @@
 // The printing layer: the printers the program prints on (the CUPS queues and a virtual "PDF"), one
 // high-resolution QPrinter set up for the current one with its device settings, the print dialog,
 // and print commands of one or more jobs. Names and texts are CP1250. Window thread only.
+#include <QElapsedTimer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -148,12 +149,13 @@ class JobPages {
   int Resolution() const;
   int PageWidth() const;
   int PageHeight() const;
-  // Starts a new page; false when the device refused.
+  // Starts a new page, letting the windows paint now and then; false when the device refused.
   bool NewPage();
 
  private:
   QPainter& painter_;
   QPrinter& device_;
+  QElapsedTimer sincePaint_;
 };
 
 enum class PrintResult { Printed, Cancelled, Failed };
@@ -183,6 +185,8 @@ class PrintCommand {
  private:
   bool startPdf(const std::string& title);
   void abort();
+  // Where the pages of a PDF command are written until it has printed.
+  QString partPath() const;
 
   Printer& printer_;
   const PrinterInfo info_;

@@ -121,7 +121,9 @@ TEST_F(PrintingTest, ACancelledQuestionOrAFailurePrintsNothing) {
   EXPECT_EQ(printJob(*printer, watch, &error), PrintResult::Failed);
   EXPECT_EQ(error, "nie mo\xBFna zapisa\xE6 pliku " + file("brak/x.pdf"));
   EXPECT_FALSE(drawn);
-  // A job that fails on its second page: the whole command's file is gone.
+  // A job that fails on its second page: nothing of the command is left, and the file that was
+  // there under its name stays as it was.
+  zuva_test::writeBytes(file("zly.pdf"), "stary");
   answers.push_back(file("zly.pdf"));
   {
     PrintCommand command(*printer);
@@ -132,7 +134,8 @@ TEST_F(PrintingTest, ACancelledQuestionOrAFailurePrintsNothing) {
     }));
     EXPECT_EQ(command.Finish(), PrintResult::Failed);
   }
-  EXPECT_TRUE(pdfs().isEmpty()) << pdfs().join(",").toStdString();
+  EXPECT_EQ(zuva_test::readBytes(file("zly.pdf")), "stary");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"zly.pdf"});
 }
 
 TEST_F(PrintingTest, TheDialogsFileIsTheNextCommandsAndIsNotKept) {
