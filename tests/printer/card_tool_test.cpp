@@ -216,13 +216,18 @@ TEST_F(CardTool, OpsListWhatThePreviewAndThePrintoutDraw) {
             "text\t12\t54\tTimes New Roman 12\tkoniec\n"
             "text\t360\t239\tCourier New 10 B\t821.162.1\n"
             "text\t13\t255\tCourier New 10\tI-1234\n");
-  // Printed at 300 dpi (g 3.12) the same layout, scaled, the texts trimmed.
+  // Printed at 300 dpi (g 3.12) as the card window prints: laid out on the printer's measures (here
+  // the fixed ones, so the description fits one line), the texts trimmed.
   r = run({"--measure", "fixed", "--ops", "print", "--printer-dpi", "300", card});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(linesOf(r.out, "job"), std::vector<std::string>{"job\t0"});
   EXPECT_EQ(linesOf(r.out, "text").front(), "text\t1037\t34\tCourier New 14 B\tII\\\\1000");
   EXPECT_EQ(linesOf(r.out, "line").front(), "line\t1025\t34\t1025\t55\t9");
-  EXPECT_EQ(linesOf(r.out, "text")[2], "text\t51\t109\tTimes New Roman 12\tAla ma kota.");
+  EXPECT_EQ(linesOf(r.out, "text")[2],
+            "text\t51\t72\tTimes New Roman 12\tAla ma kota. " + std::string(70, 'x') + " koniec");
+  // The laid-out lines listed are the ones printed.
+  EXPECT_EQ(linesOf(r.out, "P"), (std::vector<std::string>{"P\t12\t23\t<A>Ala ma kota. " + std::string(70, 'x') +
+                                                            " koniec</X>"}));
 }
 
 TEST_F(CardTool, PngPerPreviewPageAndOnePdfOfEveryPrintedPage) {
