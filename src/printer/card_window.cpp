@@ -400,8 +400,8 @@ void TKarta3::SetUpPrinter() {
 }
 
 void TKarta3::SetCardParameters() {
-  // The controls show the file; the fonts are the window's.
-  CardSettings values = ReadCardSettingsFile(folder_);
+  // The controls show the file (or what could not be written to it); the fonts are the window's.
+  CardSettings values = unsaved_ ? *unsaved_ : ReadCardSettingsFile(folder_);
   values.headingFont = settings_.headingFont;
   values.callNumberFont = settings_.callNumberFont;
   values.paragraphFont = settings_.paragraphFont;
@@ -413,8 +413,11 @@ void TKarta3::SetCardParameters() {
 }
 
 void TKarta3::ApplySettings(const CardSettings& values) {
-  if (!WriteCardSettingsFile(folder_, values))
+  unsaved_.reset();
+  if (!WriteCardSettingsFile(folder_, values)) {
+    unsaved_ = values;
     session::ShowError("Błąd zapisu pliku \""_cp + CardSettingsPath(folder_) + "\"");
+  }
   // Without a printer the orientation cannot be set and the window goes on without printing.
   hasPrinter_ = printer_.SetOrientation(values.landscape ? 2 : 1);
   Button1->setEnabled(hasPrinter_);
