@@ -135,3 +135,12 @@ words = " ".join("w%d" % i for i in range(60000))
 write("card", "long_paragraph", "[KARTA]\n[HASLO]\n<L>Nowak</X>\n[PARAGRAF]\n<A>" + words + "</X>\n")
 write("card", "long_word", "%%\n[KARTA]\n[PARAGRAF]\n<A>" + "x" * 300000 + "</X>\n[UKD]\n<L>" +
       "::".join("8%d" % i for i in range(40000)) + "</X>\n")
+
+# Table reports as report files: the fixture, and texts of a few hundred KB in a field without
+# LIMIT, in a literal and in a JUST block.
+write("table", "tabela.kwt", open(os.path.join(FIX, "tabela.kwt"), "rb").read())
+big = "x" * 300000
+write("table", "long_texts",
+      "[REPORT 1000 LEFT=0 RIGHT=0 TOP=0 BOTTOM=0]\r\n[LINE 100]\r\nTEXT &opis 0 0\r\nTEXT &opis 0 20 LIMIT 60\r\n"
+      "TEXT &opis 0 40 JUST 48 50\r\nTEXT #" + big + " 0 60 RIGHT\r\n[END]\r\n&opis=" + " ".join(["slowo"] * 50000) +
+      "\r\n&opis=" + big + "\r\n")
