@@ -236,6 +236,7 @@ struct NotingExporter : my_save {
   std::vector<std::string>* saves;
 };
 
+// The suffix follows the filter chosen, and a typed extension of an offered kind chooses that kind.
 TEST_F(PreviewTest, TheSaveDialogTakesTheSuffixOfTheFilterChosen) {
   std::vector<std::string> saves;
   auto report = std::make_unique<FakeReport>(10);
@@ -270,6 +271,19 @@ TEST_F(PreviewTest, TheSaveDialogTakesTheSuffixOfTheFilterChosen) {
   EXPECT_EQ(startName, "raport");
   EXPECT_EQ(startFolder, QDir(dir.path()).absolutePath());
   EXPECT_EQ(saves, std::vector<std::string>{"Tabela tekstowa (CSV)|*.csv " + folder + "/raport.csv"});
+
+  // "lista.csv" typed under the bitmap filter is saved as CSV.
+  saves.clear();
+  {
+    zuva_test::Answer<QFileDialog> answer([&](QFileDialog& dialog) {
+      auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_TRUE(name);
+      name->setText("lista.csv");
+      static_cast<QDialog&>(dialog).accept();
+    });
+    window->Button4->click();
+  }
+  EXPECT_EQ(saves, std::vector<std::string>{"Tabela tekstowa (CSV)|*.csv " + folder + "/lista.csv"});
 
   // Cancelled: nothing is saved.
   {
@@ -471,26 +485,6 @@ TEST(SaveTarget, ATypedExtensionOfAnOfferedKindChoosesItElseTheFiltersSuffixIsAd
   }
   EXPECT_EQ(ExporterSuffix("Wszystko|*.*"), "");
   EXPECT_EQ(save_target("/d/x", 1, {"Wszystko|*.*"}).file, "/d/x");
-}
-
-// Through the real save dialog: "lista.csv" typed under the bitmap filter is saved as CSV.
-TEST_F(PreviewTest, TheSaveDialogHonoursATypedExtension) {
-  std::vector<std::string> saves;
-  auto report = std::make_unique<FakeReport>(10);
-  report->exporters.clear();
-  report->exporters.push_back(std::make_unique<NotingExporter>("Mapę bitową (BMP)|*.bmp"_cp, &saves));
-  report->exporters.push_back(std::make_unique<NotingExporter>("Tabela tekstowa (CSV)|*.csv", &saves));
-  ASSERT_TRUE(attach(std::move(report)));
-  {
-    zuva_test::Answer<QFileDialog> answer([&](QFileDialog& dialog) {
-      auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
-      ASSERT_TRUE(name);
-      name->setText("lista.csv");
-      static_cast<QDialog&>(dialog).accept();
-    });
-    window->Button4->click();
-  }
-  EXPECT_EQ(saves, std::vector<std::string>{"Tabela tekstowa (CSV)|*.csv " + folder + "/lista.csv"});
 }
 
 // The navigation buttons keep their places as others are hidden, so that a second click lands
