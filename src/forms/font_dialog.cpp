@@ -30,6 +30,11 @@ QFont FontDialogStart(const FontChoice& choice) {
   start.setBold(choice.bold);
   start.setItalic(choice.italic);
   start.setUnderline(choice.underline);
+  // The dialog finds the style in its list by the font's style name; without one it looks for the
+  // name Qt would give the style, which under a translation ("Normalny") is not in the list, and
+  // it falls on another style. The name the font really has is in the list.
+  const QString style = QFontInfo(start).styleName();
+  if (!style.isEmpty()) start.setStyleName(style);
   return start;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/printing.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -202,7 +204,14 @@ std::string Printer::commandFile(const std::string& title) {
 int JobPages::Resolution() const { return device_.resolution(); }
 int JobPages::PageWidth() const { return device_.width(); }
 int JobPages::PageHeight() const { return device_.height(); }
-bool JobPages::NewPage() { return device_.newPage(); }
+bool JobPages::NewPage() {
+  // A long print keeps the windows painted; what the user does waits until it has ended.
+  if (!sincePaint_.isValid() || sincePaint_.hasExpired(200)) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    sincePaint_.start();
+  }
+  return device_.newPage();
+}
 
 PrintCommand::PrintCommand(Printer& printer)
     : printer_(printer), info_(printer.Current() ? *printer.Current() : PrinterInfo{}) {
@@ -221,7 +230,10 @@ bool PrintCommand::startPdf(const std::string& title) {
     result_ = PrintResult::Cancelled;
     return false;
   }
-  device.setOutputFileName(localPath(file_));
+  // The pages go to a file beside the one asked for, which takes its place only when the command
+  // has printed: a failed or broken-off print leaves no half file, and the file that was there
+  // before stays.
+  device.setOutputFileName(partPath());
   device.setCopyCount(1);
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(&device)) {
@@ -234,12 +246,14 @@ bool PrintCommand::startPdf(const std::string& title) {
   return true;
 }
 
+QString PrintCommand::partPath() const { return localPath(file_ + ".part"); }
+
 void PrintCommand::abort() {
   result_ = PrintResult::Failed;
   if (painter_) {
     painter_->end();
     painter_.reset();
-    QFile::remove(localPath(file_));  // a failed command leaves no half file
+    QFile::remove(partPath());
   }
 }
 
@@ -290,7 +304,13 @@ PrintResult PrintCommand::Finish() {
   if (painter_) {
     const bool ended = painter_->end();
     painter_.reset();
-    if (!ended && result_ == PrintResult::Printed) {
+    bool kept = ended && result_ == PrintResult::Printed;
+    if (kept) {
+      QFile::remove(localPath(file_));
+      kept = QFile::rename(partPath(), localPath(file_));
+    }
+    if (!kept) QFile::remove(partPath());
+    if (!kept && result_ == PrintResult::Printed) {
       result_ = PrintResult::Failed;
       error_ = "nie można zapisać pliku "_cp + file_;
     }
@@ -312,24 +332,58 @@ QtPrintDialog::QtPrintDialog(std::function<std::string()> folder) : folder_(std:
 
 QtPrintDialog::~QtPrintDialog() = default;
 
+namespace {
+
+// Qt's dialog, without the controls the print loop does not honour: every page is printed, once
+// per copy, in order, so the page range, the page set and the reversed order are not offered. Qt
+// shows some of them whatever the options say, and puts them back each time it is shown.
+class AllPagesPrintDialog : public QPrintDialog {
+ public:
+  using QPrintDialog::QPrintDialog;
+  void setVisible(bool visible) override {
+    QPrintDialog::setVisible(visible);
+    if (!visible) return;
+    for (const char* name : kUnhonoured)
+      for (QWidget* w : findChildren<QWidget*>(QString::fromLatin1(name))) w->hide();
+  }
+  static constexpr const char* kUnhonoured[] = {"gbPrintRange", "printRange",   "from",    "to",
+                                                "pagesRadioButton", "pagesLineEdit", "pageSetLabel",
+                                                "pageSetCombo", "reverse"};
+};
+
+}  // namespace
+
+const std::vector<std::string>& QtPrintDialog::UnhonouredControls() {
+  static const std::vector<std::string> names(std::begin(AllPagesPrintDialog::kUnhonoured),
+                                              std::end(AllPagesPrintDialog::kUnhonoured));
+  return names;
+}
+
 bool QtPrintDialog::exec(Printer& printer) {
   QPrinter& device = printer.Device();
   const PrinterInfo* current = printer.Current();
   if (!current) return false;
-  // The file field offers the working folder and the job's title; the command takes what it holds.
-  if (current->kind != PrinterInfo::Kind::Queue) {
-    const std::string title = printer.Title();
-    device.setOutputFileName(
-        localPath(folder_() + plainName(title.empty() ? std::string("wydruk") : title) + ".pdf"));
-  }
-  if (!dialog_) {
-    dialog_ = std::make_unique<QPrintDialog>(&device);
-    dialog_->setObjectName("PrintDialog1");
-    dialog_->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
-                        QAbstractPrintDialog::PrintCollateCopies);
-  }
+  // The file field offers the working folder and this job's title. Qt reads the field only when
+  // it builds its dialog, so the dialog is built anew each time: a dialog kept from the last
+  // print would offer the last job's file, and printing would overwrite it.
+  const std::string title = printer.Title();
+  const QString proposal = localPath(folder_() + plainName(title.empty() ? std::string("wydruk") : title) + ".pdf");
+  if (current->kind != PrinterInfo::Kind::Queue) device.setOutputFileName(proposal);
+  device.setPrintRange(QPrinter::AllPages);
+  device.setPageOrder(QPrinter::FirstPageFirst);
   device.setCopyCount(printer.Copies());
-  if (dialog_->exec() != QDialog::Accepted) return false;
+  dialog_ = std::make_unique<AllPagesPrintDialog>(&device);
+  dialog_->setObjectName("PrintDialog1");
+  dialog_->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                      QAbstractPrintDialog::PrintCollateCopies);
+  if (auto* field = dialog_->findChild<QLineEdit*>(QStringLiteral("filename"))) field->setText(proposal);
+  const bool accepted = dialog_->exec() == QDialog::Accepted;
+  // The dialog goes before anything is printed, so that a long print does not leave it on screen.
+  dialog_.reset();
+  if (!accepted) return false;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  device.setPrintRange(QPrinter::AllPages);
+  device.setPageOrder(QPrinter::FirstPageFirst);
   const int copies = device.copyCount();
   if (device.outputFormat() == QPrinter::PdfFormat) {
     const std::string file = fromQt(device.outputFileName());
@@ -348,7 +402,9 @@ FileQuestion savePdfQuestion(std::function<std::string()> folder) {
     const QString path = QFileDialog::getSaveFileName(nullptr, toQt("Zapisz wydruk"_cp),
                                                       localPath(folder() + suggestedName),
                                                       QStringLiteral("PDF (*.pdf)"));
-    return path.isEmpty() ? std::string() : fromQt(path);
+    if (path.isEmpty()) return std::string();
+    // The one kind offered: a name typed without it gets its suffix.
+    return fromQt(path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + ".pdf");
   };
 }
 

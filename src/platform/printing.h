@@ -2,6 +2,7 @@
 // The printing layer: the printers the program prints on (the CUPS queues and a virtual "PDF"), one
 // high-resolution QPrinter set up for the current one with its device settings, the print dialog,
 // and print commands of one or more jobs. Names and texts are CP1250. Window thread only.
+#include <QElapsedTimer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -148,12 +149,13 @@ class JobPages {
   int Resolution() const;
   int PageWidth() const;
   int PageHeight() const;
-  // Starts a new page; false when the device refused.
+  // Starts a new page, letting the windows paint now and then; false when the device refused.
   bool NewPage();
 
  private:
   QPainter& painter_;
   QPrinter& device_;
+  QElapsedTimer sincePaint_;
 };
 
 enum class PrintResult { Printed, Cancelled, Failed };
@@ -183,6 +185,8 @@ class PrintCommand {
  private:
   bool startPdf(const std::string& title);
   void abort();
+  // Where the pages of a PDF command are written until it has printed.
+  QString partPath() const;
 
   Printer& printer_;
   const PrinterInfo info_;
@@ -199,16 +203,18 @@ class PrintCommand {
 PrintResult printJob(Printer& printer, const std::function<bool(JobPages&)>& draw,
                      std::string* error = nullptr);
 
-// The program's print dialog: one QPrintDialog on the printer's QPrinter, without page ranges; its
-// "Print to File (PDF)" entry is "PDF", and the file it names is the next command's. folder gives
-// the working folder, where the suggested file lies.
+// The program's print dialog: a QPrintDialog on the printer's QPrinter, built anew for each print,
+// without the page range, page set and reversed order the print loop does not honour; its "Print
+// to File (PDF)" entry is "PDF", and the file it names is the next command's. Its file field
+// proposes the working folder (given by folder) and the job's title with ".pdf". The dialog is
+// gone when exec returns.
 class QtPrintDialog : public PrintDialog {
  public:
   explicit QtPrintDialog(std::function<std::string()> folder);
   ~QtPrintDialog() override;
   bool exec(Printer& printer) override;
-  // The dialog, once it has been shown (for tests).
-  QPrintDialog* Dialog() const { return dialog_.get(); }
+  // The object names of the controls of Qt's dialog that are never shown (for tests).
+  static const std::vector<std::string>& UnhonouredControls();
 
  private:
   std::function<std::string()> folder_;
@@ -216,7 +222,7 @@ class QtPrintDialog : public PrintDialog {
 };
 
 // The save dialog that asks for a "PDF" command's file: "PDF (*.pdf)", starting in the folder
-// with the suggested name.
+// with the suggested name. A name typed without ".pdf" gets it.
 FileQuestion savePdfQuestion(std::function<std::string()> folder);
 
 }  // namespace platform

@@ -181,13 +181,10 @@ bool choose_printer(BrevotanDefaultPrinter& printer, std::string& name, const st
   if (orientation == 1 || orientation == 2) printer.SetOrientation(orientation);
   if (!printer.RunPrintDialog()) return false;
 
-  const std::string chosen = printer.Current()->name;
-  if (chosen == name) {
-    printer.CaptureEnv(name, printer.PrinterIndex());
-  } else {
-    name = chosen;
-    if (!printer.FindEnv(chosen)) printer.CaptureEnv(chosen, printer.PrinterIndex());
-  }
+  // What the user confirmed is what is printed and saved, also on a printer another print
+  // remembered before: a slip confirmed with one copy after a report of two prints once.
+  name = printer.Current()->name;
+  printer.CaptureEnv(name, printer.PrinterIndex());
   if (!settingsFile.empty()) {
     const std::string failure = printer.SaveEnvToFile(name, settingsFile);
     if (!failure.empty()) platform::showPlainMessage(failure);

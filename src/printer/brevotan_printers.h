@@ -91,8 +91,9 @@ bool select_saved_printer(BrevotanDefaultPrinter& printer, const std::string& na
                           const std::string& settingsFile);
 
 // The saved printer, then the print dialog (orientation 1 portrait, 2 landscape, 0 unchanged).
-// True when the user confirmed a printer: name becomes the chosen printer's, its settings are
-// remembered under it and, with a settings file named, written to that file.
+// True when the user confirmed a printer: name becomes the chosen printer's, the settings confirmed
+// in the dialog are remembered under it (replacing a block remembered before) and, with a settings
+// file named, written to that file.
 bool choose_printer(BrevotanDefaultPrinter& printer, std::string& name, const std::string& settingsFile,
                     int orientation);
 

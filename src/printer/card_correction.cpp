@@ -141,4 +141,10 @@ std::vector<std::string> GenerujNowaKarta(const std::vector<std::string>& text, 
   return out;
 }
 
+std::vector<std::string> ZakonczEdycje(const std::vector<std::string>& text, int n, const CardCorrection& collected,
+                                       const std::vector<std::string>& memo) {
+  if (memo == MemoLines(collected.description)) return text;
+  return GenerujNowaKarta(text, n, collected.earlierDescription, memo);
+}
+
 }  // namespace printer

@@ -65,4 +65,10 @@ std::vector<std::string> GenerujNowaKarta(const std::vector<std::string>& text, 
                                           const std::vector<std::string>& earlierDescription,
                                           const std::vector<std::string>& memo);
 
+// "&Zakończ Edycję": the card text with the memo written back as GenerujNowaKarta does. A memo
+// the user left as it was leaves the text exactly as it was: the laid-out lines are not the
+// paragraphs they came from, and writing them back would make each of them a paragraph.
+std::vector<std::string> ZakonczEdycje(const std::vector<std::string>& text, int n, const CardCorrection& collected,
+                                       const std::vector<std::string>& memo);
+
 }  // namespace printer

@@ -88,7 +88,7 @@ void TKarta6::AkapitClick() {
 }
 
 void TKarta6::ZapiszClick() {
-  text_ = GenerujNowaKarta(text_, card_, collected_.earlierDescription, Memo());
+  text_ = ZakonczEdycje(text_, card_, collected_, Memo());
   accept();
 }
 

@@ -41,7 +41,7 @@ class CardCanvas {
     measurer_->font_ = font;
     ReportFont f;
     f.name = font.name;
-    f.pixelHeight = std::max(1, rnd(font.size * canvas_.Resolution() / 72.0));
+    f.pixelHeight = rnd(std::clamp(double(font.size) * canvas_.Resolution() / 72.0, 1.0, 100000.0));
     f.bold = font.bold;
     f.italic = font.italic;
     f.underline = font.underline;
@@ -90,7 +90,7 @@ CardPreviewSize MeasureCardPreview(const CardLayoutResult& card, const CardSetti
                                    const CardGeometry& geo, const CardMeasurer& m) {
   CardPreviewSize size{geo.W + 1, geo.Ht + 1, 0, 0};
   int zb = geo.Ht - geo.B - 2;
-  if (card.central) zb -= rnd(settings.branchRows * settings.branchRowHeight * geo.p);
+  if (card.central) zb -= rnd(double(settings.branchRows) * settings.branchRowHeight * geo.p);
   for (const TLiniaKarty& l : card.lines) {
     const std::string text = StripWrapper(l.text);
     const CardFont font = CardFontOfKind(l.kind, settings);
@@ -122,7 +122,7 @@ CardPreviewBatch PokazKarte(const CardLayoutResult& card, const CardSettings& se
   int s = size.s;
   int zb = geo.Ht - geo.B - 2;
   const int rh = rnd(settings.branchRowHeight * geo.p);
-  if (card.central) zb -= rnd(settings.branchRows * settings.branchRowHeight * geo.p);
+  if (card.central) zb -= rnd(double(settings.branchRows) * settings.branchRowHeight * geo.p);
   const double cw = rnd(double(geo.W - geo.L - geo.R) / std::max(1, settings.branchColumns));
   const int w = kCellPen;
   int hu = 0, nu = 0;

@@ -97,25 +97,54 @@ std::size_t SzukajNast(std::string_view text, std::string_view a, std::string_vi
   }
 }
 
+namespace {
+
+// The next place of a separator in the text at or after a start that only moves forward: each
+// character is looked at once, so splitting stays linear in the text however many cuts it makes.
+class NextFind {
+ public:
+  NextFind(std::string_view text, std::string_view what) : text_(text), what_(what) {}
+  // The 1-based position of the separator in text.substr(from), 0 when it is not there.
+  std::size_t from(std::size_t from) {
+    if (what_.empty()) return 0;
+    if (!searched_ || (at_ != std::string_view::npos && at_ < from)) {
+      at_ = text_.find(what_, from);
+      searched_ = true;
+    }
+    return at_ == std::string_view::npos ? 0 : at_ - from + 1;
+  }
+
+ private:
+  std::string_view text_, what_;
+  std::size_t at_ = std::string_view::npos;
+  bool searched_ = false;
+};
+
+}  // namespace
+
 std::vector<std::string> DzielLinie(std::string_view text, std::string_view a, std::string_view b,
                                     std::string_view c, std::string_view d) {
   std::vector<std::string> pieces;
-  while (!text.empty()) {
-    std::size_t pa = pos(text, a), pb = pos(text, b), pc = pos(text, c), pd = pos(text, d);
+  NextFind fa(text, a), fb(text, b), fc(text, c), fd(text, d);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::string_view rest = text.substr(start);
+    std::size_t pa = fa.from(start), pb = fb.from(start), pc = fc.from(start);
+    const std::size_t pd = fd.from(start);
     // A separator found where the protected token starts is looked for again behind the token,
     // at every cut (not only the first), so "x+a::b" still cuts after the "::".
     if (pd > 0) {
-      if (pa == pd) pa = SzukajNast(text, a, d, pd);
-      if (pb == pd) pb = SzukajNast(text, b, d, pd);
+      if (pa == pd) pa = SzukajNast(rest, a, d, pd);
+      if (pb == pd) pb = SzukajNast(rest, b, d, pd);
       if (pc == pd) pc = 0;
     }
     std::size_t cut = 0;
     for (std::size_t p : {pa, pb, pc}) {
       if (p > 0 && (cut == 0 || p < cut)) cut = p;
     }
-    if (cut == 0 || cut > text.size()) cut = text.size();
-    pieces.emplace_back(text.substr(0, cut));
-    text.remove_prefix(cut);
+    if (cut == 0 || cut > rest.size()) cut = rest.size();
+    pieces.emplace_back(rest.substr(0, cut));
+    start += cut;
   }
   return pieces;
 }

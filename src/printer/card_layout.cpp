@@ -17,6 +17,21 @@ namespace {
 
 int rnd(double v) { return int(platform::roundHalfEven(v)); }
 
+// The most text a laid-out line holds (its wrapper takes the rest of the line's cap).
+constexpr std::size_t kLineText = kCardLineMax - 7;
+
+// Each piece, a piece longer than a line holds in parts that fit: text is split, never cut, and
+// nothing longer than a line is ever measured.
+void forEachCapped(const std::vector<std::string>& pieces, const std::function<void(const std::string&)>& fn) {
+  for (const std::string& piece : pieces) {
+    if (piece.size() <= kLineText) {
+      fn(piece);
+      continue;
+    }
+    for (std::size_t at = 0; at < piece.size(); at += kLineText) fn(piece.substr(at, kLineText));
+  }
+}
+
 bool contains(std::string_view line, std::string_view what) {
   return line.find(what) != std::string_view::npos;
 }
@@ -38,10 +53,7 @@ class CardLayouter {
   double g() const { return geo_.g; }
   int width(std::string_view text, const CardFont& f) const { return m_.textWidth(text, f); }
   int height(std::string_view text, const CardFont& f) const { return m_.textHeight(text, f); }
-  void error(const std::string& text) const {
-    if (errors_) errors_(text);
-    else session::ShowError(text);
-  }
+  void error(const std::string& text) const { errors_(text); }
 
   bool endsSection(int i) const { return Eos(t_[i]) || Eok(t_[i]); }
   // The current line holds the header and belongs to this card.
@@ -163,10 +175,10 @@ void CardLayouter::pass() {
 void CardLayouter::fill(const std::vector<std::string>& pieces, const CardFont& font,
                         const Width& lineWidth, const Emit& emitLine, bool report) const {
   std::string line;
-  for (const std::string& piece : pieces) {
+  forEachCapped(pieces, [&](const std::string& piece) {
     for (;;) {
       std::string candidate = line + piece;
-      if (width(candidate, font) <= lineWidth()) {
+      if (candidate.size() <= kLineText && width(candidate, font) <= lineWidth()) {
         line = std::move(candidate);
         break;
       }
@@ -178,7 +190,7 @@ void CardLayouter::fill(const std::vector<std::string>& pieces, const CardFont& 
       if (report) error("Tekst \""_cp + piece + "\" jest zbyt duży i zostanie pominięty \r\nZmniejsz wielkość czcionki"_cp);
       break;
     }
-  }
+  });
   if (!line.empty()) emitLine(line);
 }
 
@@ -197,7 +209,7 @@ void CardLayouter::callNumbers(int& i, int yStart) {
       y += h;
       widest = std::max(widest, width(text, font) + rnd((geo_.R + geo_.RS) * g()));
     } else if (page_ == 1) {
-      error("Sygnatury są zbyt duże - zmniejsz wielkość czcionki\r\n Sygnatura "_cp + line +
+      error("Sygnatury są zbyt duże - zmniejsz wielkość czcionki\r\n Sygnatura "_cp + StripWrapper(line) +
             " zostanie pominięta"_cp);
     }
   });
@@ -224,7 +236,7 @@ void CardLayouter::heading(int& i, int& y) {
            },
            page_ == 1);  // the heading repeated on a continuation page was reported already
     } else if (page_ == 1) {
-      error("Hasła są zbyt duże - zmniejsz wielkość czcionki\r\n Hasło "_cp + line +
+      error("Hasła są zbyt duże - zmniejsz wielkość czcionki\r\n Hasło "_cp + StripWrapper(line) +
             " zostanie pominięte"_cp);
     }
   });
@@ -302,10 +314,10 @@ int CardLayouter::sectionHeight(int from, int gap, std::string_view a, std::stri
   for (int i = std::max(from, 0); i < n_ && !endsSection(i); ++i) {
     std::string text = t_[i].starts_with("<L>") ? StripWrapper(t_[i]) : t_[i];
     std::string line;
-    for (const std::string& piece : DzielLinie(text, a, b, c, d)) {
+    forEachCapped(DzielLinie(text, a, b, c, d), [&](const std::string& piece) {
       for (;;) {
         std::string candidate = line + piece;
-        if (width(candidate, font) <= lineWidth) {
+        if (candidate.size() <= kLineText && width(candidate, font) <= lineWidth) {
           line = std::move(candidate);
           break;
         }
@@ -313,7 +325,7 @@ int CardLayouter::sectionHeight(int from, int gap, std::string_view a, std::stri
         total += height(line, font) + gapPx;
         line.clear();
       }
-    }
+    });
     if (!line.empty()) total += height(line, font) + gapPx;
   }
   return total;
@@ -477,7 +489,16 @@ int FontCardMeasurer::textHeight(std::string_view, const CardFont& font) const {
 CardLayoutResult LayOutCard(const std::vector<std::string>& text, int n,
                             const CardSettings& settings, const CardGeometry& geometry,
                             const CardMeasurer& measurer, const CardErrorSink& errors) {
-  return CardLayouter(text, settings, geometry, measurer, errors).run(n);
+  if (errors) return CardLayouter(text, settings, geometry, measurer, errors).run(n);
+  // The user sees one box for the layout with everything it left out, not one per word.
+  std::string shown;
+  const CardLayoutResult result =
+      CardLayouter(text, settings, geometry, measurer, [&shown](const std::string& message) {
+        if (!shown.empty()) shown += "\r\n";
+        shown += message;
+      }).run(n);
+  if (!shown.empty()) session::ShowError(shown);
+  return result;
 }
 
 }  // namespace printer

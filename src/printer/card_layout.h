@@ -127,8 +127,9 @@ struct CardLayoutResult {
 using CardErrorSink = std::function<void(const std::string& text)>;
 
 // Lays card n (from 1) of the card text out. A card that is not there gives found == false and
-// no lines. Texts that do not fit are reported through errors (default: the error box) and left
-// out; the layout never fails otherwise.
+// no lines. Texts that do not fit are reported through errors, one call each, and left out; without
+// errors, everything the layout left out is shown together in one error box. The layout never
+// fails otherwise.
 CardLayoutResult LayOutCard(const std::vector<std::string>& text, int n,
                             const CardSettings& settings, const CardGeometry& geometry,
                             const CardMeasurer& measurer, const CardErrorSink& errors = {});

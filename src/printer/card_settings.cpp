@@ -109,8 +109,15 @@ bool WriteCardSettingsFile(const std::string& folder, const CardSettings& settin
 void MendCardSettings(CardSettings& s) {
   // The preview divides the card's width by the columns; no copies would print nothing and look
   // like success; a card of 0 mm makes an empty bitmap and one of metres one too large to allocate.
-  s.branchColumns = std::max(1, s.branchColumns);
-  s.copies = std::max(1, s.copies);
+  const auto clamp = [](int& value, CardSettingRange range) { value = std::clamp(value, range.lo, range.hi); };
+  clamp(s.branchColumns, kBranchColumnsRange);
+  clamp(s.branchRows, kBranchRowsRange);
+  clamp(s.branchRowHeight, kBranchRowHeightRange);
+  clamp(s.copies, kCopiesRange);
+  for (int* margin : {&s.marginLeft, &s.marginRight, &s.marginTop, &s.marginBottom}) clamp(*margin, kMarginRange);
+  clamp(s.callNumberMargin, kCallNumberMarginRange);
+  clamp(s.printOffsetLeft, kPrintOffsetRange);
+  clamp(s.printOffsetTop, kPrintOffsetRange);
   s.cardWidth = std::clamp(s.cardWidth, 1, 1000);
   s.cardHeight = std::clamp(s.cardHeight, 1, 1000);
 }

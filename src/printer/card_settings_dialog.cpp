@@ -9,6 +9,7 @@
 
 #include "forms/font_dialog.h"
 #include "platform/codepage.h"
+#include "printer/card_settings.h"
 #include "session/message_boxes.h"
 
 namespace printer {
@@ -70,22 +71,22 @@ TKarta4::TKarta4(const CardSettings& values, bool central, Apply apply, QWidget*
   setModal(true);
 
   auto* size = group(this, "Wymiary", 10, 8, 170, 86);
-  EditSzerokosc = spin(size, "EditSzerokosc", "Szerokość", 10, 22, 80, 200, values.cardWidth, 76);
-  EditWysokosc = spin(size, "EditWysokosc", "Wysokość", 10, 52, 20, 99, values.cardHeight, 76);
+  EditSzerokosc = spin(size, "EditSzerokosc", "Szerokość", 10, 22, kCardWidthRange.lo, kCardWidthRange.hi, values.cardWidth, 76);
+  EditWysokosc = spin(size, "EditWysokosc", "Wysokość", 10, 52, kCardHeightRange.lo, kCardHeightRange.hi, values.cardHeight, 76);
 
   auto* margins = group(this, "Marginesy", 190, 8, 380, 86);
-  EditLewy = spin(margins, "EditLewy", "Lewy", 10, 22, 0, 50, values.marginLeft, 48);
-  EditPrawy = spin(margins, "EditPrawy", "Prawy", 10, 52, 0, 50, values.marginRight, 48);
-  EditGorny = spin(margins, "EditGorny", "Górny", 126, 22, 0, 50, values.marginTop, 48);
-  EditDolny = spin(margins, "EditDolny", "Dolny", 126, 52, 0, 50, values.marginBottom, 48);
-  EditPrawySygnatury = spin(margins, "EditPrawySygnatury", "Prawy \nsygnatury", 244, 30, 0, 20,
+  EditLewy = spin(margins, "EditLewy", "Lewy", 10, 22, kMarginRange.lo, kMarginRange.hi, values.marginLeft, 48);
+  EditPrawy = spin(margins, "EditPrawy", "Prawy", 10, 52, kMarginRange.lo, kMarginRange.hi, values.marginRight, 48);
+  EditGorny = spin(margins, "EditGorny", "Górny", 126, 22, kMarginRange.lo, kMarginRange.hi, values.marginTop, 48);
+  EditDolny = spin(margins, "EditDolny", "Dolny", 126, 52, kMarginRange.lo, kMarginRange.hi, values.marginBottom, 48);
+  EditPrawySygnatury = spin(margins, "EditPrawySygnatury", "Prawy \nsygnatury", 244, 30, kCallNumberMarginRange.lo, kCallNumberMarginRange.hi,
                             values.callNumberMargin, 72);
   for (QLabel* l : margins->findChildren<QLabel*>())
     if (l->text().contains('\n')) l->setGeometry(244, 22, 72, 40);
 
   auto* offsets = group(this, "Przesunięcie na stronie", 10, 100, 170, 86);
-  EditOdLewej = spin(offsets, "EditOdLewej", "od Lewej", 10, 22, 0, 300, values.printOffsetLeft, 76);
-  EditOdGory = spin(offsets, "EditOdGory", "od Góry", 10, 52, 0, 300, values.printOffsetTop, 76);
+  EditOdLewej = spin(offsets, "EditOdLewej", "od Lewej", 10, 22, kPrintOffsetRange.lo, kPrintOffsetRange.hi, values.printOffsetLeft, 76);
+  EditOdGory = spin(offsets, "EditOdGory", "od Góry", 10, 52, kPrintOffsetRange.lo, kPrintOffsetRange.hi, values.printOffsetTop, 76);
 
   auto* fonts = group(this, "Czcionka / aktywność sekcji", 190, 100, 380, 86);
   CheckHaslo = sectionCheck(fonts, "CheckHaslo", values.printHeading, 10, 20);
@@ -100,11 +101,11 @@ TKarta4::TKarta4(const CardSettings& values, bool central, Apply apply, QWidget*
   ButtonFilie = fontButton(fonts, "ButtonFilie", "&Filie", 272, 52);
 
   auto* rows = group(this, "Wiersze tabeli filii", 10, 192, 170, 86);
-  EditWiersze = spin(rows, "EditWiersze", "Liczba", 10, 22, 1, 6, values.branchRows, 96);
-  EditWysokoscWierszy = spin(rows, "EditWysokoscWierszy", "Wysokość (mm)", 10, 52, 1, 10,
+  EditWiersze = spin(rows, "EditWiersze", "Liczba", 10, 22, kBranchRowsRange.lo, kBranchRowsRange.hi, values.branchRows, 96);
+  EditWysokoscWierszy = spin(rows, "EditWysokoscWierszy", "Wysokość (mm)", 10, 52, kBranchRowHeightRange.lo, kBranchRowHeightRange.hi,
                              values.branchRowHeight, 96);
   auto* columns = group(this, "Kolumny tabeli filii", 10, 284, 170, 56);
-  EditKolumny = spin(columns, "EditKolumny", "Liczba", 10, 22, 1, 6, values.branchColumns, 96);
+  EditKolumny = spin(columns, "EditKolumny", "Liczba", 10, 22, kBranchColumnsRange.lo, kBranchColumnsRange.hi, values.branchColumns, 96);
 
   auto* underline = group(this, "Podkreślenie sygnatury", 190, 192, 180, 56);
   CheckPodkreslenie = new QCheckBox(qt("Widoczne"), underline);
@@ -121,7 +122,7 @@ TKarta4::TKarta4(const CardSettings& values, bool central, Apply apply, QWidget*
   RadioPionowy->setGeometry(96, 24, 80, 20);
   (values.landscape ? RadioPoziomy : RadioPionowy)->setChecked(true);
 
-  EditKopie = spin(this, "EditKopie", "Domyślna liczba kopii", 200, 262, 1, 100, values.copies, 150);
+  EditKopie = spin(this, "EditKopie", "Domyślna liczba kopii", 200, 262, kCopiesRange.lo, kCopiesRange.hi, values.copies, 150);
 
   ButtonUstaw = new QPushButton(qt("&Ustaw"), this);
   ButtonUstaw->setObjectName("ButtonUstaw");

@@ -353,10 +353,12 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   QImage preview(1, 1, QImage::Format_Mono);
   QPaintDevice* canvas = &preview;
   int canvasDpi = o.screenDpi;
-  if (o.printerDpi > 0) {
+  // A PDF is printed as the card window prints: laid out on the printer's measures.
+  const int measureDpi = o.printerDpi > 0 ? o.printerDpi : !o.pdf.empty() ? 300 : 0;
+  if (measureDpi > 0) {
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setResolution(o.printerDpi);
+    printer->setResolution(measureDpi);
     printer->setPageOrientation(settings.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     canvas = printer.get();
     canvasDpi = printer->logicalDpiX();
@@ -371,8 +373,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   const CardMeasurer& measurer = o.fixed ? static_cast<const CardMeasurer&>(fixedMeasurer)
                                          : fontMeasurer;
 
-  // The preview's measures and measurer, on which the drawn cards are laid out.
-  const CardGeometry previewGeo = MakeCardGeometry(settings, o.screenDpi, o.screenDpi, false);
+  // The preview's measurer, with which the preview is drawn.
   QImage previewCanvas(1, 1, QImage::Format_Mono);
   {
     const int dpm = int(platform::roundHalfEven(o.screenDpi / 0.0254));
@@ -435,27 +436,23 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     for (const std::string& m : messages) listing << "message\t" << listed(m) << "\n";
     if (o.ops == Options::Ops::None && o.png.empty() && o.pdf.empty()) continue;
 
-    // The card window lays out on the preview's measures and prints that layout scaled by g.
-    CardLayoutResult laid;
-    if (printer) {
-      laid = LayOutCard(card, 1, settings, previewGeo, previewMeasurer, [](const std::string&) {});
-    } else {
-      laid = r;
-    }
-    const CardPreviewSize size = MeasureCardPreview(laid, settings, previewGeo, previewMeasurer);
+    // The card window with a printer lays out on the printer's measures, and previews and prints
+    // that one layout.
+    const CardLayoutResult& laid = r;
+    const CardPreviewSize size = MeasureCardPreview(laid, settings, geo, previewMeasurer);
     int pageNumber = 0;
     for (int first = 0; first >= 0;) {
       CardPreviewBatch batch;
       if (o.ops == Options::Ops::Preview) {
         RecordingDevice device(size.width, size.height, o.screenDpi);
-        batch = PokazKarte(laid, settings, previewGeo, first, n, int(starts.size()), device,
+        batch = PokazKarte(laid, settings, geo, first, n, int(starts.size()), device,
                            previewMeasurer);
         listing << "batch\t" << first << "\t" << batch.pages << "\t" << listed(batch.status) << "\t"
                 << listed(batch.cardStatus) << "\n";
         for (const RecordedPage& page : device.Pages()) listPage(page, o.screenDpi, listing);
       }
       if (!o.png.empty()) {
-        const CardPreview shown = PreviewCard(laid, settings, previewGeo, first, n,
+        const CardPreview shown = PreviewCard(laid, settings, geo, first, n,
                                               int(starts.size()), o.screenDpi, previewMeasurer);
         batch = shown.batch;
         for (const QImage& image : shown.images) {
@@ -474,7 +471,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       for (int start : CardPageStarts(laid)) {
         RecordingDevice device(printPageWidth, printPageHeight, printDpi);
         const FontCardMeasurer onDevice(&device);
-        DrukujKarte(laid, settings, previewGeo, start, size.width, device,
+        DrukujKarte(laid, settings, geo, start, size.width, device,
                     o.fixed ? static_cast<const CardMeasurer&>(fixedMeasurer) : onDevice);
         listing << "job\t" << start << "\n";
         for (const RecordedPage& page : device.Pages()) listPage(page, printDpi, listing);
@@ -484,7 +481,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       const FontCardMeasurer onPdf(pdfPrinter.get());
       for (int start : CardPageStarts(laid)) {
         if (pdfPages->Active() && !pdfPages->NewPage()) notWritable(o.pdf, err);
-        DrukujKarte(laid, settings, previewGeo, start, size.width, *pdfPages, onPdf);
+        DrukujKarte(laid, settings, geo, start, size.width, *pdfPages, onPdf);
         if (!pdfPages->Active()) notWritable(o.pdf, err);
       }
     }

@@ -15,12 +15,13 @@ namespace printer {
 // CARDTEXT is a file, or "-" for in: CP1250 (UTF-8 with --utf8), lines ending in CR LF or LF.
 // --settings names a file in the form of "Zuva_kar.ini" (none is looked for otherwise: the
 // defaults); each --set (UTF-8) overrides one of its keys, read through the same table and limits.
-// Without --printer-dpi texts are measured as on the preview (screen resolution, default 96);
-// with it on a PDF printer of that resolution. --measure fixed measures without fonts and cannot
+// Without --printer-dpi and --pdf texts are measured as on the preview (screen resolution, default
+// 96); with either on a PDF printer of that resolution (--pdf alone: 300 dpi), as the card window
+// with a printer lays out. --measure fixed measures without fonts and cannot
 // be combined with --png or --pdf.
 // Writes to out, UTF-8 with LF and TAB between fields: "measures" and the layout's measures, then
 // per card (all, or card N) a "card" line, its laid-out lines (kind, X, Y, text) and its messages.
-// The drawings use the card window's own layout, on the preview's measures. --ops preview adds per
+// The drawings use that one layout, as the card window previews and prints it. --ops preview adds per
 // preview batch "batch FIRSTLINE PAGES STATUS1 STATUS2", then per page "page" and what is drawn:
 // "text X Y FONT TEXT" (FONT: name, point size, and B, I, U for bold, italic, underline),
 // "rect X1 Y1 X2 Y2 PEN" and "line X1 Y1 X2 Y2 PEN" in preview pixels; --ops print per printed page

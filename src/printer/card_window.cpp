@@ -111,31 +111,46 @@ TKarta5::TKarta5(const CardLayoutResult& card, int copies, Print onPrint, QWidge
   CheckAll = new QCheckBox(QStringLiteral("Wszystkie karty"), this);
   CheckAll->setObjectName("CheckAll");
   int bottom = 50;
+  const int columns = pages > 1 ? (pages + CardPagesPerColumn(pages) - 1) / CardPagesPerColumn(pages) : 0;
+  int width = std::max(400, 32 + columns * 90);
   if (pages > 1) {
+    // The page boxes scroll when they are taller than the screen has room for, so that the
+    // buttons stay on it.
+    constexpr int kColumn = 90, kRow = 22, kTop = 52, kListTop = 48;
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("ScrollKarty");
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget;
     const int perColumn = CardPagesPerColumn(pages);
-    constexpr int kColumn = 90, kRow = 22, kTop = 52;
     for (int k = 0; k < pages; ++k) {
-      auto* box = new QCheckBox(QStringLiteral("Karta %1").arg(k + 1), this);
+      auto* box = new QCheckBox(QStringLiteral("Karta %1").arg(k + 1), list);
       box->setObjectName(QStringLiteral("Karta%1").arg(k + 1));
-      box->setGeometry(16 + (k / perColumn) * kColumn, kTop + (k % perColumn) * kRow, kColumn - 4, 20);
+      box->setGeometry(16 + (k / perColumn) * kColumn, kTop - kListTop + (k % perColumn) * kRow, kColumn - 4, 20);
       PageBoxes.push_back(box);
       connect(box, &QCheckBox::toggled, this, [this](bool on) {
         if (on) CheckAll->setChecked(false);
       });
     }
     const int rows = std::min(pages, perColumn);
-    CheckAll->setGeometry(16, kTop + rows * kRow + 8, 200, 20);
+    CheckAll->setParent(list);
+    CheckAll->setGeometry(16, kTop - kListTop + rows * kRow + 8, 200, 20);
     CheckAll->setChecked(true);
     connect(CheckAll, &QCheckBox::toggled, this, [this](bool on) {
       if (!on) return;
       for (QCheckBox* box : PageBoxes) box->setChecked(false);
     });
-    bottom = CheckAll->geometry().bottom() + 12;
+    const int listHeight = CheckAll->geometry().bottom() + 12;
+    list->resize(width, listHeight);
+    scroll->setWidget(list);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() - kListTop - 25 - 12 - 60 : listHeight;
+    const int shown = std::min(listHeight, std::max(4 * kRow, room));
+    if (shown < listHeight) width += scroll->verticalScrollBar()->sizeHint().width();
+    scroll->setGeometry(0, kListTop, width, shown);
+    bottom = kListTop + shown;
   } else {
     CheckAll->hide();
   }
-  const int columns = pages > 1 ? (pages + CardPagesPerColumn(pages) - 1) / CardPagesPerColumn(pages) : 0;
-  const int width = std::max(400, 32 + columns * 90);
   ButtonPrint = new QPushButton(QStringLiteral("&Drukuj"), this);
   ButtonPrint->setObjectName("ButtonPrint");
   ButtonCancel = new QPushButton(QStringLiteral("&Rezygnuj"), this);
@@ -385,8 +400,8 @@ void TKarta3::SetUpPrinter() {
 }
 
 void TKarta3::SetCardParameters() {
-  // The controls show the file; the fonts are the window's.
-  CardSettings values = ReadCardSettingsFile(folder_);
+  // The controls show the file (or what could not be written to it); the fonts are the window's.
+  CardSettings values = unsaved_ ? *unsaved_ : ReadCardSettingsFile(folder_);
   values.headingFont = settings_.headingFont;
   values.callNumberFont = settings_.callNumberFont;
   values.paragraphFont = settings_.paragraphFont;
@@ -398,8 +413,11 @@ void TKarta3::SetCardParameters() {
 }
 
 void TKarta3::ApplySettings(const CardSettings& values) {
-  if (!WriteCardSettingsFile(folder_, values))
+  unsaved_.reset();
+  if (!WriteCardSettingsFile(folder_, values)) {
+    unsaved_ = values;
     session::ShowError("Błąd zapisu pliku \""_cp + CardSettingsPath(folder_) + "\"");
+  }
   // Without a printer the orientation cannot be set and the window goes on without printing.
   hasPrinter_ = printer_.SetOrientation(values.landscape ? 2 : 1);
   Button1->setEnabled(hasPrinter_);

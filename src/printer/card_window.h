@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ class TKarta3 : public QDialog {
   int cardCount_ = 0;
   int current_ = 1;
   CardSettings settings_;
+  // The values last handed over by the settings dialog when they could not be written: the dialog
+  // shows them the next time, not the file's older ones.
+  std::optional<CardSettings> unsaved_;
   CardGeometry geo_;
   int screenDpi_ = 96;
   bool hasPrinter_ = false;

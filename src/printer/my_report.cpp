@@ -1,5 +1,7 @@
 #include "printer/my_report.h"
 
+#include <QPaintDevice>
+
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -111,6 +113,20 @@ std::size_t my_report::fit_prefix(std::string_view text, int w, std::string_view
 
 bool my_report::fits_whole(std::string_view text, int w) const {
   return text.empty() ? canvas->TextWidth(text) <= w : fit_prefix(text, w, {}) == text.size();
+}
+
+std::size_t my_report::shown_text_cap(bool wrapped, int h, int w) const {
+  const QPaintDevice* device = canvas ? canvas->Painter().device() : nullptr;
+  const long long pageW = device ? std::max(1, device->width()) : 1;
+  const long long pageH = device ? std::max(1, device->height()) : 1;
+  // Every character drawn takes a pixel at least, so a line of the page shows no more of them
+  // than the page is wide; a wrapped text shows no more lines than fit its height on the page.
+  long long cap = pageW + 1;
+  if (wrapped) {
+    const long long L = std::max(1LL, std::abs((long long)canvas->Font().pixelHeight));
+    cap = (std::clamp<long long>(h, 0, pageH) / L + 1) * (std::clamp<long long>(w, 0, pageW) + 1);
+  }
+  return std::size_t(cap);
 }
 
 std::string my_report::shorten_to_width(const std::string& text, int w) const {

@@ -72,6 +72,11 @@ class my_report {
   void write_centred(int x, int y, const std::string& text, int w);
   // Ending at x.
   void write_right(int x, int y, const std::string& text);
+  // How many characters of a text the page can show at most: as many as the page is pixels wide,
+  // or for a text wrapped into a block h pixels high and w wide, that many per line of the block
+  // on the page. Text past it is cut before it is measured, so a text of megabytes costs no more
+  // than a page of it.
+  std::size_t shown_text_cap(bool wrapped, int h, int w) const;
   // The text when it is at most w pixels wide, otherwise its longest beginning followed by "..."
   // that is, or "..." alone.
   std::string shorten_to_width(const std::string& text, int w) const;

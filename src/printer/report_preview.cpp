@@ -2,14 +2,52 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cctype>
 #include <exception>
 
 #include "platform/codepage.h"
 #include "session/message_boxes.h"
+#include "session/text_utils.h"
 
 namespace printer {
 
 using platform::literals::operator""_cp;
+
+std::string ExporterSuffix(const std::string& filter) {
+  std::string pattern = session::SplitAtBar(filter).second;
+  pattern = pattern.substr(0, pattern.find_first_of("; "));
+  if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0) return {};
+  const std::string ext = pattern.substr(2);
+  if (ext.find_first_of("*?[") != std::string::npos) return {};
+  return ext;
+}
+
+namespace {
+
+bool sameLetters(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+         });
+}
+
+}  // namespace
+
+SaveTarget save_target(const std::string& typed, int filterIndex, const std::vector<std::string>& filters) {
+  const std::size_t slash = typed.find_last_of('/');
+  const std::size_t dot = typed.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    const std::string ext = typed.substr(dot + 1);
+    // The chosen filter first, so that two filters of one suffix keep the user's choice.
+    if (filterIndex >= 1 && filterIndex <= int(filters.size()) &&
+        sameLetters(ExporterSuffix(filters[std::size_t(filterIndex - 1)]), ext))
+      return {typed, filterIndex};
+    for (std::size_t i = 0; i < filters.size(); ++i)
+      if (!ext.empty() && sameLetters(ExporterSuffix(filters[i]), ext)) return {typed, int(i) + 1};
+  }
+  if (filterIndex < 1 || filterIndex > int(filters.size())) return {typed, filterIndex};
+  const std::string suffix = ExporterSuffix(filters[std::size_t(filterIndex - 1)]);
+  return {suffix.empty() ? typed : typed + "." + suffix, filterIndex};
+}
 
 std::string preview_size_failure(long long w, long long h) {
   const long long sw = std::max(1LL, w), sh = std::max(1LL, h);

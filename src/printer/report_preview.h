@@ -21,6 +21,19 @@ namespace printer {
 constexpr long long kMaxPreviewSide = 32767;
 constexpr long long kMaxPreviewBytes = 256LL * 1024 * 1024;
 
+// The suffix a file saved under an exporter's filter takes: the extension of its first pattern
+// when that is "*." and a plain extension; "" otherwise.
+std::string ExporterSuffix(const std::string& filter);
+
+// What a save writes: the exporter (from 1) and the file. A typed extension that names one of
+// the offered kinds (letter case ignored) saves that kind under the typed name; otherwise the
+// kind of the filter chosen (from 1), its suffix added to the name.
+struct SaveTarget {
+  std::string file;
+  int index = 0;
+};
+SaveTarget save_target(const std::string& typed, int filterIndex, const std::vector<std::string>& filters);
+
 // "" when an image of w x h pixels may be made (a side below 1 counts as 1), otherwise the message
 // "Strona zestawienia za duża do podglądu: W x H pikseli".
 std::string preview_size_failure(long long w, long long h);

@@ -44,16 +44,7 @@ QPushButton* button(QWidget* parent, const char* name, const std::string& captio
   return b;
 }
 
-// The suffix a file saved under the filter takes when none is typed: the extension of its first
-// pattern when that is "*." and a plain extension.
-QString suffixOf(const std::string& filter) {
-  std::string pattern = session::SplitAtBar(filter).second;
-  pattern = pattern.substr(0, pattern.find_first_of("; "));
-  if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0) return {};
-  const std::string ext = pattern.substr(2);
-  if (ext.find_first_of("*?[") != std::string::npos) return {};
-  return platform::toQt(ext);
-}
+QString suffixOf(const std::string& filter) { return platform::toQt(ExporterSuffix(filter)); }
 
 }  // namespace
 
@@ -91,6 +82,13 @@ TForm2::TForm2(BrevotanDefaultPrinter& printer, std::function<std::string()> wor
   Button6 = button(Panel1, "Button6", ">|");
   row->addWidget(Gauge1, 1);
   for (QPushButton* b : {Button1, Button4, Button5, Button2, Button3, Button6}) row->addWidget(b);
+  // A hidden button keeps its place, so that the buttons do not move under the mouse between two
+  // clicks.
+  for (QWidget* w : std::initializer_list<QWidget*>{Gauge1, Button1, Button4, Button5, Button2, Button3, Button6}) {
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+  }
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -208,7 +206,11 @@ void TForm2::save() {
   std::vector<std::string> filters;
   for (const auto& exporter : report->exporters) filters.push_back(forms::dialog_filter(exporter->Filter()));
   const std::optional<SaveChoice> choice = askSave(filters);
-  if (choice) logic_.Save(choice->index, choice->file);
+  if (!choice) return;
+  std::vector<std::string> kinds;
+  for (const auto& exporter : report->exporters) kinds.push_back(exporter->Filter());
+  const SaveTarget target = save_target(choice->file, choice->index, kinds);
+  logic_.Save(target.index, target.file);
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,8 @@ namespace printer {
 
 namespace {
 
+constexpr char kSlipTitle[] = "rewers";
+
 bool blankOrControl(char c) { return (unsigned char)c <= ' '; }
 
 std::string trimmed(const std::string& s, std::size_t b, std::size_t e) {
@@ -37,14 +39,20 @@ std::string escaped(const std::string& value) {
 
 std::string StripSlipMarkup(const std::string& text) {
   std::string out;
+  // Pieces are joined with one blank: the slip is read by people, and "Potop" and "Sienkiewicz"
+  // must not run together.
+  const auto join = [&out](const std::string& piece) {
+    if (!out.empty() && !piece.empty() && !blankOrControl(out.back()) && !blankOrControl(piece.front())) out += ' ';
+    out += piece;
+  };
   std::size_t pos = 0;
   for (;;) {
     const std::size_t esc = text.find('\x1b', pos);
     if (esc == std::string::npos) {
-      out.append(text, pos, std::string::npos);
+      join(text.substr(pos));
       break;
     }
-    out += trimmed(text, pos, esc);
+    join(trimmed(text, pos, esc));
     const std::size_t end = text.find_first_of("\r\x1a", esc);
     if (end == std::string::npos) {
       pos = text.size();
@@ -84,10 +92,12 @@ std::string SlipDataLine(const SlipFields& f, const TableReportValues& values) {
 platform::PrintResult print_slip(BrevotanDefaultPrinter& printer, SlipPrinter& slip, const SlipFields& fields,
                                  const TableReportSetup& setup) {
   bool chosen = !slip.name.empty() && select_saved_printer(printer, slip.name, slip.settingsFile);
+  // The print dialog proposes the file of this job's title, not the last printout's.
+  printer.SetTitle(kSlipTitle);
   if (!chosen) chosen = choose_printer(printer, slip.name, slip.settingsFile, 0);
   platform::PrintResult result = platform::PrintResult::Cancelled;
   if (chosen)
-    result = print_report_direct(printer, "rewers", slip.description, {SlipDataLine(fields, setup.values)},
+    result = print_report_direct(printer, kSlipTitle, slip.description, {SlipDataLine(fields, setup.values)},
                                  slip.settingsFile, slip.name, setup);
   // A file named in the print dialog belongs to this slip only.
   printer.ForgetPdfFile();

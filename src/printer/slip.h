@@ -30,7 +30,7 @@ struct SlipPrinter {
 
 // The description's text without its display markup: each piece before a command trimmed of
 // blanks and control characters, every command (ESC up to the next CR, or through the next SUB)
-// dropped, the pieces joined, and every CR left a blank.
+// dropped, the pieces joined with one blank, and every CR left a blank.
 std::string StripSlipMarkup(const std::string& text);
 
 // The slip's data line: id, karta, data (DD.MM.YYYY from the stamp's date), godz (the stamp's

@@ -495,6 +495,7 @@ void tbl_report::drawBlock(const Block& block, int height, int dataIndex, bool f
         canvas->SetFontName(e.hasFont ? e.font : font);
         canvas->SetBold(e.bold);
         canvas->SetPixelHeight(px(e.hasSize ? e.size : 16));
+        text.resize(std::min(text.size(), shown_text_cap(e.place == Element::Place::Just, px(e.justH), px(e.justW))));
         if (e.hasLimit) text = shorten_to_width(text, px(e.limit));
         switch (e.place) {
           case Element::Place::Right: write_right(x, y, text); break;

@@ -172,7 +172,11 @@ void PokazWynikZestawienia(const session::zuva_report& report, const std::string
     });
   } else if (kind == "KARTA") {
     withWindow([&](printer::TOknoZestawienia& w) {
-      printer::PokazKarty(w, ProgramPrinter(), resultFile, Settings().programFolder);
+      // "Zuva_kar.ini" lives beside the main settings file, where the user may write.
+      const std::string& main = Settings().settingsFile;
+      const std::size_t slash = main.find_last_of('/');
+      printer::PokazKarty(w, ProgramPrinter(), resultFile,
+                          slash == std::string::npos ? Settings().programFolder : main.substr(0, slash));
     });
   } else if (kind == "TEXT") {
     withWindow([&](printer::TOknoZestawienia& w) {

@@ -2,10 +2,13 @@
 // when the name is an alias the dialog does not list.
 #include "forms/font_dialog.h"
 
+#include <QCoreApplication>
 #include <QFontDialog>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "common/test_support.h"
+#include "platform/toolkit_language.h"
 
 using forms::FontChoice;
 
@@ -62,6 +65,27 @@ TEST(FontDialog, CancelLeavesTheFont) {
   EXPECT_FALSE(forms::RunFontDialog(nullptr, font));
   EXPECT_TRUE(came);
   EXPECT_EQ(font, before);
+}
+
+// Under Qt's Polish translation the dialog names its styles in Polish; a plain OK still keeps a
+// regular font regular (and the other styles as they were).
+TEST(FontDialog, PlainOkUnderThePolishTranslationKeepsTheStyle) {
+  if (!platform::installToolkitTranslation(*QCoreApplication::instance())) GTEST_SKIP() << "no Polish Qt translation";
+  const std::vector<FontChoice> fonts = {
+      {"Times New Roman", 238, 12, false, false, false},
+      {"Arial", 238, 10, false, true, false},
+      {"Courier New", 238, 9, true, false, false},
+  };
+  for (const FontChoice& before : fonts) {
+    SCOPED_TRACE(before.name);
+    FontChoice font = before;
+    ASSERT_TRUE(runAndAccept(font));
+    EXPECT_EQ(font, before);
+  }
+  for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(t);
+    delete t;
+  }
 }
 
 }  // namespace

@@ -124,3 +124,23 @@ card = ["[KARTA]", "[SYGNATURY]", "<L>III 123</X>", "<L>Cz. 45</X>", "[HASLO]", 
         "<L>Słowacki, Juliusz</X>", "[PARAGRAF]", "<A>Kordian.</X>"]
 write("card", "two_cards", "\r\n".join(card) + "\r\n")
 write("card", "split", "a::b:c, d. e..f\n[KARTA]\n[PARAGRAF]\n<A>" + "x" * 300 + "</X>\n")
+# Settings before "%%", then the card: the drawing with hand-edited extremes.
+write("card", "settings_extremes",
+      "[Filie]\r\nLiczba wierszy=100000\r\nWysokosc wierszy=100000\r\nLiczba kolumn=0\r\n"
+      "[Marginesy]\r\nGórny=-2147483648\r\nLewy=2147483647\r\n[Paragraf]\r\nWielkosc Czcionki=1\r\n"
+      "\n%%\n" + "\r\n".join(card) + "\r\n")
+# Inputs of a few hundred KB, so that faults that grow with the length are in reach: a paragraph of
+# short words, one long word, and a long UDC line of "::" tokens.
+words = " ".join("w%d" % i for i in range(60000))
+write("card", "long_paragraph", "[KARTA]\n[HASLO]\n<L>Nowak</X>\n[PARAGRAF]\n<A>" + words + "</X>\n")
+write("card", "long_word", "%%\n[KARTA]\n[PARAGRAF]\n<A>" + "x" * 300000 + "</X>\n[UKD]\n<L>" +
+      "::".join("8%d" % i for i in range(40000)) + "</X>\n")
+
+# Table reports as report files: the fixture, and texts of a few hundred KB in a field without
+# LIMIT, in a literal and in a JUST block.
+write("table", "tabela.kwt", open(os.path.join(FIX, "tabela.kwt"), "rb").read())
+big = "x" * 300000
+write("table", "long_texts",
+      "[REPORT 1000 LEFT=0 RIGHT=0 TOP=0 BOTTOM=0]\r\n[LINE 100]\r\nTEXT &opis 0 0\r\nTEXT &opis 0 20 LIMIT 60\r\n"
+      "TEXT &opis 0 40 JUST 48 50\r\nTEXT #" + big + " 0 60 RIGHT\r\n[END]\r\n&opis=" + " ".join(["slowo"] * 50000) +
+      "\r\n&opis=" + big + "\r\n")

@@ -5,7 +5,11 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QApplication>
+#include <QLineEdit>
 #include <QPrintDialog>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -117,7 +121,9 @@ TEST_F(PrintingTest, ACancelledQuestionOrAFailurePrintsNothing) {
   EXPECT_EQ(printJob(*printer, watch, &error), PrintResult::Failed);
   EXPECT_EQ(error, "nie mo\xBFna zapisa\xE6 pliku " + file("brak/x.pdf"));
   EXPECT_FALSE(drawn);
-  // A job that fails on its second page: the whole command's file is gone.
+  // A job that fails on its second page: nothing of the command is left, and the file that was
+  // there under its name stays as it was.
+  zuva_test::writeBytes(file("zly.pdf"), "stary");
   answers.push_back(file("zly.pdf"));
   {
     PrintCommand command(*printer);
@@ -128,7 +134,8 @@ TEST_F(PrintingTest, ACancelledQuestionOrAFailurePrintsNothing) {
     }));
     EXPECT_EQ(command.Finish(), PrintResult::Failed);
   }
-  EXPECT_TRUE(pdfs().isEmpty()) << pdfs().join(",").toStdString();
+  EXPECT_EQ(zuva_test::readBytes(file("zly.pdf")), "stary");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"zly.pdf"});
 }
 
 TEST_F(PrintingTest, TheDialogsFileIsTheNextCommandsAndIsNotKept) {
@@ -178,29 +185,72 @@ TEST_F(PrintingTest, PrintersKeepTheirIndexAndAnotherPrinterStartsWithItsDefault
 }
 
 // Qt's own dialog, accepted as it opens on "PDF": its "Print to File (PDF)" entry is "PDF", and the
-// file in its field (the working folder and the title) is the next command's.
+// file in its field (the working folder and the title) is the next command's. Opened again for
+// another job, it proposes that job's file, not the last one's.
 TEST_F(PrintingTest, TheQtDialogsPrintToFileIsPdfWithItsFileField) {
   auto printer = makePrinter();
   printer->SetPrintDialog(std::make_unique<QtPrintDialog>([this] { return folder + "/"; }));
   printer->SetPrinterIndex(printer->IndexOf("PDF"));
-  printer->SetTitle("Zestawienie");
-  QString objectName;
+  QString objectName, field;
   bool pageRanges = true;
-  zuva_test::whenModalShown([&](QWidget* w) {
+  const auto accept = [&](QWidget* w) {
     auto* dialog = qobject_cast<QPrintDialog*>(w);
     ASSERT_NE(dialog, nullptr);
     objectName = dialog->objectName();
     pageRanges = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+    auto* edit = dialog->findChild<QLineEdit*>("filename");
+    ASSERT_NE(edit, nullptr);
+    field = edit->text();
     dialog->accept();
-  });
+  };
+  printer->SetTitle("Zestawienie");
+  zuva_test::whenModalShown(accept);
   ASSERT_TRUE(printer->RunPrintDialog());
   EXPECT_EQ(objectName, "PrintDialog1");
   EXPECT_FALSE(pageRanges);
+  EXPECT_EQ(field, QString::fromStdString(folder + "/Zestawienie.pdf"));
   EXPECT_EQ(printer->Current()->name, "PDF");
   EXPECT_EQ(printer->PdfFile(), folder + "/Zestawienie.pdf");
+  EXPECT_EQ(printJob(*printer, pages({"Raz"})), PrintResult::Printed);
+
+  printer->SetTitle("rewers");
+  zuva_test::whenModalShown(accept);
+  ASSERT_TRUE(printer->RunPrintDialog());
+  EXPECT_EQ(field, QString::fromStdString(folder + "/rewers.pdf"));
+  EXPECT_EQ(printer->PdfFile(), folder + "/rewers.pdf");
 
   zuva_test::whenModalShown([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
   EXPECT_FALSE(printer->RunPrintDialog());
+}
+
+// What the user sees with the dialog's options opened: copies and collation, and no page range,
+// page set or reversed order, which the print loop would not honour; each time it is opened.
+TEST_F(PrintingTest, TheQtDialogOffersNoPageRangePageSetOrReverse) {
+  auto printer = makePrinter();
+  printer->SetPrintDialog(std::make_unique<QtPrintDialog>([this] { return folder + "/"; }));
+  printer->SetPrinterIndex(printer->IndexOf("PDF"));
+  printer->SetTitle("Zestawienie");
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> shown;
+    bool copiesShown = false;
+    zuva_test::whenModalShown([&](QWidget* w) {
+      for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text().contains("Options") || b->text().contains("Opcje")) b->click();
+      QApplication::processEvents();
+      auto* copies = w->findChild<QSpinBox*>("copies");
+      copiesShown = copies && copies->isVisible();
+      for (const std::string& name : QtPrintDialog::UnhonouredControls())
+        for (QWidget* c : w->findChildren<QWidget*>(QString::fromStdString(name)))
+          if (c->isVisible()) shown.push_back(name);
+      static_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_FALSE(printer->RunPrintDialog());
+    EXPECT_TRUE(copiesShown) << "the options were not opened";
+    EXPECT_EQ(shown, std::vector<std::string>{}) << round;
+  }
+  for (const char* name : {"printRange", "pagesLineEdit", "pageSetCombo", "reverse"})
+    EXPECT_NE(std::find(QtPrintDialog::UnhonouredControls().begin(), QtPrintDialog::UnhonouredControls().end(), name),
+              QtPrintDialog::UnhonouredControls().end());
 }
 
 }  // namespace

@@ -206,23 +206,33 @@ TEST_F(PrinterSettingsTest, ChoosingTheRememberedPrinterRefreshesItsBlockAndWrit
   EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(PrinterSettingsTest, ChoosingAnotherPrinterChangesTheNameAndKeepsThatPrintersBlock) {
+// Another printer chosen in the dialog: the name follows it, and what the dialog confirmed replaces
+// the block remembered under that printer before (a report's two copies do not stay for a slip
+// confirmed with one).
+TEST_F(PrinterSettingsTest, ChoosingAnotherPrinterChangesTheNameAndRemembersWhatTheDialogConfirmed) {
   auto p = makePrinter();
   p->SetPrinterIndex(p->IndexOf("Rewersy"));
-  const std::string kept = p->CaptureEnv("Rewersy", p->PrinterIndex())->Bytes();  // portrait
+  p->SetCopies(2);
+  p->CaptureEnv("Rewersy", p->PrinterIndex());  // portrait, two copies
   std::string name = "Biuro";
   const std::string path = file("wybor.prs");
   script(*p, [](platform::Printer& d) {
     d.ChooseListed("Rewersy");
+    d.SetCopies(1);
     return d.SetOrientation(2);
   });
   ASSERT_TRUE(choose_printer(*p, name, path, 0));
   EXPECT_EQ(name, "Rewersy");
-  EXPECT_EQ(p->FindEnv("Rewersy")->Bytes(), kept);
-  EXPECT_EQ(readBytes(path), kept);
+  DeviceSettings s;
+  ASSERT_TRUE(DecodeDeviceBlock(readBytes(path), s));
+  EXPECT_EQ(s.copies, 1);
+  EXPECT_EQ(s.orientation, QPageLayout::Landscape);
+  EXPECT_EQ(p->FindEnv("Rewersy")->Bytes(), readBytes(path));
   EXPECT_EQ(p->FindEnv("Biuro"), nullptr);
-  // This print still goes out as the dialog set it.
+  // Selected again for printing, the printer prints as the dialog set it.
+  ASSERT_TRUE(select_saved_printer(*p, name, path));
   EXPECT_EQ(p->Orientation(), 2);
+  EXPECT_EQ(p->Copies(), 1);
 }
 
 TEST_F(PrinterSettingsTest, CancelNoPrinterAndAnUnwritableFile) {

@@ -264,4 +264,19 @@ TEST_F(CardCorrectionLayout, SecondBatchKeepsWhatWasLaidOutBefore) {
   EXPECT_EQ(shape(lay(corrected)), shape(laid));
 }
 
+// "&Zakończ Edycję" with the memo as it came leaves the card text exactly as it was (the laid-out
+// lines are not written back as paragraphs); a changed memo is written back.
+TEST_F(CardCorrectionLayout, AnUnchangedCorrectionLeavesTheCardAsItWas) {
+  Lines text = kOrdinary;
+  text.insert(text.begin() + 8, "<L>dalszy ciąg akapitu, który trwa i trwa przez kilka wierszy karty.</X>"_cp);
+  const CardCorrection c = EdytujKarte(lay(text).lines, 0);
+  const Lines memo = MemoLines(c.description);
+  ASSERT_GT(memo.size(), 3u);
+  EXPECT_EQ(ZakonczEdycje(text, 1, c, memo), text);
+  Lines changed = memo;
+  changed.back() += " dopisek";
+  EXPECT_EQ(ZakonczEdycje(text, 1, c, changed), GenerujNowaKarta(text, 1, c.earlierDescription, changed));
+  EXPECT_NE(ZakonczEdycje(text, 1, c, changed), text);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "printer/card_layout.h"
 
 #include "platform/codepage.h"
+#include "session/message_boxes.h"
 
 #include <QFont>
 #include <QImage>
@@ -120,7 +121,7 @@ TEST_F(CardLayoutTest, OversizedHeadingIsReportedOnTheFirstPageOnly) {
   EXPECT_TRUE(ofKind(r, 'O').empty());
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0],
-            "Hasła są zbyt duże - zmniejsz wielkość czcionki\r\n Hasło <L>Nazwisko</X> zostanie pominięte"_cp);
+            "Hasła są zbyt duże - zmniejsz wielkość czcionki\r\n Hasło Nazwisko zostanie pominięte"_cp);
 }
 
 TEST_F(CardLayoutTest, TooWideHeadingWordIsNotReportedAgainOnContinuationPages) {
@@ -144,7 +145,7 @@ TEST_F(CardLayoutTest, CallNumbersTooTallOrTooWide) {
   EXPECT_TRUE(r.lines.empty());
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0],
-            "Sygnatury są zbyt duże - zmniejsz wielkość czcionki\r\n Sygnatura <L>III</X> zostanie pominięta"_cp);
+            "Sygnatury są zbyt duże - zmniejsz wielkość czcionki\r\n Sygnatura III zostanie pominięta"_cp);
 }
 
 TEST_F(CardLayoutTest, DescriptionStartsBelowCallNumbersOnlyAfterAHeadingSection) {
@@ -372,6 +373,49 @@ TEST(CardFonts, KindsAndQtFonts) {
   FontCardMeasurer m(&canvas);
   EXPECT_GT(m.textWidth("WW", s.paragraphFont), m.textWidth("W", s.paragraphFont));
   EXPECT_GT(m.textHeight("x", s.headingFont), m.textHeight("x", s.branchFont));
+}
+
+// A font so small that a line holds more than a laid-out line may carry: the text is split into
+// lines of at most the cap, every word kept in its order; a word longer than the cap is split too.
+TEST_F(CardLayoutTest, LinesLongerThanTheCapAreSplitNotCut) {
+  settings.paragraphFont.size = 1;  // no width at all: only the cap ends a line
+  std::string para, words;
+  for (int w = 0; w < 600; ++w) para += "s" + std::to_string(w) + " ";
+  const std::string longWord(600, 'w');
+  CardLayoutResult r = lay({"[KARTA]", "[PARAGRAF]", "<A>" + para + longWord + "</X>"});
+  std::string joined;
+  for (const TLiniaKarty& l : ofKind(r, 'P')) {
+    EXPECT_LE(l.text.size(), kCardLineMax);
+    joined += StripWrapper(l.text);
+  }
+  EXPECT_EQ(joined, para + longWord);
+  EXPECT_GT(ofKind(r, 'P').size(), 10u);
+  EXPECT_TRUE(errors.empty());
+}
+
+// Without a sink of its own the layout shows one box with all it left out, as text.
+TEST(CardLayoutMessages, OneBoxPerLayoutShowingTextNotMarkup) {
+  std::vector<std::string> boxes;
+  session::ScopedMessageBoxHook hook([&boxes](session::MessageKind, const std::string& text) {
+    boxes.push_back(text);
+    return session::ID_OK;
+  });
+  CardSettings settings;
+  CardGeometry geo;
+  geo.p = 4;
+  geo.W = 100;
+  geo.Ht = 200;
+  geo.L = geo.R = geo.T = 10;
+  geo.RS = 50;
+  FixedCardMeasurer measurer;
+  const std::string big(70, 'x');
+  const CardLayoutResult r =
+      LayOutCard({"[KARTA]", "[PARAGRAF]", "<A>" + big + " a " + big + " b " + big + "</X>"}, 1, settings, geo, measurer);
+  EXPECT_EQ(r.lines.size(), 2u);
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string one = "Tekst \""_cp + big + " \" jest zbyt duży i zostanie pominięty \r\nZmniejsz wielkość czcionki"_cp;
+  const std::string last = "Tekst \""_cp + big + "\" jest zbyt duży i zostanie pominięty \r\nZmniejsz wielkość czcionki"_cp;
+  EXPECT_EQ(boxes[0], one + "\r\n" + one + "\r\n" + last);
 }
 
 }  // namespace

@@ -109,7 +109,9 @@ TEST_F(CardSettingsFile, HandEditedValuesAreBroughtIntoRange) {
     int columns, copies, width, height, rows;
   };
   const std::vector<Row> rows = {
-      {"[Filie]\nLiczba kolumn=0\nLiczba wierszy=0\n", 1, 1, 110, 75, 0},
+      {"[Filie]\nLiczba kolumn=0\nLiczba wierszy=0\n", 1, 1, 110, 75, 1},
+      {"[Filie]\nLiczba kolumn=100000\nLiczba wierszy=100000\n[Liczba Kart Do Druku]\nLiczba=-2147483648\n", 6, 1, 110, 75,
+       6},
       {"[Filie]\nLiczba kolumn=-3\n[Liczba Kart Do Druku]\nLiczba=0\n", 1, 1, 110, 75, 1},
       {"[Wymiary Karty]\nSzerokość=0\nWysokość=-5\n", 4, 1, 1, 1, 1},
       {"[Wymiary Karty]\nSzerokość=1001\nWysokość=1000\n", 4, 1, 1000, 1000, 1},
@@ -123,6 +125,16 @@ TEST_F(CardSettingsFile, HandEditedValuesAreBroughtIntoRange) {
     EXPECT_EQ(s.cardHeight, row.height) << row.text;
     EXPECT_EQ(s.branchRows, row.rows) << row.text;
   }
+  // The other values the dialog bounds: to its limits.
+  const CardSettings s = read(
+      "[Marginesy]\nGórny=-2147483648\nLewy=99\nPrawy Sygnatury=21\n[Filie]\nWysokosc wierszy=100000\n"
+      "[Marginesy Wydruku]\nLewy=-1\nGórny=2147483647\n");
+  EXPECT_EQ(s.marginTop, 0);
+  EXPECT_EQ(s.marginLeft, 50);
+  EXPECT_EQ(s.callNumberMargin, 20);
+  EXPECT_EQ(s.branchRowHeight, 10);
+  EXPECT_EQ(s.printOffsetLeft, 0);
+  EXPECT_EQ(s.printOffsetTop, 300);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -215,13 +216,18 @@ TEST_F(CardTool, OpsListWhatThePreviewAndThePrintoutDraw) {
             "text\t12\t54\tTimes New Roman 12\tkoniec\n"
             "text\t360\t239\tCourier New 10 B\t821.162.1\n"
             "text\t13\t255\tCourier New 10\tI-1234\n");
-  // Printed at 300 dpi (g 3.12) the same layout, scaled, the texts trimmed.
+  // Printed at 300 dpi (g 3.12) as the card window prints: laid out on the printer's measures (here
+  // the fixed ones, so the description fits one line), the texts trimmed.
   r = run({"--measure", "fixed", "--ops", "print", "--printer-dpi", "300", card});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(linesOf(r.out, "job"), std::vector<std::string>{"job\t0"});
   EXPECT_EQ(linesOf(r.out, "text").front(), "text\t1037\t34\tCourier New 14 B\tII\\\\1000");
   EXPECT_EQ(linesOf(r.out, "line").front(), "line\t1025\t34\t1025\t55\t9");
-  EXPECT_EQ(linesOf(r.out, "text")[2], "text\t51\t109\tTimes New Roman 12\tAla ma kota.");
+  EXPECT_EQ(linesOf(r.out, "text")[2],
+            "text\t51\t72\tTimes New Roman 12\tAla ma kota. " + std::string(70, 'x') + " koniec");
+  // The laid-out lines listed are the ones printed.
+  EXPECT_EQ(linesOf(r.out, "P"), (std::vector<std::string>{"P\t12\t23\t<A>Ala ma kota. " + std::string(70, 'x') +
+                                                            " koniec</X>"}));
 }
 
 TEST_F(CardTool, PngPerPreviewPageAndOnePdfOfEveryPrintedPage) {
@@ -282,6 +288,49 @@ TEST_F(CardTool, PicturesAreRefusedUnmeasuredAndNeverLeftHalfWritten) {
   r = run({"--pdf", dir.filePath("brak/k.pdf").toStdString(), card});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "Nie można zapisać pliku " + dir.filePath("brak/k.pdf").toStdString() + "\n");
+}
+
+// Hand-edited extremes end bounded with the card drawn: a branch table of 100000 rows of 100 m, no
+// rows, a top margin of -2^31. A 6 pt paragraph on a 200 mm card printed at 1200 dpi keeps every
+// word though a line holds more than a laid-out line may carry.
+TEST_F(CardTool, ExtremeSettingsEndBoundedAndATinyFontKeepsEveryWord) {
+  const std::string central = file("centralna.txt",
+      "[KARTA_CENTRALNA]\n[HASLO]\n<L>Nowak</X>\n[PARAGRAF]\n<A>opis</X>\n[FILIE]\n<L>F1</X>\n<L>F2</X>\n");
+  const std::vector<std::vector<std::string>> sets = {
+      {"Filie/Liczba wierszy=100000", "Filie/Wysokosc wierszy=100000"},
+      {"Filie/Liczba wierszy=0"},
+      {"Marginesy/Górny=-2147483648", "Marginesy/Lewy=2147483647"},
+  };
+  for (const auto& set : sets) {
+    std::vector<std::string> args = {"--measure", "fixed", "--ops", "print", "--printer-dpi", "300"};
+    for (const std::string& s : set) args.insert(args.end(), {"--set", s});
+    args.push_back(central);
+    const ToolRun r = run(args);
+    ASSERT_EQ(r.code, 0) << set.front() << r.err;
+    const auto texts = linesOf(r.out, "text");
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.ends_with("\topis"); }),
+              texts.end()) << set.front();
+    // The branch table's cells lie on the card, below its top.
+    for (const std::string& rect : linesOf(r.out, "rect")) {
+      std::istringstream fields(rect.substr(5));
+      int x1, y1, x2, y2;
+      fields >> x1 >> y1 >> x2 >> y2;
+      EXPECT_TRUE(y1 >= 0 && y2 <= 300 * 75 / 25) << set.front() << " " << rect;
+    }
+  }
+
+  std::string para;
+  for (int w = 0; w < 600; ++w) para += (w ? " w" : "w") + std::to_string(w);
+  const std::string card = file("drobna.txt", "[KARTA]\n[PARAGRAF]\n<A>" + para + "</X>\n");
+  const ToolRun r = run({"--measure", "fixed", "--ops", "print", "--printer-dpi", "1200", "--set",
+                         "Paragraf/Wielkosc Czcionki=6", "--set", "Wymiary Karty/Szerokość=200", card});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string printed;
+  for (const std::string& line : linesOf(r.out, "text"))
+    if (line.find("\tTimes New Roman 6\t") != std::string::npos)
+      printed += (printed.empty() ? "" : " ") + line.substr(line.rfind('\t') + 1);
+  EXPECT_EQ(printed, para);
+  EXPECT_GT(linesOf(r.out, "text").size(), 10u);
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScrollBar>
+#include <QFontDialog>
+#include <QTranslator>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +30,7 @@
 #include "common/pdf_tools.h"
 #include "common/test_support.h"
 #include "platform/codepage.h"
+#include "platform/toolkit_language.h"
 #include "platform/message_dialog.h"
 #include "platform/printing.h"
 #include "common/dialog_answer.h"
@@ -565,6 +570,51 @@ TEST_F(CardWindowTest, SettingsFileThatCannotBeWrittenIsReported) {
   // The values still apply to the window: no heading laid out.
   EXPECT_FALSE(w.Settings().printHeading);
   for (const TLiniaKarty& l : w.Laid().lines) EXPECT_NE(l.kind, 'H');
+  // Opened again, the dialog shows what the window uses, not the defaults of the missing file.
+  bool headingShown = true;
+  {
+    zuva_test::Answer<TKarta4> dialog([&](TKarta4& d) {
+      headingShown = d.CheckHaslo->isChecked();
+      d.reject();
+    });
+    w.Button6->click();
+  }
+  EXPECT_FALSE(headingShown);
+}
+
+// The section font through the real font dialog under Qt's Polish translation: a regular font
+// opened and confirmed stays regular in the settings file.
+TEST_F(CardWindowTest, ARegularSectionFontConfirmedUnderThePolishTranslationStaysRegular) {
+  if (!platform::installToolkitTranslation(*QCoreApplication::instance())) GTEST_SKIP() << "no Polish Qt translation";
+  writeSettings("[Paragraf]\r\nNazwa Czcionki=Times New Roman\r\nPogrubienie=0\r\nPochylenie=0\r\n");
+  TKarta3& w = open(card("Nowak", 1));
+  bool fontShown = false;
+  {
+    zuva_test::Answer<TKarta4> dialog([&](TKarta4& d) {
+      zuva_test::whenModalShown([&](QWidget* font) {
+        fontShown = qobject_cast<QFontDialog*>(font) != nullptr;
+        const QString shots = qEnvironmentVariable("ZUVA_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) font->grab().save(shots + "/card_font_dialog_pl.png");
+        static_cast<QDialog*>(font)->accept();
+      });
+      d.ButtonParagraf->click();
+      d.ButtonUstaw->click();
+    });
+    w.Button6->click();
+  }
+  for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(t);
+    delete t;
+  }
+  EXPECT_TRUE(fontShown);
+  const std::string bytes = zuva_test::readBytes(folder + "/" + kCardSettingsFileName);
+  const std::size_t at = bytes.find("[Paragraf]");
+  ASSERT_NE(at, std::string::npos);
+  const std::string section = bytes.substr(at, bytes.find('[', at + 1) - at);
+  EXPECT_NE(section.find("Pogrubienie=0\r\n"), std::string::npos) << section;
+  EXPECT_NE(section.find("Pochylenie=0\r\n"), std::string::npos) << section;
+  EXPECT_FALSE(w.Settings().paragraphFont.bold);
+  EXPECT_FALSE(w.Settings().paragraphFont.italic);
 }
 
 TEST_F(CardWindowTest, SettingsDialogControlsFollowTheCardKindAndSwitches) {
@@ -782,6 +832,33 @@ TEST_F(CardWindowTest, CorrectedCardIsLaidOutAndPrinted) {
   const std::vector<std::string> texts = zuva_test::pdfPageTexts(pdfFile);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_NE(texts[0].find("Zażółć gęślą jaźń, akapit 1\nopisu"), std::string::npos) << texts[0];
+}
+
+// A card of many pages: the page list scrolls, so the dialog and its buttons stay on the screen.
+TEST_F(CardWindowTest, ThePageListScrollsWhenTallerThanTheScreen) {
+  CardLayoutResult laid;
+  laid.found = true;
+  const int pages = 400;
+  for (int k = 0; k < pages; ++k) {
+    laid.lines.push_back({"<L>x</X>", 'P', 0, 0});
+    if (k + 1 < pages) laid.lines.push_back({"<L>(ciąg dalszy na następnej karcie)</X>"_cp, 'C', 0, 0});
+  }
+  std::vector<int> printed;
+  TKarta5 d(laid, 1, [&](const std::vector<int>& starts, int) { printed = starts; }, nullptr);
+  ASSERT_EQ(int(d.PageBoxes.size()), pages);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  d.show();
+  QApplication::processEvents();
+  EXPECT_LE(d.frameGeometry().height(), screen.height());
+  EXPECT_LE(d.ButtonPrint->geometry().bottom(), d.height());
+  auto* scroll = d.findChild<QScrollArea*>("ScrollKarty");
+  ASSERT_TRUE(scroll);
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+  // The last page's box is reached by scrolling, and ticking it prints that page.
+  scroll->ensureWidgetVisible(d.PageBoxes.back());
+  d.PageBoxes.back()->click();
+  d.ButtonPrint->click();
+  EXPECT_EQ(printed.size(), 1u);
 }
 
 }  // namespace

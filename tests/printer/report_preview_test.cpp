@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -20,8 +21,11 @@
 
 #include "common/dialog_answer.h"
 #include "common/pdf_tools.h"
+#include "common/test_support.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
+#include "printer/device_block.h"
+#include "printer/slip.h"
 #include "session/message_boxes.h"
 
 using namespace printer;
@@ -232,6 +236,7 @@ struct NotingExporter : my_save {
   std::vector<std::string>* saves;
 };
 
+// The suffix follows the filter chosen, and a typed extension of an offered kind chooses that kind.
 TEST_F(PreviewTest, TheSaveDialogTakesTheSuffixOfTheFilterChosen) {
   std::vector<std::string> saves;
   auto report = std::make_unique<FakeReport>(10);
@@ -266,6 +271,19 @@ TEST_F(PreviewTest, TheSaveDialogTakesTheSuffixOfTheFilterChosen) {
   EXPECT_EQ(startName, "raport");
   EXPECT_EQ(startFolder, QDir(dir.path()).absolutePath());
   EXPECT_EQ(saves, std::vector<std::string>{"Tabela tekstowa (CSV)|*.csv " + folder + "/raport.csv"});
+
+  // "lista.csv" typed under the bitmap filter is saved as CSV.
+  saves.clear();
+  {
+    zuva_test::Answer<QFileDialog> answer([&](QFileDialog& dialog) {
+      auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_TRUE(name);
+      name->setText("lista.csv");
+      static_cast<QDialog&>(dialog).accept();
+    });
+    window->Button4->click();
+  }
+  EXPECT_EQ(saves, std::vector<std::string>{"Tabela tekstowa (CSV)|*.csv " + folder + "/lista.csv"});
 
   // Cancelled: nothing is saved.
   {
@@ -398,6 +416,101 @@ TEST_F(PreviewTest, AReportOfWidthZeroTakesThePrintablePageWidth) {
   EXPECT_EQ(window->Image1->width(), expected);
   EXPECT_GT(expected, 21.0 / 2.54 * dpi * 0.8);  // most of an A4 page's width
   EXPECT_LE(expected, 21.0 / 2.54 * dpi);
+}
+
+// A report printed in two copies through the real dialog, then a loan slip whose dialog is
+// confirmed with one: the slip's dialog proposes the slip's own file, the slip prints once and its
+// settings file keeps one copy.
+TEST_F(PreviewTest, ASlipAfterATwoCopyReportProposesItsOwnFileAndPrintsTheCopiesConfirmed) {
+  auto report = std::make_unique<FakeReport>(3);
+  report->title = "Zestawienie";
+  ASSERT_TRUE(attach(std::move(report)));
+  std::vector<QString> fields;
+  const auto confirm = [&fields](int copies) {
+    return [&fields, copies](QPrintDialog& d) {
+      auto* field = d.findChild<QLineEdit*>("filename");
+      auto* spin = d.findChild<QSpinBox*>("copies");
+      ASSERT_TRUE(field && spin);
+      fields.push_back(field->text());
+      spin->setValue(copies);
+      d.accept();
+    };
+  };
+  {
+    zuva_test::Answer<QPrintDialog> answer(confirm(2));
+    window->Button1->click();
+  }
+  EXPECT_EQ(zuva_test::pdfPageTexts(folder + "/Zestawienie.pdf").size(), 2u);
+
+  const std::string description = folder + "/rewers.txt";
+  ASSERT_EQ(WriteWholeFile(description, "[LINE 50]\r\nTEXT &opis 0 0\r\n[END]\r\n"), "");
+  SlipPrinter slip{description, "", folder + "/rewersy.prs"};
+  SlipFields fields_;
+  fields_.opis = "Potop";
+  {
+    zuva_test::Answer<QPrintDialog> answer(confirm(1));
+    EXPECT_EQ(print_slip(*printerObject, slip, fields_, {}), platform::PrintResult::Printed);
+  }
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(fields[0], QString::fromStdString(folder + "/Zestawienie.pdf"));
+  EXPECT_EQ(fields[1], QString::fromStdString(folder + "/rewers.pdf"));
+  EXPECT_EQ(slip.name, "PDF");
+  EXPECT_EQ(zuva_test::pdfPageTexts(folder + "/rewers.pdf"), std::vector<std::string>{"Potop"});
+  platform::DeviceSettings saved;
+  ASSERT_TRUE(DecodeDeviceBlock(zuva_test::readBytes(slip.settingsFile), saved));
+  EXPECT_EQ(saved.copies, 1);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Typed name x chosen filter -> the kind written and the file name.
+TEST(SaveTarget, ATypedExtensionOfAnOfferedKindChoosesItElseTheFiltersSuffixIsAdded) {
+  const std::vector<std::string> filters = {"Mapę bitową (BMP)|*.bmp"_cp, "Zestawienie ZUVA (KWT)|*.kwt",
+                                            "Tabela tekstowa (CSV)|*.csv"};
+  const struct {
+    const char* typed;
+    int filter;
+    const char* file;
+    int kind;
+  } cases[] = {
+      {"/d/lista.csv", 1, "/d/lista.csv", 3},     {"/d/lista.CSV", 1, "/d/lista.CSV", 3},
+      {"/d/lista", 1, "/d/lista.bmp", 1},         {"/d/lista", 3, "/d/lista.csv", 3},
+      {"/d/lista.txt", 1, "/d/lista.txt.bmp", 1}, {"/d/lista.bmp", 2, "/d/lista.bmp", 1},
+      {"/d/lista.kwt", 2, "/d/lista.kwt", 2},     {"/d.x/lista", 2, "/d.x/lista.kwt", 2},
+      {"/d/lista.", 3, "/d/lista..csv", 3},
+  };
+  for (const auto& c : cases) {
+    const SaveTarget t = save_target(c.typed, c.filter, filters);
+    EXPECT_EQ(t.file, c.file) << c.typed << " " << c.filter;
+    EXPECT_EQ(t.index, c.kind) << c.typed << " " << c.filter;
+  }
+  EXPECT_EQ(ExporterSuffix("Wszystko|*.*"), "");
+  EXPECT_EQ(save_target("/d/x", 1, {"Wszystko|*.*"}).file, "/d/x");
+}
+
+// The navigation buttons keep their places as others are hidden, so that a second click lands
+// on the button it aimed at.
+TEST_F(PreviewTest, TheNavigationButtonsKeepTheirPlaces) {
+  ASSERT_TRUE(attach(std::make_unique<FakeReport>(250)));
+  window->show_ready(true);
+  window->resize(800, 600);
+  QApplication::processEvents();
+  const auto places = [this] {
+    std::vector<QRect> r;
+    for (QPushButton* b : {window->Button1, window->Button4, window->Button5, window->Button2, window->Button3,
+                           window->Button6})
+      r.push_back(b->geometry());
+    return r;
+  };
+  const auto first = places();
+  window->Button3->click();
+  QApplication::processEvents();
+  EXPECT_EQ(navigation(), "|<<<>>>|");
+  const auto middle = places();
+  window->Button6->click();
+  QApplication::processEvents();
+  EXPECT_EQ(navigation(), "|<<<....");
+  EXPECT_EQ(places(), middle);
+  EXPECT_EQ(first, middle);
 }
 
 }  // namespace

@@ -54,13 +54,13 @@ TEST(SlipDataLine, FieldsInOrderMarkupStrippedAndAmpersandsKeptWhole) {
                   "1 Krótka 5&nazwisko=Nowak \x1b"
                   "1 Syn\x1b"
                   "1sn=999999&sn=000109&sygnatura=II-1021 \x1b"
-                  "1 A&opis=PotopSienkiewicz, Henryk 000109, wypożyczalnia \x1b"
+                  "1 A&opis=Potop Sienkiewicz, Henryk 000109, wypożyczalnia \x1b"
                   "1c"_cp);
   EXPECT_EQ(shown(line, "nazwisko"), "Nowak & Syn&sn=999999");
   EXPECT_EQ(shown(line, "sn"), "000109");
-  EXPECT_EQ(shown(line, "opis"), "PotopSienkiewicz, Henryk 000109, wypożyczalnia &c"_cp);
+  EXPECT_EQ(shown(line, "opis"), "Potop Sienkiewicz, Henryk 000109, wypożyczalnia &c"_cp);
 
-  // Markup alone: pieces trimmed, commands dropped up to SUB or CR, the CRs left as blanks.
+  // Markup alone: pieces trimmed and joined with one blank, commands dropped up to SUB or CR, the CRs left as blanks.
   const struct {
     std::string in, out;
   } markup[] = {
@@ -68,7 +68,8 @@ TEST(SlipDataLine, FieldsInOrderMarkupStrippedAndAmpersandsKeptWhole) {
       {" a " + ESC + "S" + SUB + " b ", "a b "},  // the text after the last command is kept as it is
       {"a" + ESC + "Xbez końca", "a"},
       {"a\r" + ESC + "X\rb\rc", "a b c"},
-      {"\t a \x01" + ESC + "X" + SUB + "b", "ab"},
+      {"\t a \x01" + ESC + "X" + SUB + "b", "a b"},
+      {"a" + ESC + "S" + SUB + ESC + "/" + SUB + "b", "a b"},  // empty pieces add no blank
   };
   for (const auto& m : markup) EXPECT_EQ(StripSlipMarkup(m.in), m.out) << m.in;
 }

@@ -369,6 +369,28 @@ std::string scan(const QString& png) {
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed().toStdString();
 }
 
+// Megabytes of text in a field or a literal: only what the page can show (a character at least a
+// pixel wide, or the lines of a JUST block) is kept and measured; what shows stays as it was.
+TEST_F(TblReportTest, TextPastThePageIsCutBeforeItIsMeasured) {
+  const std::string big(10 * 1024 * 1024, 'x');
+  auto report = make({"[REPORT 1000" + kNoMargins, "[LINE 100]", "TEXT &opis 0 0", "TEXT &opis 0 20 LIMIT 60",
+                      "TEXT &opis 0 40 JUST 48 50", "TEXT #" + big + " 0 60 RIGHT", "[END]"},
+                     {"&opis=" + big});
+  RecordingDevice device(1000, 1000, 254);
+  const auto pages = printTexts(*report, device);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].size(), 6u);
+  EXPECT_EQ(pages[0][0], std::string(1001, 'x'));  // the page is 1000 pixels wide
+  EXPECT_EQ(pages[0][1], "xxx...");
+  // A word wider than a JUST block: as it shows for a word of a few characters too many.
+  auto small = make({"[REPORT 1000" + kNoMargins, "[LINE 100]", "TEXT &opis 0 40 JUST 48 50", "[END]"},
+                    {"&opis=" + std::string(30, 'x')});
+  const auto smallPages = printTexts(*small);
+  ASSERT_EQ(smallPages.size(), 1u);
+  EXPECT_EQ(Lines(pages[0].begin() + 2, pages[0].begin() + 5), smallPages[0]);
+  EXPECT_EQ(pages[0][5], std::string(1001, 'x'));
+}
+
 }  // namespace
 
 TEST_F(TblReportTest, ModuleBarcodeLeadsOddTextWithZero) {
