@@ -1,0 +1,150 @@
+// The demo catalogue as a librarian meets it through the main window, offscreen: "Szukaj" on the
+// index tabs of every kind of server, and linking a record to its parent with the server's own
+// program and its parameter form.
+#include "windows/main_window.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include "common/message_capture.h"
+#include "common/server_waits.h"
+#include "common/test_server.h"
+#include "common/test_support.h"
+#include "forms/lm_browser.h"
+#include "forms/param_dialog.h"
+#include "platform/codepage.h"
+#include "session/zuva_files.h"
+#include "startup_test_util.h"
+#include "windows/application.h"
+#include "windows/login_dialog.h"
+#include "windows/settings_loader.h"
+#include "windows/zakladki.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using startup_test::Folder;
+using zuva_test::TestServer;
+
+namespace {
+
+struct DemoWindow : zuva_test::MessageCapture<> {
+  explicit DemoWindow(const std::vector<std::string>& args) : MessageCapture(zuva_test::Texts::Utf8), server(args) {
+    startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
+                                "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Demo\nip=127.0.0.1\nport=" +
+                                    std::to_string(server.port()) + "\nuser=anna\n");
+    // The bitmaps beside the program, as an installation has them.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const QString& name : bin.entryList({"*.bmp"}))
+      QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
+    window = StartZuvaTcp(app, {}, folder.path);
+  }
+  // The tab of that caption made current; false when there is none.
+  bool showTab(const std::string& caption) {
+    for (int i = 0; i < window->PageControl1->count(); ++i)
+      if (window->PageControl1->tabText(i) == QString::fromStdString(caption)) {
+        window->PageControl1->setCurrentIndex(i);
+        return true;
+      }
+    return false;
+  }
+  // "Szukaj" with the text in the search field; the selected row of the current tab.
+  std::string search(const std::string& text) {
+    window->Edit1->setText(QString::fromStdString(text));
+    window->Button2->click();
+    my_sheet* sheet = window->Tabs().CurrentSheet();
+    if (sheet == nullptr || sheet->browser() == nullptr || sheet->browser()->SelectedKey.empty()) return "";
+    auto rows = sheet->server()->rows(sheet->browser()->SelectedKey);
+    return rows && !rows->empty() ? platform::cp1250ToUtf8(rows->front()) : "";
+  }
+  void login() {
+    zuva_test::whenModalShown([](QWidget* w) {
+      auto* d = qobject_cast<TOknoLogowania*>(w);
+      ASSERT_NE(d, nullptr);
+      d->Edit2->setText(platform::toQt("Tajne-hasło1"_cp));
+      d->Button1->click();
+    });
+    window->LoginButton->click();
+  }
+  TestServer server;
+  Folder folder;
+  Application app;
+  std::unique_ptr<TForm1> window;
+};
+
+// Typed text -> the row "Szukaj" selects: the first heading at or after the text, compared in
+// capitals and without diacritics, on the letter-typed kinds and on the classic one alike.
+TEST(DemoSzukaj, SelectsTheFirstHeadingAtOrAfterTheTextOnEveryKind) {
+  struct Case {
+    const char* tab;
+    const char* text;
+    const char* heading;  // the selected row holds it
+  };
+  const std::vector<Case> cases = {
+      {"Autor", "Mann", "Mann, Thomas"},
+      {"Autor", "dąbr", "Dąbrowska, Maria"},
+      {"Autor", "mick", "Mickiewicz, Adam"},
+      {"Tytuł", "pan t", "Pan Tadeusz"},
+      {"Tytuł", "Lalka", "Lalka"},
+  };
+  for (const char* kind : {"ZUVA1", "ZUVA2", "ZUVA3"}) {
+    SCOPED_TRACE(kind);
+    DemoWindow demo({"--kind", kind});
+    ASSERT_TRUE(demo.server.started());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.tab) + " " + c.text);
+      ASSERT_TRUE(demo.showTab(c.tab));
+      const std::string row = demo.search(c.text);
+      EXPECT_NE(row.find(c.heading), std::string::npos) << row;
+    }
+    const std::string trace = demo.server.trace();
+    EXPECT_NE(trace.find("55 "), std::string::npos);
+    EXPECT_EQ(demo.boxes, std::vector<std::string>{});
+  }
+}
+
+// "Powiąż z rekordem nadrzędnym" of the Operacja menu: the server's form asks for the record and
+// its parent; the server then holds the link, and a refusal says why and brings the form back.
+TEST(DemoLinking, TheOperationMenuLinksARecordToItsParent) {
+  DemoWindow demo({"--kind", "ZUVA3"});
+  ASSERT_TRUE(demo.server.started());
+  demo.login();
+  QAction* link = nullptr;
+  for (QAction* a : demo.window->OperacjaMenu->actions())
+    if (a->text() == QString::fromUtf8("Powiąż z rekordem nadrzędnym")) link = a;
+  ASSERT_NE(link, nullptr);
+
+  std::vector<std::string> captions;
+  zuva_test::AnswersOf<forms::TOknoParametrow> answers(
+      {[&](forms::TOknoParametrow& d) {
+         captions.push_back(d.windowTitle().toStdString());
+         d.findChild<QLineEdit*>("REKORD")->setText("A7");
+         d.findChild<QLineEdit*>("NADRZEDNY")->setText("A999");
+         d.executeButton()->click();
+       },
+       [&](forms::TOknoParametrow& d) {
+         // The refusal was shown and the values stand as they were typed.
+         EXPECT_EQ(d.findChild<QLineEdit*>("NADRZEDNY")->text(), "A999");
+         d.findChild<QLineEdit*>("NADRZEDNY")->setText("A1");
+         d.executeButton()->click();
+       }});
+  link->trigger();
+  EXPECT_EQ(answers.shown(), 2u);
+  EXPECT_EQ(captions, std::vector<std::string>{"Powiąż z rekordem nadrzędnym"});
+  EXPECT_EQ(demo.plain, std::vector<std::string>{"Nie ma rekordu A999"});
+  EXPECT_NE(demo.server.trace().find("201 X WIAZANIE parameters=REKORD|A7|NADRZEDNY|A1| target="), std::string::npos);
+
+  // The server's structure of A1 now holds A7.
+  session::zuva_files files("127.0.0.1", demo.server.port(), [](const std::string&) {}, false, zuva_test::serverWaits());
+  ASSERT_TRUE(files.Opened());
+  session::ZuvaRecordPtr child = files.Seek(21, 2, "A1", "", 1);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(files.DisplayKey(child.get()), "A7");
+}
+
+}  // namespace
