@@ -21,7 +21,9 @@
 #include "platform/codepage.h"
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
+#include "session/message_boxes.h"
 #include "windows/application.h"
+#include "windows/kdz_window.h"
 #include "windows/login_dialog.h"
 #include "windows/settings_loader.h"
 #include "windows/zakladki.h"
@@ -34,10 +36,12 @@ using zuva_test::TestServer;
 namespace {
 
 struct DemoWindow : zuva_test::MessageCapture<> {
-  explicit DemoWindow(const std::vector<std::string>& args) : MessageCapture(zuva_test::Texts::Utf8), server(args) {
+  // extraSettings: more settings sections (UTF-8).
+  explicit DemoWindow(const std::vector<std::string>& args, const std::string& extraSettings = "")
+      : MessageCapture(zuva_test::Texts::Utf8), server(args) {
     startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
                                 "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Demo\nip=127.0.0.1\nport=" +
-                                    std::to_string(server.port()) + "\nuser=anna\n");
+                                    std::to_string(server.port()) + "\nuser=anna\n" + extraSettings);
     // The bitmaps beside the program, as an installation has them.
     const QDir bin(QCoreApplication::applicationDirPath());
     for (const QString& name : bin.entryList({"*.bmp"}))
@@ -105,6 +109,48 @@ TEST(DemoSzukaj, SelectsTheFirstHeadingAtOrAfterTheTextOnEveryKind) {
     const std::string trace = demo.server.trace();
     EXPECT_NE(trace.find("55 "), std::string::npos);
     EXPECT_EQ(demo.boxes, std::vector<std::string>{});
+  }
+}
+
+// The import window's "Szukaj" over the source catalogue, on the classic kind and a letter-typed
+// one: the first heading at or after the text in the chosen index.
+TEST(DemoSzukaj, TheImportWindowFindsInTheSourceCatalogueOnEveryKind) {
+  struct Case {
+    const char* index;
+    const char* text;
+    const char* heading;
+  };
+  const std::vector<Case> cases = {
+      {"Autor", "m", "Miodek, Jan"}, {"Autor", "wój", "Wójcicka, Ewa"}, {"Tytuł", "p", "Poland in maps"}};
+  for (const char* kind : {"ZUVA1", "ZUVA3"}) {
+    SCOPED_TRACE(kind);
+    TestServer source({"--kind", kind, "--catalogue", std::string(ZUVA_SOURCE_DIR) + "/tests/server/source_catalogue"});
+    ASSERT_TRUE(source.started());
+    DemoWindow demo({"--kind", kind}, "[KDZ]\nźródło=KDZ_KATALOG1a\n[KDZ_GRUPA1]\nnazwa=Inne biblioteki\n"
+                                      "[KDZ_KATALOG1a]\nnazwa=Pedagogiczna\nip=127.0.0.1\nport=" +
+                                          std::to_string(source.port()) + "\n");
+    demo.answers.push_back(session::ID_YES);  // connect to the remembered source
+    demo.window->SystemyZUVA1->trigger();
+    TOknoKDZ& kdz = demo.app.OknoKDZ();
+    ASSERT_NE(kdz.sourceSession(), nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.index) + " " + c.text);
+      QAction* index = nullptr;
+      for (QAction* a : kdz.indexMenu()->actions())
+        if (a->text() == QString::fromUtf8(c.index)) index = a;
+      ASSERT_NE(index, nullptr);
+      index->trigger();
+      kdz.searchField()->setText(QString::fromUtf8(c.text));
+      kdz.searchButton()->click();
+      ASSERT_NE(kdz.browser(), nullptr);
+      ASSERT_FALSE(kdz.browser()->SelectedKey.empty());
+      auto rows = kdz.browser()->source()->rows(kdz.browser()->SelectedKey);
+      ASSERT_TRUE(rows && !rows->empty());
+      EXPECT_NE(platform::cp1250ToUtf8(rows->front()).find(c.heading), std::string::npos)
+          << platform::cp1250ToUtf8(rows->front());
+    }
+    kdz.close();
+    EXPECT_EQ(demo.boxes, std::vector<std::string>{"Połączyć z \"Inne biblioteki. Pedagogiczna\"?"});
   }
 }
 
