@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -42,7 +43,13 @@ QJsonObject demoCatalogue() {
   return QJsonDocument::fromJson(f.readAll()).object();
 }
 
+// A fixture value as the descriptors carry it: a list of lines (a form) joined with CR.
 std::string cp(const QJsonValue& v) {
+  if (v.isArray()) {
+    QStringList lines;
+    for (const QJsonValue& line : v.toArray()) lines << line.toString();
+    return platform::fromQt(lines.join('\r'));
+  }
   return v.isDouble() ? std::to_string(v.toInt()) : platform::fromQt(v.toString());
 }
 
