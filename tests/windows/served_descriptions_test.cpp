@@ -2,7 +2,7 @@
 // compilers without a single message: the editing forms and their action files, the parameter
 // forms and action scripts of reports, criteria and programs, over the demo catalogue and the
 // source catalogue of the import window, on every kind of server, and the display programs the
-// demo's Z39.50 window runs.
+// demo's Z39.50 windows run.
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -95,9 +95,10 @@ TEST(ServedDescriptions, EveryFormAndScriptOfBothCataloguesCompilesOnEveryKind) 
     compileServed({"--kind", kind, "--catalogue", kSource + "/tests/server/source_catalogue"}, false, m, counted);
     EXPECT_GE(counted, 2) << kind;
   }
-  const QDir scripts(QString::fromStdString(kSource + "/tests/fixtures/z3950"));
+  // The display programs of the demo's Z39.50 windows.
+  const QDir scripts(QString::fromStdString(kSource + "/tests/server/demo/z3950"));
   const QStringList names = scripts.entryList({"*.scr"});
-  EXPECT_FALSE(names.isEmpty());
+  EXPECT_EQ(names.size(), 3);
   for (const QString& name : names) {
     const std::string file = scripts.filePath(name).toStdString();
     if (forms::compile_script_file(file, {}, m.sink(file)) == nullptr) m.said.push_back(file + ": no program");
