@@ -3,6 +3,7 @@
 // program and its parameter form.
 #include "windows/main_window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "common/message_capture.h"
@@ -24,6 +26,8 @@
 #include "session/message_boxes.h"
 #include "windows/application.h"
 #include "windows/kdz_window.h"
+#include "windows/link_choice.h"
+#include "windows/picker_windows.h"
 #include "windows/login_dialog.h"
 #include "windows/settings_loader.h"
 #include "windows/zakladki.h"
@@ -34,6 +38,14 @@ using startup_test::Folder;
 using zuva_test::TestServer;
 
 namespace {
+
+// Under a display server (ZUVA_SHOT set to a file-name prefix) the window is photographed.
+void photograph(QWidget* w, const std::string& name) {
+  if (const QByteArray shot = qgetenv("ZUVA_SHOT"); !shot.isEmpty()) {
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(shot) + QString::fromStdString("-" + name + ".png")));
+  }
+}
 
 struct DemoWindow : zuva_test::MessageCapture<> {
   // extraSettings: more settings sections (UTF-8).
@@ -191,6 +203,45 @@ TEST(DemoLinking, TheOperationMenuLinksARecordToItsParent) {
   session::ZuvaRecordPtr child = files.Seek(21, 2, "A1", "", 1);
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(files.DisplayKey(child.get()), "A7");
+}
+
+// The linking program's form hands its fields to the record picker; the picker's "powiazania" link
+// opens the link choice window over it, whose "Idź do" hands a record back into the form.
+TEST(DemoLinking, TheFormsPickerAndTheLinkChoiceWindowFillTheParent) {
+  DemoWindow demo({"--kind", "ZUVA3", "--format", "5:spis"});
+  ASSERT_TRUE(demo.server.started());
+  demo.login();
+  QAction* link = nullptr;
+  for (QAction* a : demo.window->OperacjaMenu->actions())
+    if (a->text() == QString::fromUtf8("Powiąż z rekordem nadrzędnym")) link = a;
+  ASSERT_NE(link, nullptr);
+  TWyborPowiazan& links = demo.app.WyborPowiazan();
+  bool pickerShown = false;
+  zuva_test::AnswersOf<TSmallBrowser> picker({[&](TSmallBrowser& p) {
+    pickerShown = true;
+    const std::string key = p.Source()->search("Mickiewicz");
+    p.Source()->action(key, "powiazania");
+    ASSERT_TRUE(links.isVisible());
+    photograph(&p, "record-picker");
+    photograph(&links, "link-choice");
+    links.Edit1->setText("A5");
+    links.IdzButton->click();  // takes A5 and closes the picker
+    if (p.isVisible()) p.reject();
+  }});
+  zuva_test::AnswersOf<forms::TOknoParametrow> answers({[&](forms::TOknoParametrow& d) {
+    d.findChild<QLineEdit*>("REKORD")->setText("A7");
+    photograph(&d, "linking-form");
+    auto* lookup = d.findChild<QToolButton*>("NADRZEDNY_lookup");
+    ASSERT_NE(lookup, nullptr);
+    lookup->click();
+    EXPECT_EQ(d.findChild<QLineEdit*>("NADRZEDNY")->text(), "A5");
+    d.executeButton()->click();
+  }});
+  link->trigger();
+  EXPECT_TRUE(pickerShown);
+  EXPECT_EQ(answers.shown(), 1u);
+  EXPECT_NE(demo.server.trace().find("201 X WIAZANIE parameters=REKORD|A7|NADRZEDNY|A5| target="), std::string::npos);
+  EXPECT_EQ(demo.plain, std::vector<std::string>{});
 }
 
 }  // namespace
