@@ -24,6 +24,7 @@
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
 #include "session/message_boxes.h"
+#include "session/tcp_edytor.h"
 #include "windows/application.h"
 #include "windows/kdz_window.h"
 #include "windows/link_choice.h"
@@ -242,6 +243,40 @@ TEST(DemoLinking, TheFormsPickerAndTheLinkChoiceWindowFillTheParent) {
   EXPECT_EQ(answers.shown(), 1u);
   EXPECT_NE(demo.server.trace().find("201 X WIAZANIE parameters=REKORD|A7|NADRZEDNY|A5| target="), std::string::npos);
   EXPECT_EQ(demo.plain, std::vector<std::string>{});
+}
+
+// The MARC form "U" of records taken over from Z39.50 targets: a record whose 260 names no year is
+// refused with the year's error on the form's own year field, and saved once a year is typed there.
+TEST(DemoMarcForm, AYearTypedIntoItsOwnFieldSavesARecordWithoutOne) {
+  TestServer server({"--kind", "ZUVA3", "--marc-form"});
+  ASSERT_TRUE(server.started());
+  session::zuva_files files("127.0.0.1", server.port(), [](const std::string&) {}, true, zuva_test::serverWaits());
+  ASSERT_TRUE(files.Opened());
+  session::TEdycja edycja(files.Client());
+  std::string login;
+  edycja.login_with_right("anna", "Tajne-hasło1"_cp, login);
+  ASSERT_EQ(login, "");
+  std::unique_ptr<session::my_record> record = edycja.edit_request_new("U");
+  ASSERT_NE(record, nullptr);
+  record->SetValue("100Z.1.1.1.1", "^aKowalski, Jan");
+  record->SetValue("245Z.1.1.1.1", "^aKot w butach");
+  record->SetValue("260Z.1.1.1.1", "^aWarszawa ^bNasza Księgarnia"_cp);
+  std::string key = "U";
+  edycja.edit_request_save(key, *record);
+  ASSERT_EQ(record->errors.size(), 1u);
+  EXPECT_EQ(record->errors[0]->fields, "ROK");
+  EXPECT_EQ(key, "U");
+
+  record->errors.clear();
+  record->SetValue("ROK", "1975");
+  edycja.edit_request_save(key, *record);
+  EXPECT_TRUE(record->errors.empty());
+  ASSERT_NE(key, "U");
+  std::unique_ptr<session::my_record> stored = edycja.edit_request_open(key);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->GetValue("ROK"), "1975");
+  EXPECT_EQ(stored->GetValue("TYTUL"), "Kot w butach");
+  edycja.edit_request_close(key);
 }
 
 }  // namespace
