@@ -1,6 +1,7 @@
 #include "windows/application.h"
 
 #include "forms/external_programs.h"
+#include "forms/server_params.h"
 #include "printer/report_preview_window.h"
 #include "printer/report_text_window.h"
 #include "retrieval/ala_coder.h"
@@ -49,6 +50,9 @@ Application::Application() : previous_(g_application), keepAliveBefore_(session:
   // The record editor's scripts reach the program's commands through EXTERNAL.
   SetHostCommandRoutine(
       [](TOknoEdycji& editor, const std::string& command) { return host_command(editor, command); });
+  // So do the scripts of the server's parameter forms (a picker behind a form's lookup button).
+  if (!previous_)
+    forms::set_external_command_hook([this](const std::string& command) { return OknoEdycji().host_command(command); });
   // The external-program table keeps its own settings section.
   settings_sections::Register(
       settings_sections::Owner::FilePrograms,
@@ -59,7 +63,10 @@ Application::Application() : previous_(g_application), keepAliveBefore_(session:
 Application::~Application() {
   CloseCatalogue();
   // An application object made inside another's lifetime leaves the older one its commands.
-  if (!previous_) SetHostCommandRoutine({});
+  if (!previous_) {
+    SetHostCommandRoutine({});
+    forms::set_external_command_hook({});
+  }
   session::SetKeepAliveInterval(keepAliveBefore_);
   if (g_application == this) g_application = previous_;
 }

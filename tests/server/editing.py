@@ -19,6 +19,8 @@ Z39.50 targets: its template holds L.1, 020Z.1.1.1.1, 100Z.1.1.1.1, 245Z.1.1.1.1
 650Z.1.1.1.1 (values "^a... ^b..."); other MARC paths (tag + A/B/R/Z + ".1.1.n.1") are accepted and
 ignored. A U record is checked and stored as a book (A): AUTOR 100 ^a, TYTUL 245 ^a ^b, MIEJSCE,
 WYDAWCA, ROK 260 ^a ^b ^c (ROK its first four digits), ISBN 020 ^a (its first word), H.n each 650 ^a.
+The form's own field ROK, when filled in, gives the year in place of 260 ^c (records of Z39.50
+targets often carry none).
 
 Locks belong to one connection; they are released by X, a successful U or D, logout and
 disconnect. Every letter needs the right "modyfikowanie"; G and L need "administrowanie".
@@ -216,10 +218,11 @@ class Editing:
         def sub(tag, code, n=1):
             found = [t for c, t in self.subfields(values.get("%sZ.1.1.%d.1" % (tag, n), "")) if c == code]
             return found[0].rstrip(" :;,/").strip() if found else ""
-        errors = [("Nieznane pole " + n, n) for n in values if not MARC_PATH.fullmatch(n)]
+        errors = [("Nieznane pole " + n, n) for n in values if not MARC_PATH.fullmatch(n) and n != "ROK"]
         year = re.search(r"\d{4}", sub("260", "c"))
         book = {"AUTOR": sub("100", "a"), "TYTUL": " ".join(t for t in (sub("245", "a"), sub("245", "b")) if t),
-                "MIEJSCE": sub("260", "a"), "WYDAWCA": sub("260", "b"), "ROK": year.group(0) if year else "",
+                "MIEJSCE": sub("260", "a"), "WYDAWCA": sub("260", "b"),
+                "ROK": values.get("ROK", "").strip() or (year.group(0) if year else ""),
                 "ISBN": (sub("020", "a").split() or [""])[0]}
         occurrences = sorted({int(m.group(1)) for n in values for m in [re.fullmatch(r"650Z\.1\.1\.(\d+)\.1", n)] if m})
         for i, n in enumerate([n for n in occurrences if sub("650", "a", n)]):

@@ -328,12 +328,36 @@ class Lazy:
         return self[name] if name in self.builders else default
 
 
+def param_values(params):
+    """The values of a parameter text: name "|" value "|" pairs, a "|" inside a value written as
+    ESC "1"."""
+    parts = params.split("|") if params else []
+    return {parts[i]: parts[i + 1].replace("\x1b1", "|") for i in range(0, len(parts) - 1, 2)}
+
+
+def year_bound(text, default):
+    text = (text or "").strip()
+    return int(text) if text.isdigit() else default
+
+
+def joined_descriptions(items):
+    """Forms and action scripts of reports, criteria and programs may be written in the fixture as
+    lists of lines; the descriptors carry them as one text with lines ended by CR."""
+    for item in items:
+        for key in ("par", "win", "act"):
+            if isinstance(item.get(key), list):
+                item[key] = "\r".join(item[key])
+    return items
+
+
 class Catalogue:
     def __init__(self, folder, kind, version, message, generate=0):
         self.folder = folder
         self.kind = kind
         with open(os.path.join(folder, "catalogue.json"), encoding="utf-8") as f:
             self.data = json.load(f)
+        for group in ("reports", "criteria", "programs"):
+            joined_descriptions(self.data.get(group, []))
         self.config = dict(self.data["config"])
         if version:
             self.config["wersja"] = version
@@ -447,7 +471,7 @@ class Catalogue:
                 lines.append(link("BAR" + r["call"] + "\x1b" + t[:40] + "\x1b", "Naklejka " + r["call"]))
             # An action ends right before "||": its last value goes without its own "|".
             lines.append(link("RAPORT Wydawnictwa z lat|od|%d|do|%d" % (y, y), "Wydawnictwa z roku %d" % y))
-            lines.append(link("OPERACJA Powiąż z rekordem nadrzędnym|NADRZEDNY|%s" % did, "Powiąż z nadrzędnym"))
+            lines.append(link("OPERACJA Powiąż z rekordem nadrzędnym|REKORD|%s" % did, "Powiąż z nadrzędnym"))
             lines.append(link("@xdg-open", "Folder programu"))
             return "\x1b/\x1a".join(lines)
         if fmt == 3:
@@ -568,10 +592,18 @@ class Catalogue:
             self.authority.add(f["pre"], lambda pre=f["pre"]: self.build_authority_entries(pre))
         self.authority_cache = {}
 
+    def tab_lead(self, pre):
+        """What a tab's keys start with: its prefix, as the descriptors announce it. A classic
+        server announces its tabs with an empty prefix (each tab has an index code of its own), so
+        their keys carry none: the typed text of a search, sent behind that empty prefix, is then
+        compared with the headings themselves."""
+        return "" if self.kind == "ZUVA1" else pre
+
     def build_tab(self, pre, field):
-        """A tab's entries, one per value of the field, keyed by the prefix, the value's sort form,
-        a separator and the record's display identifier; and their keys, for bisection: requests
-        never scan an index."""
+        """A tab's entries, one per value of the field, keyed by the tab's lead (tab_lead), the
+        value's sort form, a separator and the record's display identifier; and their keys, for
+        bisection: requests never scan an index."""
+        lead = self.tab_lead(pre)
         # Headings repeat (authors, subjects, years): each is folded once.
         folded = {}
         entries = []
@@ -581,13 +613,13 @@ class Catalogue:
             if values.__class__ is not list:
                 f = folded.get(values)
                 if f is None:
-                    f = folded[values] = (pre + sort_form(values) + "\x01", str(values))
+                    f = folded[values] = (lead + sort_form(values) + "\x01", str(values))
                 append((f[0] + did, f[1], r))
                 continue
             for v in values:
                 f = folded.get(v)
                 if f is None:
-                    f = folded[v] = (pre + sort_form(v) + "\x01", str(v))
+                    f = folded[v] = (lead + sort_form(v) + "\x01", str(v))
                 append((f[0] + did, f[1], r))
         entries.sort(key=itemgetter(0))
         return entries, [e[0] for e in entries]
@@ -599,7 +631,7 @@ class Catalogue:
         if tab is None or r is None:
             return None
         values = r[tab["field"]]
-        keys = [pre + sort_form(v) + "\x01" + self.display_id(r)
+        keys = [self.tab_lead(pre) + sort_form(v) + "\x01" + self.display_id(r)
                 for v in (values if isinstance(values, list) else [values])]
         if not keys:
             return None
@@ -1176,6 +1208,10 @@ class Session(socketserver.BaseRequestHandler):
             pre = a if req in (55, 57) else b
             if cat.kind == "ZUVA1":
                 pre = {2: "A", 3: "T", 13: "H", 7: "W"}[code]
+            if req == 50 and cat.kind == "ZUVA1":
+                entries, keys = cat.tabs.get(pre, ([], []))
+                i = bisect.bisect_left(keys, a)
+                return cat.tab_items(entries[i], fmt) if i < len(keys) and keys[i] == a else None
             if req == 50:
                 # Every key of a tab starts with its prefix.
                 for p in cat.tabs:
@@ -1349,17 +1385,15 @@ class Session(socketserver.BaseRequestHandler):
                 return None
         else:
             recs = list(cat.records)
-        values = {}
-        if params:
-            parts = params.split("|")
-            values = {parts[i]: parts[i + 1].replace("\x1b1", "|") for i in range(0, len(parts) - 1, 2)}
+        values = param_values(params)
         if report == 0 and sub == 1:
             return cp("".join(cat.display_id(r) + "\r\n" for r in recs))
         rep = next((r for r in cat.data["reports"] if r["id"] == report), None)
         if rep is None:
             return None
-        if report == 3 or (rep["lan"] == "TABELA" and ("od" in values or "do" in values)):
-            lo, hi = int(values.get("od") or 0), int(values.get("do") or 9999)
+        if "od" in values or "do" in values:
+            # The years the parameter form gives; a bound that is not a number bounds nothing.
+            lo, hi = year_bound(values.get("od"), 0), year_bound(values.get("do"), 9999)
             recs = [r for r in recs if lo <= r["year"] <= hi]
         if rep["lan"] == "TABELA":
             return cp(self.table(rep, recs))
@@ -1451,6 +1485,45 @@ class Session(socketserver.BaseRequestHandler):
         self.trace("201 X " + name)
         if prog is None:
             return self.answer("Nieznany program \"%s\"" % name)
+        if prog["id"] == "WIAZANIE":
+            return self.link_parent(param_values(params), target)
+        return self.answer("")
+
+    def link_parent(self, values, target):
+        """The linking program: the records of the target ("id|id|..."; the record REKORD when
+        the program runs without one) get the record NADRZEDNY as their parent, as a stored
+        DOK_IDO does. Every refusal says why, and links nothing; success answers the empty text."""
+        refused = self.refuse_without("modyfikowanie")
+        if refused:
+            return refused
+        cat = self.srv.cat
+        child_ids = [t.strip() for t in target.split("|") if t.strip()] or [values.get("REKORD", "").strip()]
+        parent_id = values.get("NADRZEDNY", "").strip()
+        if not child_ids[0]:
+            return self.answer("Podaj rekord, który ma zostać powiązany")
+        if not parent_id:
+            return self.answer("Podaj rekord nadrzędny")
+        with cat.lock:
+            parent = cat.find_record(parent_id)
+            if parent is None:
+                return self.answer("Nie ma rekordu %s" % parent_id)
+            children = []
+            for child_id in child_ids:
+                child = cat.find_record(child_id)
+                if child is None:
+                    return self.answer("Nie ma rekordu %s" % child_id)
+                up = parent
+                while up is not None:
+                    if up is child:
+                        return self.answer("Rekord %s nie może być podrzędny wobec samego siebie" % child_id)
+                    up = cat.parent_of(up)
+                holder = self.srv.editing.holder(child)
+                if holder is not None and holder is not self:
+                    return self.answer("Rekord jest zablokowany przez innego użytkownika")
+                children.append(child)
+            for child in children:
+                child["parent"] = cat.record_number(parent)
+            self.srv.editing.rebuild()
         return self.answer("")
 
     # attachments
@@ -1696,7 +1769,7 @@ class App:
             # Reports beyond the demo's own list, which tests of the whole list leave alone.
             with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "demo", "reports-more.json"),
                       encoding="utf-8") as f:
-                self.cat.data["reports"] = self.cat.data["reports"] + json.load(f)
+                self.cat.data["reports"] = self.cat.data["reports"] + joined_descriptions(json.load(f))
         for item in args.config:
             name, _, value = item.partition("=")
             self.cat.config[name] = value

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -42,7 +43,13 @@ QJsonObject demoCatalogue() {
   return QJsonDocument::fromJson(f.readAll()).object();
 }
 
+// A fixture value as the descriptors carry it: a list of lines (a form) joined with CR.
 std::string cp(const QJsonValue& v) {
+  if (v.isArray()) {
+    QStringList lines;
+    for (const QJsonValue& line : v.toArray()) lines << line.toString();
+    return platform::fromQt(lines.join('\r'));
+  }
   return v.isDouble() ? std::to_string(v.toInt()) : platform::fromQt(v.toString());
 }
 
@@ -190,7 +197,8 @@ TEST(zuva_files, FallsBackOnTheDescriptorIndexesOfAClassicServer) {
                     return std::to_string(r.id) + "|" + r.nam + "|" + r.lan + "|" + r.par + "|" + r.opt + "|" + r.fat;
                   }),
             (std::vector<std::string>{"1|Lista tytułów|TEXT|||"_cp, "2|Karty katalogowe|KARTA|||",
-                                      "3|Wydawnictwa z lat|TEXT|{Parametry} Od: od; Do: do||",
+                                      "3|Wydawnictwa z lat|TEXT|BEGIN\r  LABEL 'Od roku' ON 8, 12\r  FIELD 'od' LIMIT 4 ON 70, 8, 60\r"
+                                      "  LABEL 'Do roku' ON 8, 40\r  FIELD 'do' LIMIT 4 ON 70, 36, 60\rEND||",
                                       "4|Etykiety grzbietowe|ETYKIETA|||", "5|Wykaz w pliku CSV|PLIK||Plik CSV|*.csv|"}));
   EXPECT_TRUE(f.Programs().empty());
   EXPECT_TRUE(f.Filters().empty());

@@ -34,6 +34,8 @@
 #include "common/test_server.h"
 #include "common/demo_catalogue.h"
 #include "common/test_support.h"
+#include "forms/form_compiler.h"
+#include "session/tcp_edytor.h"
 #include "forms/form_fields.h"
 #include "forms/param_dialog.h"
 #include "forms/picture_viewer.h"
@@ -106,7 +108,7 @@ std::string catalogueWithTableReport() {
     copy.change("catalogue.json", [](std::string& text) {
       const std::string reports = "\"reports\": [";
       text.replace(text.find(reports), reports.size(),
-                   reports + "{\"id\": 6, \"nam\": \"Tabela lat\", \"lan\": \"TABELA\", \"par\": \"{Parametry} Od: od; Do: do\"},"
+                   reports + "{\"id\": 6, \"nam\": \"Tabela lat\", \"lan\": \"TABELA\", \"par\": \"BEGIN\\rFIELD 'od' ON 0, 0, 100\\rFIELD 'do' ON 0, 25, 100\\rEND\"},"
                              "{\"id\": 7, \"nam\": \"Bez formy\", \"lan\": \"TABELA\"},");
     });
     made = true;
@@ -114,8 +116,8 @@ std::string catalogueWithTableReport() {
   return copy.path();
 }
 
-// Message boxes (answered with answer) and plain messages are recorded, and the parameter forms
-// compiled by a stand-in.
+// Message boxes (answered with answer) and plain messages are recorded, and the texts of the
+// parameter forms the real compiler is given.
 struct Fixture : zuva_test::MessageCapture<> {
   explicit Fixture(const std::string& kind, std::vector<std::string> extra = {})
       : server([&] {
@@ -154,12 +156,9 @@ struct Fixture : zuva_test::MessageCapture<> {
   }
 
   std::vector<std::string> compiled;
-  forms::ScopedFormCompiler compiler{[this](const std::string& file, const forms::ScriptMessageHook&) {
+  forms::ScopedFormCompiler compiler{[this](const std::string& file, const forms::ScriptMessageHook& hook) {
     compiled.push_back(zuva_test::readBytes(file));
-    auto root = std::make_unique<forms::my_formular>(0, 0);
-    root->add<forms::my_lineedit>(0, 0, 100, "od");
-    root->add<forms::my_lineedit>(0, 25, 100, "do");
-    return root;
+    return forms::compile_form(file, hook);
   }};
   QTemporaryDir dir;
   std::string folder = dir.path().toStdString() + "/";
@@ -432,7 +431,8 @@ TEST(LinksCommands, TheReportRunsOverTheWindowsOwnRememberedValues) {
   EXPECT_EQ(table->Data().front().rfind("&autor=", 0), 0u);
   preview.close();
   EXPECT_EQ(preview.Logic().Report(), nullptr);
-  EXPECT_EQ(fx.compiled, (std::vector<std::string>{"{Parametry} Od: od; Do: do\r\n"}));
+  EXPECT_EQ(fx.compiled,
+            (std::vector<std::string>{"BEGIN\r\nFIELD 'od' ON 0, 0, 100\r\nFIELD 'do' ON 0, 25, 100\r\nEND\r\n"}));
 
   // A report without a parameter form, or of another kind, does nothing.
   fx.logic.link_action("RAPORT Bez formy|od|1|");
@@ -447,14 +447,20 @@ TEST(LinksCommands, TheOperationRunsTheProgramAndRefreshesTheTree) {
   QTemporaryDir programFolder;
   Settings().programFolder = programFolder.path().toStdString() + "/";
   ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A4"), "struktura"));
+  // The program changes a record: only a cataloguer may run it.
+  session::TEdycja edycja(fx.files->Client());
+  std::string login;
+  edycja.login_with_right("anna", "Tajne-hasło1"_cp, login);
   zuva_test::whenModalShown([](QWidget* w) {
     auto* d = qobject_cast<forms::TOknoParametrow*>(w);
     ASSERT_NE(d, nullptr);
+    d->findChild<QLineEdit*>("NADRZEDNY")->setText("A5");
     d->executeButton()->click();
   });
-  fx.logic.menu_action("OPERACJA Powiąż z rekordem nadrzędnym|NADRZEDNY|A1|"_cp);
+  fx.logic.menu_action("OPERACJA Powiąż z rekordem nadrzędnym|REKORD|A4|"_cp);
   EXPECT_TRUE(fx.boxes.empty());
   EXPECT_EQ(zuva_test::countLines(fx.server.trace(), "201 X WIAZANIE"), 1);
+  EXPECT_EQ(fx.tree(), (std::vector<std::string>{"A1", ".A3", ".A5", "..A4 *"}));
   EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A4"));
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(fx.folder + "epr.tmp")));
   EXPECT_TRUE(QDir(programFolder.path()).isEmpty());

@@ -35,6 +35,8 @@
 #include "common/test_server.h"
 #include "common/test_support.h"
 #include "forms/external_programs.h"
+#include "forms/form_compiler.h"
+#include "session/tcp_edytor.h"
 #include "forms/form_fields.h"
 #include "forms/lm_browser.h"
 #include "forms/param_dialog.h"
@@ -111,7 +113,8 @@ void writeProgram(const QString& path, const QString& out) {
 
 void confirm(forms::TOknoParametrow& d) { d.executeButton()->click(); }
 
-// Message boxes and plain messages are recorded, and the parameter forms compiled by a stand-in.
+// Message boxes and plain messages are recorded, and the texts of the parameter forms the real
+// compiler is given.
 struct Fixture : zuva_test::MessageCapture<> {
   explicit Fixture(const std::string& kind, const std::vector<std::string>& extra = {})
       : server([&] {
@@ -139,13 +142,10 @@ struct Fixture : zuva_test::MessageCapture<> {
   }
 
   std::vector<std::string> compiled;
-  // The parameter forms: fields od and do, whatever the description says.
-  forms::ScopedFormCompiler compiler{[this](const std::string& file, const forms::ScriptMessageHook&) {
+  // The parameter forms the real compiler makes, with the texts it was given.
+  forms::ScopedFormCompiler compiler{[this](const std::string& file, const forms::ScriptMessageHook& hook) {
     compiled.push_back(readFile(file));
-    auto root = std::make_unique<forms::my_formular>(0, 0);
-    root->add<forms::my_lineedit>(0, 0, 100, "od");
-    root->add<forms::my_lineedit>(0, 25, 100, "do");
-    return root;
+    return forms::compile_form(file, hook);
   }};
   QTemporaryDir dir;
   std::string folder = dir.path().toStdString() + "/";
@@ -369,8 +369,10 @@ TEST(MasterSerwer, ReportLinkMergesTheRememberedValuesBeforeTheDialog) {
   EXPECT_EQ(caption, "Wydawnictwa z lat");
   EXPECT_EQ(Settings().reportParameters, "a|1|od|2000|b|2|do|2010|");
   // The form description went through params.tmp in the working folder.
-  EXPECT_EQ(fx.compiled, std::vector<std::string>{"{Parametry} Od: od; Do: do\r\n"});
-  EXPECT_EQ(readFile(fx.folder + "params.tmp"), "{Parametry} Od: od; Do: do\r\n");
+  const std::string yearsForm = "BEGIN\r\nLABEL 'Od roku' ON 8, 12\r\nFIELD 'od' LIMIT 4 ON 70, 8, 60\r\nLABEL 'Do roku' ON 8, 40\r\n"
+    "FIELD 'do' LIMIT 4 ON 70, 36, 60\r\nEND\r\n";
+  EXPECT_EQ(fx.compiled, std::vector<std::string>{yearsForm});
+  EXPECT_EQ(readFile(fx.folder + "params.tmp"), yearsForm);
   // The report with the dialog's values (request 100 3), shown as text.
   EXPECT_EQ(zuva_test::countLines(fx.server.trace(), "100 3 report=3"), 1);
   ASSERT_EQ(shownReports.size(), 1u);
@@ -402,20 +404,25 @@ TEST(MasterSerwer, OperationLinkRunsAProgramWithoutTargets) {
   EXPECT_EQ(fx.host.take(), std::vector<std::string>{"select " + key + " A1"});
   fx.boxes.clear();
 
+  // The program changes a record: only a cataloguer may run it.
+  session::TEdycja edycja(fx.files->Client());
+  std::string login;
+  edycja.login_with_right("anna", "Tajne-hasło1"_cp, login);
   std::string values;
   zuva_test::AnswersOf<forms::TOknoParametrow> answers({[&](forms::TOknoParametrow& d) {
     values = forms::record_param_string(*d.live_root()->record());
-    d.findChild<QLineEdit*>("od")->setText("7");
+    d.findChild<QLineEdit*>("NADRZEDNY")->setText("A2");
     confirm(d);
   }});
-  s.action(key, "OPERACJA Powiąż z rekordem nadrzędnym|do|A2|"_cp);
+  s.action(key, "OPERACJA Powiąż z rekordem nadrzędnym|REKORD|A1|"_cp);
   EXPECT_EQ(answers.shown(), 1u);
   EXPECT_TRUE(fx.boxes.empty());
   EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"select " + key + " A1", "current " + key}));
   const std::string trace = fx.server.trace();
   EXPECT_EQ(zuva_test::countLines(trace, "201 D WIAZANIE"), 1);
   EXPECT_EQ(zuva_test::countLines(trace, "201 X WIAZANIE"), 1);
-  EXPECT_NE(values.find("do|A2|"), std::string::npos);
+  EXPECT_NE(values.find("REKORD|A1|"), std::string::npos);
+  EXPECT_NE(trace.find("201 X WIAZANIE parameters=REKORD|A1|NADRZEDNY|A2| target="), std::string::npos) << trace;
   // The temporary form went to the working folder.
   EXPECT_TRUE(QFile::exists(fx.dir.filePath("epr.tmp")));
   EXPECT_FALSE(QFile::exists(fx.dir.filePath("prog dir/epr.tmp")));
@@ -427,17 +434,18 @@ TEST(MasterSerwer, OperationErrorShowsTheTextAndTheDialogAgain) {
   const std::string key = s.locate("A1");
   std::string second;
   zuva_test::AnswersOf<forms::TOknoParametrow> answers({[](forms::TOknoParametrow& d) {
-                           d.findChild<QLineEdit*>("od")->setText("3");
+                           d.findChild<QLineEdit*>("REKORD")->setText("A1");
+                           d.findChild<QLineEdit*>("NADRZEDNY")->setText("A3");
                            confirm(d);
                          },
                          [&](forms::TOknoParametrow& d) {
-                           second = d.findChild<QLineEdit*>("od")->text().toStdString();
+                           second = d.findChild<QLineEdit*>("NADRZEDNY")->text().toStdString();
                            d.reject();
                          }});
   fx.local->Collection().Add(fx.files->RecordNumberToId("A1"));
   fx.local->action(fx.idKey("A1"), "OPERACJA Powiąż z rekordem nadrzędnym|"_cp);
   EXPECT_EQ(answers.shown(), 2u);
-  EXPECT_EQ(second, "3");  // the values as they stood
+  EXPECT_EQ(second, "A3");  // the values as they stood
   ASSERT_EQ(fx.boxes.size(), 1u);
   EXPECT_FALSE(fx.boxes[0].empty());
   EXPECT_EQ(fx.host.take(), std::vector<std::string>{"select " + fx.idKey("A1") + " A1"});  // no refresh

@@ -31,6 +31,7 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "printer/report_preview_window.h"
+#include "printer/tbl_report.h"
 #include "printer/brevotan_printers.h"
 #include "printer/card_window.h"
 #include "printer/report_text_window.h"
@@ -66,8 +67,8 @@ QAction* entry(QMenu* menu, const std::vector<std::string>& path) {
   return found;
 }
 
-// Message boxes and plain messages are recorded in UTF-8, the parameter forms compiled by a
-// stand-in, and the external-program table is the test's own.
+// Message boxes and plain messages are recorded in UTF-8, the parameter forms are the server's
+// own through the real compiler, and the external-program table is the test's own.
 class ReportMenusTest : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
   ReportMenusTest() : MessageCapture(zuva_test::Texts::Utf8) {}
@@ -120,13 +121,6 @@ class ReportMenusTest : public ::testing::Test, protected zuva_test::MessageCapt
     EXPECT_EQ(shown, bool(show));
   }
 
-  // The parameter forms: fields od and do, whatever the description says.
-  forms::ScopedFormCompiler compiler{[](const std::string&, const forms::ScriptMessageHook&) {
-    auto root = std::make_unique<forms::my_formular>(0, 0);
-    root->add<forms::my_lineedit>(0, 0, 100, "od");
-    root->add<forms::my_lineedit>(0, 25, 100, "do");
-    return root;
-  }};
   forms::ScopedFilePrograms filePrograms;
   Folder folder;
   Application app;
@@ -238,16 +232,28 @@ TEST_F(ReportMenusTest, FormattedTableAndUnknownResults) {
   EXPECT_EQ(boxes, std::vector<std::string>{"Nieznany typ zestawienia \"XYZ\""});
   boxes.clear();
 
-  // A table report with parameters: the dialog, then the preview window.
+  // A table report with parameters: the years typed into the server's form, then the preview
+  // window with the books of those years.
   run({"Zestawienia", "Tabela wydawnictw z lat"}, "", [](QWidget* w) {
     auto* d = qobject_cast<forms::TOknoParametrow*>(w);
     ASSERT_NE(d, nullptr);
-    d->findChild<QLineEdit*>("do")->setText("2010");
+    ASSERT_NE(d->findChild<QLineEdit*>("od"), nullptr);
+    d->findChild<QLineEdit*>("od")->setText("1950");
+    d->findChild<QLineEdit*>("do")->setText("1990");
     d->executeButton()->click();
   });
   printer::TForm2& preview = ReportPreviewWindow();
   EXPECT_TRUE(preview.isVisible());
   EXPECT_EQ(zuva_test::countLines(server->trace(), "100 3 report=10"), 1);
+  const auto* table = dynamic_cast<const printer::tbl_report*>(preview.Logic().Report());
+  ASSERT_NE(table, nullptr);
+  ASSERT_FALSE(table->Data().empty());
+  for (const std::string& line : table->Data()) {
+    const std::size_t at = line.find("&rok=");
+    ASSERT_NE(at, std::string::npos) << line;
+    const int year = std::stoi(line.substr(at + 5, 4));
+    EXPECT_TRUE(year >= 1950 && year <= 1990) << line;
+  }
   photograph(&preview, "tabela");
   preview.close();
   EXPECT_EQ(boxes, std::vector<std::string>{});
@@ -257,7 +263,9 @@ TEST_F(ReportMenusTest, AReportWithAnActionScriptWritesItBesideItsForm) {
   start({"--more-reports"});
   run({"Wypożyczenia", "Zawiadomienie o rezerwacji"}, "", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
   EXPECT_EQ(zuva_test::readBytes(folder.file("act.tmp")), "[SHOW do]\r\nBEGIN END\r\n");
-  EXPECT_EQ(zuva_test::readBytes(folder.file("epr.tmp")), "{Parametry} Od: od; Do: do");
+  EXPECT_EQ(zuva_test::readBytes(folder.file("epr.tmp")),
+            "BEGIN\r\n  LABEL 'Od roku' ON 8, 12\r\n  FIELD 'od' LIMIT 4 ON 70, 8, 60\r\n"
+            "  LABEL 'Do roku' ON 8, 40\r\n  FIELD 'do' LIMIT 4 ON 70, 36, 60\r\nEND");
   EXPECT_EQ(zuva_test::countLines(server->trace(), "100 3 report=14"), 0);
 }
 

@@ -114,13 +114,6 @@ struct RunnerFixture : zuva_test::MessageCapture<> {
   std::string resultFile() const { return folder + "report" + std::to_string(collection->Number()) + ".tmp"; }
   void add(const std::string& display) { collection->Add(files->RecordNumberToId(files->DisplayToRecordNumber(display))); }
 
-  // The parameter forms: fields od and do, whatever the description says.
-  forms::ScopedFormCompiler compiler{[](const std::string&, const forms::ScriptMessageHook&) {
-    auto root = std::make_unique<forms::my_formular>(0, 0);
-    root->add<forms::my_lineedit>(0, 0, 100, "od");
-    root->add<forms::my_lineedit>(0, 25, 100, "do");
-    return root;
-  }};
   QTemporaryDir dir;
   std::string folder = dir.path().toStdString() + "/";
   session::ScopedCollectionFolder collectionFolder{folder};
@@ -204,7 +197,7 @@ TEST(ReportRunner, OnlyTheParametersOnlyRunKeepsTheDialogsResult) {
   // A report whose form came as "win": its dialog runs in the other scopes too; the request carries
   // the filtered result, and the memory stays.
   session::zuva_report withWindow = fx.report(1);
-  withWindow.par = "{Parametry} Od: od; Do: do";
+  withWindow.par = fx.report(3).par;
   fx.add("A1");
   modals.add([](forms::TOknoParametrow& d) { setDo(d, "2000"); });
   ZestawienieKolekcjiLokalnej(*fx.files, fx.collection, withWindow);

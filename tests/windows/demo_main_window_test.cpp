@@ -1,0 +1,282 @@
+// The demo catalogue as a librarian meets it through the main window, offscreen: "Szukaj" on the
+// index tabs of every kind of server, and linking a record to its parent with the server's own
+// program and its parameter form.
+#include "windows/main_window.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "common/message_capture.h"
+#include "common/server_waits.h"
+#include "common/test_server.h"
+#include "common/test_support.h"
+#include "forms/lm_browser.h"
+#include "forms/param_dialog.h"
+#include "platform/codepage.h"
+#include "session/zuva_files.h"
+#include "startup_test_util.h"
+#include "session/message_boxes.h"
+#include "session/tcp_edytor.h"
+#include "windows/application.h"
+#include "windows/kdz_window.h"
+#include "windows/link_choice.h"
+#include "windows/picker_windows.h"
+#include "windows/login_dialog.h"
+#include "windows/settings_loader.h"
+#include "windows/zakladki.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using startup_test::Folder;
+using zuva_test::TestServer;
+
+namespace {
+
+// Under a display server (ZUVA_SHOT set to a file-name prefix) the window is photographed.
+void photograph(QWidget* w, const std::string& name) {
+  if (const QByteArray shot = qgetenv("ZUVA_SHOT"); !shot.isEmpty()) {
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(shot) + QString::fromStdString("-" + name + ".png")));
+  }
+}
+
+struct DemoWindow : zuva_test::MessageCapture<> {
+  // extraSettings: more settings sections (UTF-8).
+  explicit DemoWindow(const std::vector<std::string>& args, const std::string& extraSettings = "")
+      : MessageCapture(zuva_test::Texts::Utf8), server(args) {
+    startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
+                                "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Demo\nip=127.0.0.1\nport=" +
+                                    std::to_string(server.port()) + "\nuser=anna\n" + extraSettings);
+    // The bitmaps beside the program, as an installation has them.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const QString& name : bin.entryList({"*.bmp"}))
+      QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
+    window = StartZuvaTcp(app, {}, folder.path);
+  }
+  // The tab of that caption made current; false when there is none.
+  bool showTab(const std::string& caption) {
+    for (int i = 0; i < window->PageControl1->count(); ++i)
+      if (window->PageControl1->tabText(i) == QString::fromStdString(caption)) {
+        window->PageControl1->setCurrentIndex(i);
+        return true;
+      }
+    return false;
+  }
+  // "Szukaj" with the text in the search field; the selected row of the current tab.
+  std::string search(const std::string& text) {
+    window->Edit1->setText(QString::fromStdString(text));
+    window->Button2->click();
+    my_sheet* sheet = window->Tabs().CurrentSheet();
+    if (sheet == nullptr || sheet->browser() == nullptr || sheet->browser()->SelectedKey.empty()) return "";
+    auto rows = sheet->server()->rows(sheet->browser()->SelectedKey);
+    return rows && !rows->empty() ? platform::cp1250ToUtf8(rows->front()) : "";
+  }
+  void login() {
+    zuva_test::whenModalShown([](QWidget* w) {
+      auto* d = qobject_cast<TOknoLogowania*>(w);
+      ASSERT_NE(d, nullptr);
+      d->Edit2->setText(platform::toQt("Tajne-hasło1"_cp));
+      d->Button1->click();
+    });
+    window->LoginButton->click();
+  }
+  TestServer server;
+  Folder folder;
+  Application app;
+  std::unique_ptr<TForm1> window;
+};
+
+// Typed text -> the row "Szukaj" selects: the first heading at or after the text, compared in
+// capitals and without diacritics, on the letter-typed kinds and on the classic one alike.
+TEST(DemoSzukaj, SelectsTheFirstHeadingAtOrAfterTheTextOnEveryKind) {
+  struct Case {
+    const char* tab;
+    const char* text;
+    const char* heading;  // the selected row holds it
+  };
+  const std::vector<Case> cases = {
+      {"Autor", "Mann", "Mann, Thomas"},
+      {"Autor", "dąbr", "Dąbrowska, Maria"},
+      {"Autor", "mick", "Mickiewicz, Adam"},
+      {"Tytuł", "pan t", "Pan Tadeusz"},
+      {"Tytuł", "Lalka", "Lalka"},
+  };
+  for (const char* kind : {"ZUVA1", "ZUVA2", "ZUVA3"}) {
+    SCOPED_TRACE(kind);
+    DemoWindow demo({"--kind", kind});
+    ASSERT_TRUE(demo.server.started());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.tab) + " " + c.text);
+      ASSERT_TRUE(demo.showTab(c.tab));
+      const std::string row = demo.search(c.text);
+      EXPECT_NE(row.find(c.heading), std::string::npos) << row;
+    }
+    const std::string trace = demo.server.trace();
+    EXPECT_NE(trace.find("55 "), std::string::npos);
+    EXPECT_EQ(demo.boxes, std::vector<std::string>{});
+  }
+}
+
+// The import window's "Szukaj" over the source catalogue, on the classic kind and a letter-typed
+// one: the first heading at or after the text in the chosen index.
+TEST(DemoSzukaj, TheImportWindowFindsInTheSourceCatalogueOnEveryKind) {
+  struct Case {
+    const char* index;
+    const char* text;
+    const char* heading;
+  };
+  const std::vector<Case> cases = {
+      {"Autor", "m", "Miodek, Jan"}, {"Autor", "wój", "Wójcicka, Ewa"}, {"Tytuł", "p", "Poland in maps"}};
+  for (const char* kind : {"ZUVA1", "ZUVA3"}) {
+    SCOPED_TRACE(kind);
+    TestServer source({"--kind", kind, "--catalogue", std::string(ZUVA_SOURCE_DIR) + "/tests/server/source_catalogue"});
+    ASSERT_TRUE(source.started());
+    DemoWindow demo({"--kind", kind}, "[KDZ]\nźródło=KDZ_KATALOG1a\n[KDZ_GRUPA1]\nnazwa=Inne biblioteki\n"
+                                      "[KDZ_KATALOG1a]\nnazwa=Pedagogiczna\nip=127.0.0.1\nport=" +
+                                          std::to_string(source.port()) + "\n");
+    demo.answers.push_back(session::ID_YES);  // connect to the remembered source
+    demo.window->SystemyZUVA1->trigger();
+    TOknoKDZ& kdz = demo.app.OknoKDZ();
+    ASSERT_NE(kdz.sourceSession(), nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.index) + " " + c.text);
+      QAction* index = nullptr;
+      for (QAction* a : kdz.indexMenu()->actions())
+        if (a->text() == QString::fromUtf8(c.index)) index = a;
+      ASSERT_NE(index, nullptr);
+      index->trigger();
+      kdz.searchField()->setText(QString::fromUtf8(c.text));
+      kdz.searchButton()->click();
+      ASSERT_NE(kdz.browser(), nullptr);
+      ASSERT_FALSE(kdz.browser()->SelectedKey.empty());
+      auto rows = kdz.browser()->source()->rows(kdz.browser()->SelectedKey);
+      ASSERT_TRUE(rows && !rows->empty());
+      EXPECT_NE(platform::cp1250ToUtf8(rows->front()).find(c.heading), std::string::npos)
+          << platform::cp1250ToUtf8(rows->front());
+    }
+    kdz.close();
+    EXPECT_EQ(demo.boxes, std::vector<std::string>{"Połączyć z \"Inne biblioteki. Pedagogiczna\"?"});
+  }
+}
+
+// "Powiąż z rekordem nadrzędnym" of the Operacja menu: the server's form asks for the record and
+// its parent; the server then holds the link, and a refusal says why and brings the form back.
+TEST(DemoLinking, TheOperationMenuLinksARecordToItsParent) {
+  DemoWindow demo({"--kind", "ZUVA3"});
+  ASSERT_TRUE(demo.server.started());
+  demo.login();
+  QAction* link = nullptr;
+  for (QAction* a : demo.window->OperacjaMenu->actions())
+    if (a->text() == QString::fromUtf8("Powiąż z rekordem nadrzędnym")) link = a;
+  ASSERT_NE(link, nullptr);
+
+  std::vector<std::string> captions;
+  zuva_test::AnswersOf<forms::TOknoParametrow> answers(
+      {[&](forms::TOknoParametrow& d) {
+         captions.push_back(d.windowTitle().toStdString());
+         d.findChild<QLineEdit*>("REKORD")->setText("A7");
+         d.findChild<QLineEdit*>("NADRZEDNY")->setText("A999");
+         d.executeButton()->click();
+       },
+       [&](forms::TOknoParametrow& d) {
+         // The refusal was shown and the values stand as they were typed.
+         EXPECT_EQ(d.findChild<QLineEdit*>("NADRZEDNY")->text(), "A999");
+         d.findChild<QLineEdit*>("NADRZEDNY")->setText("A1");
+         d.executeButton()->click();
+       }});
+  link->trigger();
+  EXPECT_EQ(answers.shown(), 2u);
+  EXPECT_EQ(captions, std::vector<std::string>{"Powiąż z rekordem nadrzędnym"});
+  EXPECT_EQ(demo.plain, std::vector<std::string>{"Nie ma rekordu A999"});
+  EXPECT_NE(demo.server.trace().find("201 X WIAZANIE parameters=REKORD|A7|NADRZEDNY|A1| target="), std::string::npos);
+
+  // The server's structure of A1 now holds A7.
+  session::zuva_files files("127.0.0.1", demo.server.port(), [](const std::string&) {}, false, zuva_test::serverWaits());
+  ASSERT_TRUE(files.Opened());
+  session::ZuvaRecordPtr child = files.Seek(21, 2, "A1", "", 1);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(files.DisplayKey(child.get()), "A7");
+}
+
+// The linking program's form hands its fields to the record picker; the picker's "powiazania" link
+// opens the link choice window over it, whose "Idź do" hands a record back into the form.
+TEST(DemoLinking, TheFormsPickerAndTheLinkChoiceWindowFillTheParent) {
+  DemoWindow demo({"--kind", "ZUVA3", "--format", "5:spis"});
+  ASSERT_TRUE(demo.server.started());
+  demo.login();
+  QAction* link = nullptr;
+  for (QAction* a : demo.window->OperacjaMenu->actions())
+    if (a->text() == QString::fromUtf8("Powiąż z rekordem nadrzędnym")) link = a;
+  ASSERT_NE(link, nullptr);
+  TWyborPowiazan& links = demo.app.WyborPowiazan();
+  bool pickerShown = false;
+  zuva_test::AnswersOf<TSmallBrowser> picker({[&](TSmallBrowser& p) {
+    pickerShown = true;
+    const std::string key = p.Source()->search("Mickiewicz");
+    p.Source()->action(key, "powiazania");
+    ASSERT_TRUE(links.isVisible());
+    photograph(&p, "record-picker");
+    photograph(&links, "link-choice");
+    links.Edit1->setText("A5");
+    links.IdzButton->click();  // takes A5 and closes the picker
+    if (p.isVisible()) p.reject();
+  }});
+  zuva_test::AnswersOf<forms::TOknoParametrow> answers({[&](forms::TOknoParametrow& d) {
+    d.findChild<QLineEdit*>("REKORD")->setText("A7");
+    photograph(&d, "linking-form");
+    auto* lookup = d.findChild<QToolButton*>("NADRZEDNY_lookup");
+    ASSERT_NE(lookup, nullptr);
+    lookup->click();
+    EXPECT_EQ(d.findChild<QLineEdit*>("NADRZEDNY")->text(), "A5");
+    d.executeButton()->click();
+  }});
+  link->trigger();
+  EXPECT_TRUE(pickerShown);
+  EXPECT_EQ(answers.shown(), 1u);
+  EXPECT_NE(demo.server.trace().find("201 X WIAZANIE parameters=REKORD|A7|NADRZEDNY|A5| target="), std::string::npos);
+  EXPECT_EQ(demo.plain, std::vector<std::string>{});
+}
+
+// The MARC form "U" of records taken over from Z39.50 targets: a record whose 260 names no year is
+// refused with the year's error on the form's own year field, and saved once a year is typed there.
+TEST(DemoMarcForm, AYearTypedIntoItsOwnFieldSavesARecordWithoutOne) {
+  TestServer server({"--kind", "ZUVA3", "--marc-form"});
+  ASSERT_TRUE(server.started());
+  session::zuva_files files("127.0.0.1", server.port(), [](const std::string&) {}, true, zuva_test::serverWaits());
+  ASSERT_TRUE(files.Opened());
+  session::TEdycja edycja(files.Client());
+  std::string login;
+  edycja.login_with_right("anna", "Tajne-hasło1"_cp, login);
+  ASSERT_EQ(login, "");
+  std::unique_ptr<session::my_record> record = edycja.edit_request_new("U");
+  ASSERT_NE(record, nullptr);
+  record->SetValue("100Z.1.1.1.1", "^aKowalski, Jan");
+  record->SetValue("245Z.1.1.1.1", "^aKot w butach");
+  record->SetValue("260Z.1.1.1.1", "^aWarszawa ^bNasza Księgarnia"_cp);
+  std::string key = "U";
+  edycja.edit_request_save(key, *record);
+  ASSERT_EQ(record->errors.size(), 1u);
+  EXPECT_EQ(record->errors[0]->fields, "ROK");
+  EXPECT_EQ(key, "U");
+
+  record->errors.clear();
+  record->SetValue("ROK", "1975");
+  edycja.edit_request_save(key, *record);
+  EXPECT_TRUE(record->errors.empty());
+  ASSERT_NE(key, "U");
+  std::unique_ptr<session::my_record> stored = edycja.edit_request_open(key);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->GetValue("ROK"), "1975");
+  EXPECT_EQ(stored->GetValue("TYTUL"), "Kot w butach");
+  edycja.edit_request_close(key);
+}
+
+}  // namespace
