@@ -102,6 +102,19 @@ QAction* item(QMenu* menu, const char* name, const std::string& caption, Owner* 
   return a;
 }
 
+// The extension of a name filter's first pattern ("Plik CSV (*.csv *.txt)" gives "csv"); empty
+// when that pattern is no plain "*.ext".
+QString nameFilterSuffix(const QString& filter) {
+  const int open = filter.lastIndexOf('(');
+  const int close = filter.lastIndexOf(')');
+  if (open < 0 || close < open) return {};
+  const QString first = filter.mid(open + 1, close - open - 1).trimmed().section(' ', 0, 0);
+  if (!first.startsWith("*.") || first.size() < 3) return {};
+  const QString ext = first.mid(2);
+  if (ext.contains('*') || ext.contains('?') || ext.contains('[')) return {};
+  return ext;
+}
+
 }  // namespace
 
 // What the collection and attachment operations work on: the session's tabs and this window's
@@ -718,9 +731,17 @@ std::string TForm1::WybierzPlikDoZapisu(const std::string& name, const std::stri
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setDirectory(platform::localPath(Settings().workingFolder));
-  dialog.setDefaultSuffix(platform::toQt(extension));
-  if (!name.empty()) dialog.selectFile(platform::toQt(name));
   if (const std::string f = forms::dialog_filter(filter); !f.empty()) dialog.setNameFilter(platform::toQt(f));
+  if (!extension.empty()) {
+    dialog.setDefaultSuffix(platform::toQt(extension));
+  } else {
+    // A name typed without an extension takes the chosen filter's, so that "wykaz" becomes
+    // "wykaz.csv" under "Plik CSV (*.csv)"; a typed extension stays as it is.
+    dialog.setDefaultSuffix(nameFilterSuffix(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& f) { dialog.setDefaultSuffix(nameFilterSuffix(f)); });
+  }
+  if (!name.empty()) dialog.selectFile(platform::toQt(name));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return platform::fromQt(dialog.selectedFiles().first());
 }

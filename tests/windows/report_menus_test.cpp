@@ -198,10 +198,24 @@ TEST_F(ReportMenusTest, FileResultsAreSavedWhereTheUserSaysAndOpened) {
   EXPECT_EQ(boxes, std::vector<std::string>{});
   EXPECT_EQ(plain, std::vector<std::string>{});
 
+  // A name typed without an extension takes the filter's.
+  run({"Zestawienia", "Wykaz w pliku CSV", "Wyróżniony rekord"}, "A1", [&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(folder.file("drugi")));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(zuva_test::waitForLabelCalls(folder.file("bin"), 2).size(), 2u);
+  EXPECT_NE(zuva_test::readBytes(folder.file("drugi.csv")).find("Wykaz w pliku CSV"), std::string::npos);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(folder.file("drugi"))));
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+
   // Cancelled: nothing is asked of the server.
   run({"Zestawienia", "Wykaz w pliku CSV", "Wyróżniony rekord"}, "A1",
       [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
-  EXPECT_EQ(zuva_test::countLines(server->trace(), "100 2 report=5"), 1);
+  EXPECT_EQ(zuva_test::countLines(server->trace(), "100 2 report=5"), 2);
 }
 
 TEST_F(ReportMenusTest, FormattedTableAndUnknownResults) {
