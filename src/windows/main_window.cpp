@@ -310,6 +310,9 @@ void TForm1::buildToolBar() {
   ComboBox1->setObjectName("ComboBox1");
   ComboBox1->setEditable(true);
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+  // "Idź do" goes to what was typed: no completion from the history rewrites it (the history
+  // stays in the drop-down list).
+  ComboBox1->setCompleter(nullptr);
   ComboBox1->setMinimumContentsLength(12);
   Button2 = toolButton(panel, "Button2", "Szukaj", "Szukaj w bieżącym indeksie"_cp);
   Edit1 = new QLineEdit(panel);
