@@ -33,6 +33,7 @@
 #include "session/message_boxes.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
+#include "windows/errors_once.h"
 #include "windows/application.h"
 #include "windows/basic_query.h"
 #include "windows/collections.h"
@@ -633,6 +634,7 @@ void TForm1::Zoone1Click() { show_composite_query(); }
 void TForm1::Zamawianie1Click() {
   session::zuva_files* s = Session();
   if (!s) return;
+  ErrorsOnce once(s->Client());  // the refresh after it says nothing more of a broken connection
   reader_action_dialog(*s, "&op=A");
   tabs_->PrzeliczPrzegladarki();
 }
