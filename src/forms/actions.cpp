@@ -3,6 +3,7 @@
 #include <QFile>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "forms/act_tcp.h"
 #include "forms/script_compiler.h"
@@ -110,40 +111,51 @@ void free_actions(action_list& actions) {
   actions.clear();
 }
 
+namespace {
+
+// Whether the pattern piece (no stars; "?" any one character) matches the name at position at.
+bool pieceMatches(const std::string& name, std::size_t at, std::string_view piece) {
+  if (at + piece.size() > name.size()) return false;
+  for (std::size_t i = 0; i < piece.size(); ++i)
+    if (piece[i] != '?' && piece[i] != name[at + i]) return false;
+  return true;
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> match_pattern(const std::string& name,
                                                       const std::string& pattern) {
-  // can[i][j]: pattern from i matches name from j. Filled backwards so that every "&" and "*"
-  // can then take the shortest run that still lets the rest match, without any backtracking.
-  const std::size_t m = pattern.size(), n = name.size(), w = n + 1;
-  std::vector<unsigned char> can((m + 1) * w, 0);
-  can[m * w + n] = 1;
-  for (std::size_t i = m; i-- > 0;) {
-    const char p = pattern[i];
-    if (p == '&' || p == '*') {
-      unsigned char any = 0;
-      for (std::size_t j = w; j-- > 0;) {
-        any |= can[(i + 1) * w + j];
-        can[i * w + j] = any;
-      }
-    } else {
-      for (std::size_t j = 0; j < n; ++j)
-        can[i * w + j] = (p == '?' || name[j] == p) && can[(i + 1) * w + j + 1];
-    }
+  // The stars cut the pattern into pieces. The piece before the first star must match at the
+  // start and the piece after the last one at the end; each star between takes the shortest run
+  // that reaches the earliest place where its following piece matches. Every later piece begins
+  // after a star, so the earliest place never spoils what follows: this is the shortest-run
+  // choice of every star, found without any table (time pieces x name, memory the captures).
+  const std::string_view p(pattern);
+  std::size_t star = p.find_first_of("&*");
+  if (star == std::string_view::npos) {
+    if (p.size() != name.size() || !pieceMatches(name, 0, p)) return std::nullopt;
+    return std::vector<std::string>{};
   }
-  if (!can[0]) return std::nullopt;
+  if (!pieceMatches(name, 0, p.substr(0, star))) return std::nullopt;
+  std::size_t j = star;  // the name position the star's run starts at
+  const std::size_t lastStar = p.find_last_of("&*");
+  const std::string_view tail = p.substr(lastStar + 1);
+  if (name.size() < star + tail.size() || !pieceMatches(name, name.size() - tail.size(), tail))
+    return std::nullopt;
   std::vector<std::string> captures;
-  std::size_t j = 0;
-  for (std::size_t i = 0; i < m; ++i) {
-    const char p = pattern[i];
-    if (p == '&' || p == '*') {
-      std::size_t k = j;
-      while (!can[(i + 1) * w + k]) ++k;
-      if (p == '&') captures.push_back(name.substr(j, k - j));
-      j = k;
-    } else {
-      ++j;
-    }
+  while (star != lastStar) {
+    const std::size_t next = p.find_first_of("&*", star + 1);
+    const std::string_view piece = p.substr(star + 1, next - star - 1);
+    // The piece must end before the tail's place.
+    const std::size_t limit = name.size() - tail.size();
+    std::size_t k = j;
+    while (k + piece.size() <= limit && !pieceMatches(name, k, piece)) ++k;
+    if (k + piece.size() > limit) return std::nullopt;
+    if (p[star] == '&') captures.push_back(name.substr(j, k - j));
+    j = k + piece.size();
+    star = next;
   }
+  if (p[lastStar] == '&') captures.push_back(name.substr(j, name.size() - tail.size() - j));
   return captures;
 }
 

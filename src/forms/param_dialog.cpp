@@ -1,5 +1,6 @@
 #include "forms/param_dialog.h"
 
+#include "forms/capped_messages.h"
 #include "forms/form_compiler.h"
 
 #include <algorithm>
@@ -109,11 +110,14 @@ ScopedFormCompiler::ScopedFormCompiler(FormCompileHook compiler) : ScopedSlot(co
 
 std::unique_ptr<my_formular> compile_form_file(const std::string& file) {
   const FormCompileHook& compile = compilerHook();
+  CappedMessages messages([](const std::string& text) { platform::showPlainMessage(text); });
   try {
-    return compile(file, [](const std::string& text) { platform::showPlainMessage(text); });
+    return compile(file, messages.hook());
   } catch (const std::exception& e) {
+    messages.flush();  // what the compiler said before it failed comes first
     session::ShowError(e.what());
   } catch (...) {
+    messages.flush();
     session::ShowError("Nieznany błąd"_cp);
   }
   return nullptr;

@@ -3,6 +3,7 @@
 #include <QSaveFile>
 #include <utility>
 
+#include "forms/capped_messages.h"
 #include "forms/param_dialog.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -39,7 +40,11 @@ bool writeTemp(const std::string& fileName, const std::string& text) {
 bool loadScript(const std::string& folder, const std::string& script) {
   const std::string file = folder + "act.tmp";
   if (!writeTemp(file, script)) return false;
-  action_list actions = load_action_file(file, &showInfo);
+  action_list actions;
+  {
+    CappedMessages messages(&showInfo);
+    actions = load_action_file(file, messages.hook());
+  }
   free_actions(server_form_actions());
   server_form_actions() = std::move(actions);
   return true;

@@ -20,12 +20,14 @@ PlainMessageSink plainMessageSink() { return sink(); }
 
 ScopedPlainMessageSink::ScopedPlainMessageSink(PlainMessageSink s) : ScopedSlot(sink(), std::move(s)) {}
 
-void showPlainMessage(const std::string& text) {
+void showPlainMessage(const std::string& text) { showPlainMessageOver(text, nullptr); }
+
+void showPlainMessageOver(const std::string& text, QWidget* parent) {
   if (sink()) {
     sink()(text);
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), toQt(text), QMessageBox::Ok);
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), toQt(text), QMessageBox::Ok, parent);
   box.setObjectName("PlainMessage");
   box.setTextFormat(Qt::PlainText);
   box.exec();

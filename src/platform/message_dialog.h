@@ -5,10 +5,15 @@
 
 #include "platform/scoped_slot.h"
 
+class QWidget;
+
 namespace platform {
 
 // Shows a CP1250 text modally. Outside text (server messages, record data) is never read as HTML.
 void showPlainMessage(const std::string& cp1250Text);
+// The same dialog belonging to a window, which is the active one again once it is dismissed (the
+// test sink receives the text alike).
+void showPlainMessageOver(const std::string& cp1250Text, QWidget* parent);
 
 // Tests replace the dialog with a sink that receives the text; an empty function restores it.
 using PlainMessageSink = std::function<void(const std::string&)>;

@@ -76,8 +76,12 @@ std::string reader_request(TZuvaClient& client, const std::string& pairs) {
   forget_secret(text);
   client.Send();
   std::string reply = client.GetString();
-  if (client.Broken()) forget_secret(reply);
   client.EnableKeepAlive();
+  if (client.Broken()) {
+    forget_secret(reply);
+    // As every other request does, the connection's text goes to the owner's error routine.
+    if (const ErrorCallback& report = client.GetErrorCallback()) report(client.ErrorText());
+  }
   return reply;
 }
 

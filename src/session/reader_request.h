@@ -23,7 +23,8 @@ char reader_op(const std::string& command);
 bool reader_op_known(char op);
 
 // Request 38 with "&client=ZUVA_TCP" + pairs; the reply string, empty when the connection is broken
-// (before, during or after the request). A reply of 50000 bytes or more breaks the connection.
+// (before, during or after the request), whose text then goes to the client's error callback.
+// A reply of 50000 bytes or more breaks the connection.
 std::string reader_request(TZuvaClient& client, const std::string& pairs);
 
 // True when the reply says the operation succeeded (wynik "Z").

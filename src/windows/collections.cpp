@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "session/text_utils.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
+#include "windows/errors_once.h"
 #include "windows/link_commands.h"
 #include "windows/master_tcp.h"
 #include "windows/queries.h"
@@ -96,31 +98,6 @@ void runRecordQuery(const CollectionPlace& place, const std::vector<std::string>
 void reportBroken(session::TZuvaClient& client, const std::string& text) {
   if (!client.GetErrorCallback()) session::ShowError(text);
 }
-
-// While it lives, the connection's error routine shows each distinct text once: a connection
-// that breaks during an operation is reported once, not again by every request that follows on it.
-class ErrorsOnce {
- public:
-  explicit ErrorsOnce(session::TZuvaClient& client) : client_(client), original_(client.GetErrorCallback()) {
-    if (!original_) return;
-    client_.SetErrorCallback([this](const std::string& text) {
-      for (const std::string& t : shown_)
-        if (t == text) return;
-      shown_.push_back(text);
-      original_(text);
-    });
-  }
-  ~ErrorsOnce() {
-    if (original_) client_.SetErrorCallback(original_);
-  }
-  ErrorsOnce(const ErrorsOnce&) = delete;
-  ErrorsOnce& operator=(const ErrorsOnce&) = delete;
-
- private:
-  session::TZuvaClient& client_;
-  session::ErrorCallback original_;
-  std::vector<std::string> shown_;
-};
 
 bool writeLines(const std::string& fileName, const std::vector<std::string>& lines,
                 std::string* error = nullptr) {
@@ -202,6 +179,21 @@ std::vector<std::string> SlotNamesOf(std::string descriptors, char kind) {
       joined += nam + "|";
     std::vector<std::string> names = SplitNames(joined);
     if (!names.empty()) return names;
+  }
+}
+
+bool RecordExists(session::zuva_files& files, const std::string& displayId) {
+  const std::string n = files.DisplayToRecordNumber(displayId);
+  if (n.empty()) return false;
+  const int index = files.Kind() == session::DatabaseKind::Zuva1 ? 1 : 21;
+  return files.First(index, 1, n, 0) != nullptr;
+}
+
+std::string GlobalTarget(int mode, const std::string& record, int localCount, const std::string& remoteSet) {
+  switch (mode) {
+    case 0: return "Rekordy kolekcji zdalnej: "_cp + remoteSet;
+    case 1: return "Rekordy kolekcji lokalnej, liczba rekordów: "_cp + std::to_string(localCount);
+    default: return "Rekord "_cp + record;
   }
 }
 
@@ -376,7 +368,8 @@ void UsunKolekcjeLokalna(const CollectionPlace& place) {
         reportBroken(client, refusal);
         break;
       }
-      showError(refusal);
+      // Each refusal names the record it concerns: the walk goes on past it.
+      showError("Rekord "_cp + display + ": " + refusal);
     }
     hourglass.reset();
     session::ReportCollectionError(c);
@@ -432,7 +425,24 @@ TOknoGlobalne::TOknoGlobalne(const CollectionPlace& place, int mode, std::string
   buttons->addStretch(1);
   buttons->addWidget(RezygnacjaButton);
   buttons->addWidget(WykonajButton);
+  // What the program will change, before it runs: the three modes must not look alike.
+  CelLabel = new QLabel(this);
+  CelLabel->setObjectName("CelLabel");
+  CelLabel->setTextFormat(Qt::PlainText);
+  std::string remoteLine;
+  if (mode_ == 0 && place_.files) {
+    const std::string number = std::to_string(place_.files->RemoteCollection());
+    const QueryHistory& h = History();
+    for (std::size_t i = 0; i < h.numbers.size() && i < h.lines.size(); ++i)
+      if (h.numbers[i] == number) remoteLine = h.lines[i];
+    if (remoteLine.empty()) remoteLine = number;
+  }
+  int localCount = 0;
+  if (mode_ == 1)
+    if (session::LMcollection* c = localCollection(place_)) localCount = c->Count();
+  CelLabel->setText(platform::toQt(GlobalTarget(mode_, record_, localCount, remoteLine)));
   auto* column = new QVBoxLayout(this);
+  column->addWidget(CelLabel);
   column->addWidget(Memo1, 1);
   column->addLayout(buttons);
   connect(OtworzButton, &QPushButton::clicked, this, &TOknoGlobalne::OtworzClick);
@@ -564,17 +574,36 @@ bool TKolekcje::FillBlobMenu(QMenu* menu, const CollectionPlace& place) {
   QMenu* remove = blobSubmenu(menu, "Usuplik1", "Usuń plik"_cp);
   QMenu* fetch = blobSubmenu(menu, "Pobierzplik1", "Pobierz plik");
   session::TZuvaClient& client = place.files->Client();
-  Hourglass hourglass;
+  ErrorsOnce once(client);
+  std::optional<Hourglass> hourglass(std::in_place);
+
+  // Both answers are read before the menu changes: an answer that is an error text is no list.
+  std::vector<std::string> slotNames = SlotNamesOf(client.ServerInfo("struktura"), id[0]);
+  std::string slotAnswer;
+  if (slotNames.empty() && !(client.ServerInfo("wersja") < "2007.10.30")) slotAnswer = client.BlobNames(id);
+  const std::string files = client.ListBlobs(id);
+  if (client.Broken()) {
+    hourglass.reset();
+    once.report(client.ErrorText());
+    return false;
+  }
+  // The server refuses with its text in place of the list; a record it does not hold has no
+  // attachments, so its answers are that refusal.
+  if ((!files.empty() || !slotAnswer.empty()) && !RecordExists(*place.files, id)) {
+    hourglass.reset();
+    if (client.Broken()) once.report(client.ErrorText());
+    else session::ShowError(!files.empty() ? files : slotAnswer);
+    return false;
+  }
+  if (!slotAnswer.empty()) slotNames = SplitNames(slotAnswer);
 
   clearMenu(add);
-  std::vector<std::string> slotNames = SlotNamesOf(client.ServerInfo("struktura"), id[0]);
-  if (slotNames.empty() && !(client.ServerInfo("wersja") < "2007.10.30")) slotNames = SplitNames(client.BlobNames(id));
   for (const std::string& name : slotNames) add->addAction(new TBlobJako(id, name, add));
   if (slotNames.empty()) add->addAction(new TBlobDodaj(id, add));
 
   clearMenu(remove);
   clearMenu(fetch);
-  for (const std::string& name : SplitNames(client.ListBlobs(id))) {
+  for (const std::string& name : SplitNames(files)) {
     remove->addAction(new TBlobUsun(id, name, remove));
     fetch->addAction(new TBlobPokaz(id, name, fetch));
   }
@@ -626,8 +655,12 @@ void TKolekcje::BlobClick(const TBlobItem& item) {
     case TBlobItem::Pokaz: {
       const std::string file = AttachmentTempFile(name);
       session::TBlobChange& blobs = session::TBlobChange::instance();
+      ErrorsOnce once(client);
       if (!blobs.FetchBlob(client, record, name, file)) {
+        // One box: the file's trouble, the connection's text, or the server's refusal (-1).
         if (!blobs.ErrorText().empty()) session::ShowError(blobs.ErrorText());
+        else if (client.Broken()) once.report(client.ErrorText());
+        else session::ShowError("Nie udało się pobrać pliku "_cp + name);
         return;
       }
       if (IsJpegAttachment(name)) forms::show_jpeg_file(file);

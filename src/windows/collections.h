@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -82,6 +83,12 @@ std::vector<std::string> SplitNames(std::string_view names);
 // The attachment slots of a record kind in a descriptor text: the "nam" values of the first
 // "blob" group whose "id" is the kind letter and that names any.
 std::vector<std::string> SlotNamesOf(std::string descriptors, char kind);
+// Whether the server holds the record of a display identifier: its own entry (code 21, or 1 on a
+// classic server, sub-type 1, prefix the record number) is there.
+bool RecordExists(session::zuva_files& files, const std::string& displayId);
+// The modification window's line on what its program will change: mode 0 the remote collection
+// (its history line), 1 the local collection with its count, 2 the one record.
+std::string GlobalTarget(int mode, const std::string& record, int localCount, const std::string& remoteSet);
 // Both remote-collection file operations need a server from this version on.
 bool RemoteFilesAvailable(const std::string& serverVersion);
 // The file an attachment is fetched into: the temporary folder, "tmp." and the letters and
@@ -154,6 +161,7 @@ class TOknoGlobalne : public QDialog {
   void ZapiszClick();
   void WykonajClick();
 
+  QLabel* CelLabel;  // what the program will change
   QPlainTextEdit* Memo1;
   QPushButton* OtworzButton;
   QPushButton* ZapiszButton;

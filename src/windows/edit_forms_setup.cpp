@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include "forms/capped_messages.h"
 #include "forms/form_compiler.h"
+#include "platform/message_dialog.h"
 
 namespace windows {
 
@@ -23,7 +25,13 @@ std::vector<EditForm> fetch_edit_forms(TEdycja& edycja, const std::string& worki
     if (formFile.empty()) continue;
     std::unique_ptr<forms::my_formular> form;
     try {
-      form = compile ? compile(formFile) : forms::compile_form(formFile);
+      if (compile) {
+        form = compile(formFile);
+      } else {
+        // A faulty description from the server is one box, however many faults it holds.
+        forms::CappedMessages messages([](const std::string& text) { platform::showPlainMessage(text); });
+        form = forms::compile_form(formFile, messages.hook());
+      }
     } catch (const std::exception& e) {
       report(client, e.what());
     }
@@ -32,8 +40,9 @@ std::vector<EditForm> fetch_edit_forms(TEdycja& edycja, const std::string& worki
     const std::string actionFile = edycja.fetch_action_file(name, workingFolder);
     if (!actionFile.empty()) {
       try {
+        forms::CappedMessages messages(client.GetErrorCallback());
         forms::action_list list = load ? load(actionFile, client.GetErrorCallback())
-                                       : forms::load_action_file(actionFile, client.GetErrorCallback());
+                                       : forms::load_action_file(actionFile, messages.hook());
         actions = std::shared_ptr<forms::action_list>(new forms::action_list(std::move(list)),
                                                       [](forms::action_list* l) {
                                                         forms::free_actions(*l);

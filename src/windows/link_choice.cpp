@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -21,6 +23,7 @@
 #include "session/message_boxes.h"
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
+#include "windows/record_view_width.h"
 #include "windows/application.h"
 
 namespace windows {
@@ -314,6 +317,7 @@ TWyborPowiazan::TWyborPowiazan() : QWidget(nullptr, Qt::Window) {
   ScrollBox1 = new QScrollArea(this);
   ScrollBox1->setObjectName("ScrollBox1");
   ScrollBox1->setWidgetResizable(false);
+  recordWidth_ = new RecordViewWidth(ScrollBox1, [this] { drawRecord(); });
   column->addWidget(ScrollBox1);
 
   StructurePanel = new QWidget(this);
@@ -405,6 +409,8 @@ void TWyborPowiazan::syncTree() {
   Edit1->setText(platform::toQt(logic_.IdentifierField()));
 }
 
+void TWyborPowiazan::ShowMessage(const std::string& text) { platform::showPlainMessageOver(text, this); }
+
 void TWyborPowiazan::SelectionChanged() {
   if (QTreeWidgetItem* item = ItemOf(logic_.Selected())) {
     Powiazania->setCurrentItem(item);
@@ -415,6 +421,10 @@ void TWyborPowiazan::SelectionChanged() {
 
 void TWyborPowiazan::syncRecord() {
   Edit1->setText(platform::toQt(logic_.IdentifierField()));
+  recordWidth_->draw();
+}
+
+void TWyborPowiazan::drawRecord() {
   const std::vector<std::string> lines = logic_.Lines();
   // Drawn without a link callback: the view's links do nothing here.
   forms::render_view(&lines, ScrollBox1, {});
@@ -458,9 +468,24 @@ void TWyborPowiazan::ShowOver(QWidget* caller) {
     caller_ = caller;
     if (caller_) caller_->installEventFilter(this);
   }
+  // The first showing is centred over the caller; later ones keep where the user put the window.
+  if (!placed_ && caller) {
+    QRect r(QPoint(0, 0), size());
+    r.moveCenter(caller->frameGeometry().center());
+    if (const QScreen* screen = caller->screen()) {
+      const QRect area = screen->availableGeometry();
+      r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() - r.width())));
+      r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() - r.height())));
+    }
+    move(r.topLeft());
+  }
   show();
+  placed_ = true;
   raise();
   activateWindow();
+  // The record view was drawn before the window had its size: drawn again at its real width.
+  if (QLayout* l = layout()) l->activate();
+  recordWidth_->follow();
   if (QTreeWidgetItem* item = ItemOf(logic_.Selected())) Powiazania->scrollToItem(item);
 }
 

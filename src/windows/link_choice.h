@@ -29,6 +29,8 @@ class zuva_files;
 
 namespace windows {
 
+class RecordViewWidth;
+
 // take: a structure node's value handed back; goTo: the identifier field's text. Each answers
 // whether the window may close.
 using LinkTakeCallback = std::function<bool(const std::string&)>;
@@ -172,6 +174,7 @@ class TWyborPowiazan : public QWidget, private LinkChoiceView {
   void release();
   void syncTree();
   void syncRecord();
+  void drawRecord();
   void syncStructure();
   int selectedStructureNode() const;
   // LinkChoiceView
@@ -180,10 +183,15 @@ class TWyborPowiazan : public QWidget, private LinkChoiceView {
   void RecordChanged() override { syncRecord(); }
   void StructureChanged() override { syncStructure(); }
   void Close() override { CloseWindow(); }
+  // Its own messages belong to it: dismissed, they leave this window active, not the caller (whose
+  // activation closes it).
+  void ShowMessage(const std::string& text) override;
 
   LinkChoiceLogic logic_;
   std::vector<std::pair<const LinkNode*, QTreeWidgetItem*>> items_;
   QWidget* caller_ = nullptr;
+  bool placed_ = false;  // shown once: placed by the user from then on
+  RecordViewWidth* recordWidth_;  // draws the record view again at each new width
   bool picturesLoaded_ = false;
   QIcon pictures_[2];
 };

@@ -22,6 +22,7 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
+#include "windows/record_view_width.h"
 #include "windows/application.h"
 #include "windows/main_logic.h"
 #include "windows/settings_loader.h"
@@ -107,7 +108,7 @@ TOknoPowiazan::TOknoPowiazan() : QMainWindow(nullptr) {
   ScrollBox1 = new QScrollArea(centre);
   ScrollBox1->setObjectName("ScrollBox1");
   ScrollBox1->setWidgetResizable(false);
-  ScrollBox1->installEventFilter(this);
+  recordWidth_ = new RecordViewWidth(ScrollBox1, [this] { drawRecord(); });
   column->addWidget(ScrollBox1);
   setCentralWidget(centre);
 
@@ -209,11 +210,10 @@ void TOknoPowiazan::syncIdentifier() { Edit1->setText(platform::toQt(logic_.Iden
 
 void TOknoPowiazan::syncRecord() {
   syncIdentifier();
-  drawRecord();
+  recordWidth_->draw();
 }
 
 void TOknoPowiazan::drawRecord() {
-  drawnWidth_ = ScrollBox1->width();
   const std::vector<std::string> lines = logic_.Lines();
   forms::render_view(&lines, ScrollBox1, [this](const std::string& action) {
     // The view may be drawn again by the command; it runs after the click has been handled.
@@ -248,7 +248,7 @@ void TOknoPowiazan::ShowLinks(session::zuva_files& files, const std::string& rec
   raise();
   // The view was drawn before the window had its size: it is drawn again at its real width.
   if (QLayout* l = centralWidget()->layout()) l->activate();
-  if (ScrollBox1->width() != drawnWidth_) drawRecord();
+  recordWidth_->follow();
   if (QTreeWidgetItem* item = ItemOf(logic_.Selected())) TreeView1->scrollToItem(item);
 }
 
@@ -323,11 +323,6 @@ void TOknoPowiazan::popupAt(const QPoint& globalPos) {
 }
 
 bool TOknoPowiazan::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ScrollBox1 && event->type() == QEvent::Resize) {
-    // A new width wraps the lines already fetched anew; nothing is asked of the server.
-    if (ScrollBox1->width() != drawnWidth_) drawRecord();
-    return false;
-  }
   if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonRelease) {
     auto* m = static_cast<QMouseEvent*>(event);
     if (m->button() == Qt::RightButton) {

@@ -32,6 +32,8 @@ struct zuva_report;
 
 namespace windows {
 
+class RecordViewWidth;
+
 // "Sortuj składniki": one subordinate sort order.
 class SortItem : public QAction {
  public:
@@ -107,7 +109,7 @@ class TOknoPowiazan : public QMainWindow, private LinksView {
   std::vector<std::pair<const LinkNode*, QTreeWidgetItem*>> items_;
   bool syncing_ = false;
   Dostep access_ = kSearchOnly;
-  int drawnWidth_ = -1;
+  RecordViewWidth* recordWidth_;  // draws the record view again at each new width
 };
 
 // The main window's access state (0 to 3).

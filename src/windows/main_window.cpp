@@ -33,6 +33,7 @@
 #include "session/message_boxes.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
+#include "windows/errors_once.h"
 #include "windows/application.h"
 #include "windows/basic_query.h"
 #include "windows/collections.h"
@@ -309,6 +310,9 @@ void TForm1::buildToolBar() {
   ComboBox1->setObjectName("ComboBox1");
   ComboBox1->setEditable(true);
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+  // "Idź do" goes to what was typed: no completion from the history rewrites it (the history
+  // stays in the drop-down list).
+  ComboBox1->setCompleter(nullptr);
   ComboBox1->setMinimumContentsLength(12);
   Button2 = toolButton(panel, "Button2", "Szukaj", "Szukaj w bieżącym indeksie"_cp);
   Edit1 = new QLineEdit(panel);
@@ -630,6 +634,7 @@ void TForm1::Zoone1Click() { show_composite_query(); }
 void TForm1::Zamawianie1Click() {
   session::zuva_files* s = Session();
   if (!s) return;
+  ErrorsOnce once(s->Client());  // the refresh after it says nothing more of a broken connection
   reader_action_dialog(*s, "&op=A");
   tabs_->PrzeliczPrzegladarki();
 }

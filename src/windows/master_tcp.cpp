@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QSaveFile>
 #include <algorithm>
+#include <optional>
 
 #include "forms/external_programs.h"
 #include "forms/param_dialog.h"
@@ -24,6 +25,7 @@
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "session/zuva_order.h"
+#include "windows/errors_once.h"
 #include "windows/entry_points.h"
 #include "windows/labels.h"
 #include "windows/links_window.h"
@@ -114,11 +116,12 @@ void runRowCommand(session::zuva_files& files, TabsHost& host, const LinkCommand
       selectRow();
       show_links(files, n, c.arg2);
       return;
-    case LinkKind::ReaderService:
+    case LinkKind::ReaderService: {
       selectRow();
       if (reader_action_dialog(files, command))
         host.OdswiezZakladki("", n.empty() ? std::string() : files.RecordNumberToDisplay(n));
       return;
+    }
     default:
       platform::showPlainMessage(command);
   }
@@ -152,6 +155,9 @@ void master_serwer::selectRow(const std::string& key, const std::string& recordN
 
 void master_serwer::action(const std::string& key, const std::string& command) {
   const LinkCommand c = ParseLinkCommand(command, LinkHost::IndexTab);
+  // A reader's service is one box for a broken connection, the row's own look-ups included.
+  std::optional<ErrorsOnce> once;
+  if (c.kind == LinkKind::ReaderService) once.emplace(files_.Client());
   const std::string n = record_number(key);
   switch (c.kind) {
     case LinkKind::Select:
@@ -293,6 +299,9 @@ std::string coll_serwer::recordNumber(const std::string& key) const {
 
 void coll_serwer::action(const std::string& key, const std::string& command) {
   const LinkCommand c = ParseLinkCommand(command, LinkHost::LocalTab);
+  // A reader's service is one box for a broken connection, the row's own look-ups included.
+  std::optional<ErrorsOnce> once;
+  if (c.kind == LinkKind::ReaderService) once.emplace(files_.Client());
   const std::string n = recordNumber(key);
   switch (c.kind) {
     case LinkKind::Select:

@@ -19,8 +19,10 @@
 #include "platform/hourglass.h"
 #include "session/message_boxes.h"
 #include "session/reader_request.h"
+#include "session/tcp_client.h"
 #include "session/zuva_files.h"
 #include "session/zuva_order.h"
+#include "windows/errors_once.h"
 #include "windows/entry_points.h"
 #include "windows/settings_loader.h"
 #include "windows/zuva_serwer.h"
@@ -65,6 +67,13 @@ std::string takeText(QLineEdit* edit) {
   std::string text = platform::fromQt(edit->text());
   edit->setText(QString());
   return text;
+}
+
+// A refusal shows the server's "err"; a broken connection's text has gone to the connection's
+// error routine with the empty reply, and is shown here only when there is no such routine.
+void showRefusal(session::TZuvaClient& client, const std::string& reply) {
+  if (!client.Broken()) session::ShowError(session::reader_value(reply, "err"));
+  else if (!client.GetErrorCallback()) session::ShowError(client.ErrorText());
 }
 
 void centreOnScreen(QWidget* w) {
@@ -317,6 +326,7 @@ TOknoZmianyHasla& ReaderServices::passwordDialog() {
 }
 
 bool ReaderServices::reader_action_dialog(session::zuva_files& files, const std::string& command) {
+  ErrorsOnce once(files.Client());  // the account window's lists included
   TOknoZamawiania& dialog = identification();
   dialog.prepare();
   const char op = session::reader_op(command);
@@ -342,7 +352,7 @@ bool ReaderServices::reader_action_dialog(session::zuva_files& files, const std:
   }
   session::forget_secret(pairs);
   std::string card;
-  if (!session::reader_succeeded(reply)) session::ShowError(session::reader_value(reply, "err"));
+  if (!session::reader_succeeded(reply)) showRefusal(files.Client(), reply);
   else card = session::reader_value(reply, "karta");
   bool result = false;
   if (!card.empty()) {
@@ -368,7 +378,7 @@ bool ReaderServices::reader_order_request(session::zuva_files& files, const std:
   }
   session::forget_secret(pairs);
   if (!session::reader_succeeded(reply)) {
-    session::ShowError(session::reader_value(reply, "err"));
+    showRefusal(files.Client(), reply);
     return false;
   }
   const char op = session::reader_op(command);

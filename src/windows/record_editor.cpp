@@ -313,23 +313,27 @@ void TOknoEdycji::buildMenus() {
   scaleButton_ = button("SkalaButton", "Zmień skalę formularza"_cp, QStyle::SP_FileDialogDetailedView,
                         [this] { scaleMenu_->popup(scaleButton_->mapToGlobal(QPoint(10, 10))); });
 
-  QMenu* rekord = menuBar()->addMenu("Rekord");
+  // The captions carry their mnemonics, so that Alt and a letter opens a menu instead of reaching
+  // the field that has the focus (Alt+T is the list of changed fields).
+  QMenu* rekord = menuBar()->addMenu("&Rekord");
   rekord->setObjectName("RekordMenu");
   auto item = [this](QMenu* menu, const std::string& caption, std::function<void()> fn) {
     QAction* a = menu->addAction(toQt(caption));
     if (fn) connect(a, &QAction::triggered, this, [fn] { forms::form_guarded(fn); });
     return a;
   };
-  item(rekord, "Zamknij", [this] { close_record(); });
-  item(rekord, "Zapisz ", [this] { save_record(); });
-  addMenu_ = rekord->addMenu("Dodaj ");
+  item(rekord, "&Zamknij", [this] { close_record(); });
+  item(rekord, "Za&pisz ", [this] { save_record(); });
+  addMenu_ = rekord->addMenu("&Dodaj ");
   addMenu_->setObjectName("DodajMenu");
-  item(rekord, "Usuń"_cp, [this] { delete_record(); });
-  item(rekord, "Otwórz"_cp, {});
-  QMenu* settings = menuBar()->addMenu("Ustawienia");
-  item(settings, "Znaki diakrytyczne",
+  item(rekord, "&Usuń"_cp, [this] { delete_record(); });
+  item(rekord, "&Otwórz"_cp, {});
+  QMenu* settings = menuBar()->addMenu("&Ustawienia");
+  settings->setObjectName("UstawieniaMenu");
+  item(settings, "&Znaki diakrytyczne",
        [] { forms::TOknoDiakrytyczne::instance().toggle(); });
-  QAction* help = menuBar()->addAction("Pomocy");
+  QAction* help = menuBar()->addAction("&Pomocy");
+  help->setObjectName("PomocyAction");
   connect(help, &QAction::triggered, this, [this] { forms::form_guarded([this] { field_help(); }); });
 
   for (const ScaleEntry& e : scale_entries()) {
@@ -683,6 +687,12 @@ bool TOknoEdycji::eventFilter(QObject* watched, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   bool handled = false;
   forms::form_guarded([&] { handled = handle_key(key->key(), key->modifiers()); });
+  // The menus' mnemonics came first as shortcuts; an Alt+character that opened nothing must not
+  // be typed into the field (AltGr arrives with Ctrl on some systems and is left alone).
+  const Qt::KeyboardModifiers mods = key->modifiers();
+  if (!handled && (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !key->text().isEmpty() &&
+      key->text().at(0).isPrint())
+    handled = true;
   return handled;
 }
 

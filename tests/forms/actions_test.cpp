@@ -48,11 +48,24 @@ TEST(MatchPattern, ShortestRunsAndCaptures) {
       {"", "", Lines{}},
       {"x", "", std::nullopt},
       {"AB.1.2", "A&.*.&", Lines{"B", "2"}},
+      {"aXbXc", "&X&", Lines{"a", "bXc"}},
+      {"abab", "&ab", Lines{"ab"}},            // the tail holds the end
+      {"ab", "ab*b", std::nullopt},            // start and end may not overlap
+      {"a1b22c", "a&b&c", Lines{"1", "22"}},
+      {"xaybzc", "x&?b&c", Lines{"a", "z"}},
+      {"x.y", "**&", Lines{"x.y"}},            // the first stars take nothing
   };
   for (const Row& r : rows) EXPECT_EQ(match_pattern(r.name, r.pattern), r.captures) << r.name << " ~ " << r.pattern;
 
   // Many stars against a long name that does not match end quickly.
   EXPECT_EQ(match_pattern(std::string(300, 'a'), std::string(60, '*') + "b"), std::nullopt);
+  // A header pattern of 20 million characters against a long name builds no pattern x name table.
+  const std::string name = std::string(99, '9') + "x";
+  std::string huge(20'000'000, '*');
+  EXPECT_EQ(match_pattern(name, huge + "x"), Lines{});
+  huge.back() = '&';
+  EXPECT_EQ(match_pattern(name, huge + "x"), Lines{std::string(99, '9')});
+  EXPECT_EQ(match_pattern(name, huge + "y"), std::nullopt);
 }
 
 TEST(ActionFile, HeadersGiveEventPatternAndCaptures) {

@@ -2,6 +2,7 @@
 // lines shown, refreshed or filed as errors), the external-command hook, and runs without a script.
 #include "forms/server_params.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 
 #include "common/message_capture.h"
 #include "common/test_support.h"
+#include "forms/capped_messages.h"
 #include "forms/form_fields.h"
 #include "forms/param_dialog.h"
 #include "platform/codepage.h"
@@ -176,4 +178,55 @@ TEST_F(ServerForms, AFolderThatCannotBeWrittenStopsTheRunWithAMessage) {
   EXPECT_EQ(params, "A|1|");
   EXPECT_EQ(boxes, std::vector<std::string>{"Błąd zapisu pliku \""_cp + missing + "epr.tmp\""});
   EXPECT_TRUE(compiled.empty());
+}
+
+// A server form whose description and actions are full of faults says so in one box each: the
+// first messages and how many more there were, not one modal box per message.
+TEST_F(ServerForms, ThousandsOfFaultsAreOneBoxForTheActionsAndOneForTheDescription) {
+  const ScopedFormCompiler real({});
+  std::string form = "BEGIN\r", script = "[SHOW T]\rBEGIN\r";
+  for (int i = 0; i < 20000; ++i) {
+    form += "FIELD\r";
+    script += "PRINT(\r";
+  }
+  form += "END\r";
+  script += "END\r";
+  bool shown = false;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    shown = true;
+    static_cast<QDialog*>(w)->reject();
+  });
+  std::string params;
+  run_server_form("P", folder, form, params, script, nullptr);
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(plain.size(), 1u);
+  for (const std::string& text : {boxes[0], plain[0]}) {
+    const std::size_t more = text.find("\nDalszych komunikatów: "_cp);
+    ASSERT_NE(more, std::string::npos) << text.substr(0, 200);
+    EXPECT_EQ(std::count(text.begin(), text.begin() + std::ptrdiff_t(more), '\n'), int(CappedMessages::kKept) - 1);
+    EXPECT_GT(std::stoi(text.substr(more + 23)), 10000) << text.substr(more);
+  }
+}
+
+TEST(CappedMessages, KeepsTheFirstAndCountsTheRest) {
+  std::vector<std::string> shown;
+  {
+    CappedMessages messages([&](const std::string& t) { shown.push_back(t); });
+  }
+  EXPECT_TRUE(shown.empty());  // nothing said, nothing shown
+  {
+    CappedMessages messages([&](const std::string& t) { shown.push_back(t); });
+    auto hook = messages.hook();
+    hook("a");
+    hook("b");
+  }
+  EXPECT_EQ(shown, std::vector<std::string>{"a\nb"});
+  shown.clear();
+  {
+    CappedMessages messages([&](const std::string& t) { shown.push_back(t); });
+    for (std::size_t i = 0; i < CappedMessages::kKept + 3; ++i) messages.add("x");
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].substr(shown[0].size() - 24), "\nDalszych komunikatów: 3"_cp);
 }

@@ -153,16 +153,23 @@ TEST(ReaderRequest, TheServerGetsTheEscapedPairsAndTheReplyIsOneString) {
   EXPECT_EQ(trace.find("zofia"), std::string::npos);
 }
 
-TEST(ReaderRequest, ABrokenConnectionGivesTheEmptyReply) {
+// The empty reply of a broken connection comes with the connection's text, handed to the error
+// callback once per request, as the other requests hand it.
+TEST(ReaderRequest, ABrokenConnectionGivesTheEmptyReplyAndReportsItsText) {
   TestServer server({"--readers", readersFile(), "--close-mid-reply", "38:3"});
   ASSERT_TRUE(server.started());
-  TZuvaClient client("127.0.0.1", server.port(), {}, zuva_test::serverWaits());
+  std::vector<std::string> reported;
+  TZuvaClient client("127.0.0.1", server.port(), [&](const std::string& t) { reported.push_back(t); },
+                     zuva_test::serverWaits());
   ASSERT_FALSE(client.Broken());
   EXPECT_EQ(reader_request(client, reader_pair("op", "A") + reader_pair("bar", "2000000001") +
                                        reader_pair("haslo", "anna01")),
             "");
   EXPECT_TRUE(client.Broken());
+  ASSERT_FALSE(client.ErrorText().empty());
+  EXPECT_EQ(reported, std::vector<std::string>{client.ErrorText()});
   EXPECT_EQ(reader_request(client, reader_pair("op", "A")), "");  // and nothing more is sent
+  EXPECT_EQ(reported, std::vector<std::string>(2, client.ErrorText()));
   EXPECT_NE(server.trace().find("38: closed after 3 of"), std::string::npos) << server.trace();
 }
 

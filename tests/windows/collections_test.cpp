@@ -3,6 +3,7 @@
 #include "windows/collections.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -401,8 +402,8 @@ TEST_F(CollectionsTest, GlobalDeletionAsksOnceAndKeepsWhatTheServerRefused) {
   EXPECT_EQ(boxes[0], "Czy rzeczywiście chcesz usunąć 5 rekordów");
   std::vector<std::string> errors(boxes.begin() + 1, boxes.end());
   std::sort(errors.begin(), errors.end());
-  EXPECT_EQ(errors, (std::vector<std::string>{"Nie można usunąć rekordu, do którego należą egzemplarze",
-                                              "Rekord jest zablokowany przez innego użytkownika"}));
+  EXPECT_EQ(errors, (std::vector<std::string>{"Rekord A1: Nie można usunąć rekordu, do którego należą egzemplarze",
+                                              "Rekord B4: Rekord jest zablokowany przez innego użytkownika"}));
   EXPECT_EQ(busy, std::vector<bool>(3, false));  // each box with the normal cursor
   EXPECT_EQ(held(), byId({"A1", "B4"}));
   const std::vector<std::string> sent = requests(trace(), "200 ", before);
@@ -461,6 +462,7 @@ TEST_F(CollectionsTest, TheModificationWindowRemembersItsTextAndRunsOnTheServer)
   {
     zuva_test::Answer<TOknoGlobalne> w([](TOknoGlobalne& g) {
       EXPECT_EQ(g.windowTitle(), "Program globalnej modyfikacji");
+      EXPECT_EQ(g.CelLabel->text(), "Rekordy kolekcji lokalnej, liczba rekordów: 2");
       EXPECT_EQ(g.Memo1->toPlainText(), "begin\nend");
       g.Memo1->setPlainText("begin\nzły wiersz\nend");
       g.RezygnacjaButton->click();
@@ -496,6 +498,24 @@ TEST_F(CollectionsTest, TheModificationWindowRemembersItsTextAndRunsOnTheServer)
   EXPECT_EQ(App()->Kolekcje().program, (std::vector<std::string>{"begin", "UKD=999", "end"}));
 }
 
+// Each mode names what it will change before it runs: the remote collection by its result set.
+TEST_F(CollectionsTest, TheModificationWindowNamesTheRemoteCollection) {
+  start();
+  const std::int32_t n = run_query(db(), "REKORD \"B1|B2|\"");
+  ASSERT_NE(n, 0);
+  add_to_history("Moje", n);
+  window->Tabs().PokazKolekcjeZdalna(n);
+  std::string target;
+  {
+    zuva_test::Answer<TOknoGlobalne> w([&](TOknoGlobalne& g) {
+      target = g.CelLabel->text().toStdString();
+      g.RezygnacjaButton->click();
+    });
+    entry(window->OperacjaMenu, "Program (administrator)", "Modyfikuj rekordy kolekcji zdalnej")->trigger();
+  }
+  EXPECT_EQ(target, "Rekordy kolekcji zdalnej: " + std::to_string(n) + ". Moje");
+}
+
 TEST_F(CollectionsTest, TheModificationProgramGoesToAFileAndBack) {
   start();
   window->ComboBox1->setEditText("B3");
@@ -504,6 +524,7 @@ TEST_F(CollectionsTest, TheModificationProgramGoesToAFileAndBack) {
   FileDialogSeen saved, opened;
   {
     zuva_test::Answer<TOknoGlobalne> w([&](TOknoGlobalne& g) {
+      EXPECT_EQ(g.CelLabel->text(), "Rekord B3");
       g.Memo1->setPlainText("begin\nTYTUL=Nowy tytuł\nUKD=1\nend");
       {
         auto dialog = answerFile(folder.file("program"), &saved);
@@ -567,6 +588,26 @@ TEST_F(AttachmentsTest, WithoutSlotGroupsTheServerNamesTheSlots) {
   EXPECT_EQ(captions(sub("Dodajplik1")), (std::vector<std::string>{"okładka", "spis treści"}));
   EXPECT_EQ(requests(trace(), "220 F"), std::vector<std::string>{"220 F A1 "});
   menu->hide();
+}
+
+// The server's refusal comes in place of the list: it is shown once, never offered as a file.
+// A fetch the server answers with -1 says so.
+TEST_F(AttachmentsTest, ARefusalIsNoFileAndAFailedFetchSaysSo) {
+  start();
+  window->ComboBox1->setEditText("A999");
+  window->BlobButton->click();
+  EXPECT_FALSE(window->BlobMenu->isVisible());
+  EXPECT_EQ(boxes, std::vector<std::string>{"Nie ma rekordu A999"});
+  EXPECT_TRUE(requests(trace(), "220 D").empty());
+
+  boxes.clear();
+  QMenu* menu = menuFor("B2");
+  EXPECT_TRUE(boxes.empty());
+  menu->hide();
+  TBlobPokaz missing("B2", "brak.pdf", nullptr);
+  missing.trigger();
+  EXPECT_EQ(boxes, std::vector<std::string>{"Nie udało się pobrać pliku brak.pdf"});
+  EXPECT_EQ(requests(trace(), "220 G"), std::vector<std::string>{"220 G B2 brak.pdf"});
 }
 
 TEST_F(AttachmentsTest, AFileIsUploadedListedFetchedAndDeleted) {

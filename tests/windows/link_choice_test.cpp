@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -22,6 +26,7 @@
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -285,6 +290,55 @@ TEST(LinkChoiceWindow, BrowseModeGoesToAnotherNodeByItsButtonAndByADoubleClick) 
   EXPECT_EQ(s.messages.plain, std::vector<std::string>{});
 }
 
+// The record view's laid-out size: the lines' right edge and bottom.
+QSize viewSize(QScrollArea* box) { return box->widget() ? box->widget()->size() : QSize(); }
+
+// On its first showing the window stands over the picker and its record view is laid out across
+// its real width; a wider window lays the view out anew.
+TEST(LinkChoiceWindow, TheFirstShowingIsOverThePickerWithTheRecordViewAcrossItsWidth) {
+  Session s("ZUVA3", kParents);
+  s.files->SetPresentationFormat(2);
+  TSmallBrowser& p = picker();
+  TWyborPowiazan& w = links();
+  QSize first, redrawn, wider, redrawnWider;
+  int boxWidth = 0;
+  QPoint offset;
+  // The view drawn again from scratch at the box's present width, for comparison.
+  auto redraw = [&] {
+    clickItem(w.Powiazania, w.Powiazania->currentItem());
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    return viewSize(w.ScrollBox1);
+  };
+  whenModalShown([&](QWidget*) {
+    p.SearchField->setText("Sienkiewicz");
+    p.SzukajButton->click();
+    openLinksFromPicker();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    offset = w.frameGeometry().center() - p.frameGeometry().center();
+    boxWidth = w.ScrollBox1->width();
+    first = viewSize(w.ScrollBox1);
+    if (const QByteArray shots = qgetenv("ZUVA_SHOTS"); !shots.isEmpty()) {
+      QDir().mkpath(QString::fromLocal8Bit(shots));
+      if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QString::fromLocal8Bit(shots) + "/link_choice_first_showing.png");
+    }
+    redrawn = redraw();
+    w.resize(w.width() - 250, w.height());
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    wider = viewSize(w.ScrollBox1);  // narrower now: laid out anew on the resize
+    redrawnWider = redraw();
+    p.reject();
+  });
+  pick_record(*s.files, "A");
+  EXPECT_LE(std::abs(offset.x()), 40) << offset.x();
+  EXPECT_LE(std::abs(offset.y()), 40) << offset.y();
+  ASSERT_GT(boxWidth, 300);
+  // The first view is the one its real width gives, not a strip of a made-up first width.
+  EXPECT_EQ(first, redrawn);
+  EXPECT_EQ(wider, redrawnWider);
+  EXPECT_NE(wider, first);
+}
+
 // A script that asked for one kind of record never gets another through the links.
 TEST(LinkChoiceWindow, GoingToARecordOfAnotherKindIsRefusedAndBothWindowsStay) {
   Session s("ZUVA3", kParents);
@@ -335,6 +389,34 @@ TEST(LinkChoiceWindow, StructureModeAsksForANodeAndHandsItsValueBack) {
     if (picker().isVisible()) picker().reject();
   });
   EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "Poezja polska");
+}
+
+// "Najpierw trzeba zaznaczyć wiersz" in the real message dialog: once dismissed, the link choice
+// window is still there over the picker, and a node can then be taken.
+TEST(LinkChoiceWindow, DismissingTheNoRowMessageLeavesTheWindowOpen) {
+  Session s("ZUVA3", {"--format", "5:spis", "--parents", "A3=A1,A5=A1"});
+  s.files->SetPresentationFormat(2);
+  TWyborPowiazan& w = links();
+  bool stillOpen = false, answered = false;
+  whenModalShown([&](QWidget*) {
+    openLinksFromPicker();
+    {
+      const platform::ScopedPlainMessageSink dialog({});  // the real dialog, answered by its OK
+      zuva_test::Answer<QMessageBox> ok([&](QMessageBox& box) {
+        answered = box.text() == platform::toQt("Najpierw trzeba zaznaczyć wiersz"_cp);
+        box.button(QMessageBox::Ok)->click();
+      });
+      click(w.OKButton);
+    }
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    stillOpen = w.isVisible();
+    clickItem(w.StructureTree, w.StructureTree->topLevelItem(0)->child(1));
+    click(w.OKButton);
+    if (picker().isVisible()) picker().reject();
+  });
+  EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "1999");
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(stillOpen);
 }
 
 TEST(LinkChoiceWindow, TheSearchWrapsToTheNodeBeforeTheSelectedOne) {

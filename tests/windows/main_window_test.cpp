@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QTest>
 
 #include "common/message_capture.h"
 #include "common/test_server.h"
@@ -552,6 +553,33 @@ TEST_F(MainWindowTest, SearchOpenChangeSaveAndEveryTabFollows) {
   }
   EXPECT_EQ(checked, int(bookIndexes.size()));
   end_edit_session();
+}
+
+// "Idź do" sends what was typed: "A1" with "A12" in the history asks for A1, not A12.
+TEST_F(MainWindowTest, IdzDoGoesToTheIdentifierTypedNotOneFromTheHistory) {
+  ASSERT_TRUE(server.started());
+  start(catalogue(1, server.port(), "anna"));
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(zuva_test::waitFor([&] { return QApplication::activeWindow() == window.get(); }));
+  window->Tabs().PushIdentifier("A12");
+  QLineEdit* box = window->ComboBox1->lineEdit();
+  box->clear();
+  box->setFocus();
+  ASSERT_TRUE(zuva_test::waitFor([&] { return box->hasFocus(); }));
+  const std::size_t before = server.trace().size();
+  QTest::keyClicks(box, "A1");
+  EXPECT_EQ(box->text(), "A1");
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(platform::fromQt(window->ComboBox1->currentText()), "A1");
+  const std::string requests = server.trace().substr(before);
+  session::zuva_files* files = app.Session();
+  ASSERT_NE(files, nullptr);
+  // The author tab seeks the record by its number followed by "X" and the tab's prefix.
+  EXPECT_NE(requests.find("'" + files->DisplayToRecordNumber("A1") + "X"), std::string::npos) << requests;
+  EXPECT_EQ(requests.find("'" + files->DisplayToRecordNumber("A12") + "X"), std::string::npos) << requests;
+  // The history is still offered in the drop-down list.
+  EXPECT_EQ(window->ComboBox1->itemText(0), "A12");
 }
 
 // Pobierz takes the selected Z39.50 record into a tab of the form U; saved, it is a book the main

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -603,6 +604,78 @@ TEST(ReaderServicesInTheProgram, AReservationLinkReservesACopyThatTheAccountThen
   EXPECT_NE(loans[0].find("Quo vadis"), std::string::npos);
   EXPECT_TRUE(plain.empty()) << plain.front();
   EXPECT_EQ(countLines(server.trace(), "38 &client=ZUVA_TCP&op=R&sn=000100&karta=C0001&haslo=***"), 1);
+
+  window.reset();
+}
+
+// The server stops in the middle of a session: the reader's account ("Konto"), a reservation link,
+// the attachment list and an attachment's fetch each show the connection's text in one box, and
+// never an empty one.
+TEST(ReaderServicesInTheProgram, AServerStoppedMidSessionIsReportedOnceByEachService) {
+  TestServer server(readerServer());
+  ASSERT_TRUE(server.started());
+  startup_test::Folder folder;
+  const QDir bin(QCoreApplication::applicationDirPath());
+  for (const QString& name : bin.entryList({"*.bmp"}))
+    QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
+  startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
+                              "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Katalog demonstracyjny\nip=127.0.0.1\n"
+                              "port=" + std::to_string(server.port()) + "\nuser=anna\n");
+  zuva_test::MessageCapture<> shown;
+  std::vector<std::string>& boxes = shown.boxes;
+  Application app;
+  std::unique_ptr<TForm1> window = StartZuvaTcp(app, {}, folder.path);
+  ASSERT_NE(window->Session(), nullptr);
+  ASSERT_EQ(app.CurrentCatalogue()->LoginForEditing("anna", "Tajne-hasło1"_cp), "");
+  window->UstawDostep(kLoggedInTyped);
+  QApplication::processEvents();
+
+  // Before the stop: the rows with their reservation links, and the attachment menu of A1.
+  for (QAction* a : window->FormatMenu->actions())
+    if (platform::fromQt(a->text()) == "Pełny"_cp) a->trigger();
+  window->Edit1->setText("Mickiewicz");
+  window->Button2->click();
+  my_sheet* author = window->Tabs().Sheets().front();
+  ASSERT_NE(author->browser(), nullptr);
+  window->ComboBox1->setEditText("A1");
+  window->BlobButton->click();
+  ASSERT_TRUE(window->BlobMenu->isVisible());
+  auto* fetch = window->BlobMenu->findChild<QMenu*>("Pobierzplik1");
+  ASSERT_NE(fetch, nullptr);
+  ASSERT_EQ(fetch->actions().size(), 1);
+  QPointer<QAction> fetchItem = fetch->actions().front();
+  window->BlobMenu->hide();
+  ASSERT_TRUE(boxes.empty()) << boxes.front();
+
+  server.stop();
+  session::TZuvaClient& client = window->Session()->Client();
+  auto oneBoxWithTheConnectionsText = [&](const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_TRUE(client.Broken());
+    ASSERT_FALSE(client.ErrorText().empty());
+    EXPECT_EQ(boxes, std::vector<std::string>{client.ErrorText()});
+    boxes.clear();
+  };
+
+  {
+    ModalAnswers answers({identify("Kowalska, Anna", "anna01")});
+    ASSERT_TRUE(clickLink(author->browser()->panel(), "&op=R&sn=000100"));
+    ASSERT_TRUE(zuva_test::waitFor([&] { return !boxes.empty(); }));
+    answers.expectAllAnswered();
+  }
+  oneBoxWithTheConnectionsText("a reservation link");
+  {
+    ModalAnswers answers({identify("Kowalska, Anna", "anna01")});
+    window->Zamawianie1->trigger();
+    answers.expectAllAnswered();
+  }
+  oneBoxWithTheConnectionsText("Konto");
+  ASSERT_NE(fetchItem, nullptr);
+  fetchItem->trigger();
+  oneBoxWithTheConnectionsText("Pobierz plik");
+  window->BlobButton->click();
+  EXPECT_FALSE(window->BlobMenu->isVisible());
+  oneBoxWithTheConnectionsText("the attachment list");
 
   window.reset();
 }

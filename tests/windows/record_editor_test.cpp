@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -379,6 +380,51 @@ TEST_F(EditorWithActions, FunctionKeysSendTheirCommandsForTheCurrentField) {
   QApplication::sendEvent(edit("ISBN"), &f1);
   EXPECT_FALSE(sheet()->helpMemo()->isHidden());
   EXPECT_EQ(memoLines(sheet()->helpMemo()).front().substr(0, 5), "ISBN:");
+}
+
+// Alt and a letter never types into a field: the editor's menus carry mnemonics, each opens its
+// menu through the real shortcut path, and an Alt+letter that opens nothing is swallowed.
+TEST_F(Editor, AltLettersOpenTheMenusAndNeverTypeIntoAField) {
+  open_record_of_form("A", "A1");
+  window().activateWindow();
+  ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &window(); }));
+  QLineEdit* author = edit("AUTOR");
+  ASSERT_NE(author, nullptr);
+  author->setFocus();
+  ASSERT_TRUE(waitFor([&] { return author->hasFocus(); }));
+  const QString before = author->text();
+
+  struct Row {
+    char letter;
+    const char* menu;  // objectName of the menu it opens
+  };
+  for (const Row& row : {Row{'r', "RekordMenu"}, Row{'u', "UstawieniaMenu"}}) {
+    auto* menu = window().findChild<QMenu*>(row.menu);
+    ASSERT_NE(menu, nullptr) << row.menu;
+    QTest::keyClick(author, row.letter, Qt::AltModifier);
+    EXPECT_TRUE(waitFor([&] { return menu->isVisible(); })) << "Alt+" << row.letter;
+    menu->close();
+    author->setFocus();
+    EXPECT_TRUE(waitFor([&] { return author->hasFocus(); }));
+  }
+  // "Pomocy" is a command on the menu bar: Alt+P sends the field's help request.
+  auto* help = window().findChild<QAction*>("PomocyAction");
+  ASSERT_NE(help, nullptr);
+  int helped = 0;
+  QObject::connect(help, &QAction::triggered, [&] { ++helped; });
+  QTest::keyClick(author, 'p', Qt::AltModifier);
+  EXPECT_EQ(helped, 1);
+
+  // Letters no menu carries, and a digit: nothing opens and nothing is typed.
+  author->setFocus();
+  ASSERT_TRUE(waitFor([&] { return author->hasFocus(); }));
+  for (char c : {'k', 'x', '7'}) QTest::keyClick(author, c, Qt::AltModifier);
+  EXPECT_EQ(author->text(), before);
+  EXPECT_FALSE(sheet()->record().Modified());
+  EXPECT_TRUE(boxes.empty());
+  // Plain typing still types.
+  QTest::keyClick(author, 'r');
+  EXPECT_EQ(author->text(), before + "r");
 }
 
 // Typing goes where the user sent the focus: a leave script that rewrote the field left behind

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QTest>
+#include "windows/zakladki.h"
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -216,6 +218,39 @@ TEST_F(ReportMenusTest, FileResultsAreSavedWhereTheUserSaysAndOpened) {
   run({"Zestawienia", "Wykaz w pliku CSV", "Wyróżniony rekord"}, "A1",
       [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
   EXPECT_EQ(zuva_test::countLines(server->trace(), "100 2 report=5"), 2);
+}
+
+// The report button on the left (the CSV list's icon) does what the menu entry does: clicked with
+// the mouse it offers the three scopes, and the chosen one asks for the file and runs the report.
+TEST_F(ReportMenusTest, TheReportButtonRunsItsReportAsTheMenuEntryDoes) {
+  start({"--more-reports"});
+  window->resize(900, 600);
+  window->show();
+  QApplication::processEvents();
+  ZestButton* button = nullptr;
+  for (ZestButton* b : window->ReportsPanel->findChildren<ZestButton*>())
+    if (platform::fromQt(b->toolTip()) == "Wykaz w pliku CSV") button = b;
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  // The button is where the user sees it: nothing covers its centre.
+  const QPoint centre = button->rect().center();
+  EXPECT_EQ(window->childAt(button->mapTo(window.get(), centre)), button);
+  window->ComboBox1->setEditText("A1");
+  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, centre);
+  ASSERT_TRUE(zuva_test::waitFor([&] { return window->ZestDlaMenu->isVisible(); }));
+  QAction* record = nullptr;
+  for (QAction* a : window->ZestDlaMenu->actions())
+    if (platform::fromQt(a->text()) == "Wyróżniony rekord"_cp) record = a;
+  ASSERT_NE(record, nullptr);
+  bool asked = false;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    asked = qobject_cast<QFileDialog*>(w) != nullptr;
+    static_cast<QDialog*>(w)->reject();
+  });
+  window->ZestDlaMenu->hide();
+  record->trigger();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
 }
 
 TEST_F(ReportMenusTest, FormattedTableAndUnknownResults) {
