@@ -270,6 +270,9 @@ void TForm1::buildPanels() {
   History2->setObjectName("History2");
   History2->setEditable(true);
   History2->setInsertPolicy(QComboBox::NoInsert);
+  // What was typed is what "Idź do" and the record commands take: no completion from the history
+  // rewrites it (the history stays in the drop-down list).
+  History2->setCompleter(nullptr);
   History2->setMinimumContentsLength(12);
   EditButtons = new QWidget(Panel2);
   EditButtons->setObjectName("EditButtons");

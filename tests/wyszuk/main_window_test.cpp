@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -350,6 +351,19 @@ TEST_F(WyszukWindowTest, DestinationCommands) {
   ASSERT_FALSE(boxes.empty());
   EXPECT_NE(boxes.front().find(b), std::string::npos);
   EXPECT_EQ(countLines(server.trace(), "200 D " + b), 1);
+
+  // Typed into the box, an identifier stays as typed: no completion from the history rewrites it,
+  // so "Idź do" and the record commands take what the user sees.
+  window->show();
+  window->activateWindow();
+  QLineEdit* box = window->History2->lineEdit();
+  box->clear();
+  box->setFocus();
+  ASSERT_TRUE(zuva_test::waitFor([&] { return box->hasFocus(); }));
+  const std::string typed = a.substr(0, a.size() - 1);
+  QTest::keyClicks(box, QString::fromStdString(typed));
+  EXPECT_EQ(box->text().toStdString(), typed);
+  EXPECT_EQ(window->History2->currentText().toStdString(), typed);
 }
 
 TEST_F(WyszukWindowTest, AClassicDestinationOpensARecordWithItsOneForm) {
