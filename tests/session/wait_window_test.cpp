@@ -319,14 +319,17 @@ TEST(TOknoProgresji, ABreakableWaitEndsOnEachWayOfBreakingOff) {
     });
     QElapsedTimer took;
     took.start();
+    bool connected = false;
     EXPECT_TRUE(w.run_breakable("Czekam", [&] {
-      if (!socket.connectTo("127.0.0.1", silent.port(), 5000, &reason)) return;
-      waited = socket.waitReadable(60000);
+      // On a loaded machine the break-off may come while the connection is still being made:
+      // that wait ends broken off too.
+      connected = socket.connectTo("127.0.0.1", silent.port(), 5000, &reason);
+      if (connected) waited = socket.waitReadable(60000);
       brokenOff = socket.brokenOff();
     }));
     EXPECT_LT(took.elapsed(), 2000);
-    EXPECT_EQ(waited, platform::TcpSocket::Wait::Closed);
-    EXPECT_TRUE(brokenOff);
+    if (connected) EXPECT_EQ(waited, platform::TcpSocket::Wait::Closed);
+    EXPECT_TRUE(brokenOff) << reason;
     EXPECT_TRUE(w.BrokenOff());
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.PrzerwijButton->isVisible());
