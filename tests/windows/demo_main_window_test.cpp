@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "common/message_capture.h"
@@ -206,8 +207,8 @@ TEST(DemoLinking, TheOperationMenuLinksARecordToItsParent) {
   EXPECT_EQ(files.DisplayKey(child.get()), "A7");
 }
 
-// The linking program's form hands its fields to the record picker; the picker's "powiazania" link
-// opens the link choice window over it, whose "Idź do" hands a record back into the form.
+// The linking program's record field hands its text to the record picker; the picker's "powiazania"
+// link opens the link choice window over it, whose "Idź do" hands a record back into the form.
 TEST(DemoLinking, TheFormsPickerAndTheLinkChoiceWindowFillTheParent) {
   DemoWindow demo({"--kind", "ZUVA3", "--format", "5:spis"});
   ASSERT_TRUE(demo.server.started());
@@ -230,18 +231,62 @@ TEST(DemoLinking, TheFormsPickerAndTheLinkChoiceWindowFillTheParent) {
     if (p.isVisible()) p.reject();
   }});
   zuva_test::AnswersOf<forms::TOknoParametrow> answers({[&](forms::TOknoParametrow& d) {
-    d.findChild<QLineEdit*>("REKORD")->setText("A7");
+    d.findChild<QLineEdit*>("NADRZEDNY")->setText("A1");
     photograph(&d, "linking-form");
-    auto* lookup = d.findChild<QToolButton*>("NADRZEDNY_lookup");
+    auto* lookup = d.findChild<QToolButton*>("REKORD_lookup");
     ASSERT_NE(lookup, nullptr);
     lookup->click();
-    EXPECT_EQ(d.findChild<QLineEdit*>("NADRZEDNY")->text(), "A5");
+    EXPECT_EQ(d.findChild<QLineEdit*>("REKORD")->text(), "A5");
     d.executeButton()->click();
   }});
   link->trigger();
   EXPECT_TRUE(pickerShown);
   EXPECT_EQ(answers.shown(), 1u);
-  EXPECT_NE(demo.server.trace().find("201 X WIAZANIE parameters=REKORD|A7|NADRZEDNY|A5| target="), std::string::npos);
+  EXPECT_NE(demo.server.trace().find("201 X WIAZANIE parameters=NADRZEDNY|A1|REKORD|A5| target="), std::string::npos)
+      << demo.server.trace();
+  EXPECT_EQ(demo.plain, std::vector<std::string>{});
+}
+
+// The parent field of the linking program's form opens the structure picker: the tree of the
+// selected record in the demo's structure format, whose top node hands back the record itself.
+TEST(DemoLinking, TheParentFieldOpensTheStructurePicker) {
+  DemoWindow demo({"--kind", "ZUVA3", "--format", "5:spis"});
+  ASSERT_TRUE(demo.server.started());
+  demo.login();
+  QAction* link = nullptr;
+  for (QAction* a : demo.window->OperacjaMenu->actions())
+    if (a->text() == QString::fromUtf8("Powiąż z rekordem nadrzędnym")) link = a;
+  ASSERT_NE(link, nullptr);
+  std::string chosen;
+  zuva_test::AnswersOf<TSmallBrowser> picker({[&](TSmallBrowser& p) {
+    EXPECT_TRUE(p.StructureTree->isVisible());
+    const std::string key = p.Source()->search("Sienkiewicz");
+    ASSERT_FALSE(key.empty());
+    p.Browser()->ShowAt(key);
+    p.Browser()->SelectKey(key);
+    ASSERT_GE(p.StructureTree->topLevelItemCount(), 1);
+    ASSERT_FALSE(p.StructureValues().empty());
+    chosen = p.StructureValues()[0];
+    photograph(&p, "structure-picker");
+    p.StructureTree->setCurrentItem(p.StructureTree->topLevelItem(0));
+    p.OKButton->click();
+    if (p.isVisible()) p.reject();
+  }});
+  zuva_test::AnswersOf<forms::TOknoParametrow> answers({[&](forms::TOknoParametrow& d) {
+    d.findChild<QLineEdit*>("REKORD")->setText("A7");
+    auto* lookup = d.findChild<QToolButton*>("NADRZEDNY_lookup");
+    ASSERT_NE(lookup, nullptr);
+    lookup->click();
+    EXPECT_EQ(d.findChild<QLineEdit*>("NADRZEDNY")->text().toStdString(), chosen);
+    d.executeButton()->click();
+  }});
+  link->trigger();
+  EXPECT_EQ(picker.shown(), 1u);
+  EXPECT_EQ(answers.shown(), 1u);
+  EXPECT_FALSE(chosen.empty());
+  EXPECT_NE(chosen, "A7");
+  EXPECT_NE(demo.server.trace().find("201 X WIAZANIE parameters=REKORD|A7|NADRZEDNY|" + chosen + "| target="),
+            std::string::npos);
   EXPECT_EQ(demo.plain, std::vector<std::string>{});
 }
 

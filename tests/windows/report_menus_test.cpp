@@ -161,6 +161,25 @@ TEST_F(ReportMenusTest, CardResultsOpenTheCardWindow) {
   EXPECT_EQ(plain, std::vector<std::string>{});
 }
 
+// The demo's record with the long contents note: its one card runs past the ten pages of a
+// preview batch, so "Ciąg dalszy" comes out from under "Zakończ".
+TEST_F(ReportMenusTest, ALongCardOfTheDemoContinuesPastTheFirstTenPages) {
+  start();
+  bool shown = false;
+  run({"Karty", "Karty katalogowe", "Wyróżniony rekord"}, "A155", [&](QWidget* w) {
+    auto* card = qobject_cast<printer::TKarta3*>(w);
+    ASSERT_NE(card, nullptr) << w->metaObject()->className();
+    shown = true;
+    EXPECT_GT(card->PageCount(), 10);
+    EXPECT_TRUE(card->Button8->isVisible());
+    EXPECT_TRUE(card->Button8->isEnabled());
+    photograph(card, "long-card");
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(plain, std::vector<std::string>{});
+}
+
 TEST_F(ReportMenusTest, LabelResultsGoToTheLabelProgram) {
   start();
   run({"Etykiety", "Etykiety grzbietowe", "Wyróżniony rekord"}, "A1", nullptr);
