@@ -240,32 +240,48 @@ std::vector<std::string> ZakonczEdycje(const std::vector<std::string>& text, int
   }
   if (!matches) return GenerujNowaKarta(text, n, collected.earlierDescription, memo);
 
-  // Paragraphs the user left as they were, from the start and from the end, keep their text;
-  // those between are read from the memo.
+  // Paragraphs the user left as they were keep their card text; the others are read from the
+  // memo. The paragraphs alike at the start and at the end are taken first; between them each
+  // paragraph is matched with the one facing it or the next one on either side, so scattered
+  // changes, added and removed paragraphs keep the rest, in time linear in the card.
   const std::size_t wasCount = was.size() - 1, nowCount = now.size() - 1;
+  auto same = [&](std::size_t w, std::size_t v) {
+    return sameParagraph(before, was[w], was[w + 1], after, now[v], now[v + 1]);
+  };
   std::size_t head = 0;
-  while (head < wasCount && head < nowCount &&
-         sameParagraph(before, was[head], was[head + 1], after, now[head], now[head + 1]))
-    ++head;
+  while (head < wasCount && head < nowCount && same(head, head)) ++head;
   std::size_t tail = 0;
-  while (tail < wasCount - head && tail < nowCount - head &&
-         sameParagraph(before, was[wasCount - tail - 1], was[wasCount - tail], after, now[nowCount - tail - 1],
-                       now[nowCount - tail]))
-    ++tail;
+  while (tail < wasCount - head && tail < nowCount - head && same(wasCount - tail - 1, nowCount - tail - 1)) ++tail;
 
   std::vector<std::string> description;
   auto keep = [&](const TextParagraph& p) {
-    if (p.header >= 0 || description.empty()) description.push_back(p.header >= 0 ? text[std::size_t(p.header)] : "[PARAGRAF]");
+    if (p.header >= 0 || description.empty())
+      description.push_back(p.header >= 0 ? text[std::size_t(p.header)] : "[PARAGRAF]");
     description.insert(description.end(), text.begin() + std::ptrdiff_t(p.first), text.begin() + std::ptrdiff_t(p.last));
   };
+  auto read = [&](std::size_t v) {
+    const std::vector<std::string> changed(after.begin() + std::ptrdiff_t(now[v]), after.begin() + std::ptrdiff_t(now[v + 1]));
+    for (std::string& line : MemoToDescription(changed)) {
+      if (description.empty() || line.starts_with("<A>")) description.push_back("[PARAGRAF]");
+      description.push_back(std::move(line));
+    }
+  };
   for (std::size_t p = 0; p < head; ++p) keep(paras[p]);
-  const std::vector<std::string> changed(after.begin() + std::ptrdiff_t(now[head]),
-                                         after.begin() + std::ptrdiff_t(now[nowCount - tail]));
-  for (const std::string& line : MemoToDescription(changed)) {
-    if (description.empty() || line.starts_with("<A>")) description.push_back("[PARAGRAF]");
-    description.push_back(line);
+  const std::size_t wasEnd = wasCount - tail, nowEnd = nowCount - tail;
+  for (std::size_t w = head, v = head; w < wasEnd || v < nowEnd;) {
+    if (w < wasEnd && v < nowEnd && same(w, v)) {
+      keep(paras[w++]);
+      ++v;
+    } else if (w < wasEnd && v + 1 < nowEnd && same(w, v + 1)) {
+      read(v++);  // added
+    } else if (v < nowEnd && w + 1 < wasEnd && same(w + 1, v)) {
+      ++w;  // removed
+    } else {
+      if (v < nowEnd) read(v++);
+      if (w < wasEnd) ++w;
+    }
   }
-  for (std::size_t p = wasCount - tail; p < wasCount; ++p) keep(paras[p]);
+  for (std::size_t p = wasEnd; p < wasCount; ++p) keep(paras[p]);
   return replaceDescription(text, start, description);
 }
 

@@ -320,6 +320,17 @@ TEST_F(CardCorrectionLayout, OnlyTheParagraphsChangedAreReadBack) {
                           paragraphReplaced.begin() + std::ptrdiff_t(starts[3]));
   paragraphReplaced.insert(paragraphReplaced.begin() + std::ptrdiff_t(starts[2]), {"  Inny akapit,", "dalej."});
 
+  // Two paragraphs apart changed and one between removed: the paragraphs between keep their text.
+  Lines scattered = memo;
+  scattered[starts[5]] += "!";
+  scattered.erase(scattered.begin() + std::ptrdiff_t(starts[3]), scattered.begin() + std::ptrdiff_t(starts[4]));
+  scattered[starts[1]] += "!";
+  const std::vector<std::size_t> starts2 = [&] {
+    std::vector<std::size_t> s2;
+    for (std::size_t i = 0; i < scattered.size(); ++i)
+      if (scattered[i].starts_with("  ")) s2.push_back(i);
+    return s2;
+  }();
   Lines firstReplaced = memo;
   firstReplaced.erase(firstReplaced.begin(), firstReplaced.begin() + std::ptrdiff_t(starts[1]));
   firstReplaced.insert(firstReplaced.begin(), "  Początek."_cp);
@@ -341,6 +352,42 @@ TEST_F(CardCorrectionLayout, OnlyTheParagraphsChangedAreReadBack) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     EXPECT_EQ(ZakonczEdycje(text, 1, c, k.memo), k.corrected);
+  }
+  {
+    const Lines corrected = ZakonczEdycje(text, 1, c, scattered);
+    // Paragraphs 0, 2 and 4 as they were, 1 and 5 read back, 3 gone, "Uwaga." as it was.
+    const Lines read1 = MemoToDescription(Lines(scattered.begin() + std::ptrdiff_t(starts2[1]),
+                                                scattered.begin() + std::ptrdiff_t(starts2[2])));
+    const Lines read5 = MemoToDescription(Lines(scattered.begin() + std::ptrdiff_t(starts2[4]),
+                                                scattered.begin() + std::ptrdiff_t(starts2[5])));
+    Lines expected(text.begin(), text.begin() + 5);
+    expected.push_back("[PARAGRAF]");
+    expected.insert(expected.end(), read1.begin(), read1.end());
+    expected.push_back(text[6]);
+    expected.push_back(text[8]);
+    expected.push_back("[PARAGRAF]");
+    expected.insert(expected.end(), read5.begin(), read5.end());
+    expected.insert(expected.end(), text.begin() + 10, text.end());
+    EXPECT_EQ(corrected, expected);
+  }
+
+  // From a later batch (its first line in the middle of paragraph 2): the paragraphs laid out
+  // before it are matched too, and a change in paragraph 4 reads back that one alone.
+  {
+    std::size_t first = 0;
+    for (std::size_t seen = 0; first < laid.lines.size(); ++first)
+      if (laid.lines[first].kind == 'P' && seen++ == starts[2] + 1) break;
+    const CardCorrection later = EdytujKarte(laid.lines, int(first));
+    Lines laterMemo = MemoLines(later.description);
+    ASSERT_FALSE(laterMemo.front().starts_with("  "));
+    EXPECT_EQ(ZakonczEdycje(text, 1, later, laterMemo), text);
+    const std::size_t at = starts[4] - (starts[2] + 1);
+    ASSERT_TRUE(laterMemo[at].starts_with("  "));
+    laterMemo[at] += "!";
+    const Lines corrected = ZakonczEdycje(text, 1, later, laterMemo);
+    EXPECT_TRUE(std::equal(text.begin(), text.begin() + 8, corrected.begin()));
+    EXPECT_TRUE(std::equal(text.begin() + 9, text.end(), corrected.end() - std::ptrdiff_t(text.size() - 9)));
+    EXPECT_EQ(corrected[8], "[PARAGRAF]");
   }
 
   // A word changed or a line taken out of a paragraph: that paragraph alone is read back, the
