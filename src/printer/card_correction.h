@@ -65,9 +65,12 @@ std::vector<std::string> GenerujNowaKarta(const std::vector<std::string>& text, 
                                           const std::vector<std::string>& earlierDescription,
                                           const std::vector<std::string>& memo);
 
-// "&Zakończ Edycję": the card text with the memo written back as GenerujNowaKarta does. A memo
-// the user left as it was leaves the text exactly as it was: the laid-out lines are not the
-// paragraphs they came from, and writing them back would make each of them a paragraph.
+// "&Zakończ Edycję": the card text with the memo written back. Only the paragraphs the user
+// changed are read from the memo: the laid-out lines are not the paragraphs they came from, and
+// writing unchanged ones back would make each of their lines a paragraph. Paragraphs before the
+// first change and after the last keep their card text exactly; a memo left as it was leaves the
+// text as it was. When the laid-out paragraphs are not the card text's one for one, the memo is
+// written back whole as GenerujNowaKarta does.
 std::vector<std::string> ZakonczEdycje(const std::vector<std::string>& text, int n, const CardCorrection& collected,
                                        const std::vector<std::string>& memo);
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include <string>
@@ -275,8 +277,145 @@ TEST_F(CardCorrectionLayout, AnUnchangedCorrectionLeavesTheCardAsItWas) {
   EXPECT_EQ(ZakonczEdycje(text, 1, c, memo), text);
   Lines changed = memo;
   changed.back() += " dopisek";
-  EXPECT_EQ(ZakonczEdycje(text, 1, c, changed), GenerujNowaKarta(text, 1, c.earlierDescription, changed));
   EXPECT_NE(ZakonczEdycje(text, 1, c, changed), text);
+}
+
+// A card of many paragraphs, each laid out over several lines.
+Lines ManyParagraphs(int count) {
+  Lines text = {"[KARTA]", "[HASLO]", "<L>Kowalski, Jan</X>", "[PARAGRAF]"};
+  for (int k = 0; k < count; ++k)
+    text.push_back("<A>Akapit " + std::to_string(k) +
+                   " ma tyle słów, że zajmuje na karcie kilka wierszy, a każdy z nich kończy się"_cp +
+                   " w innym miejscu niż wiersz tekstu karty.</X>"_cp);
+  text.push_back("<A>Uwaga.</X>");
+  text.insert(text.end(), {"[UKD]", "<L>821</X>"});
+  return text;
+}
+
+// "&Zakończ Edycję" reads back only the paragraphs the user changed: every other paragraph keeps
+// its card text, so a changed word does not make each laid-out line a paragraph of its own.
+TEST_F(CardCorrectionLayout, OnlyTheParagraphsChangedAreReadBack) {
+  const Lines text = ManyParagraphs(6);
+  const CardLayoutResult laid = lay(text);
+  const CardCorrection c = EdytujKarte(laid.lines, 0);
+  const Lines memo = MemoLines(c.description);
+  // Where each paragraph starts in the memo.
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < memo.size(); ++i)
+    if (memo[i].starts_with("  ")) starts.push_back(i);
+  ASSERT_EQ(starts.size(), 7u);
+  ASSERT_GT(starts[3] - starts[2], 1u);
+  const std::size_t p2 = 6;  // the third paragraph's line in the text
+
+  auto without = [](Lines l, std::size_t at) { l.erase(l.begin() + std::ptrdiff_t(at)); return l; };
+  auto with = [](Lines l, std::size_t at, Lines put) {
+    l.insert(l.begin() + std::ptrdiff_t(at), put.begin(), put.end());
+    return l;
+  };
+  Lines wordChanged = memo;
+  wordChanged[starts[2] + 1].insert(0, "zmienione");
+  Lines lineOfParagraphGone = without(memo, starts[2] + 1);
+  Lines paragraphReplaced = memo;
+  paragraphReplaced.erase(paragraphReplaced.begin() + std::ptrdiff_t(starts[2]),
+                          paragraphReplaced.begin() + std::ptrdiff_t(starts[3]));
+  paragraphReplaced.insert(paragraphReplaced.begin() + std::ptrdiff_t(starts[2]), {"  Inny akapit,", "dalej."});
+
+  // Two paragraphs apart changed and one between removed: the paragraphs between keep their text.
+  Lines scattered = memo;
+  scattered[starts[5]] += "!";
+  scattered.erase(scattered.begin() + std::ptrdiff_t(starts[3]), scattered.begin() + std::ptrdiff_t(starts[4]));
+  scattered[starts[1]] += "!";
+  const std::vector<std::size_t> starts2 = [&] {
+    std::vector<std::size_t> s2;
+    for (std::size_t i = 0; i < scattered.size(); ++i)
+      if (scattered[i].starts_with("  ")) s2.push_back(i);
+    return s2;
+  }();
+  Lines firstReplaced = memo;
+  firstReplaced.erase(firstReplaced.begin(), firstReplaced.begin() + std::ptrdiff_t(starts[1]));
+  firstReplaced.insert(firstReplaced.begin(), "  Początek."_cp);
+
+  struct Case {
+    const char* name;
+    Lines memo;
+    Lines corrected;
+  };
+  const Case cases[] = {
+      {"unchanged", memo, text},
+      {"paragraph added", with(memo, starts[2], {"  Nowy akapit."}), with(text, p2, {"[PARAGRAF]", "<A>Nowy akapit.</X>"})},
+      {"one-line paragraph deleted", without(memo, starts[6]), without(text, p2 + 4)},
+      {"empty line added", with(memo, starts[6], {""}), with(text, p2 + 4, {"[PARAGRAF]", "<A>_</X>"})},
+      {"paragraph replaced", paragraphReplaced,
+       with(without(text, p2), p2, {"[PARAGRAF]", "<A>Inny akapit,</X>", "<L>dalej.</X>"})},
+      {"first paragraph replaced", firstReplaced, with(without(text, 4), 4, {"<A>Początek.</X>"_cp})},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(ZakonczEdycje(text, 1, c, k.memo), k.corrected);
+  }
+  {
+    const Lines corrected = ZakonczEdycje(text, 1, c, scattered);
+    // Paragraphs 0, 2 and 4 as they were, 1 and 5 read back, 3 gone, "Uwaga." as it was.
+    const Lines read1 = MemoToDescription(Lines(scattered.begin() + std::ptrdiff_t(starts2[1]),
+                                                scattered.begin() + std::ptrdiff_t(starts2[2])));
+    const Lines read5 = MemoToDescription(Lines(scattered.begin() + std::ptrdiff_t(starts2[4]),
+                                                scattered.begin() + std::ptrdiff_t(starts2[5])));
+    Lines expected(text.begin(), text.begin() + 5);
+    expected.push_back("[PARAGRAF]");
+    expected.insert(expected.end(), read1.begin(), read1.end());
+    expected.push_back(text[6]);
+    expected.push_back(text[8]);
+    expected.push_back("[PARAGRAF]");
+    expected.insert(expected.end(), read5.begin(), read5.end());
+    expected.insert(expected.end(), text.begin() + 10, text.end());
+    EXPECT_EQ(corrected, expected);
+  }
+
+  // From a later batch (its first line in the middle of paragraph 2): the paragraphs laid out
+  // before it are matched too, and a change in paragraph 4 reads back that one alone.
+  {
+    std::size_t first = 0;
+    for (std::size_t seen = 0; first < laid.lines.size(); ++first)
+      if (laid.lines[first].kind == 'P' && seen++ == starts[2] + 1) break;
+    const CardCorrection later = EdytujKarte(laid.lines, int(first));
+    Lines laterMemo = MemoLines(later.description);
+    ASSERT_FALSE(laterMemo.front().starts_with("  "));
+    EXPECT_EQ(ZakonczEdycje(text, 1, later, laterMemo), text);
+    const std::size_t at = starts[4] - (starts[2] + 1);
+    ASSERT_TRUE(laterMemo[at].starts_with("  "));
+    laterMemo[at] += "!";
+    const Lines corrected = ZakonczEdycje(text, 1, later, laterMemo);
+    EXPECT_TRUE(std::equal(text.begin(), text.begin() + 8, corrected.begin()));
+    EXPECT_TRUE(std::equal(text.begin() + 9, text.end(), corrected.end() - std::ptrdiff_t(text.size() - 9)));
+    EXPECT_EQ(corrected[8], "[PARAGRAF]");
+  }
+
+  // A word changed or a line taken out of a paragraph: that paragraph alone is read back, the
+  // lines before and after it stay as they were and the card keeps its pages.
+  for (const Lines& changed : {wordChanged, lineOfParagraphGone}) {
+    const Lines corrected = ZakonczEdycje(text, 1, c, changed);
+    EXPECT_TRUE(std::equal(text.begin(), text.begin() + p2, corrected.begin()));
+    EXPECT_TRUE(std::equal(text.begin() + p2 + 1, text.end(), corrected.end() - std::ptrdiff_t(text.size() - p2 - 1)));
+    const Lines read(corrected.begin() + p2, corrected.end() - std::ptrdiff_t(text.size() - p2 - 1));
+    EXPECT_EQ(read.front(), "[PARAGRAF]");
+    EXPECT_EQ(read.size(), starts[3] - starts[2] + 1 - (changed == lineOfParagraphGone ? 1 : 0));
+  }
+}
+
+// A card of thousands of paragraphs keeps its pages when a word of one is changed, and the
+// correction is read back in time linear in the card.
+TEST_F(CardCorrectionLayout, ABigCardKeepsItsPagesWhenOneWordChanges) {
+  const Lines text = ManyParagraphs(3000);
+  const CardLayoutResult laid = lay(text);
+  const CardCorrection c = EdytujKarte(laid.lines, 0);
+  Lines memo = MemoLines(c.description);
+  const std::size_t at = memo.size() / 2 + 1;
+  memo[at] += " dopisek";
+  const auto t0 = std::chrono::steady_clock::now();
+  const Lines corrected = ZakonczEdycje(text, 1, c, memo);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_LE(corrected.size(), text.size() + 8);
+  EXPECT_LE(lay(corrected).pages, laid.pages + 1);
 }
 
 }  // namespace

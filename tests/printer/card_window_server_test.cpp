@@ -181,7 +181,16 @@ TEST_F(CardServerTest, CorrectedCardPrintsTheCorrectedText) {
   w.Button9->click();
   ASSERT_TRUE(came);
   EXPECT_EQ(indented(), 5);
-  EXPECT_EQ(std::count(w.Text().begin(), w.Text().end(), std::string("[PARAGRAF]")), 5);
+  // Only the paragraph split is read back: one section more, the other paragraphs as they were.
+  EXPECT_EQ(std::count(w.Text().begin(), w.Text().end(), std::string("[PARAGRAF]")),
+            std::count(text.begin(), text.end(), std::string("[PARAGRAF]")) + 1);
+  const auto title = std::find_if(text.begin(), text.end(),
+                                  [](const std::string& l) { return l.find("/ Mickiewicz") != std::string::npos; });
+  ASSERT_NE(title, text.end());
+  const std::ptrdiff_t before = title - text.begin(), after = text.end() - title - 1;
+  ASSERT_GE(std::ptrdiff_t(w.Text().size()), before + after);
+  EXPECT_TRUE(std::equal(text.begin(), title, w.Text().begin()));
+  EXPECT_TRUE(std::equal(title + 1, text.end(), w.Text().end() - after));
   EXPECT_EQ(std::count_if(w.Text().begin(), w.Text().end(),
                           [](const std::string& l) { return l.starts_with("<A>/ Mickiewicz"); }),
             1);
