@@ -93,12 +93,6 @@ void runRecordQuery(const CollectionPlace& place, const std::vector<std::string>
   place.tabs->PokazWZakladce(kRemoteCaption, "");
 }
 
-// A broken connection's text is shown by the session's error routine; only a client without one
-// needs the box.
-void reportBroken(session::TZuvaClient& client, const std::string& text) {
-  if (!client.GetErrorCallback()) session::ShowError(text);
-}
-
 bool writeLines(const std::string& fileName, const std::vector<std::string>& lines,
                 std::string* error = nullptr) {
   std::string bytes;
@@ -365,7 +359,7 @@ void UsunKolekcjeLokalna(const CollectionPlace& place) {
         // Every further request would be refused on the broken connection: the walk stops here
         // and its text is shown once.
         hourglass.reset();
-        reportBroken(client, refusal);
+        ShowIfNoErrorRoutine(client, refusal);
         break;
       }
       // Each refusal names the record it concerns: the walk goes on past it.
@@ -512,7 +506,7 @@ void TOknoGlobalne::WykonajClick() {
   // A raised operation and a broken connection have had their texts shown: the window stays.
   if (!ran) return;
   if (!result.empty()) {
-    if (client.Broken()) reportBroken(client, result);
+    if (client.Broken()) ShowIfNoErrorRoutine(client, result);
     else session::ShowError(result);
     return;
   }

@@ -1,12 +1,12 @@
 #include "windows/converted_records.h"
 
-
 #include "platform/codepage.h"
 #include "platform/hourglass.h"
 #include "session/message_boxes.h"
 #include "session/tcp_edytor.h"
 #include "session/zuva_files.h"
 #include "windows/application.h"
+#include "windows/errors_once.h"
 #include "windows/record_editor.h"
 
 namespace windows {
@@ -36,24 +36,6 @@ std::string namedDuplicate(const std::string& message, bool& found) {
   return rest.substr(0, rest.find(kEsc));
 }
 
-// While it lives, the connection's error routine says nothing: the caller reports the failure
-// itself, once, with the same text.
-class QuietConnection {
- public:
-  explicit QuietConnection(session::TZuvaClient& client) : client_(client), original_(client.GetErrorCallback()) {
-    if (original_) client_.SetErrorCallback([](const std::string&) {});
-  }
-  ~QuietConnection() {
-    if (original_) client_.SetErrorCallback(original_);
-  }
-  QuietConnection(const QuietConnection&) = delete;
-  QuietConnection& operator=(const QuietConnection&) = delete;
-
- private:
-  session::TZuvaClient& client_;
-  session::ErrorCallback original_;
-};
-
 }  // namespace
 
 std::string ZnajdzPrzeniesiony(session::my_record& record, std::string& error) {
@@ -68,7 +50,7 @@ std::string ZnajdzPrzeniesiony(session::my_record& record, std::string& error) {
   {
     platform::Hourglass wait;
     // A connection failure is left to the caller alone.
-    QuietConnection silence(edycja->Client());
+    const ScopedErrorRoutine silence(edycja->Client(), [](const std::string&) {});
     edycja->edit_request_check("", record);
   }
   // No reply: answer 1 reads as the connection's text then.

@@ -10,26 +10,45 @@
 
 namespace windows {
 
-class ErrorsOnce {
+// A broken connection's text has been shown by the connection's error routine; only a client
+// without one needs the error box.
+inline void ShowIfNoErrorRoutine(const session::TZuvaClient& client, const std::string& text) {
+  if (!client.GetErrorCallback()) session::ShowError(text);
+}
+
+// While it lives, the connection's error routine is replaced by another; the original comes back
+// at the end. A connection without a routine is left without one.
+class ScopedErrorRoutine {
  public:
-  explicit ErrorsOnce(session::TZuvaClient& client) : client_(client), original_(client.GetErrorCallback()) {
-    if (!original_) return;
-    client_.SetErrorCallback([this](const std::string& text) {
-      if (seen(text)) return;
-      original_(text);
-    });
+  ScopedErrorRoutine(session::TZuvaClient& client, session::ErrorCallback routine)
+      : client_(client), original_(client.GetErrorCallback()) {
+    if (original_) client_.SetErrorCallback(std::move(routine));
   }
-  ~ErrorsOnce() {
+  ~ScopedErrorRoutine() {
     if (original_) client_.SetErrorCallback(original_);
   }
-  ErrorsOnce(const ErrorsOnce&) = delete;
-  ErrorsOnce& operator=(const ErrorsOnce&) = delete;
+  ScopedErrorRoutine(const ScopedErrorRoutine&) = delete;
+  ScopedErrorRoutine& operator=(const ScopedErrorRoutine&) = delete;
+
+  const session::ErrorCallback& original() const { return original_; }
+
+ private:
+  session::TZuvaClient& client_;
+  session::ErrorCallback original_;
+};
+
+class ErrorsOnce {
+ public:
+  explicit ErrorsOnce(session::TZuvaClient& client)
+      : routine_(client, [this](const std::string& text) {
+          if (!seen(text)) routine_.original()(text);
+        }) {}
 
   // Shows the text unless it has been shown while this lived (through the error routine, or the
   // error box when the connection has none).
   void report(const std::string& text) {
     if (seen(text)) return;
-    if (original_) original_(text);
+    if (routine_.original()) routine_.original()(text);
     else session::ShowError(text);
   }
 
@@ -42,9 +61,8 @@ class ErrorsOnce {
     return false;
   }
 
-  session::TZuvaClient& client_;
-  session::ErrorCallback original_;
   std::vector<std::string> shown_;
+  ScopedErrorRoutine routine_;  // last: set back before shown_ goes
 };
 
 }  // namespace windows

@@ -73,7 +73,7 @@ std::string takeText(QLineEdit* edit) {
 // error routine with the empty reply, and is shown here only when there is no such routine.
 void showRefusal(session::TZuvaClient& client, const std::string& reply) {
   if (!client.Broken()) session::ShowError(session::reader_value(reply, "err"));
-  else if (!client.GetErrorCallback()) session::ShowError(client.ErrorText());
+  else ShowIfNoErrorRoutine(client, client.ErrorText());
 }
 
 void centreOnScreen(QWidget* w) {
