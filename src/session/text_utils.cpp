@@ -80,14 +80,8 @@ std::string SplitOffTrim(std::string& text, std::string_view separator, std::str
     piece = text.substr(0, pos);
     text.erase(0, pos + separator.size());
   }
-  if (options.find('L') != std::string_view::npos) {
-    std::size_t b = piece.find_first_not_of(' ');
-    piece.erase(0, b == std::string::npos ? piece.size() : b);
-  }
-  if (options.find('R') != std::string_view::npos) {
-    std::size_t e = piece.find_last_not_of(' ');
-    piece.erase(e == std::string::npos ? 0 : e + 1);
-  }
+  if (options.find('L') != std::string_view::npos) piece = TrimLeft(piece);
+  if (options.find('R') != std::string_view::npos) piece = TrimRight(piece);
   return piece;
 }
 
@@ -98,10 +92,7 @@ std::vector<std::string> SplitBars(std::string_view text, BarList kind, BarTrim 
     if (kind == BarList::Terminated && at >= text.size()) break;
     const std::size_t bar = text.find('|', at);
     std::string_view piece = text.substr(at, bar == std::string_view::npos ? std::string_view::npos : bar - at);
-    if (trim == BarTrim::Blanks) {
-      const std::size_t b = piece.find_first_not_of(' ');
-      piece = b == std::string_view::npos ? std::string_view() : piece.substr(b, piece.find_last_not_of(' ') - b + 1);
-    }
+    if (trim == BarTrim::Blanks) piece = TrimView(piece);
     out.emplace_back(piece);
     if (bar == std::string_view::npos) break;
     at = bar + 1;
@@ -341,9 +332,8 @@ std::vector<std::string> splitItems(std::string_view text, std::string_view sepa
     std::size_t hit = separator.empty() ? std::string_view::npos : text.find(separator, pos);
     std::string_view piece = text.substr(pos, hit == std::string_view::npos ? text.npos : hit - pos);
     pos = hit == std::string_view::npos ? text.size() : hit + separator.size();
-    const std::size_t b = piece.find_first_not_of(' ');
-    if (b == std::string_view::npos) continue;
-    piece = piece.substr(b, piece.find_last_not_of(' ') - b + 1);
+    piece = TrimView(piece);
+    if (piece.empty()) continue;
     out.emplace_back(piece);
   }
   return out;
