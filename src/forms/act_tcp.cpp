@@ -86,7 +86,6 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 // Most paths whose index one run keeps at once; a script that enters more starts over.
 constexpr std::size_t kMaxIndexedPaths = 64;
 
-std::string upper(std::string_view text) { return session::upper_converter().Convert(text); }
 
 // Collects display identifiers, each followed by "|", without repeating one.
 class IdentifierList {
@@ -356,7 +355,7 @@ std::string ACTInterpreter::SelectEntries(const std::string& kinds, const std::s
                                           const std::string& pattern) {
   if (!lookupsAvailable()) return {};
   const std::string fixed = pattern.substr(0, pattern.find_first_of("*?"));
-  const std::string upperFixed = upper(fixed);
+  const std::string upperFixed = session::UpperCp1250(fixed);
   IdentifierList found;
   session::ZuvaRecordPtr e = session_->First(21, 5, prefix);
   for (int walked = 0; e && walked < kMaxWalk; ++walked) {
@@ -367,7 +366,7 @@ std::string ACTInterpreter::SelectEntries(const std::string& kinds, const std::s
       found.add(session_->RecordNumberToDisplay(kind + e->item(3)));
     // Compared in the catalogue's sort order, as the index is ordered: a plain byte comparison
     // would stop at the first heading beginning with a Polish capital letter (Ł, Ś, Ż...).
-    if (session::sort_converter().Compare(upper(std::string_view(text).substr(0, fixed.size())),
+    if (session::sort_converter().Compare(session::UpperCp1250(std::string_view(text).substr(0, fixed.size())),
                                           upperFixed) > 0)
       break;
     session::ZuvaRecordPtr next = session_->Next(*e, 5, prefix);

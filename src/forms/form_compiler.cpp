@@ -19,6 +19,7 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "platform/paths.h"
+#include "session/text_utils.h"
 
 using namespace platform::literals;
 
@@ -71,7 +72,6 @@ constexpr const char* kKeywords[] = {
 bool startsElement(int k) { return k >= K_ON && k <= K_DICTIONARY; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // Defaults of a coordinate that could not be read: x, y, width, height.
 constexpr std::int32_t kCoordinateDefaults[] = {0, 0, 200, 100};
@@ -129,7 +129,7 @@ class form_compiler {
       }
     }
     const std::size_t start = pos_;
-    const char c = upper(line_[pos_]);
+    const char c = session::UpperAscii(line_[pos_]);
     if (c == '\'' || c == '\\') return readString(start);
     switch (c) {
       case '(': ++pos_; return setToken(K_OPEN, "(");
@@ -146,7 +146,7 @@ class form_compiler {
     }
     if (isWordChar(c)) {
       std::string word;
-      while (pos_ < line_.size() && isWordChar(line_[pos_])) word.push_back(upper(line_[pos_++]));
+      while (pos_ < line_.size() && isWordChar(line_[pos_])) word.push_back(session::UpperAscii(line_[pos_++]));
       int k = K_NONE;
       for (int i = 0; i < int(std::size(kKeywords)); ++i)
         if (word == kKeywords[i]) k = i + 1;

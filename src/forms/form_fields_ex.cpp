@@ -9,6 +9,7 @@
 
 #include "platform/codepage.h"
 #include "session/my_record.h"
+#include "session/text_utils.h"
 
 using namespace platform::literals;
 
@@ -16,10 +17,6 @@ namespace forms {
 
 namespace {
 
-std::string trimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 std::string withoutBlanks(std::string_view s) {
   std::string out;
@@ -79,7 +76,7 @@ void ed_mask_editor::load() {
   edit()->setValue(convert(record()->GetValue(name_), true));
 }
 
-std::string ed_mask_editor::value() const { return convert(trimRight(edit()->value()), false); }
+std::string ed_mask_editor::value() const { return convert(session::TrimRight(edit()->value()), false); }
 
 void ed_mask_editor::connectChange() {
   QObject::connect(edit(), &QLineEdit::textChanged, context(),

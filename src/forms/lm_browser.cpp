@@ -17,7 +17,7 @@
 #include "platform/window_thread.h"
 #include "platform/graphics.h"
 #include "platform/message_dialog.h"
-#include "session/wait_window.h"
+#include "session/worker_state.h"
 
 namespace forms {
 

@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "session/coder.h"
+#include "session/text_utils.h"
 
 using namespace platform::literals;
 
@@ -118,7 +119,6 @@ constexpr int kMaxNesting = 200;
 // Deepest chain of include files; a file that includes itself stops here.
 constexpr int kMaxIncludes = 16;
 
-bool isBlank(char c) { return (unsigned char)c <= ' '; }
 
 // Only plain files are read: a device or a pipe named by a script would never end.
 std::unique_ptr<std::ifstream> openRegularFile(const std::string& cp1250Name) {
@@ -130,12 +130,6 @@ std::unique_ptr<std::ifstream> openRegularFile(const std::string& cp1250Name) {
   return file;
 }
 
-std::string trimmed(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && isBlank(s[b])) ++b;
-  while (e > b && isBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
 
 std::string folderOf(const std::string& fileName) {
   std::string f = platform::slashes(fileName);
@@ -223,9 +217,9 @@ class script_parser {
       }
       line_ = raw;
       pos_ = 0;
-      std::string t = trimmed(raw);
+      std::string t = session::Trim(raw, session::Blanks::Controls);
       if (t.find("[PLIK ") != std::string::npos) {
-        openInclude(trimmed(t.substr(5, t.size() - 6)));
+        openInclude(session::Trim(t.substr(5, t.size() - 6), session::Blanks::Controls));
         continue;
       }
       return true;
@@ -704,7 +698,7 @@ std::unique_ptr<script_program> compile_script(std::istream& in,
 std::unique_ptr<script_program> compile_script_file(const std::string& file_name,
                                                     const std::vector<std::string>& extra_names,
                                                     const ScriptMessageHook& hook) {
-  if (trimmed(file_name).empty()) {
+  if (session::Trim(file_name, session::Blanks::Controls).empty()) {
     if (hook) hook("Pusta nazwa pliku skryptu");
     return nullptr;
   }

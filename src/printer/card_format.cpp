@@ -1,6 +1,7 @@
 #include "printer/card_format.h"
 
 #include "platform/graphics.h"
+#include "session/text_utils.h"
 
 #include <algorithm>
 #include <array>
@@ -49,12 +50,7 @@ int CountCards(const std::vector<std::string>& text) {
   return int(std::count_if(text.begin(), text.end(), [](const std::string& l) { return Eok(l); }));
 }
 
-std::string TrimCard(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return std::string(text.substr(b, e - b));
-}
+std::string TrimCard(std::string_view text) { return session::Trim(text, session::Blanks::Controls); }
 
 std::string StripWrapper(std::string_view line) {
   if (!(line.starts_with("<A>") || line.starts_with("<L>"))) return std::string(line);

@@ -10,16 +10,12 @@
 
 #include "platform/codepage.h"
 #include "printer/recording_device.h"
+#include "session/text_utils.h"
 
 namespace printer {
 
 namespace {
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
 
 // While the surface draws, the recording device keeps the surface's own record only.
 class Muted {
@@ -44,7 +40,7 @@ int near(int v) { return std::clamp(v, -kFar, kFar); }
 }  // namespace
 
 QFont reportQtFont(const ReportFont& font) {
-  const std::string key = lower(font.name);
+  const std::string key = session::LowerAscii(font.name);
   QString family;
   if (key == "arial")
     family = QStringLiteral("Liberation Sans");

@@ -1,6 +1,7 @@
 #include "printer/slip.h"
 
 #include "printer/brevotan_printers.h"
+#include "session/text_utils.h"
 
 namespace printer {
 
@@ -9,12 +10,6 @@ namespace {
 constexpr char kSlipTitle[] = "rewers";
 
 bool blankOrControl(char c) { return (unsigned char)c <= ' '; }
-
-std::string trimmed(const std::string& s, std::size_t b, std::size_t e) {
-  while (b < e && blankOrControl(s[b])) ++b;
-  while (e > b && blankOrControl(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
 
 // Characters from..from+count-1 (from 1) of the text, as many of them as it has.
 std::string piece(const std::string& s, std::size_t from, std::size_t count) {
@@ -52,7 +47,7 @@ std::string StripSlipMarkup(const std::string& text) {
       join(text.substr(pos));
       break;
     }
-    join(trimmed(text, pos, esc));
+    join(session::Trim(std::string_view(text).substr(pos, esc - pos), session::Blanks::Controls));
     const std::size_t end = text.find_first_of("\r\x1a", esc);
     if (end == std::string::npos) {
       pos = text.size();

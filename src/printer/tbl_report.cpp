@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "printer/report_file.h"
 #include "session/message_boxes.h"
+#include "session/text_utils.h"
 
 namespace printer {
 
@@ -81,11 +82,6 @@ bool parseInt(std::string_view s, int& out) {
   return true;
 }
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
 
 std::string withoutBrackets(std::string s) {
   s.erase(std::remove(s.begin(), s.end(), ']'), s.end());
@@ -246,7 +242,7 @@ void tbl_report::load(std::vector<std::string> description) {
     Words w(line);
     if (!parseInt(w.at(1), report_width_)) return fail(description_[cur]);
     if (std::size_t k = w.find("ALIGN=")) {
-      const std::string value = upper(w.at(k).substr(6));
+      const std::string value = session::UpperAscii(w.at(k).substr(6));
       if (value == "FULL") {
         alignment = Alignment::FULL;
       } else if (value == "STANDARD") {
@@ -257,7 +253,7 @@ void tbl_report::load(std::vector<std::string> description) {
       }
     }
     if (std::size_t k = w.find("ORIENTATION=")) {
-      const std::string value = upper(w.at(k).substr(12));
+      const std::string value = session::UpperAscii(w.at(k).substr(12));
       if (value == "LANDSCAPE") orientation = 2;
       else if (value == "PORTRAIT") orientation = 1;
     }

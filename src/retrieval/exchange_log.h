@@ -10,6 +10,20 @@ namespace retrieval {
 void SetExchangeLogFile(const std::string& cp1250Path);
 std::string ExchangeLogFile();
 
+// Names the log file while it lives and puts the file named before it back at its end.
+class ScopedExchangeLogFile {
+ public:
+  explicit ScopedExchangeLogFile(const std::string& cp1250Path) : saved_(ExchangeLogFile()) {
+    SetExchangeLogFile(cp1250Path);
+  }
+  ~ScopedExchangeLogFile() { SetExchangeLogFile(saved_); }
+  ScopedExchangeLogFile(const ScopedExchangeLogFile&) = delete;
+  ScopedExchangeLogFile& operator=(const ScopedExchangeLogFile&) = delete;
+
+ private:
+  std::string saved_;
+};
+
 // Appends the bytes to the named log, creating it readable and writable by its owner only (an
 // existing log keeps its mode).
 // True when written or when no log is named; false with the Polish text in *error otherwise.

@@ -3,6 +3,8 @@
 #include "platform/codepage.h"
 #include "session/wait_window.h"
 
+#include <functional>
+
 namespace session {
 
 using namespace platform::literals;
@@ -21,61 +23,38 @@ ProgressCallback callbackOf(const ProgressHook& hook) {
 
 }  // namespace
 
-TBlobChange& TBlobChange::instance() {
-  static TBlobChange b;
-  return b;
-}
-
-bool TBlobChange::FetchBlob(TZuvaClient& client, const std::string& record, const std::string& name,
-                            const std::string& localFile) {
-  client_ = &client;
-  record_ = record;
-  name_ = name;
-  localFile_ = localFile;
-  success_ = false;
-  errorText_.clear();
-  if (!TOknoProgresji::instance().run_with_progress(client, [this](const ProgressHook& hook) {
-        success_ = client_->GetBlob(record_, name_, localFile_, callbackOf(hook));
-        if (!success_) errorText_ = client_->FileErrorText();
+BlobFetch FetchBlob(TZuvaClient& client, const std::string& record, const std::string& name,
+                    const std::string& localFile) {
+  BlobFetch result;
+  if (!TOknoProgresji::instance().run_with_progress(client, [&](const ProgressHook& hook) {
+        result.success = client.GetBlob(record, name, localFile, callbackOf(hook));
+        if (!result.success) result.errorText = client.FileErrorText();
       }))
-    success_ = false;
-  return success_;
+    result.success = false;
+  return result;
 }
 
-std::string TBlobChange::AddBlob(TZuvaClient& client, const std::string& record,
-                                 const std::string& localFile) {
-  client_ = &client;
-  record_ = record;
-  name_.clear();
-  localFile_ = localFile;
-  success_ = false;
-  errorText_.clear();
-  if (!TOknoProgresji::instance().run_with_progress(client, [this](const ProgressHook& hook) {
-        errorText_ = client_->AddBlob(record_, localFile_, callbackOf(hook));
-        success_ = errorText_.empty();
-      })) {
-    success_ = false;
-    errorText_ = notDone();
-  }
-  return errorText_;
+// An upload or replacement under the gauge: the request's error text, or notDone() when it raised.
+std::string changeBlob(TZuvaClient& client,
+                       const std::function<std::string(const ProgressCallback&)>& request) {
+  std::string error;
+  if (!TOknoProgresji::instance().run_with_progress(
+          client, [&](const ProgressHook& hook) { error = request(callbackOf(hook)); }))
+    error = notDone();
+  return error;
 }
 
-std::string TBlobChange::ReplaceBlob(TZuvaClient& client, const std::string& record,
-                                     const std::string& name, const std::string& localFile) {
-  client_ = &client;
-  record_ = record;
-  name_ = name;
-  localFile_ = localFile;
-  success_ = false;
-  errorText_.clear();
-  if (!TOknoProgresji::instance().run_with_progress(client, [this](const ProgressHook& hook) {
-        errorText_ = client_->ReplaceBlob(record_, name_, localFile_, callbackOf(hook));
-        success_ = errorText_.empty();
-      })) {
-    success_ = false;
-    errorText_ = notDone();
-  }
-  return errorText_;
+std::string AddBlob(TZuvaClient& client, const std::string& record, const std::string& localFile) {
+  return changeBlob(client, [&](const ProgressCallback& progress) {
+    return client.AddBlob(record, localFile, progress);
+  });
+}
+
+std::string ReplaceBlob(TZuvaClient& client, const std::string& record, const std::string& name,
+                        const std::string& localFile) {
+  return changeBlob(client, [&](const ProgressCallback& progress) {
+    return client.ReplaceBlob(record, name, localFile, progress);
+  });
 }
 
 }  // namespace session

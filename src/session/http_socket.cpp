@@ -9,6 +9,7 @@
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "session/text_utils.h"
 
 namespace session {
 
@@ -21,11 +22,6 @@ ConnectionWaits withoutKeepAlive(ConnectionWaits waits) {
   return waits;
 }
 
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -49,7 +45,7 @@ bool isSuccess(std::string_view status) {
 
 // The body length of a "Content-Length:" value: digits only, at most kMaxListBytes.
 std::optional<std::size_t> bodyLength(std::string_view value) {
-  value = trimBlanks(value);
+  value = TrimView(value, Blanks::SpaceOrTab);
   if (value.empty() || value.size() > 9) return std::nullopt;
   std::size_t n = 0;
   for (char c : value) {

@@ -14,6 +14,7 @@
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "session/text_utils.h"
 
 namespace session {
 
@@ -41,15 +42,10 @@ const std::array<unsigned char, 256>& upperTable() {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // The value as the readers get it: blanks trimmed, then one pair of enclosing quotes removed.
 std::string iniValue(std::string_view raw) {
-  std::string_view v = trim(raw);
+  std::string_view v = TrimView(raw, Blanks::SpaceOrTab);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
     v = v.substr(1, v.size() - 2);
   return std::string(v);
@@ -134,24 +130,24 @@ IniFile::~IniFile() {
 
 IniFile::Parsed IniFile::parse(const std::string& text) {
   Parsed p;
-  std::string_view s = trim(text);
+  std::string_view s = TrimView(text, Blanks::SpaceOrTab);
   if (s.empty() || s.front() == ';') return p;
   if (s.front() == '[') {
     std::string_view name = s.substr(1);
     if (std::size_t close = name.find(']'); close != std::string_view::npos)
       name = name.substr(0, close);
     p.kind = Kind::Section;
-    p.name = trim(name);
+    p.name = TrimView(name, Blanks::SpaceOrTab);
     return p;
   }
   const std::size_t eq = text.find('=');
   if (eq == std::string::npos) return p;
   p.kind = Kind::Key;
-  p.name = trim(std::string_view(text).substr(0, eq));
+  p.name = TrimView(std::string_view(text).substr(0, eq), Blanks::SpaceOrTab);
   std::size_t v = eq + 1;
   while (v < text.size() && isBlank(text[v])) ++v;
   p.valueStart = v;
-  p.value = trim(std::string_view(text).substr(v));
+  p.value = TrimView(std::string_view(text).substr(v), Blanks::SpaceOrTab);
   return p;
 }
 
@@ -195,7 +191,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 int ParseIniInteger(std::string_view text, int def) {
-  std::string_view s = trim(text);
+  std::string_view s = TrimView(text, Blanks::SpaceOrTab);
   bool negative = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     negative = s.front() == '-';
@@ -230,7 +226,7 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def)
 }
 
 double IniFile::ReadFloat(std::string_view section, std::string_view key, double def) const {
-  std::string text(trim(ReadString(section, key, "")));
+  std::string text(TrimView(ReadString(section, key, ""), Blanks::SpaceOrTab));
   for (char& c : text)
     if (c == ',') c = '.';
   if (text.empty()) return def;
@@ -317,7 +313,7 @@ bool IniFile::WriteString(std::string_view sectionIn, std::string_view keyIn,
   }
   if (!lines_.empty()) {
     if (!finalNewline_) lines_.back().cr = lines_.back().cr || newLinesCr_;
-    if (!trim(lines_.back().text).empty()) lines_.push_back(Line{"", newLinesCr_});
+    if (!TrimView(lines_.back().text, Blanks::SpaceOrTab).empty()) lines_.push_back(Line{"", newLinesCr_});
   }
   lines_.push_back(Line{"[" + section + "]", newLinesCr_});
   lines_.push_back(Line{key + "=" + value, newLinesCr_});

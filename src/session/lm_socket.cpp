@@ -10,7 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/window_thread.h"
 #include "session/bufor.h"
-#include "session/wait_window.h"
+#include "session/worker_state.h"
 
 namespace session {
 

@@ -24,11 +24,6 @@ std::string padFront(std::string text, std::size_t width) {
   return text;
 }
 
-std::string skipLeadingBlanks(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  return std::string(text.substr(i));
-}
 
 // Characters from the 1-based position `from`, at most `count` of them (as Copy does).
 std::string_view copyOf(std::string_view text, std::size_t from, std::size_t count = std::string_view::npos) {
@@ -63,7 +58,7 @@ std::string EncodeBase75(std::int64_t n) {
 }
 
 std::optional<std::int32_t> DecodeBase75(std::string_view text) {
-  const std::string t = skipLeadingBlanks(text);
+  const std::string t = TrimLeft(text);
   if (t.empty() || t.size() > kBase75Width) return std::nullopt;
   auto digit = [](unsigned char c, unsigned char low) { return c >= low && c <= kDigitHigh; };
   const auto first = static_cast<unsigned char>(t.front());
@@ -133,7 +128,7 @@ std::string RecordIds::IdToRecordNumber(std::int32_t id) const {
 std::string RecordIds::RecordNumberToDisplay(std::string_view recordNumber) const {
   switch (kind_) {
     case DatabaseKind::Zuva1:
-      return skipLeadingBlanks(recordNumber);
+      return TrimLeft(recordNumber);
     case DatabaseKind::Zuva2: {
       if (recordNumber.empty()) return {};
       const auto number = DecodeBase75(copyOf(recordNumber, 2, kBase75Width));

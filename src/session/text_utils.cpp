@@ -1,5 +1,7 @@
 #include "session/text_utils.h"
 
+#include "session/coder.h"
+
 #include <cstdint>
 #include <unordered_map>
 
@@ -9,12 +11,60 @@
 
 namespace session {
 
-std::string TrimBlanks(std::string_view text) {
-  std::size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  std::size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
+namespace {
+
+bool isBlank(char c, Blanks blanks) {
+  switch (blanks) {
+    case Blanks::Space: return c == ' ';
+    case Blanks::SpaceOrTab: return c == ' ' || c == '\t';
+    case Blanks::SpaceOrNewline: return c == ' ' || c == '\n';
+    case Blanks::Controls: return static_cast<unsigned char>(c) <= ' ';
+  }
+  return false;
 }
+
+std::string_view trimLeftView(std::string_view text, Blanks blanks) {
+  while (!text.empty() && isBlank(text.front(), blanks)) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view trimRightView(std::string_view text, Blanks blanks) {
+  while (!text.empty() && isBlank(text.back(), blanks)) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::string_view TrimView(std::string_view text, Blanks blanks) {
+  return trimRightView(trimLeftView(text, blanks), blanks);
+}
+
+std::string Trim(std::string_view text, Blanks blanks) { return std::string(TrimView(text, blanks)); }
+
+std::string TrimLeft(std::string_view text, Blanks blanks) {
+  return std::string(trimLeftView(text, blanks));
+}
+
+std::string TrimRight(std::string_view text, Blanks blanks) {
+  return std::string(trimRightView(text, blanks));
+}
+
+std::string TrimBlanks(std::string_view text) { return Trim(text, Blanks::Space); }
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) c = UpperAscii(c);
+  return text;
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+std::string UpperCp1250(std::string_view text) { return upper_converter().Convert(text); }
 
 std::string SplitOff(std::string& text, std::string_view separator) {
   return SplitOffTrim(text, separator, "LR");
@@ -30,14 +80,8 @@ std::string SplitOffTrim(std::string& text, std::string_view separator, std::str
     piece = text.substr(0, pos);
     text.erase(0, pos + separator.size());
   }
-  if (options.find('L') != std::string_view::npos) {
-    std::size_t b = piece.find_first_not_of(' ');
-    piece.erase(0, b == std::string::npos ? piece.size() : b);
-  }
-  if (options.find('R') != std::string_view::npos) {
-    std::size_t e = piece.find_last_not_of(' ');
-    piece.erase(e == std::string::npos ? 0 : e + 1);
-  }
+  if (options.find('L') != std::string_view::npos) piece = TrimLeft(piece);
+  if (options.find('R') != std::string_view::npos) piece = TrimRight(piece);
   return piece;
 }
 
@@ -48,10 +92,7 @@ std::vector<std::string> SplitBars(std::string_view text, BarList kind, BarTrim 
     if (kind == BarList::Terminated && at >= text.size()) break;
     const std::size_t bar = text.find('|', at);
     std::string_view piece = text.substr(at, bar == std::string_view::npos ? std::string_view::npos : bar - at);
-    if (trim == BarTrim::Blanks) {
-      const std::size_t b = piece.find_first_not_of(' ');
-      piece = b == std::string_view::npos ? std::string_view() : piece.substr(b, piece.find_last_not_of(' ') - b + 1);
-    }
+    if (trim == BarTrim::Blanks) piece = TrimView(piece);
     out.emplace_back(piece);
     if (bar == std::string_view::npos) break;
     at = bar + 1;
@@ -291,9 +332,8 @@ std::vector<std::string> splitItems(std::string_view text, std::string_view sepa
     std::size_t hit = separator.empty() ? std::string_view::npos : text.find(separator, pos);
     std::string_view piece = text.substr(pos, hit == std::string_view::npos ? text.npos : hit - pos);
     pos = hit == std::string_view::npos ? text.size() : hit + separator.size();
-    const std::size_t b = piece.find_first_not_of(' ');
-    if (b == std::string_view::npos) continue;
-    piece = piece.substr(b, piece.find_last_not_of(' ') - b + 1);
+    piece = TrimView(piece);
+    if (piece.empty()) continue;
     out.emplace_back(piece);
   }
   return out;

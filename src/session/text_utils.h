@@ -8,8 +8,29 @@
 
 namespace session {
 
+// The trims. Which bytes count as blanks differs by where the text comes from, so each caller
+// names its set; ' ' alone is the system's own.
+enum class Blanks {
+  Space,          // ' ' only
+  SpaceOrTab,     // ' ' and tab: settings files, HTTP headers, import definitions
+  SpaceOrNewline, // ' ' and LF: lines of a downloaded list
+  Controls,       // every byte up to ' ', control characters included
+};
+// The text without the blanks at both ends, as a view into text.
+std::string_view TrimView(std::string_view text, Blanks blanks = Blanks::Space);
+std::string Trim(std::string_view text, Blanks blanks = Blanks::Space);
+std::string TrimLeft(std::string_view text, Blanks blanks = Blanks::Space);
+std::string TrimRight(std::string_view text, Blanks blanks = Blanks::Space);
 // Removes leading and trailing blanks (only ' ').
 std::string TrimBlanks(std::string_view text);
+
+// Upper- and lower-casing of the ASCII letters alone: every other byte, the Polish letters of
+// CP1250 included, stays (names of fonts, report keywords and form keywords).
+std::string UpperAscii(std::string text);
+std::string LowerAscii(std::string text);
+char UpperAscii(char c);
+// The system's upper-casing of CP1250 text, Polish letters included (the shared converter).
+std::string UpperCp1250(std::string_view text);
 
 // Takes the piece before the first separator (blanks around it removed) off the front of text,
 // separator included. Without a separator the piece is the whole trimmed text and text becomes "".

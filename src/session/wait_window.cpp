@@ -1,7 +1,6 @@
 #include "session/wait_window.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -32,34 +31,17 @@ void TWatek::execute() {
   if (operation_) operation_();
 }
 
-namespace {
-
-// The wait window whose worker runs on this thread (none on other threads).
-thread_local TOknoProgresji* t_window = nullptr;
-
-// Window-thread state of the operations: how many workers run, the work kept until they end,
-// and the texts the last operation showed.
-struct Deferred {
-  QPointer<QObject> context;
-  std::function<void()> fn;
-};
-int g_running = 0;
-std::vector<Deferred> g_deferred;
-std::vector<std::string> g_justShown;
-int g_quietGeneration = 0;
-
-}  // namespace
-
 void TWatek::run() {
-  t_window = &window_;
-  try {
-    execute();
-  } catch (const std::exception& e) {
-    window_.queueText({}, e.what());
-  } catch (...) {
-    window_.queueText({}, "Nieznany błąd"_cp);
+  {
+    const WorkerTextsOnThisThread texts(window_.texts_);
+    try {
+      execute();
+    } catch (const std::exception& e) {
+      window_.texts_.queue({}, e.what());
+    } catch (...) {
+      window_.texts_.queue({}, "Nieznany błąd"_cp);
+    }
   }
-  t_window = nullptr;
   // Always last, and never waited for: the window closes only through this, on the window thread.
   TOknoProgresji* w = &window_;
   platform::runQueued(w, [w] { w->workerEnded(); });
@@ -219,10 +201,7 @@ bool TOknoProgresji::runWorker(TWatek* worker) {
   raised_ = false;
   brokenOff_ = false;
   lastException_.clear();
-  {
-    std::lock_guard<std::mutex> l(queuedMutex_);
-    queued_.clear();
-  }
+  texts_.take();
   hide();
   setWindowModality(Qt::ApplicationModal);
   placeOnScreen();
@@ -232,7 +211,7 @@ bool TOknoProgresji::runWorker(TWatek* worker) {
   QMetaObject::invokeMethod(this, [this] { startWorker(); }, Qt::QueuedConnection);
   // The modal loop: it ends when the worker's last hand-back has run, whatever other loops ran
   // inside it meanwhile.
-  ++g_running;
+  WorkerStarted();
   while (!ended_) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   owned->wait();
   // The texts of the operation, while the window is still up and before the caller reads the
@@ -245,37 +224,14 @@ bool TOknoProgresji::runWorker(TWatek* worker) {
     QGuiApplication::restoreOverrideCursor();
     cursorSet_ = false;
   }
-  if (--g_running == 0) {
-    // The kept work runs once control is back in the event loop, after the caller has read its
-    // results; until then (and through it) the texts just shown stay quiet.
-    const int generation = ++g_quietGeneration;
-    std::vector<Deferred> deferred;
-    deferred.swap(g_deferred);
-    for (Deferred& d : deferred)
-      if (d.context) platform::runQueued(d.context, std::move(d.fn));
-    platform::runQueued(QCoreApplication::instance(), [generation] {
-      if (generation == g_quietGeneration) g_justShown.clear();
-    });
-  }
+  WorkerEnded();
   return !raised_;
 }
 
-void TOknoProgresji::queueText(std::function<void(const std::string&)> show, const std::string& text) {
-  std::lock_guard<std::mutex> l(queuedMutex_);
-  for (const QueuedText& q : queued_)
-    if (q.text == text && static_cast<bool>(q.show) == static_cast<bool>(show)) return;  // once
-  queued_.push_back({std::move(show), text});
-}
-
 void TOknoProgresji::showQueuedTexts() {
-  std::vector<QueuedText> texts;
-  {
-    std::lock_guard<std::mutex> l(queuedMutex_);
-    texts.swap(queued_);
-  }
-  g_justShown.clear();
-  for (const QueuedText& q : texts) {
-    g_justShown.push_back(q.text);
+  ShowingWorkerTexts();
+  for (const WorkerTexts::Text& q : texts_.take()) {
+    NoteWorkerTextShown(q.text);
     if (q.show) {
       q.show(q.text);
     } else {
@@ -375,31 +331,6 @@ bool transfer_progress(TOknoProgresji& window, std::int64_t position, std::int64
     TOknoProgresji* w = &window;
     platform::runQueued(w, [w, position, total] { w->showTransfer(position, total); });
   }
-  return true;
-}
-
-ErrorCallback OnWindowThread(ErrorCallback show) {
-  return [show = std::move(show)](const std::string& text) {
-    if (!show) return;
-    if (platform::onWindowThread()) {
-      for (const std::string& shown : g_justShown)
-        if (shown == text) return;
-      show(text);
-      return;
-    }
-    if (t_window) {
-      t_window->queueText(show, text);
-      return;
-    }
-    platform::runQueued(QCoreApplication::instance(), [show, text] { show(text); });
-  };
-}
-
-bool WorkerRunning() { return g_running > 0; }
-
-bool DeferWhileWorker(QObject* context, std::function<void()> fn) {
-  if (g_running == 0 || !platform::onWindowThread()) return false;
-  g_deferred.push_back({context, std::move(fn)});
   return true;
 }
 

@@ -25,6 +25,9 @@
 //
 // The same window, without a worker and not modal, is the gauge of transfers that run on the
 // window thread itself: transfer_progress.
+//
+// The bookkeeping that code without widgets asks about (WorkerRunning, DeferWhileWorker,
+// OnWindowThread) lives in worker_state.h; this window drives it.
 #include <QDialog>
 #include <QThread>
 #include <atomic>
@@ -35,6 +38,7 @@
 #include <vector>
 
 #include "session/tcp_client.h"
+#include "session/worker_state.h"
 
 class QLabel;
 class QProgressBar;
@@ -143,10 +147,7 @@ class TOknoProgresji : public QDialog {
   void showException(const std::string& text);
   void setGauge(std::int64_t position, std::int64_t total);
   void placeOnScreen();
-  // From the worker: a text to show once the worker has ended (never waits).
-  void queueText(std::function<void(const std::string&)> show, const std::string& text);
   void showQueuedTexts();
-  friend ErrorCallback OnWindowThread(ErrorCallback show);
   friend bool transfer_progress(TOknoProgresji&, std::int64_t, std::int64_t);
 
   TWatek* worker_ = nullptr;
@@ -156,31 +157,13 @@ class TOknoProgresji : public QDialog {
   bool raised_ = false;
   bool cursorSet_ = false;
   std::string lastException_;
-  struct QueuedText {
-    std::function<void(const std::string&)> show;
-    std::string text;
-  };
-  std::mutex queuedMutex_;
-  std::vector<QueuedText> queued_;
+  // The texts of the running worker, shown once it has ended.
+  WorkerTexts texts_;
 };
 
 // The non-modal gauge of a transfer on the window thread: while position < total the window
 // shows the gauge (message hidden); at the end it hides and the normal cursor comes back.
 // Always true (go on).
 bool transfer_progress(TOknoProgresji& window, std::int64_t position, std::int64_t total);
-
-// Wraps a session's error callback so that a text arriving on a worker is shown on the window
-// thread: behind a wait window once the worker has ended (each distinct text once), elsewhere as a
-// queued call; the worker never waits. On the window thread it runs at once, except that a text
-// the last operation has just shown is not shown again by the work that follows it at once
-// (the caller's next requests and the deferred work on a connection the operation broke).
-ErrorCallback OnWindowThread(ErrorCallback show);
-
-// True while a worker runs behind a wait window (the window thread sits in its loop).
-bool WorkerRunning();
-// On the window thread: when a worker runs, keeps fn to run on the window thread once the
-// operation has ended and its texts have been shown (dropped when context is gone first) and
-// returns true; otherwise returns false and the caller goes on at once.
-bool DeferWhileWorker(QObject* context, std::function<void()> fn);
 
 }  // namespace session

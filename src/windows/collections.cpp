@@ -627,9 +627,8 @@ void TKolekcje::BlobClick(const TBlobItem& item) {
       const std::string file = place.open(folder, "Dowolny plik|*.*");
       if (file.empty()) return;
       AttachmentFolder() = folder;
-      session::TBlobChange& blobs = session::TBlobChange::instance();
-      const std::string error = kind == TBlobItem::Jako ? blobs.ReplaceBlob(client, record, name, file)
-                                                        : blobs.AddBlob(client, record, file);
+      const std::string error = kind == TBlobItem::Jako ? session::ReplaceBlob(client, record, name, file)
+                                                        : session::AddBlob(client, record, file);
       if (!error.empty()) session::ShowError(error);
       refresh();
       return;
@@ -648,11 +647,11 @@ void TKolekcje::BlobClick(const TBlobItem& item) {
     }
     case TBlobItem::Pokaz: {
       const std::string file = AttachmentTempFile(name);
-      session::TBlobChange& blobs = session::TBlobChange::instance();
       ErrorsOnce once(client);
-      if (!blobs.FetchBlob(client, record, name, file)) {
+      const session::BlobFetch fetched = session::FetchBlob(client, record, name, file);
+      if (!fetched) {
         // One box: the file's trouble, the connection's text, or the server's refusal (-1).
-        if (!blobs.ErrorText().empty()) session::ShowError(blobs.ErrorText());
+        if (!fetched.errorText.empty()) session::ShowError(fetched.errorText);
         else if (client.Broken()) once.report(client.ErrorText());
         else session::ShowError("Nie udało się pobrać pliku "_cp + name);
         return;

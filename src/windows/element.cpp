@@ -38,11 +38,6 @@ std::string joined(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string trimRight(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return std::string(text.substr(0, end));
-}
 
 // Memo lines as the engine's text; the empty memo has no lines.
 std::vector<std::string> memoLines(const QPlainTextEdit* memo) {
@@ -155,7 +150,7 @@ bool ElementaryQuery::Ok(session::zuva_files& files, int sortIndex) {
 std::string KeepFilledPairs(std::string_view parameters) {
   std::string out;
   for (const forms::param_pair& pair : forms::read_param_string(parameters)) {
-    if (trimRight(pair.value).empty()) continue;
+    if (session::TrimRight(pair.value).empty()) continue;
     forms::append_param(out, session::TrimBlanks(pair.name), pair.value);
   }
   return out;

@@ -94,10 +94,6 @@ std::vector<std::string> splitBars(std::string_view text) {
   return session::SplitBars(text, session::BarList::Pieces);
 }
 
-std::string trimRight(const std::string& text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
 
 // Blanks appended up to five characters; nothing for a text of five or more.
 std::string fillToFive(std::size_t length) {
@@ -408,7 +404,7 @@ std::string command_S(HostIndex& index, const std::string& command) {
   std::string out;
   ZuvaRecordPtr entry = index.First(8, 1, prefix, 0);
   for (int n = 0; entry && n < kMaxListEntries; ++n) {
-    out += trimRight(entry->item(2)) + "|" + trimRight(entry->item(3)) + "|";
+    out += session::TrimRight(entry->item(2)) + "|" + session::TrimRight(entry->item(3)) + "|";
     entry = index.Next(1, entry.get(), prefix, 0);
   }
   return out;

@@ -38,12 +38,6 @@ std::size_t commonBeginning(const std::string& a, const std::string& b) {
 }
 
 // A line of an export text without its surrounding blanks and line feeds.
-std::string trimLine(const std::string& line) {
-  std::size_t from = 0, to = line.size();
-  while (from < to && (line[from] == ' ' || line[from] == '\n')) ++from;
-  while (to > from && (line[to - 1] == ' ' || line[to - 1] == '\n')) --to;
-  return line.substr(from, to - from);
-}
 
 bool isDocumentLine(const std::string& line) { return line.rfind(kDocumentLine, 0) == 0; }
 
@@ -131,7 +125,7 @@ bool ReadExport(const std::string& text, bool letterTyped, std::vector<KdzExport
   while (at <= text.size()) {
     std::size_t end = text.find('\r', at);
     if (end == std::string::npos) end = text.size();
-    const std::string line = trimLine(text.substr(at, end - at));
+    const std::string line = session::Trim(text.substr(at, end - at), session::Blanks::SpaceOrNewline);
     at = end + 1;
     if (first) {
       first = false;

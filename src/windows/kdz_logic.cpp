@@ -9,6 +9,7 @@
 #include "session/tcp_client.h"
 #include "windows/catalogue_menu.h"
 #include "windows/collections.h"
+#include "session/text_utils.h"
 
 namespace windows {
 namespace {
@@ -29,13 +30,7 @@ void collectSources(const std::vector<KdzMenuNode>& nodes, std::vector<const Kdz
   }
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -88,13 +83,13 @@ bool IsKdzSourceList(std::string_view text, std::string_view prefix) {
     start = end + 1;
     // As the settings file splits and parses its lines: LF ends a line, a CR before it goes.
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string_view s = trimBlanks(line);
+    const std::string_view s = session::TrimView(line, session::Blanks::SpaceOrTab);
     if (s.empty() || s.front() == ';') continue;
     if (s.front() == '[') {
       std::string_view name = s.substr(1);
       if (const std::size_t close = name.find(']'); close != std::string_view::npos) name = name.substr(0, close);
       // The name the settings give the section: the include's prefix before it.
-      const std::string full = std::string(prefix) + std::string(trimBlanks(name));
+      const std::string full = std::string(prefix) + std::string(session::TrimView(name, session::Blanks::SpaceOrTab));
       if (startsWith(full, "KDZ_KATALOG")) source = true;
       else if (!startsWith(full, "KDZ_GRUPA")) return false;
       inSection = true;

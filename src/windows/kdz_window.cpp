@@ -459,9 +459,9 @@ void TOknoKDZ::buildBlobMenu(const std::string& name, const std::string& sourceI
 std::string TOknoKDZ::fetchAttachment() {
   if (!files_ || blobName_.empty()) return {};
   const std::string file = AttachmentTempFile(blobName_);
-  session::TBlobChange& blobs = session::TBlobChange::instance();
-  if (!blobs.FetchBlob(files_->Client(), blobSourceId_, blobName_, file)) {
-    if (!blobs.ErrorText().empty()) session::ShowError(blobs.ErrorText());
+  const session::BlobFetch fetched = session::FetchBlob(files_->Client(), blobSourceId_, blobName_, file);
+  if (!fetched) {
+    if (!fetched.errorText.empty()) session::ShowError(fetched.errorText);
     return {};
   }
   return file;
@@ -479,9 +479,8 @@ void TOknoKDZ::skopiujPlik(const std::string& localId, const std::string& slot, 
   if (!local) return;
   const std::string file = fetchAttachment();
   if (file.empty()) return;
-  session::TBlobChange& blobs = session::TBlobChange::instance();
-  const std::string error = add ? blobs.AddBlob(local->Client(), localId, file)
-                                : blobs.ReplaceBlob(local->Client(), localId, slot, file);
+  const std::string error = add ? session::AddBlob(local->Client(), localId, file)
+                                : session::ReplaceBlob(local->Client(), localId, slot, file);
   if (!error.empty()) {
     session::ShowError(error);
     return;

@@ -24,7 +24,7 @@
 #include "session/message_boxes.h"
 #include "session/record_id.h"
 #include "session/text_utils.h"
-#include "session/wait_window.h"
+#include "session/worker_state.h"
 #include "windows/record_editor.h"
 #include "windows/record_ops.h"
 

@@ -35,7 +35,6 @@ using platform::literals::operator""_cp;
 // The record view's height in design units.
 constexpr int kRecordViewHeight = 50;
 
-std::string upper(const std::string& text) { return session::upper_converter().Convert(text); }
 
 // Whether a record number reads as a decimal number other than 0 (leading blanks allowed).
 bool namesRecord(const std::string& recordNumber) {
@@ -224,10 +223,10 @@ void LinkChoiceLogic::Search(const std::string& text) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < nodes.size(); ++i)
     if (nodes[i] == selected_) start = i;
-  const std::string wanted = upper(text);
+  const std::string wanted = session::UpperCp1250(text);
   for (std::size_t k = 1; k <= nodes.size(); ++k) {
     LinkNode* node = nodes[(start + k) % nodes.size()];
-    if (upper(node->caption).find(wanted) == std::string::npos) continue;
+    if (session::UpperCp1250(node->caption).find(wanted) == std::string::npos) continue;
     Click(node);
     return;
   }

@@ -35,10 +35,6 @@ std::string from(const std::string& text, std::size_t pos) {
   return pos < text.size() ? text.substr(pos) : std::string();
 }
 
-std::string trimLeft(const std::string& text) {
-  const std::size_t b = text.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : text.substr(b);
-}
 
 // The piece up to the next ESC, taken off the front of rest (all of rest without an ESC).
 std::string takeToEsc(std::string& rest) {
@@ -114,14 +110,14 @@ LinkCommand build(Form f, const std::string& c) {
     case Form::Operacja: {
       const bool report = f == Form::Raport;
       r.kind = report ? LinkKind::Report : LinkKind::Operation;
-      auto [name, values] = session::SplitAtBar(trimLeft(from(c, report ? 6 : 8)));
+      auto [name, values] = session::SplitAtBar(session::TrimLeft(from(c, report ? 6 : 8)));
       r.arg1 = session::TrimBlanks(name);
       r.arg2 = report ? values : values + "|";
       break;
     }
     case Form::Struktura: {
       r.kind = LinkKind::Structure;
-      auto [id, kind] = session::SplitAtBar(trimLeft(from(c, 9)));
+      auto [id, kind] = session::SplitAtBar(session::TrimLeft(from(c, 9)));
       r.arg1 = session::TrimBlanks(id);
       r.arg2 = kind.empty() ? "struktura" : kind;
       break;

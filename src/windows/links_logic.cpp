@@ -39,12 +39,7 @@ constexpr char kSub = '\x1a';
 // The show mode programs of "@" commands are started with.
 constexpr int kShowMode = 5;
 
-std::string trimLeft(const std::string& text) {
-  const std::size_t b = text.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : text.substr(b);
-}
 
-std::string upper(const std::string& text) { return session::upper_converter().Convert(text); }
 
 // The view's wait cursor for one scope.
 class Busy {
@@ -183,7 +178,7 @@ bool LinksLogic::ShowLinks(session::zuva_files& files, const std::string& record
   } else {
     const session::zuva_format* f = files.FormatById(linksFormat_);
     caption_ = f ? f->nam : std::string();
-    if (!caption_.empty()) caption_ = upper(caption_.substr(0, 1)) + caption_.substr(1);
+    if (!caption_.empty()) caption_ = session::UpperCp1250(caption_.substr(0, 1)) + caption_.substr(1);
   }
   BuildTree(recordNumber);
   return true;
@@ -300,12 +295,12 @@ void LinksLogic::Search(const std::string& text) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < nodes.size(); ++i)
     if (nodes[i] == selected_) start = i;
-  const std::string wanted = upper(text);
+  const std::string wanted = session::UpperCp1250(text);
   for (std::size_t k = 1; k <= nodes.size(); ++k) {
     LinkNode* node = nodes[(start + k) % nodes.size()];
-    if (upper(node->caption).find(wanted) == std::string::npos) continue;
+    if (session::UpperCp1250(node->caption).find(wanted) == std::string::npos) continue;
     selected_ = node;
-    identifier_ = trimLeft(node->recordNumber);
+    identifier_ = session::TrimLeft(node->recordNumber);
     view().TreeChanged();
     ShowRecord(node->recordNumber);
     return;
@@ -440,8 +435,8 @@ void LinksLogic::link_action(const std::string& command) {
     case LinkKind::Attachment: {
       if (current_.empty()) return;
       const std::string file = TemporaryFolder() + TemporaryFileName(c.arg2);
-      if (!session::TBlobChange::instance().FetchBlob(files_->Client(), current_, c.arg1, file)) return;
-      if (upper(c.arg2) == "JPG")
+      if (!session::FetchBlob(files_->Client(), current_, c.arg1, file)) return;
+      if (session::UpperCp1250(c.arg2) == "JPG")
         forms::show_jpeg_file(file);
       else
         forms::open_with_program(file);

@@ -6,7 +6,6 @@ namespace windows {
 
 namespace {
 
-std::string trimmed(const std::string& s) { return session::TrimBlanks(s); }
 
 // Whether text is a list of pairs code, caption, each ended by "|" ("*|*|" repeated): at least one
 // pair, nothing after the last "|".
@@ -33,12 +32,12 @@ std::string OpisZapytania(const std::string& query) {
   std::size_t pos = 0;
   while (pos <= q.size()) {
     const auto quote = q.find('"', pos);
-    out += trimmed(q.substr(pos, quote == std::string::npos ? std::string::npos : quote - pos));
+    out += session::TrimBlanks(q.substr(pos, quote == std::string::npos ? std::string::npos : quote - pos));
     if (quote == std::string::npos) break;
     out += '"';
     const auto end = q.find('"', quote + 1);
     const std::string inner =
-        trimmed(q.substr(quote + 1, end == std::string::npos ? std::string::npos : end - quote - 1));
+        session::TrimBlanks(q.substr(quote + 1, end == std::string::npos ? std::string::npos : end - quote - 1));
     if (isValueList(inner)) {
       // Pairs code|caption|: each caption followed by a blank; a last code without one is left out.
       const std::vector<std::string> pieces = session::SplitBars(inner, session::BarList::Terminated);

@@ -51,10 +51,6 @@ int keyId(const std::string& key) {
 
 std::string idKey(int id) { return id ? std::to_string(id) : std::string(); }
 
-std::string trimLeft(const std::string& text) {
-  const std::size_t b = text.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : text.substr(b);
-}
 
 }  // namespace
 
@@ -85,7 +81,7 @@ void runRowCommand(session::zuva_files& files, TabsHost& host, const LinkCommand
       if (n.empty()) return;
       selectRow();
       const std::string file = TemporaryFolder() + TemporaryFileName(c.arg2);
-      if (!session::TBlobChange::instance().FetchBlob(files.Client(), n, c.arg1, file)) return;
+      if (!session::FetchBlob(files.Client(), n, c.arg1, file)) return;
       if (isJpegType(c.arg2, indexTab))
         forms::show_jpeg_file(file);
       else
@@ -305,7 +301,7 @@ void coll_serwer::action(const std::string& key, const std::string& command) {
   const std::string n = recordNumber(key);
   switch (c.kind) {
     case LinkKind::Select:
-      if (!n.empty()) host_.PushIdentifier(trimLeft(files_.RecordNumberToDisplay(n)));
+      if (!n.empty()) host_.PushIdentifier(session::TrimLeft(files_.RecordNumberToDisplay(n)));
       return;
     case LinkKind::CollectionInfo:
       platform::showPlainMessage("Kolekcja zawiera "_cp + std::to_string(collection_->Count()) + " rekordów"_cp);

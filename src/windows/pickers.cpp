@@ -32,7 +32,6 @@ void splitCaption(const std::string& rest, std::string& caption, std::string& va
   std::tie(caption, value) = session::SplitAtBar(rest);
 }
 
-std::string upper(const std::string& text) { return session::upper_converter().Convert(text); }
 
 }  // namespace
 
@@ -117,9 +116,9 @@ bool KindAcceptable(const session::zuva_files& files, char expected, const std::
 int IndexOfLinkName(const session::zuva_files& files, const std::string& name) {
   const auto& indexes = files.Indexes();
   const bool classic = files.Kind() == session::DatabaseKind::Zuva1;
-  const std::string wanted = upper(name);
+  const std::string wanted = session::UpperCp1250(name);
   for (std::size_t i = 0; i < indexes.size(); ++i) {
-    if (classic ? upper(indexes[i]->Name()) == wanted : indexes[i]->Prefix() == name) return static_cast<int>(i);
+    if (classic ? session::UpperCp1250(indexes[i]->Name()) == wanted : indexes[i]->Prefix() == name) return static_cast<int>(i);
   }
   return -1;
 }

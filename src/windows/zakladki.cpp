@@ -47,7 +47,6 @@ using Hourglass = platform::Hourglass;
 // and the window goes on.
 void guarded(const std::function<void()>& fn) { forms::form_guarded(fn, session::ShowError); }
 
-std::string upper(const std::string& text) { return session::upper_converter().Convert(text); }
 
 // A positive decimal collection key as its id, else 0.
 int keyId(const std::string& key) {
@@ -430,9 +429,9 @@ void Zakladki::OdbudujZakladki(bool afterConnect) {
 
   my_sheet* chosen = sheets_.empty() ? nullptr : sheets_.front();
   if (!afterConnect) {
-    const std::string wanted = upper(rememberedTab);
+    const std::string wanted = session::UpperCp1250(rememberedTab);
     for (my_sheet* s : sheets_)
-      if (upper(s->caption_) == wanted) {
+      if (session::UpperCp1250(s->caption_) == wanted) {
         chosen = s;
         break;
       }
@@ -749,9 +748,9 @@ void Zakladki::OdswiezZakladki(const std::string& oldId, const std::string& newI
 }
 
 void Zakladki::PokazWZakladce(const std::string& caption, const std::string& key) {
-  const std::string wanted = upper(caption);
+  const std::string wanted = session::UpperCp1250(caption);
   for (my_sheet* s : sheets_) {
-    if (upper(s->caption_) != wanted) continue;
+    if (session::UpperCp1250(s->caption_) != wanted) continue;
     activate(s);
     if (s->kind_ == 0) {
       const std::string k = static_cast<master_serwer*>(s->server_)->search(key);

@@ -11,6 +11,7 @@
 #include "retrieval/z3950_query.h"
 #include "session/coder.h"
 #include "wyszuk/bn_coder.h"
+#include "session/text_utils.h"
 
 namespace wyszuk {
 namespace {
@@ -154,11 +155,6 @@ int32_t numberOf(const std::string& value) {
   return ec == std::errc{} && end == value.data() + value.size() ? n : 0;
 }
 
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 // The prefix of a word written without one: the first criterion row's, author.
 constexpr char kDefaultPrefix = '@';
@@ -263,7 +259,7 @@ class SimpleQueryParser {
     pos_ = end;
     const std::string_view word = text_.substr(start, end - start);
     // A prefix without a word searches nothing: an empty operand.
-    if (trimBlanks(word).empty()) return {};
+    if (session::TrimView(word).empty()) return {};
     return retrieval::EncodeTerm(word, *retrieval::PrefixAttributes(prefixed ? c : kDefaultPrefix));
   }
 
@@ -324,7 +320,7 @@ std::string RozwinKody(std::string_view text) {
   for (;;) {
     const std::size_t slash = text.find('\\', pos);
     const std::size_t end = slash == std::string_view::npos ? text.size() : slash;
-    out += trimBlanks(text.substr(pos, end - pos));
+    out += session::TrimView(text.substr(pos, end - pos));
     if (slash == std::string_view::npos) break;
     pos = slash + 1;
     if (pos >= text.size()) break;  // a backslash at the very end adds nothing

@@ -4,21 +4,17 @@
 #include "session/message_boxes.h"
 #include "windows/converted_records.h"
 #include "windows/record_editor.h"
+#include "session/text_utils.h"
 
 namespace wyszuk {
 namespace {
 
 using platform::literals::operator""_cp;
 
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 }  // namespace
 
-std::string TransferChain::Caption(const std::string& dokIdt) { return "#" + trimmed(dokIdt); }
+std::string TransferChain::Caption(const std::string& dokIdt) { return "#" + session::TrimBlanks(dokIdt); }
 
 bool TransferChain::PrzeniesRekordy(retrieval::RecordList& records) {
   retrieval::RecordList chain = std::move(records);
@@ -48,7 +44,7 @@ bool TransferChain::PrzeniesRekordy(retrieval::RecordList& records) {
       // The catalogue's single form is named by the empty text.
       if (!windows::check_import_form("")) return true;
       // Records without a DOK_IDT would share the caption "#": each gets one of its own.
-      const std::string caption = trimmed(v).empty() ? windows::import_caption() : Caption(v);
+      const std::string caption = session::TrimBlanks(v).empty() ? windows::import_caption() : Caption(v);
       windows::import_record(caption, "", record);
     }
     chain[i].reset();
@@ -60,9 +56,9 @@ bool TransferChain::PrzeniesRekordy(retrieval::RecordList& records) {
 void TransferChain::PoZapisie(const std::string& oldKey, const std::string& newId) {
   // The newest record (index 0) has no successor.
   for (std::size_t i = list_.size(); i-- > 1;) {
-    const std::string saved = trimmed(list_[i]);
+    const std::string saved = session::TrimBlanks(list_[i]);
     if (saved.empty() || "#" + saved != oldKey) continue;
-    const std::string next = trimmed(list_[i - 1]);
+    const std::string next = session::TrimBlanks(list_[i - 1]);
     if (!next.empty()) windows::UstawPoleRekordu(Caption(next), "DOK_IDO", newId);
     return;
   }

@@ -197,10 +197,13 @@ TEST_F(ZtestTarget, ScanReturnsTheTermsAroundTheOneAskedFor) {
 TEST_F(ZtestTarget, TheExchangeLogHoldsBothDirectionsWithThePasswordMasked) {
   QTemporaryDir dir;
   const std::string log = dir.path().toStdString() + "/Z3950.log";
-  SetExchangeLogFile(log);
-  const bool connected = connect("jan", "tajne");
-  const std::string searched = client.Search("Default", EncodeTerm("3", prefix('!')), 7, 7);
-  SetExchangeLogFile("");
+  bool connected = false;
+  std::string searched;
+  {
+    const ScopedExchangeLogFile logged(log);
+    connected = connect("jan", "tajne");
+    searched = client.Search("Default", EncodeTerm("3", prefix('!')), 7, 7);
+  }
   ASSERT_TRUE(connected);
   EXPECT_EQ(searched, "");
   EXPECT_TRUE(target->waitForLog("Auth idPass jan"));

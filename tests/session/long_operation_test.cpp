@@ -241,14 +241,14 @@ TEST(LongOperations, AnExceptionInsideIsShownOnceAndTheCallerSeesNoResult) {
        "nie"},
       {"fetch", "220",
        [](TZuvaClient& c, const QString& d) {
-         return std::string(TBlobChange::instance().FetchBlob(c, "A1", "okladka.jpg", (d + "/o.jpg").toStdString())
+         return std::string(FetchBlob(c, "A1", "okladka.jpg", (d + "/o.jpg").toStdString())
                                 ? "tak" : "nie");
        },
        "nie"},
       {"add", "220",
        [](TZuvaClient& c, const QString& d) {
          writeFile(d + "/nowy.txt", "abc");
-         return TBlobChange::instance().AddBlob(c, "A1", (d + "/nowy.txt").toStdString());
+         return AddBlob(c, "A1", (d + "/nowy.txt").toStdString());
        },
        "Operacja nie została wykonana"_cp},
   };
@@ -338,22 +338,20 @@ TEST(TBlobChange, AnAttachmentIsUploadedReplacedAndFetchedBackByteForByte) {
   const std::string first = pattern(25000, 7), second = pattern(25000, 13);
   writeFile(dir.filePath("zalacznik.bin"), first);
   writeFile(dir.filePath("nowy.bin"), second);
-  auto& blobs = TBlobChange::instance();
   using Step = GaugeWatch::Step;
 
   {
     GaugeWatch gauge;
-    EXPECT_EQ(blobs.AddBlob(*s.client, "A2", dir.filePath("zalacznik.bin").toStdString()), "");
-    EXPECT_TRUE(blobs.Success());
+    EXPECT_EQ(AddBlob(*s.client, "A2", dir.filePath("zalacznik.bin").toStdString()), "");
     EXPECT_EQ(gauge.steps, (std::vector<Step>{{10000, 25000, true}, {20000, 25000, true}, {25000, 25000, true}}));
   }
   EXPECT_EQ(s.client->ListBlobs("A2"), "plik1.bin");
-  EXPECT_EQ(blobs.ReplaceBlob(*s.client, "A2", "plik1", dir.filePath("nowy.bin").toStdString()), "");
+  EXPECT_EQ(ReplaceBlob(*s.client, "A2", "plik1", dir.filePath("nowy.bin").toStdString()), "");
   EXPECT_EQ(s.client->ListBlobs("A2"), "plik1.bin");
   {
     GaugeWatch gauge;
     const QString down = dir.filePath("pobrany.bin");
-    ASSERT_TRUE(blobs.FetchBlob(*s.client, "A2", "plik1.bin", down.toStdString()));
+    ASSERT_TRUE(FetchBlob(*s.client, "A2", "plik1.bin", down.toStdString()));
     EXPECT_EQ(readFile(down), second);
     EXPECT_EQ(gauge.steps, (std::vector<Step>{{10000, 25000, true}, {20000, 25000, true}, {25000, 25000, true}}));
   }
@@ -361,7 +359,7 @@ TEST(TBlobChange, AnAttachmentIsUploadedReplacedAndFetchedBackByteForByte) {
     // A file smaller than one chunk moves the gauge once, to its full width.
     GaugeWatch gauge;
     const QString down = dir.filePath("okladka.jpg");
-    ASSERT_TRUE(blobs.FetchBlob(*s.client, "A1", "okladka.jpg", down.toStdString()));
+    ASSERT_TRUE(FetchBlob(*s.client, "A1", "okladka.jpg", down.toStdString()));
     EXPECT_EQ(readFile(down).size(), 441u);
     EXPECT_EQ(gauge.steps, (std::vector<Step>{{441, 441, true}}));
   }
@@ -373,16 +371,17 @@ TEST(TBlobChange, RefusalsAndFailuresComeBackToTheCaller) {
   Session s;  // not logged in: the server refuses changes
   QTemporaryDir dir;
   writeFile(dir.filePath("a.txt"), "abc");
-  auto& blobs = TBlobChange::instance();
-  EXPECT_EQ(blobs.AddBlob(*s.client, "A1", dir.filePath("a.txt").toStdString()), "Brak uprawnień"_cp);
-  EXPECT_FALSE(blobs.Success());
-  EXPECT_EQ(blobs.ReplaceBlob(*s.client, "A9999", "x", dir.filePath("a.txt").toStdString()),
+  EXPECT_EQ(AddBlob(*s.client, "A1", dir.filePath("a.txt").toStdString()), "Brak uprawnień"_cp);
+  EXPECT_EQ(ReplaceBlob(*s.client, "A9999", "x", dir.filePath("a.txt").toStdString()),
             "Nie ma rekordu A9999"_cp);
-  EXPECT_FALSE(blobs.FetchBlob(*s.client, "A1", "nie-ma.jpg", dir.filePath("b.jpg").toStdString()));
+  const BlobFetch refused = FetchBlob(*s.client, "A1", "nie-ma.jpg", dir.filePath("b.jpg").toStdString());
+  EXPECT_FALSE(refused.success);
+  EXPECT_EQ(refused.errorText, "");
   EXPECT_FALSE(QFile::exists(dir.filePath("b.jpg")));
   const std::string unwritable = "/nie-ma-takiego-katalogu/b.jpg";
-  EXPECT_FALSE(blobs.FetchBlob(*s.client, "A1", "okladka.jpg", unwritable));
-  EXPECT_EQ(blobs.ErrorText(), "Nie można utworzyć pliku \""_cp + unwritable + "\"");
+  const BlobFetch unwritten = FetchBlob(*s.client, "A1", "okladka.jpg", unwritable);
+  EXPECT_FALSE(unwritten.success);
+  EXPECT_EQ(unwritten.errorText, "Nie można utworzyć pliku \""_cp + unwritable + "\"");
   EXPECT_FALSE(s.client->Broken());
   EXPECT_TRUE(s.errors.empty());
 }

@@ -3,6 +3,9 @@
 #include <QDate>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/codepage.h"
 
 using namespace platform::literals;
@@ -41,6 +44,41 @@ TEST(TextUtils, TrimAndSplit) {
   EXPECT_EQ(JoinNonEmpty("", ", ", "b"), "b");
   EXPECT_EQ(JoinNonEmpty("a", ", ", ""), "a");
   EXPECT_EQ(JoinNonEmpty("", ", ", ""), "");
+}
+
+// The trims and case changes the libraries share: each blank set takes off its own bytes only,
+// and ASCII case changes leave the Polish letters of CP1250 alone where the system's upper-casing
+// changes them.
+TEST(TextUtils, TrimAndCaseFamily) {
+  struct Row {
+    std::string text;
+    Blanks blanks;
+    std::string both, left, right;
+  };
+  const std::vector<Row> rows = {
+      {"  a b  ", Blanks::Space, "a b", "a b  ", "  a b"},
+      {"\t a \t", Blanks::Space, "\t a \t", "\t a \t", "\t a \t"},
+      {"\t a \t", Blanks::SpaceOrTab, "a", "a \t", "\t a"},
+      {"\n a\n ", Blanks::SpaceOrTab, "\n a\n", "\n a\n ", "\n a\n"},
+      {"\n a\n ", Blanks::SpaceOrNewline, "a", "a\n ", "\n a"},
+      {"\r\x01 a\x1b ", Blanks::Controls, "a", "a\x1b ", "\r\x01 a"},
+      {"\xA0" "a\xA0", Blanks::Controls, "\xA0" "a\xA0", "\xA0" "a\xA0", "\xA0" "a\xA0"},  // no-break space stays
+      {"   ", Blanks::Space, "", "", ""},
+      {"", Blanks::Controls, "", "", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(Trim(r.text, r.blanks), r.both);
+    EXPECT_EQ(TrimView(r.text, r.blanks), r.both);
+    EXPECT_EQ(TrimLeft(r.text, r.blanks), r.left);
+    EXPECT_EQ(TrimRight(r.text, r.blanks), r.right);
+  }
+  const std::string polish = "Zażółć gęślą jaźń ŁÓDŹ 1a"_cp;
+  EXPECT_EQ(UpperAscii(polish), "ZAżółć GęśLą JAźń ŁÓDŹ 1A"_cp);
+  EXPECT_EQ(LowerAscii(polish), "zażółć gęślą jaźń ŁÓdŹ 1a"_cp);
+  EXPECT_EQ(UpperAscii('q'), 'Q');
+  EXPECT_EQ(UpperAscii('\xB9'), '\xB9');  // ą
+  EXPECT_EQ(UpperCp1250(polish), "ZAŻÓŁĆ GĘŚLĄ JAŹŃ ŁÓDŹ 1A"_cp);
 }
 
 TEST(TextUtils, BarLists) {
