@@ -36,6 +36,7 @@
 #include "windows/link_commands.h"
 #include "windows/main_window.h"
 #include "windows/queries.h"
+#include "windows/tab_choice.h"
 #include "windows/zuva_serwer.h"
 
 namespace windows {
@@ -268,16 +269,15 @@ void TOknoKDZ::Polacz(const KdzMenuNode& source) {
     onTrigger(item, this, [this, c] { useIndex(c); });
   }
   firstCursor_ = indexes.empty() ? nullptr : indexes.front().get();
-  bool first = true;
-  for (const session::zuva_format& format : files_->Formats()) {
-    if (format.typ != "prezentacja") continue;
-    auto* item = new KdzFormatItem(format.id, format.nam, FormatMenu);
+  // The formats as the main window offers them; a new connection starts at the first.
+  const FormatChoice formats = TabChoice::PresentationFormats(files_->Formats(), std::nullopt);
+  for (const session::zuva_format* format : formats.formats) {
+    auto* item = new KdzFormatItem(format->id, format->nam, FormatMenu);
     FormatMenu->addAction(item);
-    const std::int32_t id = format.id;
+    const std::int32_t id = format->id;
     onTrigger(item, this, [this, id] { useFormat(id); });
-    if (first) files_->SetPresentationFormat(id);
-    first = false;
   }
+  if (formats.chosen >= 0) files_->SetPresentationFormat(formats.formats[std::size_t(formats.chosen)]->id);
   IndeksMenu->menuAction()->setVisible(!IndeksMenu->actions().isEmpty());
   FormatMenu->menuAction()->setVisible(!FormatMenu->actions().isEmpty());
   Zapytanie->setVisible(!files_->Criteria().empty());

@@ -35,7 +35,6 @@ using platform::literals::operator""_cp;
 // The record view's height in design units.
 constexpr int kRecordViewHeight = 50;
 
-
 // Whether a record number reads as a decimal number other than 0 (leading blanks allowed).
 bool namesRecord(const std::string& recordNumber) {
   std::size_t at = recordNumber.find_first_not_of(' ');
@@ -137,9 +136,9 @@ void LinkChoiceLogic::ShowStructure(session::zuva_files& files, const std::strin
 
 void LinkChoiceLogic::show(session::zuva_files& files, const std::string& recordNumber, const std::string& kind,
                            Mode mode) {
-  selected_ = nullptr;
-  roots_.clear();
-  lines_.clear();
+  tree_.selected = nullptr;
+  tree_.roots.clear();
+  tree_.lines.clear();
   structure_.clear();
   mode_ = mode;
   files_ = &files;
@@ -152,27 +151,25 @@ void LinkChoiceLogic::build(const std::string& recordNumber) {
   start_ = recordNumber;
   // The tree format of the session shown, which need not be the main window's.
   treeFormat_ = files_->FormatIdOfType("drzewo");
-  LinksTree tree = BuildLinksTree(
+  tree_.Take(BuildLinksTree(
       *files_, recordNumber, linksFormat_, treeFormat_,
       LinkChoicePicture,
-      [this](const std::string& text) { view().ShowError(text); });
-  roots_ = std::move(tree.roots);
-  selected_ = tree.selected;
-  identifier_ = display(recordNumber);
+      [this](const std::string& text) { view().ShowError(text); }));
+  tree_.identifier = display(recordNumber);
   view().TreeChanged();
   showRecord(recordNumber);
 }
 
 void LinkChoiceLogic::showRecord(const std::string& n) {
-  current_ = n;
+  tree_.current = n;
   if (mode_ == Mode::Structure) {
     buildStructure(n);
     return;
   }
-  lines_.clear();
+  tree_.lines.clear();
   if (files_ && !n.empty()) {
     session::ZuvaRecordPtr entry = files_->First(classic() ? 1 : 21, 1, n, files_->PresentationFormat());
-    if (entry) session::SplitLines(lines_, entry->item(7));
+    if (entry) session::SplitLines(tree_.lines, entry->item(7));
   }
   view().RecordChanged();
 }
@@ -197,12 +194,8 @@ void LinkChoiceLogic::ForgetSession() {
   goTo_ = nullptr;
   fetch_ = nullptr;
   convert_ = nullptr;
-  selected_ = nullptr;
-  roots_.clear();
+  tree_.Clear();
   start_.clear();
-  current_.clear();
-  identifier_.clear();
-  lines_.clear();
   structure_.clear();
   view().TreeChanged();
   view().RecordChanged();
@@ -211,32 +204,22 @@ void LinkChoiceLogic::ForgetSession() {
 
 void LinkChoiceLogic::Click(LinkNode* node) {
   if (!node || !files_) return;
-  selected_ = node;
-  identifier_ = display(node->recordNumber);
+  tree_.selected = node;
+  tree_.identifier = display(node->recordNumber);
   view().SelectionChanged();
   showRecord(node->recordNumber);
 }
 
 void LinkChoiceLogic::Search(const std::string& text) {
-  const std::vector<LinkNode*> nodes = Nodes();
-  if (nodes.empty() || !files_) return;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < nodes.size(); ++i)
-    if (nodes[i] == selected_) start = i;
-  const std::string wanted = session::UpperCp1250(text);
-  for (std::size_t k = 1; k <= nodes.size(); ++k) {
-    LinkNode* node = nodes[(start + k) % nodes.size()];
-    if (session::UpperCp1250(node->caption).find(wanted) == std::string::npos) continue;
-    Click(node);
-    return;
-  }
+  if (!files_) return;
+  if (LinkNode* node = tree_.NextMatch(text)) Click(node);
 }
 
 void LinkChoiceLogic::GoTo() {
   if (!goTo_) return;
   // The callback may close the window, which forgets nothing; a copy keeps it alive meanwhile.
   const LinkGoToCallback goTo = goTo_;
-  if (goTo(identifier_)) view().Close();
+  if (goTo(tree_.identifier)) view().Close();
 }
 
 void LinkChoiceLogic::Take(int node) {
@@ -252,14 +235,14 @@ void LinkChoiceLogic::Take(int node) {
 void LinkChoiceLogic::Fetch() {
   if (fetch_) {
     const LinkImportCallback fetch = fetch_;
-    fetch(identifier_);
+    fetch(tree_.identifier);
   }
 }
 
 void LinkChoiceLogic::Convert() {
   if (convert_) {
     const LinkImportCallback convert = convert_;
-    convert(identifier_);
+    convert(tree_.identifier);
   }
 }
 

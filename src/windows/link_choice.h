@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "windows/link_tree_state.h"
 #include "windows/links_tree.h"
 #include "windows/pickers.h"
 
@@ -95,12 +96,12 @@ class LinkChoiceLogic {
   std::int32_t LinksFormat() const { return linksFormat_; }
   std::int32_t TreeFormat() const { return treeFormat_; }
   const std::string& StartRecord() const { return start_; }
-  const std::string& CurrentRecord() const { return current_; }
-  std::string& IdentifierField() { return identifier_; }
-  const std::vector<std::unique_ptr<LinkNode>>& Roots() const { return roots_; }
-  std::vector<LinkNode*> Nodes() const { return LinkNodesOf(roots_); }
-  LinkNode* Selected() const { return selected_; }
-  const std::vector<std::string>& Lines() const { return lines_; }
+  const std::string& CurrentRecord() const { return tree_.current; }
+  std::string& IdentifierField() { return tree_.identifier; }
+  const std::vector<std::unique_ptr<LinkNode>>& Roots() const { return tree_.roots; }
+  std::vector<LinkNode*> Nodes() const { return tree_.Nodes(); }
+  LinkNode* Selected() const { return tree_.selected; }
+  const std::vector<std::string>& Lines() const { return tree_.lines; }
   const std::vector<PickerNode>& StructureNodes() const { return structure_; }
   // The value of each structure node, in the tree's order.
   std::vector<std::string> StructureValues() const;
@@ -126,11 +127,7 @@ class LinkChoiceLogic {
   std::int32_t treeFormat_ = 0;
   std::int32_t structureFormat_ = 0;
   std::string start_;
-  std::string current_;
-  std::string identifier_;
-  std::vector<std::unique_ptr<LinkNode>> roots_;
-  LinkNode* selected_ = nullptr;
-  std::vector<std::string> lines_;
+  LinkTreeState tree_;
   std::vector<PickerNode> structure_;
 };
 

@@ -1,32 +1,22 @@
 #include "windows/links_logic.h"
 
-#include <QApplication>
 #include <algorithm>
 #include <exception>
 #include <set>
 
-#include "forms/external_programs.h"
-#include "forms/param_dialog.h"
-#include "forms/picture_viewer.h"
-#include "forms/server_params.h"
 #include "platform/codepage.h"
-#include "platform/message_dialog.h"
 #include "session/blob.h"
 #include "session/coder.h"
 #include "session/collection.h"
 #include "session/message_boxes.h"
 #include "session/record_id.h"
-#include "session/run_program.h"
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
 #include "windows/edit_forms_setup.h"
-#include "windows/entry_points.h"
 #include "windows/labels.h"
 #include "windows/link_commands.h"
 #include "windows/record_editor.h"
 #include "windows/record_ops.h"
-#include "windows/settings_loader.h"
-#include "windows/table_reports.h"
 
 namespace windows {
 
@@ -36,8 +26,6 @@ using platform::literals::operator""_cp;
 
 constexpr char kEsc = '\x1b';
 constexpr char kSub = '\x1a';
-// The show mode programs of "@" commands are started with.
-constexpr int kShowMode = 5;
 
 
 
@@ -54,33 +42,6 @@ class Busy {
 };
 
 }  // namespace
-
-// ---- the program's own boxes, cursor and dialogs ----
-
-void LinksView::ShowError(const std::string& text) { session::ShowError(text); }
-void LinksView::ShowMessage(const std::string& text) { platform::showPlainMessage(text); }
-bool LinksView::AskYesNo(const std::string& question) {
-  return session::AskYesNo(question) == session::ID_YES;
-}
-void LinksView::Busy(bool on) {
-  if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
-  else QApplication::restoreOverrideCursor();
-}
-std::string LinksView::ReportParameters(const std::string& caption, const std::string& formText,
-                                        const std::string& values) {
-  std::string result;
-  forms::TOknoParametrow::instance().run_file(caption, ZapiszParametry(formText), result, values);
-  return result;
-}
-bool LinksView::ProgramParameters(session::zuva_files& files, const std::string& caption,
-                                  const std::string& folder, const std::string& formText,
-                                  std::string& values, const std::string& actions) {
-  forms::files_script_session scripts(files);
-  return forms::run_server_form(caption, folder, formText, values, actions, scripts.WhileOpen());
-}
-bool LinksView::ReaderService(session::zuva_files& files, const std::string& command) {
-  return reader_action_dialog(files, command);
-}
 
 // ---- pure helpers ----
 
@@ -145,11 +106,6 @@ std::string LinksLogic::display(const std::string& recordNumber) const {
   return files_ ? files_->RecordNumberToDisplay(recordNumber) : recordNumber;
 }
 
-LinksView& LinksLogic::view() const {
-  static LinksView programs;  // the program's own boxes, cursor and dialogs, drawing nothing
-  return view_ ? *view_ : programs;
-}
-
 bool LinksLogic::inCollection(const std::string& recordNumber) const {
   session::LMcollection* c = host_ ? host_->LocalCollection() : nullptr;
   const int id = files_ && !recordNumber.empty() ? files_->RecordNumberToId(recordNumber) : 0;
@@ -159,8 +115,6 @@ bool LinksLogic::inCollection(const std::string& recordNumber) const {
 int LinksLogic::pictureOf(const std::string& recordNumber) const {
   return inCollection(recordNumber) ? kPictureInCollection : kPictureOutside;
 }
-
-std::vector<LinkNode*> LinksLogic::Nodes() const { return LinkNodesOf(roots_); }
 
 std::vector<std::string> LinksLogic::SortNames() const {
   return files_ ? files_->ComponentSortOrders() : std::vector<std::string>{};
@@ -187,8 +141,8 @@ bool LinksLogic::ShowLinks(session::zuva_files& files, const std::string& record
 void LinksLogic::BuildTree(const std::string& record) {
   const std::string recordNumber = record;  // may be one of the members cleared below
   Busy busy(view());
-  selected_ = nullptr;
-  roots_.clear();
+  tree_.selected = nullptr;
+  tree_.roots.clear();
   root_.clear();
   if (files_) {
     // A parent-chain node that names no record shows the first picture.
@@ -198,11 +152,10 @@ void LinksLogic::BuildTree(const std::string& record) {
           return serverTree || files_->RecordNumberToId(n) >= 1 ? pictureOf(n) : int(kPictureNone);
         },
         [this](const std::string& text) { view().ShowError(text); });
-    roots_ = std::move(tree.roots);
-    selected_ = tree.selected;
     root_ = std::move(tree.root);
+    tree_.Take(std::move(tree));
   }
-  identifier_ = display(recordNumber);
+  tree_.identifier = display(recordNumber);
   view().TreeChanged();
   ShowRecord(recordNumber);
 }
@@ -217,8 +170,8 @@ std::vector<std::string> LinksLogic::ViewLines(const std::string& n) {
 }
 
 void LinksLogic::ShowRecord(const std::string& n) {
-  current_ = n;
-  lines_ = ViewLines(n);
+  tree_.current = n;
+  tree_.lines = ViewLines(n);
   view().RecordChanged();
 }
 
@@ -228,8 +181,8 @@ void LinksLogic::RefreshLinks(const std::string& displayId) {
   BuildTree(root_.empty() ? n : root_);
   for (LinkNode* node : Nodes()) {
     if (node->recordNumber != n) continue;
-    selected_ = node;
-    identifier_ = displayId;
+    tree_.selected = node;
+    tree_.identifier = displayId;
     view().TreeChanged();
     ShowRecord(n);
     return;
@@ -238,12 +191,8 @@ void LinksLogic::RefreshLinks(const std::string& displayId) {
 
 void LinksLogic::Forget() {
   files_ = nullptr;
-  selected_ = nullptr;
-  roots_.clear();
+  tree_.Clear();
   root_.clear();
-  current_.clear();
-  lines_.clear();
-  identifier_.clear();
   view().TreeChanged();
   view().RecordChanged();
 }
@@ -252,8 +201,8 @@ void LinksLogic::Forget() {
 
 void LinksLogic::Click(LinkNode* node) {
   if (!node) return;
-  selected_ = node;
-  identifier_ = display(node->recordNumber);
+  tree_.selected = node;
+  tree_.identifier = display(node->recordNumber);
   ShowRecord(node->recordNumber);
 }
 
@@ -276,49 +225,40 @@ void LinksLogic::DoubleClick(LinkNode* node) {
   node->picture = c->Contains(id) ? kPictureInCollection : kPictureOutside;
   session::ReportCollectionError(c);
   view().NodeChanged(node);
-  ShowRecord(current_);
+  ShowRecord(tree_.current);
   host_->OdswiezPrzegladarki();
 }
 
 std::vector<LinksPopupEntry> LinksLogic::RightButton() {
-  if (!selected_ || !files_) return {};
-  Click(selected_);
-  const std::string& n = selected_->recordNumber;
+  if (!tree_.selected || !files_) return {};
+  Click(tree_.selected);
+  const std::string& n = tree_.selected->recordNumber;
   if (n.empty()) return {};
   session::ZuvaRecordPtr entry = files_->First(Classic() ? 1 : 21, 1, n, files_->PresentationFormat());
   return entry ? PopupEntriesOf(entry->item(7)) : std::vector<LinksPopupEntry>{};
 }
 
 void LinksLogic::Search(const std::string& text) {
-  const std::vector<LinkNode*> nodes = Nodes();
-  if (nodes.empty()) return;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < nodes.size(); ++i)
-    if (nodes[i] == selected_) start = i;
-  const std::string wanted = session::UpperCp1250(text);
-  for (std::size_t k = 1; k <= nodes.size(); ++k) {
-    LinkNode* node = nodes[(start + k) % nodes.size()];
-    if (session::UpperCp1250(node->caption).find(wanted) == std::string::npos) continue;
-    selected_ = node;
-    identifier_ = session::TrimLeft(node->recordNumber);
-    view().TreeChanged();
-    ShowRecord(node->recordNumber);
-    return;
-  }
+  LinkNode* node = tree_.NextMatch(text);
+  if (!node) return;
+  tree_.selected = node;
+  tree_.identifier = session::TrimLeft(node->recordNumber);
+  view().TreeChanged();
+  ShowRecord(node->recordNumber);
 }
 
 void LinksLogic::GoTo() {
-  if (host_ && host_->IdzDoRekordu(identifier_)) view().Close();
+  if (host_ && host_->IdzDoRekordu(tree_.identifier)) view().Close();
 }
 
 void LinksLogic::OpenRecord() {
-  if (identifier_.empty()) return;
-  open_record_of_form(FormLetterOf(identifier_, Classic()), identifier_);
+  if (tree_.identifier.empty()) return;
+  view().OpenRecord(FormLetterOf(tree_.identifier, Classic()), tree_.identifier);
 }
 
 void LinksLogic::DeleteRecord() {
-  if (!selected_ || selected_->recordNumber.empty()) return;
-  const std::string n = selected_->recordNumber;
+  if (!tree_.selected || tree_.selected->recordNumber.empty()) return;
+  const std::string n = tree_.selected->recordNumber;
   if (!delete_record(display(n))) return;
   // Every node of that record goes, with what hangs under it.
   std::function<void(std::vector<std::unique_ptr<LinkNode>>&)> prune =
@@ -332,8 +272,8 @@ void LinksLogic::DeleteRecord() {
           }
         }
       };
-  prune(roots_);
-  selected_ = nullptr;
+  prune(tree_.roots);
+  tree_.selected = nullptr;
   view().TreeChanged();
   bool left = false;
   for (LinkNode* node : Nodes()) left = left || !node->recordNumber.empty();
@@ -341,30 +281,30 @@ void LinksLogic::DeleteRecord() {
 }
 
 void LinksLogic::AddRecord() {
-  if (!selected_) return;
+  if (!tree_.selected) return;
   std::string made;
-  create_linked_record(selected_->recordNumber, made);
+  create_linked_record(tree_.selected->recordNumber, made);
   if (made.empty()) return;
   auto node = std::make_unique<LinkNode>();
   node->recordNumber = made;
   node->caption = "Nowy rekord";
   node->picture = kPictureOutside;
-  node->parent = selected_;
-  selected_->children.push_back(std::move(node));
+  node->parent = tree_.selected;
+  tree_.selected->children.push_back(std::move(node));
   view().TreeChanged();
 }
 
-void LinksLogic::ShowOpenRecords() { show_open_records(); }
+void LinksLogic::ShowOpenRecords() { view().ShowOpenRecords(); }
 
 void LinksLogic::RemoveFromLinks() {
-  if (!selected_ || selected_->recordNumber.empty()) return;
+  if (!tree_.selected || tree_.selected->recordNumber.empty()) return;
   std::string error;
-  set_record_parent(selected_->recordNumber, kNoParent, error);
+  set_record_parent(tree_.selected->recordNumber, kNoParent, error);
   if (!error.empty()) view().ShowError(error);
 }
 
 void LinksLogic::AddLinks() {
-  if (!selected_ || !files_ || !host_) return;
+  if (!tree_.selected || !files_ || !host_) return;
   session::LMcollection* c = host_->LocalCollection();
   if (!c || c->Count() == 0) {
     view().ShowError("Kolekcja jest pusta!");
@@ -373,7 +313,7 @@ void LinksLogic::AddLinks() {
   const std::string question = "Kolekcja zawiera "_cp + std::to_string(c->Count()) + " rekordów.\r\r"_cp +
                                "Czy rzeczywiście dołączyć je do struktury?"_cp;
   if (!view().AskYesNo(question)) return;
-  const std::string parent = selected_->recordNumber;
+  const std::string parent = tree_.selected->recordNumber;
   // A record never becomes its own parent or the parent of one of its ancestors: the new parent
   // and every record above it are refused as a server refusal would be.
   const std::set<std::string> above = ancestorsOf(parent);
@@ -406,10 +346,10 @@ std::set<std::string> LinksLogic::ancestorsOf(const std::string& recordNumber) c
 }
 
 void LinksLogic::Sort(const std::string& sortName) {
-  if (!selected_) return;
+  if (!tree_.selected) return;
   TEdycja* edit = edit_client();
   if (!edit) return;
-  const std::string n = selected_->recordNumber;
+  const std::string n = tree_.selected->recordNumber;
   std::string error;
   {
     Busy busy(view());
@@ -429,30 +369,26 @@ void LinksLogic::link_action(const std::string& command) {
   const LinkCommand c = ParseLinkCommand(command, LinkHost::LinksRecordView);
   switch (c.kind) {
     case LinkKind::Picture: {
-      ShowServerPicture(files_->Client(), c.arg1);
+      view().ShowServerPicture(files_->Client(), c.arg1);
       return;
     }
     case LinkKind::Attachment: {
-      if (current_.empty()) return;
+      if (tree_.current.empty()) return;
       const std::string file = TemporaryFolder() + TemporaryFileName(c.arg2);
-      if (!session::FetchBlob(files_->Client(), current_, c.arg1, file)) return;
-      if (session::UpperCp1250(c.arg2) == "JPG")
-        forms::show_jpeg_file(file);
-      else
-        forms::open_with_program(file);
+      if (!session::FetchBlob(files_->Client(), tree_.current, c.arg1, file)) return;
+      view().ShowAttachment(file, session::UpperCp1250(c.arg2) == "JPG");
       return;
     }
     case LinkKind::Labels:
       for (const auto& [code, text] : c.labels) AddLabel(code, text);
       return;
     case LinkKind::Program:
-      session::RunProgram(c.arg1, forms::quote_argument(Settings().programFolder),
-                          c.hasFolder ? c.arg2 : std::string(), kShowMode);
+      view().StartProgram(c.arg1, c.hasFolder ? c.arg2 : std::string());
       return;
     case LinkKind::ReaderService:
       if (view().ReaderService(*files_, command)) {
-        if (host_) host_->OdswiezZakladki("", current_.empty() ? std::string() : display(current_));
-        ShowRecord(current_);
+        if (host_) host_->OdswiezZakladki("", tree_.current.empty() ? std::string() : display(tree_.current));
+        ShowRecord(tree_.current);
       }
       return;
     case LinkKind::Report:
@@ -512,8 +448,8 @@ void LinksLogic::RunReport(const std::string& name, const std::string& values) {
     ok = files_->Client().ReportWithParameters(report->id, result, resultFile);
   }
   // The links window runs table reports only: the result is a report file.
-  if (ok) PokazPlikZestawienia(report->nam, resultFile);
-  else ReportRequestFailed(files_->Client());
+  if (ok) view().ShowReport(report->nam, resultFile);
+  else view().ReportFailed(files_->Client());
 }
 
 void LinksLogic::RunOperation(const std::string& name, const std::string& values) {
@@ -541,7 +477,7 @@ void LinksLogic::RunOperation(const std::string& name, const std::string& values
     std::string result;
     files_->Client().RunServerProgram(chosen.id, parameters, "", result);
     if (result.empty()) {
-      RefreshLinks(current_.empty() ? std::string() : display(current_));
+      RefreshLinks(tree_.current.empty() ? std::string() : display(tree_.current));
       return;
     }
     view().ShowError(result);

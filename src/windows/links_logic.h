@@ -12,11 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "windows/link_tree_state.h"
 #include "windows/links_tree.h"
 #include "windows/main_logic.h"
 
 namespace session {
 class LMcollection;
+class TZuvaClient;
 class zuva_files;
 }  // namespace session
 
@@ -63,9 +65,9 @@ struct LinksPopupEntry {
 // The in-line report and operation commands of a record's display text, as menu entries.
 std::vector<LinksPopupEntry> PopupEntriesOf(const std::string& text);
 
-// The window's side of the links logic: what it draws and the boxes, cursor and dialogs the
-// logic shows through it. The defaults are the program's own boxes, cursor and dialogs and draw
-// nothing; the window overrides the drawing, tests whatever they watch.
+// The window's side of the links logic: what it draws, and the boxes, cursor, dialogs and windows
+// the logic shows through it. The drawing does nothing unless the window draws; everything the
+// user sees besides is the window's to show (a test gives its own).
 class LinksView {
  public:
   virtual ~LinksView() = default;
@@ -79,29 +81,40 @@ class LinksView {
   virtual bool Visible() const { return true; }
 
   // Boxes: the error box, the plain message and the yes/no question (true for yes).
-  virtual void ShowError(const std::string& text);
-  virtual void ShowMessage(const std::string& text);
-  virtual bool AskYesNo(const std::string& question);
+  virtual void ShowError(const std::string& text) = 0;
+  virtual void ShowMessage(const std::string& text) = 0;
+  virtual bool AskYesNo(const std::string& question) = 0;
   // The wait cursor over a long request: on, then off.
-  virtual void Busy(bool on);
+  virtual void Busy(bool on) = 0;
   // Dialogs. A report's parameter form over the remembered values: the values chosen, empty when
   // cancelled. A program's parameter form with its actions, which look things up in the session:
   // false when cancelled. The reader service of a "&name=value..." command: true when it
   // succeeded.
   virtual std::string ReportParameters(const std::string& caption, const std::string& formText,
-                                       const std::string& values);
+                                       const std::string& values) = 0;
   virtual bool ProgramParameters(session::zuva_files& files, const std::string& caption,
                                  const std::string& folder, const std::string& formText,
-                                 std::string& values, const std::string& actions);
-  virtual bool ReaderService(session::zuva_files& files, const std::string& command);
+                                 std::string& values, const std::string& actions) = 0;
+  virtual bool ReaderService(session::zuva_files& files, const std::string& command) = 0;
+  // Windows and programs. "Otwórz": the record in the editor under a form (empty: none). The
+  // editor's open records. A server picture of a "JPG" link. An attachment fetched into a file:
+  // shown as a picture, else opened with its program. A program of an "@" command started with
+  // the program folder as its argument, in a folder (empty: none given). A table report's result
+  // file in the report preview under the report's name, and a report request that failed.
+  virtual void OpenRecord(const std::string& form, const std::string& identifier) = 0;
+  virtual void ShowOpenRecords() = 0;
+  virtual void ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) = 0;
+  virtual void ShowAttachment(const std::string& file, bool picture) = 0;
+  virtual void StartProgram(const std::string& program, const std::string& folder) = 0;
+  virtual void ShowReport(const std::string& title, const std::string& reportFile) = 0;
+  virtual void ReportFailed(session::TZuvaClient& client) = 0;
 };
 
 class LinksLogic {
  public:
-  LinksLogic() = default;
-  // The window over this logic (not owned); without one nothing is drawn and the program's own
-  // boxes, cursor and dialogs are used.
-  void SetView(LinksView* view) { view_ = view; }
+  // The window over this logic (not owned).
+  explicit LinksLogic(LinksView& view) : view_(&view) {}
+  void SetView(LinksView& view) { view_ = &view; }
   void SetHost(LinksMainHost* host) { host_ = host; }
   LinksMainHost* Host() const { return host_; }
   void SetSession(session::zuva_files* files) { files_ = files; }
@@ -146,15 +159,15 @@ class LinksLogic {
   bool Classic() const;
   const std::string& Caption() const { return caption_; }
   const std::string& RootRecord() const { return root_; }
-  const std::string& CurrentRecord() const { return current_; }
+  const std::string& CurrentRecord() const { return tree_.current; }
   const std::string& ReportValues() const { return reportValues_; }
-  std::string& IdentifierField() { return identifier_; }
-  const std::vector<std::unique_ptr<LinkNode>>& Roots() const { return roots_; }
-  LinkNode* Selected() const { return selected_; }
-  void Select(LinkNode* node) { selected_ = node; }
-  const std::vector<std::string>& Lines() const { return lines_; }
+  std::string& IdentifierField() { return tree_.identifier; }
+  const std::vector<std::unique_ptr<LinkNode>>& Roots() const { return tree_.roots; }
+  LinkNode* Selected() const { return tree_.selected; }
+  void Select(LinkNode* node) { tree_.selected = node; }
+  const std::vector<std::string>& Lines() const { return tree_.lines; }
   // Every node in tree order.
-  std::vector<LinkNode*> Nodes() const;
+  std::vector<LinkNode*> Nodes() const { return tree_.Nodes(); }
 
  private:
   bool inCollection(const std::string& recordNumber) const;
@@ -162,21 +175,17 @@ class LinksLogic {
   std::set<std::string> ancestorsOf(const std::string& recordNumber) const;
   int pictureOf(const std::string& recordNumber) const;
   std::string display(const std::string& recordNumber) const;
-  LinksView& view() const;
+  LinksView& view() const { return *view_; }
 
-  LinksView* view_ = nullptr;
+  LinksView* view_;
   LinksMainHost* host_ = nullptr;
   session::zuva_files* files_ = nullptr;
   std::int32_t linksFormat_ = 0;
   std::int32_t treeFormat_ = 0;
   std::string root_;
-  std::string current_;
   std::string reportValues_;
   std::string caption_;
-  std::string identifier_;
-  std::vector<std::unique_ptr<LinkNode>> roots_;
-  LinkNode* selected_ = nullptr;
-  std::vector<std::string> lines_;
+  LinkTreeState tree_;
 };
 
 }  // namespace windows

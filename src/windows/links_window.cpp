@@ -16,16 +16,26 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "forms/external_programs.h"
 #include "forms/form_engine.h"
+#include "forms/param_dialog.h"
+#include "forms/picture_viewer.h"
 #include "forms/record_view.h"
+#include "forms/server_params.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
+#include "session/run_program.h"
 #include "session/zuva_files.h"
 #include "windows/record_view_width.h"
 #include "windows/application.h"
+#include "windows/entry_points.h"
+#include "windows/link_commands.h"
 #include "windows/main_logic.h"
+#include "windows/record_editor.h"
+#include "windows/report_runner.h"
 #include "windows/settings_loader.h"
+#include "windows/table_reports.h"
 
 namespace windows {
 
@@ -50,6 +60,55 @@ TMyItem::TMyItem(const std::string& caption, std::string cmd, QObject* parent)
   setObjectName("TMyItem");
 }
 
+// ---- the program's boxes, cursor, dialogs and windows ----
+
+void LinksWindowView::ShowError(const std::string& text) { session::ShowError(text); }
+void LinksWindowView::ShowMessage(const std::string& text) { platform::showPlainMessage(text); }
+bool LinksWindowView::AskYesNo(const std::string& question) {
+  return session::AskYesNo(question) == session::ID_YES;
+}
+void LinksWindowView::Busy(bool on) {
+  if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+  else QApplication::restoreOverrideCursor();
+}
+std::string LinksWindowView::ReportParameters(const std::string& caption, const std::string& formText,
+                                              const std::string& values) {
+  std::string result;
+  forms::TOknoParametrow::instance().run_file(caption, ZapiszParametry(formText), result, values);
+  return result;
+}
+bool LinksWindowView::ProgramParameters(session::zuva_files& files, const std::string& caption,
+                                        const std::string& folder, const std::string& formText,
+                                        std::string& values, const std::string& actions) {
+  forms::files_script_session scripts(files);
+  return forms::run_server_form(caption, folder, formText, values, actions, scripts.WhileOpen());
+}
+bool LinksWindowView::ReaderService(session::zuva_files& files, const std::string& command) {
+  return reader_action_dialog(files, command);
+}
+void LinksWindowView::OpenRecord(const std::string& form, const std::string& identifier) {
+  open_record_of_form(form, identifier);
+}
+void LinksWindowView::ShowOpenRecords() { show_open_records(); }
+void LinksWindowView::ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) {
+  windows::ShowServerPicture(client, pictureId);
+}
+void LinksWindowView::ShowAttachment(const std::string& file, bool picture) {
+  if (picture)
+    forms::show_jpeg_file(file);
+  else
+    forms::open_with_program(file);
+}
+void LinksWindowView::StartProgram(const std::string& program, const std::string& folder) {
+  // The show mode programs of "@" commands are started with.
+  constexpr int kShowMode = 5;
+  session::RunProgram(program, forms::quote_argument(Settings().programFolder), folder, kShowMode);
+}
+void LinksWindowView::ShowReport(const std::string& title, const std::string& reportFile) {
+  PokazPlikZestawienia(title, reportFile);
+}
+void LinksWindowView::ReportFailed(session::TZuvaClient& client) { ReportRequestFailed(client); }
+
 // ---- the window ----
 
 namespace {
@@ -71,7 +130,7 @@ QIcon nodeIcon(const char* file) {
 }  // namespace
 
 
-TOknoPowiazan::TOknoPowiazan() : QMainWindow(nullptr) {
+TOknoPowiazan::TOknoPowiazan() : QMainWindow(nullptr), logic_(static_cast<LinksView&>(*this)) {
   setObjectName("TOknoPowiazan");
   setWindowTitle(platform::toQt("Schemat powiązań"_cp));
   resize(640, 600);
@@ -132,8 +191,6 @@ TOknoPowiazan::TOknoPowiazan() : QMainWindow(nullptr) {
   OperacjaMenu->setObjectName("OperacjaMenu");
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
-
-  logic_.SetView(this);
 
   auto on = [this](auto* sender, auto signal, std::function<void()> fn) {
     connect(sender, signal, this, [this, fn] {

@@ -26,6 +26,7 @@ class QWidget;
 
 namespace session {
 class LMcollection;
+class TZuvaClient;
 class zuva_files;
 struct zuva_report;
 }  // namespace session
@@ -48,7 +49,30 @@ class TMyItem : public QAction {
   std::string command;
 };
 
-class TOknoPowiazan : public QMainWindow, private LinksView {
+// The links logic's boxes, cursor, dialogs and windows as the program shows them: its own error
+// box, message and question boxes, wait cursor, parameter forms, reader services, editor, picture
+// viewer, report preview and program launcher. It draws nothing: the links window does.
+class LinksWindowView : public LinksView {
+ public:
+  void ShowError(const std::string& text) override;
+  void ShowMessage(const std::string& text) override;
+  bool AskYesNo(const std::string& question) override;
+  void Busy(bool on) override;
+  std::string ReportParameters(const std::string& caption, const std::string& formText,
+                               const std::string& values) override;
+  bool ProgramParameters(session::zuva_files& files, const std::string& caption, const std::string& folder,
+                         const std::string& formText, std::string& values, const std::string& actions) override;
+  bool ReaderService(session::zuva_files& files, const std::string& command) override;
+  void OpenRecord(const std::string& form, const std::string& identifier) override;
+  void ShowOpenRecords() override;
+  void ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) override;
+  void ShowAttachment(const std::string& file, bool picture) override;
+  void StartProgram(const std::string& program, const std::string& folder) override;
+  void ShowReport(const std::string& title, const std::string& reportFile) override;
+  void ReportFailed(session::TZuvaClient& client) override;
+};
+
+class TOknoPowiazan : public QMainWindow, private LinksWindowView {
  public:
   TOknoPowiazan();
 

@@ -23,6 +23,7 @@
 #include "retrieval/exchange_log.h"
 #include "retrieval/marc_reader.h"
 #include "retrieval/marc_state.h"
+#include "retrieval/z3950_search.h"
 #include "retrieval/z3950_socket.h"
 #include "retrieval/z3950_source.h"
 #include "session/coder.h"
@@ -68,13 +69,6 @@ Destination currentDestination() {
   d.letterTyped = files && files->Kind() != session::DatabaseKind::Zuva1;
   if (d.letterTyped) d.targetKinds = files->Client().ServerInfo("rekordy");
   return d;
-}
-
-// A failed exchange's text with the connection's own reason below it (a silent target, a wait the
-// user broke off), so the box says what happened.
-std::string withReason(const std::string& text, const retrieval::Z3950Client& client) {
-  if (client.usable() || client.error().empty() || client.error() == text) return text;
-  return text + "\n" + client.error();
 }
 
 const retrieval::dll_converter* converterFor(const Destination& d) {
@@ -396,19 +390,10 @@ void TOknoZ3950::search() {
   retrieval::Z3950Client& client = *client_;
   std::string& error = error_;
   session::TOknoProgresji::instance().run_breakable("Trwa wyszukiwanie", [&] {
-    // Set first, so that a failure that raises never leaves the previous search's text.
-    error = "Błąd połączenia z serwisem Z39.50"_cp;
-    if (!client.Connect(source.ip, source.port, source.user, source.password)) {
-      error = withReason(error, client);
-      return;
-    }
-    error = client.Search(source.baza, encoded, 7, 7);
-    if (!error.empty()) {
-      error = withReason(error, client);
-      return;
-    }
+    retrieval::SearchZ3950(client, {source.ip, source.port, source.user, source.password, source.baza}, encoded,
+                           error);
     // The first records are fetched here too, so the list is built without asking the target.
-    client.FetchRecord(1);
+    if (error.empty()) client.FetchRecord(1);
   });
   if (!error_.empty()) {
     session::ShowError(error_);

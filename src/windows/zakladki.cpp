@@ -34,6 +34,7 @@
 #include "windows/links_window.h"
 #include "windows/queries.h"
 #include "windows/settings_loader.h"
+#include "windows/tab_choice.h"
 
 namespace windows {
 
@@ -326,43 +327,45 @@ void Zakladki::clearOwned(QMenu* menu) {
 // ---- rebuilding ----
 
 void Zakladki::OdbudujZakladki(bool afterConnect) {
-  std::string rememberedTab, rememberedFormat;
+  std::optional<TabChoice::Shown> shown;
   if (!afterConnect) {
-    if (my_sheet* s = CurrentSheet()) rememberedTab = s->caption();
+    shown.emplace();
+    if (my_sheet* s = CurrentSheet()) shown->tab = s->caption();
     if (parts_.formatMenu)
       for (QAction* a : parts_.formatMenu->actions())
-        if (auto* f = dynamic_cast<FormatItem*>(a); f && f->isChecked()) rememberedFormat = f->name;
+        if (auto* f = dynamic_cast<FormatItem*>(a); f && f->isChecked()) shown->format = f->name;
   }
   const bool open = session_ && session_->Opened();
   // The tabs go first: after a reload of the descriptors their cursors are gone, and nothing may
   // lay a browser out over them while the menus are rebuilt.
   removeTabs();
 
+  std::vector<std::string> indexNames;
+  if (open)
+    for (const auto& index : session_->Indexes()) indexNames.push_back(index->Name());
+  static const std::vector<session::zuva_format> noFormats;
+  static const std::vector<session::zuva_criterium> noCriteria;
+  const TabChoice choice(open ? session_->Formats() : noFormats, session_ ? session_->Criteria() : noCriteria,
+                         std::move(indexNames), coll_ != nullptr, shown);
+  if (const std::optional<std::int32_t> tree = choice.TreeFormat()) set_links_tree_format(*tree);
+
   // "&Format"
   if (parts_.formatMenu) {
     clearOwned(parts_.formatMenu);
-    if (open) {
-      FormatItem* chosen = nullptr;
-      for (const session::zuva_format& f : session_->Formats()) {
-        if (f.typ == "drzewo") {
-          set_links_tree_format(f.id);
-          continue;
-        }
-        if (f.typ != "prezentacja") continue;
-        auto* item = new FormatItem(f.id, f.nam, parts_.formatMenu);
-        const std::int32_t id = f.id;
-        QObject::connect(item, &QAction::triggered, item, [this, id] { guarded([&] { ZmienFormat(id); }); });
-        parts_.formatMenu->addAction(item);
-        if (!chosen || (!afterConnect && f.nam == rememberedFormat)) chosen = item;
-      }
-      if (chosen) {
-        session_->SetPresentationFormat(chosen->formatId);
-        chosen->setChecked(true);
-      }
+    const FormatChoice& formats = choice.Formats();
+    FormatItem* chosen = nullptr;
+    for (std::size_t i = 0; i < formats.formats.size(); ++i) {
+      const session::zuva_format& f = *formats.formats[i];
+      auto* item = new FormatItem(f.id, f.nam, parts_.formatMenu);
+      const std::int32_t id = f.id;
+      QObject::connect(item, &QAction::triggered, item, [this, id] { guarded([&] { ZmienFormat(id); }); });
+      parts_.formatMenu->addAction(item);
+      if (int(i) == formats.chosen) chosen = item;
     }
-  } else if (open) {
-    for (const session::zuva_format& f : session_->Formats())
-      if (f.typ == "drzewo") set_links_tree_format(f.id);
+    if (chosen) {
+      session_->SetPresentationFormat(chosen->formatId);
+      chosen->setChecked(true);
+    }
   }
 
   // "&Zestawienie" and the report buttons
@@ -382,14 +385,11 @@ void Zakladki::OdbudujZakladki(bool afterConnect) {
   // "E&lementarne"
   if (parts_.elementaryMenu) {
     clearOwned(parts_.elementaryMenu);
-    if (session_) {
-      for (const session::zuva_criterium& c : session_->Criteria()) {
-        if (c.opt.find('N') != std::string::npos) continue;
-        auto* item = new ElementarneItem(c, parts_.elementaryMenu);
-        QObject::connect(item, &QAction::triggered, item,
-                         [this, item] { guarded([&] { RunCriterion(item->criterion); }); });
-        parts_.elementaryMenu->addAction(item);
-      }
+    for (const session::zuva_criterium* c : choice.Criteria()) {
+      auto* item = new ElementarneItem(*c, parts_.elementaryMenu);
+      QObject::connect(item, &QAction::triggered, item,
+                       [this, item] { guarded([&] { RunCriterion(item->criterion); }); });
+      parts_.elementaryMenu->addAction(item);
     }
   }
 
@@ -400,42 +400,27 @@ void Zakladki::OdbudujZakladki(bool afterConnect) {
   if (!pagesGuard_) return;
   changingTabs_ = true;
   my_sheet* localSheet = nullptr;
-  if (open) {
-    const auto& indexes = session_->Indexes();
-    for (std::size_t i = 0; i < indexes.size(); ++i) {
-      auto* sheet = new my_sheet(std::make_unique<master_serwer>(*session_, static_cast<int>(i), *this), 0);
-      sheet->owner_ = this;
-      sheet->caption_ = indexes[i]->Name();
-      sheet->setObjectName("my_sheet");
-      parts_.pages->addTab(sheet, platform::toQt(sheet->caption_));
-      sheets_.push_back(sheet);
-      if (parts_.indexMenu) {
-        auto* item = new TIndexItem(sheet, parts_.indexMenu);
-        QObject::connect(item, &QAction::triggered, item, [this, sheet] { guarded([&] { activate(sheet); }); });
-        parts_.indexMenu->addAction(item);
-      }
-    }
-    if (!indexes.empty() && coll_) {
-      auto* sheet = new my_sheet(static_cast<forms::LMserwer*>(coll_.get()), 1);
-      sheet->owner_ = this;
-      sheet->caption_ = "Kolekcja lokalna";
-      sheet->setObjectName("my_sheet");
-      parts_.pages->addTab(sheet, platform::toQt(sheet->caption_));
-      sheets_.push_back(sheet);
+  const std::vector<std::string>& captions = choice.Tabs();
+  for (std::size_t i = 0; i < captions.size(); ++i) {
+    const bool local = choice.LocalTab() && i + 1 == captions.size();
+    auto* sheet = local ? new my_sheet(static_cast<forms::LMserwer*>(coll_.get()), 1)
+                        : new my_sheet(std::make_unique<master_serwer>(*session_, static_cast<int>(i), *this), 0);
+    sheet->owner_ = this;
+    sheet->caption_ = captions[i];
+    sheet->setObjectName("my_sheet");
+    parts_.pages->addTab(sheet, platform::toQt(sheet->caption_));
+    sheets_.push_back(sheet);
+    if (local) {
       localSheet = sheet;
+    } else if (parts_.indexMenu) {
+      auto* item = new TIndexItem(sheet, parts_.indexMenu);
+      QObject::connect(item, &QAction::triggered, item, [this, sheet] { guarded([&] { activate(sheet); }); });
+      parts_.indexMenu->addAction(item);
     }
   }
   if (parts_.indexMenu) parts_.indexMenu->menuAction()->setVisible(!sheets_.empty());
 
-  my_sheet* chosen = sheets_.empty() ? nullptr : sheets_.front();
-  if (!afterConnect) {
-    const std::string wanted = session::UpperCp1250(rememberedTab);
-    for (my_sheet* s : sheets_)
-      if (session::UpperCp1250(s->caption_) == wanted) {
-        chosen = s;
-        break;
-      }
-  }
+  my_sheet* chosen = choice.ChosenTab() < 0 ? nullptr : sheets_[std::size_t(choice.ChosenTab())];
   if (chosen) parts_.pages->setCurrentWidget(chosen);
   changingTabs_ = false;
   if (chosen) chosen->on_show();

@@ -39,6 +39,7 @@
 #include "retrieval/marc_reader.h"
 #include "retrieval/marc_state.h"
 #include "retrieval/z3950_client.h"
+#include "retrieval/z3950_search.h"
 #include "retrieval/z3950_socket.h"
 #include "retrieval/z3950_source.h"
 #include "session/collection.h"
@@ -517,30 +518,23 @@ void TForm1::WykonajZapytanie(const std::string& encoding, const std::string* hi
   const ZrodloDef source = *source_;
   retrieval::Z3950Client& client = *client_;
   bool connected = false;
-  std::string connectError, searchError;
+  std::string error;
   bool finished = false;
   {
     Hourglass hourglass;
     Edit3->clear();
     // The connection and the search run on a worker; the window thread stays in the wait window.
     finished = session::TOknoProgresji::instance().run_with_wait_window("Trwa wyszukiwanie", [&] {
-      connected = client.Connect(source.host, source.port, source.user, source.password);
-      if (!connected) {
-        connectError = client.error();
-        return;
-      }
-      searchError = client.Search(source.database, encoding, 7, 7);
+      const retrieval::Z3950SearchTarget target{source.host, source.port, source.user, source.password,
+                                                source.database};
+      connected = retrieval::SearchZ3950(client, target, encoding, error);
     });
     if (connected && historyText) OknoZlozone->DodajDoHistorii(encoding, *historyText);
   }
   if (!finished) return;  // the worker's failure has been shown
-  if (!connected) {
-    // Said, so that a refused connection never looks like a search without hits.
-    trace("Błąd połączenia z serwisem Z39.50"_cp + "\n" + connectError);
-    return;
-  }
-  if (!searchError.empty()) {
-    trace(searchError);
+  // A refused connection is said too, so that it never looks like a search without hits.
+  if (!error.empty()) {
+    trace(error);
     return;
   }
   Panel1->repaint();

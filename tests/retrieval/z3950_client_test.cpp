@@ -14,6 +14,7 @@
 #include "retrieval/ber_test_support.h"
 #include "retrieval/exchange_log.h"
 #include "retrieval/z3950_query.h"
+#include "retrieval/z3950_search.h"
 
 using namespace platform::literals;
 using namespace retrieval;
@@ -131,6 +132,41 @@ TEST_F(ClientTest, SearchResultsAndFailures) {
   ASSERT_TRUE(client.Connect("host", 210, "", ""));
   EXPECT_EQ(client.Search("Default", EncodeTerm("x", {4}), 7, 7), "Błędna struktura odpowiedzi"_cp);
   EXPECT_EQ(client.count(), 0);
+}
+
+// The search both programs run: the text the user is shown for each way it ends.
+TEST_F(ClientTest, TheSearchFlowSaysHowItEnded) {
+  const std::string refused = "Błąd połączenia z serwisem Z39.50"_cp;
+  struct Case {
+    const char* what;
+    std::string refuse;
+    std::deque<std::string> answers;
+    bool connected;
+    std::string error;
+  } cases[] = {
+      {"hits", "", {initResponse(), searchResponse(3)}, true, ""},
+      {"a refused connection, with its reason", "Nie można połączyć z serwerem"_cp, {}, false,
+       refused + "\nNie można połączyć z serwerem"_cp},
+      {"an unanswered Init", "", {}, false, refused + "\nBrak odpowiedzi w zadanym czasie"_cp},
+      {"a refused search: the target's text alone", "",
+       {initResponse(), cons(23, ctx(23, IntToBer(0)) + ctx(24, hex("01")) + ctx(22, hex("00")) +
+                                     cons(130, Encode(kUniversal, false, 26, "Unsupported use")))},
+       true, "Błąd - Unsupported use"_cp},
+      {"a search left unanswered", "", {initResponse()}, true,
+       "Przerwane połączenie\nBrak odpowiedzi w zadanym czasie"_cp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    target.refuse = c.refuse;
+    target.answers = c.answers;
+    target.requests.clear();
+    std::string error = "an earlier search's text";
+    EXPECT_EQ(SearchZ3950(client, {"host", 210, "jan", "x", "Default"}, EncodeTerm("kot", {4}), error), c.connected);
+    EXPECT_EQ(error, c.error);
+    if (c.connected) {
+      EXPECT_EQ(target.requests.at(1).tag, 22);  // the searchRequest
+    }
+  }
 }
 
 TEST_F(ClientTest, RecordsAreFetchedAWindowAtATime) {

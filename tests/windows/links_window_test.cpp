@@ -86,18 +86,24 @@ class FakeHost : public LinksMainHost {
   std::vector<std::string> calls;
 };
 
-// The window's side as a test sees it: closings counted and the wait cursor's depth followed;
-// boxes and dialogs are the program's own, answered through their hooks.
-class FakeView : public LinksView {
+// The window's side as a test sees it: closings counted, the wait cursor's depth followed and the
+// editor's windows asked for recorded; boxes and dialogs are the program's own, answered through
+// their hooks.
+class FakeView : public LinksWindowView {
  public:
   void Close() override { ++*closed; }
   void Busy(bool on) override {
     depth += on ? 1 : -1;
     if (on) ++waits;
   }
+  void OpenRecord(const std::string& form, const std::string& identifier) override {
+    opened.push_back(form + " " + identifier);
+  }
+  void ShowOpenRecords() override { opened.push_back("open records"); }
   int* closed = nullptr;
   int depth = 0;
   int waits = 0;
+  std::vector<std::string> opened;
 };
 
 // The demo catalogue with a table report and a program with a parameter form.
@@ -134,7 +140,6 @@ struct Fixture : zuva_test::MessageCapture<> {
     host.collection = collection.get();
     logic.SetHost(&host);
     view.closed = &closed;
-    logic.SetView(&view);
   }
   std::string rn(const std::string& display) const { return files->DisplayToRecordNumber(display); }
   int id(const std::string& display) const { return files->RecordNumberToId(rn(display)); }
@@ -169,7 +174,7 @@ struct Fixture : zuva_test::MessageCapture<> {
   std::unique_ptr<session::LMcollection> collection;
   FakeHost host;
   FakeView view;
-  LinksLogic logic;
+  LinksLogic logic{view};
   int closed = 0;
 };
 
@@ -298,10 +303,10 @@ TEST(LinksTree, RefreshRebuildsFromTheRootAndSelectsTheChangedRecord) {
   EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A5"));
 
   // Not showing: nothing happens.
-  struct Hidden : LinksView {
+  struct Hidden : LinksWindowView {
     bool Visible() const override { return false; }
   } hidden;
-  fx.logic.SetView(&hidden);
+  fx.logic.SetView(hidden);
   fx.logic.RefreshLinks("A3");
   EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A5"));
 }
@@ -354,6 +359,17 @@ TEST(LinksActions, GoToClosesTheWindowOnlyWhenTheMainWindowFoundTheRecord) {
   fx.logic.GoTo();
   EXPECT_EQ(fx.closed, 1);
   EXPECT_EQ(fx.host.take(), (std::vector<std::string>{"go A4", "go A4"}));
+}
+
+TEST(LinksActions, TheEditorsWindowsAreAskedOfTheWindow) {
+  Fixture fx("ZUVA3", kParents);
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A4"), "struktura"));
+  fx.logic.Click(fx.node("A3"));
+  fx.logic.OpenRecord();
+  fx.logic.ShowOpenRecords();
+  fx.logic.IdentifierField().clear();
+  fx.logic.OpenRecord();  // no identifier: nothing to open
+  EXPECT_EQ(fx.view.opened, (std::vector<std::string>{"A A3", "open records"}));
 }
 
 TEST(LinksActions, TheRightButtonShowsTheSelectedRecordAndLeavesTextLinksOutOfTheMenu) {
@@ -488,7 +504,6 @@ class LinksEditing : public zuva_test::EditingSession {
     host.collection = collection.get();
     logic.SetHost(&host);
     view.closed = &closed;
-    logic.SetView(&view);
   }
   void TearDown() override {
     collection.reset();
@@ -513,7 +528,7 @@ class LinksEditing : public zuva_test::EditingSession {
   std::unique_ptr<session::LMcollection> collection;
   FakeHost host;
   FakeView view;
-  LinksLogic logic;
+  LinksLogic logic{view};
   int closed = 0;
   std::optional<session::ScopedCollectionFolder> collectionFolder;  // the test's folder while it runs
 };

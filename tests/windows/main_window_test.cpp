@@ -349,62 +349,51 @@ void loginAsAnna(TForm1& window) {
 bool shown(QMenu* menu) { return menu->menuAction()->isVisible(); }
 bool shown(QWidget* w) { return !w->isHidden(); }
 
-// For each database kind: what the window shows logged out and logged in, and nothing more.
+// The window shows what the access table gives for its state and server, logged out and logged
+// in (the table itself is tested on its own).
 TEST(MainWindowStates, EachAccessStateShowsItsMenusAndButtons) {
-  struct Case {
-    const char* kind;
-    const char* wersja;
-    int loggedIn;
-    bool operation, link;
-  } cases[] = {
-      {"ZUVA3", "2009.05.01", kLoggedInTyped, true, false},
-      {"ZUVA2", "2009.05.01", kLoggedInTyped, true, false},
-      {"ZUVA1", "2003.09.01", kLoggedInClassic, false, true},
-      {"ZUVA1", "2004.01.01", kLoggedInClassic, true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + " " + c.wersja);
-    TestServer server{{"--kind", c.kind, "--wersja", c.wersja}};
-    ASSERT_TRUE(server.started());
-    zuva_test::MessageCapture<> shownMessages;
-    Folder folder;
-    installIcons(folder);
-    writeSettings(folder.file("ZUVA_TCP.INI"),
-                  "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Demo\nip=127.0.0.1\nport=" +
-                      std::to_string(server.port()) + "\nuser=anna\n");
-    Application app;
-    auto window = StartZuvaTcp(app, {}, folder.path);
-    ASSERT_EQ(window->AccessState(), kLoggedOut);
-    EXPECT_TRUE(shown(window->EditButtons) && shown(window->LoginButton));
-    EXPECT_FALSE(window->LogoutButton->isEnabled());
-    EXPECT_FALSE(window->Zmiehas1->isEnabled());
-    EXPECT_TRUE(window->Zaloguj1->isEnabled());
-    EXPECT_FALSE(shown(window->RekordMenu) || shown(window->OperacjaMenu));
-    for (QWidget* b : {window->OtworzButton, window->NowyButton, window->PokazButton, window->UsunButton,
-                       window->PowiazButton, window->BlobButton, window->ImportButton})
-      EXPECT_FALSE(shown(b)) << b->objectName().toStdString();
+  TestServer server{{"--kind", "ZUVA1", "--wersja", "2004.01.01"}};
+  ASSERT_TRUE(server.started());
+  zuva_test::MessageCapture<> shownMessages;
+  Folder folder;
+  installIcons(folder);
+  writeSettings(folder.file("ZUVA_TCP.INI"),
+                "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Demo\nip=127.0.0.1\nport=" +
+                    std::to_string(server.port()) + "\nuser=anna\n");
+  Application app;
+  auto window = StartZuvaTcp(app, {}, folder.path);
+  const auto expectShown = [&](Dostep state) {
+    SCOPED_TRACE(state);
+    ASSERT_EQ(window->AccessState(), state);
+    session::TZuvaClient& client = window->Session()->Client();
+    const AccessView v = AccessViewOf(state, client.ServerInfo("wersja"), client.ServerInfo("blob") == "T", false);
+    EXPECT_EQ(shown(window->EditButtons), v.editButtons);
+    EXPECT_EQ(shown(window->LogowanieMenu), v.loginMenu);
+    EXPECT_EQ(shown(window->RekordMenu), v.recordMenu);
+    EXPECT_EQ(shown(window->OperacjaMenu), v.operationMenu);
+    for (QAction* a : {window->Wyloguj1, window->Zmiehas1}) EXPECT_EQ(a->isEnabled(), v.logoutEnabled);
+    EXPECT_EQ(window->LogoutButton->isEnabled(), v.logoutEnabled);
+    for (QWidget* b : {window->OtworzButton, window->NowyButton, window->PokazButton, window->UsunButton})
+      EXPECT_EQ(shown(b), v.recordButtons) << b->objectName().toStdString();
+    EXPECT_EQ(shown(window->PowiazButton), v.linkButton);
+    EXPECT_EQ(shown(window->BlobButton), v.blobButton);
+    EXPECT_EQ(shown(window->ImportButton), v.importButton);
+    // The server's menus do not depend on the state.
     EXPECT_TRUE(shown(window->FormatMenu) && shown(window->ZapytanieMenu) && shown(window->ZestawienieMenu));
     EXPECT_TRUE(shown(window->IndeksMenu));
+  };
+  expectShown(kLoggedOut);
+  EXPECT_TRUE(shown(window->LoginButton) && window->Zaloguj1->isEnabled());
 
-    loginAsAnna(*window);
-    EXPECT_EQ(window->AccessState(), c.loggedIn);
-    EXPECT_TRUE(window->LogoutButton->isEnabled() && window->Zmiehas1->isEnabled());
-    EXPECT_TRUE(shown(window->RekordMenu));
-    EXPECT_EQ(shown(window->OperacjaMenu), c.operation);
-    EXPECT_EQ(shown(window->PowiazButton), c.link);
-    for (QWidget* b : {window->OtworzButton, window->NowyButton, window->PokazButton, window->UsunButton})
-      EXPECT_TRUE(shown(b)) << b->objectName().toStdString();
-    EXPECT_FALSE(shown(window->ImportButton));  // no Z39.50 or import sources
-    // The new-record entries of the server's forms.
-    EXPECT_FALSE(window->NowyMenu->actions().isEmpty());
-    EXPECT_EQ(window->NowyMenu->actions().size(), window->DodajMenu->actions().size());
+  loginAsAnna(*window);
+  expectShown(kLoggedInClassic);
+  // The new-record entries of the server's forms.
+  EXPECT_FALSE(window->NowyMenu->actions().isEmpty());
+  EXPECT_EQ(window->NowyMenu->actions().size(), window->DodajMenu->actions().size());
 
-    window->LogoutButton->click();
-    EXPECT_EQ(window->AccessState(), kLoggedOut);
-    EXPECT_FALSE(shown(window->RekordMenu) || shown(window->OperacjaMenu));
-    window->close();
-    window.reset();
-  }
+  window->LogoutButton->click();
+  expectShown(kLoggedOut);
+  window->close();
 }
 
 TEST_F(MainWindowTest, SearchOnlyCataloguesShowNoLoginAndOldServersRefuseThePasswordChange) {
