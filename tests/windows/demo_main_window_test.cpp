@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -205,6 +206,69 @@ TEST(DemoLinking, TheOperationMenuLinksARecordToItsParent) {
   session::ZuvaRecordPtr child = files.Seek(21, 2, "A1", "", 1);
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(files.DisplayKey(child.get()), "A7");
+}
+
+// "Powiąż z nadrzędnym" in a book's full view, clicked in the main window: the form comes with the
+// book, the series "Trylogia" is typed as the parent, and the server's record of the book then
+// names the series as its parent, on the classic kind and a letter-typed one.
+TEST(DemoLinking, TheFullViewLinksABookToItsSeries) {
+  for (const char* kind : {"ZUVA1", "ZUVA3"}) {
+    SCOPED_TRACE(kind);
+    const bool classic = std::string(kind) == "ZUVA1";
+    const std::string book = classic ? "3" : "A3", series = classic ? "205" : "A205";
+    DemoWindow demo({"--kind", kind});
+    ASSERT_TRUE(demo.server.started());
+    demo.login();
+    for (QAction* a : demo.window->FormatMenu->actions())
+      if (a->text() == QString::fromUtf8("Pełny")) a->trigger();
+    ASSERT_TRUE(demo.showTab("Tytuł"));
+    EXPECT_NE(demo.search("Ogniem").find("Ogniem i mieczem"), std::string::npos);
+    my_sheet* sheet = demo.window->Tabs().CurrentSheet();
+    ASSERT_NE(sheet->browser(), nullptr);
+
+    const std::string action = "OPERACJA Powiąż z rekordem nadrzędnym|REKORD|"_cp + book;
+    forms::LMlink* link = nullptr;
+    for (forms::LMklatka* cell : sheet->browser()->cells())
+      if (cell->key() == sheet->browser()->SelectedKey)
+        for (forms::LMlink* l : cell->findChildren<forms::LMlink*>())
+          if (l->action == action) link = l;
+    ASSERT_NE(link, nullptr) << "no \"Powiąż z nadrzędnym\" in the book's full view";
+    EXPECT_EQ(link->text(), QString::fromUtf8("Powiąż z nadrzędnym"));
+
+    std::string shownBook;
+    zuva_test::AnswersOf<forms::TOknoParametrow> answers({[&](forms::TOknoParametrow& d) {
+      shownBook = d.findChild<QLineEdit*>("REKORD")->text().toStdString();
+      d.findChild<QLineEdit*>("NADRZEDNY")->setText(QString::fromStdString(series));
+      photograph(&d, std::string("series-form-") + kind);
+      d.executeButton()->click();
+    }});
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(link, &press);
+    ASSERT_TRUE(zuva_test::waitFor([&] { return answers.shown() == 1u; }));
+    EXPECT_EQ(shownBook, book);
+    EXPECT_EQ(demo.plain, std::vector<std::string>{});
+    EXPECT_EQ(demo.boxes, std::vector<std::string>{});
+
+    // The book as the server holds it: its parent field names the series; the series' structure
+    // holds the book.
+    session::zuva_files files("127.0.0.1", demo.server.port(), [](const std::string&) {}, true,
+                              zuva_test::serverWaits());
+    ASSERT_TRUE(files.Opened());
+    session::TEdycja edycja(files.Client());
+    std::string login;
+    edycja.login_with_right("anna", "Tajne-hasło1"_cp, login);
+    ASSERT_EQ(login, "");
+    const std::string bookNumber = files.DisplayToRecordNumber(book);
+    std::unique_ptr<session::my_record> stored = edycja.edit_request_open(bookNumber);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->GetValue("TYTUL"), "Ogniem i mieczem");
+    EXPECT_EQ(stored->GetValue("DOK_IDO"), files.DisplayToRecordNumber(series));
+    edycja.edit_request_close(bookNumber);
+    session::ZuvaRecordPtr child = files.Seek(classic ? 1 : 21, 2, files.DisplayToRecordNumber(series), "", 1);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(files.DisplayKey(child.get()), files.DisplayToRecordNumber(book));
+  }
 }
 
 // The linking program's record field hands its text to the record picker; the picker's "powiazania"
