@@ -4,6 +4,8 @@
 #include "windows/main_window.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -47,6 +49,11 @@ void photograph(QWidget* w, const std::string& name) {
   if (const QByteArray shot = qgetenv("ZUVA_SHOT"); !shot.isEmpty()) {
     QApplication::processEvents();
     EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(shot) + QString::fromStdString("-" + name + ".png")));
+    // On a real display the whole screen too: the window over the ones it came from.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (QGuiApplication::platformName() != "offscreen" && screen != nullptr) {
+      EXPECT_TRUE(screen->grabWindow(0).save(QString::fromLocal8Bit(shot) + QString::fromStdString("-" + name + "-screen.png")));
+    }
   }
 }
 
@@ -246,6 +253,9 @@ TEST(DemoLinking, TheFullViewLinksABookToItsSeries) {
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(link, &press);
     ASSERT_TRUE(zuva_test::waitFor([&] { return answers.shown() == 1u; }));
+    // The form's fields go once the event loop comes round again, as the program's main loop
+    // does: the next form of the run (the next test's) then finds only its own.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(shownBook, book);
     EXPECT_EQ(demo.plain, std::vector<std::string>{});
     EXPECT_EQ(demo.boxes, std::vector<std::string>{});

@@ -4,6 +4,8 @@
 #include "windows/main_window.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -89,6 +91,11 @@ class ReportMenusTest : public ::testing::Test, protected zuva_test::MessageCapt
     if (const QByteArray shot = qgetenv("ZUVA_SHOT"); !shot.isEmpty()) {
       QApplication::processEvents();
       EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(shot) + QString::fromStdString("-" + name + ".png")));
+      // On a real display the whole screen too: the window over the ones it came from.
+      QScreen* screen = QGuiApplication::primaryScreen();
+      if (QGuiApplication::platformName() != "offscreen" && screen != nullptr) {
+        EXPECT_TRUE(screen->grabWindow(0).save(QString::fromLocal8Bit(shot) + QString::fromStdString("-" + name + "-screen.png")));
+      }
     }
   }
   void TearDown() override { window.reset(); }
