@@ -10,7 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPrintDialog>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -19,12 +23,16 @@
 #include <gtest/gtest.h>
 
 #include "common/message_capture.h"
+#include "common/pdf_tools.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
 #include "forms/lm_browser.h"
 #include "forms/param_dialog.h"
 #include "platform/codepage.h"
+#include "platform/printing.h"
+#include "printer/brevotan_printers.h"
+#include "printer/report_text_window.h"
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
 #include "session/message_boxes.h"
@@ -33,6 +41,7 @@
 #include "windows/kdz_window.h"
 #include "windows/link_choice.h"
 #include "windows/picker_windows.h"
+#include "windows/program_printer.h"
 #include "windows/login_dialog.h"
 #include "windows/settings_loader.h"
 #include "windows/zakladki.h"
@@ -399,3 +408,94 @@ TEST(DemoMarcForm, AYearTypedIntoItsOwnFieldSavesARecordWithoutOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The parameter of "Lista tytułów" run over the highlighted record, from the report menu.
+QAction* titleListOfTheHighlightedRecord(TForm1& window) {
+  QMenu* menu = window.ZestawienieMenu;
+  QAction* found = nullptr;
+  for (const char* caption : {"Zestawienia", "Lista tytułów", "Wyróżniony rekord"}) {
+    found = nullptr;
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+      if (a->text() == QString::fromUtf8(caption)) found = a;
+    if (!found) return nullptr;
+    menu = found->menu();
+  }
+  return found;
+}
+
+}  // namespace
+
+// The demo's work folder over two runs of the program, as scripts/demo keeps it: "Lista tytułów"
+// printed in the first run through the print dialog into "PDF", into the file the dialog proposes
+// in the work folder, is there in the second run; printing it again there, the dialog asks before
+// replacing it, and "Nie" keeps the first run's printout as it was.
+TEST(DemoWorkFolder, APrintoutOfTheFirstRunIsThereInTheNext) {
+  TestServer server({"--kind", "ZUVA3"});
+  ASSERT_TRUE(server.started());
+  Folder work;
+  const std::string pdf = work.file("Zestawienie.pdf");
+  std::string printed;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    zuva_test::MessageCapture<> messages(zuva_test::Texts::Utf8);
+    // The settings as scripts/demo writes them: the work folder named by its full path.
+    startup_test::writeSettings(work.file("ZUVA_TCP.INI"),
+                                "[KATALOG1]\nnazwa=Katalog demonstracyjny\nip=127.0.0.1\nport=" +
+                                    std::to_string(server.port()) + "\nuser=demo\n[KOLEKCJA]\nścieżka=" +
+                                    work.path.substr(0, work.path.size() - 1) + "\n");
+    Application app;
+    // The program's own printer object with the one printer "PDF", whatever queues this machine has.
+    auto printerObject = std::make_unique<printer::BrevotanDefaultPrinter>(
+        platform::PrinterList{{platform::pdfPrinter()}, 0});
+    printerObject->SetPrintDialog(
+        std::make_unique<platform::QtPrintDialog>([] { return Settings().workingFolder; }));
+    SetProgramPrinter(std::move(printerObject));
+    std::unique_ptr<TForm1> window = StartZuvaTcp(app, {}, work.path);
+    ASSERT_NE(window->Session(), nullptr);
+    window->ComboBox1->setEditText("A1");
+    QAction* report = titleListOfTheHighlightedRecord(*window);
+    ASSERT_NE(report, nullptr);
+
+    QString proposed;
+    bool replaceAsked = false;
+    zuva_test::AnswersOf<printer::TOknoZestawienia> reportWindow({[&](printer::TOknoZestawienia& w) {
+      zuva_test::whenShown<QPrintDialog>([&](QPrintDialog& d) {
+        proposed = d.findChild<QLineEdit*>("filename")->text();
+        if (run == 2) {
+          zuva_test::whenShown<QMessageBox>([&](QMessageBox& question) {
+            replaceAsked = question.text().contains(QString::fromStdString(pdf));
+            question.button(QMessageBox::No)->click();
+          });
+        }
+        // "Drukuj" of the dialog: it checks the file field before it closes.
+        auto* buttons = d.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_NE(buttons->button(QDialogButtonBox::Ok), nullptr);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        if (d.isVisible()) d.reject();  // the replacement refused: the dialog stays, and is cancelled
+      });
+      w.Button1->click();
+      w.reject();
+    }});
+    report->trigger();
+    EXPECT_EQ(reportWindow.shown(), 1u);
+    EXPECT_EQ(proposed.toStdString(), pdf);
+    if (run == 1) {
+      printed = zuva_test::readBytes(pdf);
+      const std::vector<std::string> pages = zuva_test::pdfPageTexts(pdf);
+      ASSERT_EQ(pages.size(), 1u);
+      EXPECT_NE(pages[0].find("Lista tytułów"), std::string::npos) << pages[0];
+    } else {
+      EXPECT_TRUE(replaceAsked);
+      EXPECT_EQ(zuva_test::readBytes(pdf), printed);
+    }
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+    window->close();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Between the runs the printout stays where it was written.
+    EXPECT_EQ(zuva_test::readBytes(pdf), printed);
+  }
+}
