@@ -62,7 +62,8 @@ TEST_P(ScriptLookups, SelectLastReferencesAndCfgAgainstTheServer) {
       "END"_cp,
       &messages);
   EXPECT_TRUE(messages.empty()) << messages[0];
-  EXPECT_EQ(printed, (Lines{"A2|A3|A4|", "", "A161|B1|A22|B2|A160|A158|", "Powieść polska"_cp, "",
+  // Sienkiewicz's records in key order, his series "Trylogia" (A205) among his novels.
+  EXPECT_EQ(printed, (Lines{"A2|A205|A3|A4|", "", "A161|B1|A22|B2|A160|A158|", "Powieść polska"_cp, "",
                             "A10|B1|B3|", "A2|A4|", "", "T", "AB", ""}));
   EXPECT_TRUE(c.errors.empty());
 }

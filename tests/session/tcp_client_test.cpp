@@ -278,7 +278,7 @@ TEST(TZuvaClient, EachRequestOfTheCatalogueIsAnsweredAndParsed) {
   ASSERT_TRUE(set);
   ASSERT_EQ(set->count(), 2);
   EXPECT_EQ(set->item(1), "1");
-  EXPECT_EQ(set->item(2), "3");
+  EXPECT_EQ(set->item(2), "4");  // his three novels and the series "Trylogia"
   auto bad = c.SendQuery("\"Autor\" POCZĄTEK"_cp);
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->count(), 1);

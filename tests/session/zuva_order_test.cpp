@@ -73,7 +73,7 @@ TEST_P(WholeIndex, WalkingForwardsEqualsWalkingBackwardsReversed) {
     EXPECT_EQ(index->Current(), nullptr);  // walked off the start
     ++walked;
     if (index->Name() == "Autor" || index->Name() == "Data wydania") {
-      EXPECT_EQ(forwards.size(), 211u);
+      EXPECT_EQ(forwards.size(), 212u);  // one entry per record of the demo catalogue
     }
   }
   EXPECT_GE(walked, 9);

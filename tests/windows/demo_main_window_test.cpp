@@ -4,11 +4,18 @@
 #include "windows/main_window.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -16,12 +23,16 @@
 #include <gtest/gtest.h>
 
 #include "common/message_capture.h"
+#include "common/pdf_tools.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
 #include "forms/lm_browser.h"
 #include "forms/param_dialog.h"
 #include "platform/codepage.h"
+#include "platform/printing.h"
+#include "printer/brevotan_printers.h"
+#include "printer/report_text_window.h"
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
 #include "session/message_boxes.h"
@@ -30,6 +41,7 @@
 #include "windows/kdz_window.h"
 #include "windows/link_choice.h"
 #include "windows/picker_windows.h"
+#include "windows/program_printer.h"
 #include "windows/login_dialog.h"
 #include "windows/settings_loader.h"
 #include "windows/zakladki.h"
@@ -46,6 +58,11 @@ void photograph(QWidget* w, const std::string& name) {
   if (const QByteArray shot = qgetenv("ZUVA_SHOT"); !shot.isEmpty()) {
     QApplication::processEvents();
     EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(shot) + QString::fromStdString("-" + name + ".png")));
+    // On a real display the whole screen too: the window over the ones it came from.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (QGuiApplication::platformName() != "offscreen" && screen != nullptr) {
+      EXPECT_TRUE(screen->grabWindow(0).save(QString::fromLocal8Bit(shot) + QString::fromStdString("-" + name + "-screen.png")));
+    }
   }
 }
 
@@ -207,6 +224,72 @@ TEST(DemoLinking, TheOperationMenuLinksARecordToItsParent) {
   EXPECT_EQ(files.DisplayKey(child.get()), "A7");
 }
 
+// "Powiąż z nadrzędnym" in a book's full view, clicked in the main window: the form comes with the
+// book, the series "Trylogia" is typed as the parent, and the server's record of the book then
+// names the series as its parent, on the classic kind and a letter-typed one.
+TEST(DemoLinking, TheFullViewLinksABookToItsSeries) {
+  for (const char* kind : {"ZUVA1", "ZUVA3"}) {
+    SCOPED_TRACE(kind);
+    const bool classic = std::string(kind) == "ZUVA1";
+    const std::string book = classic ? "3" : "A3", series = classic ? "205" : "A205";
+    DemoWindow demo({"--kind", kind});
+    ASSERT_TRUE(demo.server.started());
+    demo.login();
+    for (QAction* a : demo.window->FormatMenu->actions())
+      if (a->text() == QString::fromUtf8("Pełny")) a->trigger();
+    ASSERT_TRUE(demo.showTab("Tytuł"));
+    EXPECT_NE(demo.search("Ogniem").find("Ogniem i mieczem"), std::string::npos);
+    my_sheet* sheet = demo.window->Tabs().CurrentSheet();
+    ASSERT_NE(sheet->browser(), nullptr);
+
+    const std::string action = "OPERACJA Powiąż z rekordem nadrzędnym|REKORD|"_cp + book;
+    forms::LMlink* link = nullptr;
+    for (forms::LMklatka* cell : sheet->browser()->cells())
+      if (cell->key() == sheet->browser()->SelectedKey)
+        for (forms::LMlink* l : cell->findChildren<forms::LMlink*>())
+          if (l->action == action) link = l;
+    ASSERT_NE(link, nullptr) << "no \"Powiąż z nadrzędnym\" in the book's full view";
+    EXPECT_EQ(link->text(), QString::fromUtf8("Powiąż z nadrzędnym"));
+
+    std::string shownBook;
+    zuva_test::AnswersOf<forms::TOknoParametrow> answers({[&](forms::TOknoParametrow& d) {
+      shownBook = d.findChild<QLineEdit*>("REKORD")->text().toStdString();
+      d.findChild<QLineEdit*>("NADRZEDNY")->setText(QString::fromStdString(series));
+      photograph(&d, std::string("series-form-") + kind);
+      d.executeButton()->click();
+    }});
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(link, &press);
+    ASSERT_TRUE(zuva_test::waitFor([&] { return answers.shown() == 1u; }));
+    // The form's fields go once the event loop comes round again, as the program's main loop
+    // does: the next form of the run (the next test's) then finds only its own.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shownBook, book);
+    EXPECT_EQ(demo.plain, std::vector<std::string>{});
+    EXPECT_EQ(demo.boxes, std::vector<std::string>{});
+
+    // The book as the server holds it: its parent field names the series; the series' structure
+    // holds the book.
+    session::zuva_files files("127.0.0.1", demo.server.port(), [](const std::string&) {}, true,
+                              zuva_test::serverWaits());
+    ASSERT_TRUE(files.Opened());
+    session::TEdycja edycja(files.Client());
+    std::string login;
+    edycja.login_with_right("anna", "Tajne-hasło1"_cp, login);
+    ASSERT_EQ(login, "");
+    const std::string bookNumber = files.DisplayToRecordNumber(book);
+    std::unique_ptr<session::my_record> stored = edycja.edit_request_open(bookNumber);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->GetValue("TYTUL"), "Ogniem i mieczem");
+    EXPECT_EQ(stored->GetValue("DOK_IDO"), files.DisplayToRecordNumber(series));
+    edycja.edit_request_close(bookNumber);
+    session::ZuvaRecordPtr child = files.Seek(classic ? 1 : 21, 2, files.DisplayToRecordNumber(series), "", 1);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(files.DisplayKey(child.get()), files.DisplayToRecordNumber(book));
+  }
+}
+
 // The linking program's record field hands its text to the record picker; the picker's "powiazania"
 // link opens the link choice window over it, whose "Idź do" hands a record back into the form.
 TEST(DemoLinking, TheFormsPickerAndTheLinkChoiceWindowFillTheParent) {
@@ -325,3 +408,94 @@ TEST(DemoMarcForm, AYearTypedIntoItsOwnFieldSavesARecordWithoutOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The parameter of "Lista tytułów" run over the highlighted record, from the report menu.
+QAction* titleListOfTheHighlightedRecord(TForm1& window) {
+  QMenu* menu = window.ZestawienieMenu;
+  QAction* found = nullptr;
+  for (const char* caption : {"Zestawienia", "Lista tytułów", "Wyróżniony rekord"}) {
+    found = nullptr;
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+      if (a->text() == QString::fromUtf8(caption)) found = a;
+    if (!found) return nullptr;
+    menu = found->menu();
+  }
+  return found;
+}
+
+}  // namespace
+
+// The demo's work folder over two runs of the program, as scripts/demo keeps it: "Lista tytułów"
+// printed in the first run through the print dialog into "PDF", into the file the dialog proposes
+// in the work folder, is there in the second run; printing it again there, the dialog asks before
+// replacing it, and "Nie" keeps the first run's printout as it was.
+TEST(DemoWorkFolder, APrintoutOfTheFirstRunIsThereInTheNext) {
+  TestServer server({"--kind", "ZUVA3"});
+  ASSERT_TRUE(server.started());
+  Folder work;
+  const std::string pdf = work.file("Zestawienie.pdf");
+  std::string printed;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    zuva_test::MessageCapture<> messages(zuva_test::Texts::Utf8);
+    // The settings as scripts/demo writes them: the work folder named by its full path.
+    startup_test::writeSettings(work.file("ZUVA_TCP.INI"),
+                                "[KATALOG1]\nnazwa=Katalog demonstracyjny\nip=127.0.0.1\nport=" +
+                                    std::to_string(server.port()) + "\nuser=demo\n[KOLEKCJA]\nścieżka=" +
+                                    work.path.substr(0, work.path.size() - 1) + "\n");
+    Application app;
+    // The program's own printer object with the one printer "PDF", whatever queues this machine has.
+    auto printerObject = std::make_unique<printer::BrevotanDefaultPrinter>(
+        platform::PrinterList{{platform::pdfPrinter()}, 0});
+    printerObject->SetPrintDialog(
+        std::make_unique<platform::QtPrintDialog>([] { return Settings().workingFolder; }));
+    SetProgramPrinter(std::move(printerObject));
+    std::unique_ptr<TForm1> window = StartZuvaTcp(app, {}, work.path);
+    ASSERT_NE(window->Session(), nullptr);
+    window->ComboBox1->setEditText("A1");
+    QAction* report = titleListOfTheHighlightedRecord(*window);
+    ASSERT_NE(report, nullptr);
+
+    QString proposed;
+    bool replaceAsked = false;
+    zuva_test::AnswersOf<printer::TOknoZestawienia> reportWindow({[&](printer::TOknoZestawienia& w) {
+      zuva_test::whenShown<QPrintDialog>([&](QPrintDialog& d) {
+        proposed = d.findChild<QLineEdit*>("filename")->text();
+        if (run == 2) {
+          zuva_test::whenShown<QMessageBox>([&](QMessageBox& question) {
+            replaceAsked = question.text().contains(QString::fromStdString(pdf));
+            question.button(QMessageBox::No)->click();
+          });
+        }
+        // "Drukuj" of the dialog: it checks the file field before it closes.
+        auto* buttons = d.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_NE(buttons->button(QDialogButtonBox::Ok), nullptr);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        if (d.isVisible()) d.reject();  // the replacement refused: the dialog stays, and is cancelled
+      });
+      w.Button1->click();
+      w.reject();
+    }});
+    report->trigger();
+    EXPECT_EQ(reportWindow.shown(), 1u);
+    EXPECT_EQ(proposed.toStdString(), pdf);
+    if (run == 1) {
+      printed = zuva_test::readBytes(pdf);
+      const std::vector<std::string> pages = zuva_test::pdfPageTexts(pdf);
+      ASSERT_EQ(pages.size(), 1u);
+      EXPECT_NE(pages[0].find("Lista tytułów"), std::string::npos) << pages[0];
+    } else {
+      EXPECT_TRUE(replaceAsked);
+      EXPECT_EQ(zuva_test::readBytes(pdf), printed);
+    }
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+    window->close();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Between the runs the printout stays where it was written.
+    EXPECT_EQ(zuva_test::readBytes(pdf), printed);
+  }
+}

@@ -443,7 +443,7 @@ TEST(LinksCommands, TheReportRunsOverTheWindowsOwnRememberedValues) {
   EXPECT_EQ(preview.windowTitle().toStdString(), "Tabela lat");
   const auto* table = dynamic_cast<const printer::tbl_report*>(preview.Logic().Report());
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(table->Data().size(), 9u);  // the records of 1984 and 1985
+  EXPECT_EQ(table->Data().size(), 10u);  // the records of 1984 and 1985, the series "Trylogia" among them
   EXPECT_EQ(table->Data().front().rfind("&autor=", 0), 0u);
   preview.close();
   EXPECT_EQ(preview.Logic().Report(), nullptr);

@@ -4,6 +4,8 @@
 #include "windows/main_window.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -89,6 +91,11 @@ class ReportMenusTest : public ::testing::Test, protected zuva_test::MessageCapt
     if (const QByteArray shot = qgetenv("ZUVA_SHOT"); !shot.isEmpty()) {
       QApplication::processEvents();
       EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(shot) + QString::fromStdString("-" + name + ".png")));
+      // On a real display the whole screen too: the window over the ones it came from.
+      QScreen* screen = QGuiApplication::primaryScreen();
+      if (QGuiApplication::platformName() != "offscreen" && screen != nullptr) {
+        EXPECT_TRUE(screen->grabWindow(0).save(QString::fromLocal8Bit(shot) + QString::fromStdString("-" + name + "-screen.png")));
+      }
     }
   }
   void TearDown() override { window.reset(); }
@@ -176,6 +183,31 @@ TEST_F(ReportMenusTest, ALongCardOfTheDemoContinuesPastTheFirstTenPages) {
     photograph(card, "long-card");
   });
   EXPECT_TRUE(shown);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(plain, std::vector<std::string>{});
+}
+
+// The demo's "Karty centralne" on a book held in two branches: the card window shows a central
+// card whose branch cells hold the lending library and the reading room.
+TEST_F(ReportMenusTest, TheDemosCentralCardShowsTheBranchesThatHoldACopy) {
+  start({"--more-reports"});
+  std::vector<std::string> branches;
+  bool central = false;
+  run({"Karty", "Karty centralne", "Wyróżniony rekord"}, "A2", [&](QWidget* w) {
+    auto* card = qobject_cast<printer::TKarta3*>(w);
+    ASSERT_NE(card, nullptr) << w->metaObject()->className();
+    central = card->Laid().central;
+    for (const printer::TLiniaKarty& l : card->Laid().lines)
+      if (l.kind == 'F') branches.push_back(l.text);
+    ASSERT_FALSE(card->Images().empty());
+    EXPECT_FALSE(card->Images().front()->pixmap().isNull());
+    photograph(card, "central-card");
+  });
+  EXPECT_TRUE(central);
+  ASSERT_EQ(branches.size(), 2u);
+  EXPECT_NE(branches[0].find('G'), std::string::npos) << branches[0];
+  EXPECT_NE(branches[1].find('C'), std::string::npos) << branches[1];
+  EXPECT_EQ(zuva_test::countLines(server->trace(), "100 2 report=15 records=A2"), 1) << server->trace();
   EXPECT_EQ(boxes, std::vector<std::string>{});
   EXPECT_EQ(plain, std::vector<std::string>{});
 }

@@ -67,7 +67,7 @@ TEST(zuva_serwer, WalksTheSessionsIndexBothWays) {
     ASSERT_LT(backwards.size(), 1000u);
   }
   std::reverse(backwards.begin(), backwards.end());
-  EXPECT_EQ(forwards.size(), 211u);
+  EXPECT_EQ(forwards.size(), 212u);  // one author entry per record of the demo catalogue
   EXPECT_EQ(forwards, backwards);
   EXPECT_TRUE(std::is_sorted(forwards.begin(), forwards.end()));
   EXPECT_EQ(fx.display(s, forwards.front()), "B1");
