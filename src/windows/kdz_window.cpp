@@ -531,19 +531,4 @@ void TOknoKDZ::AktualizacjaClick() {
   buildSourceMenu();
 }
 
-// ---- the settings loader's calls ----
-
-void CzytajUstawieniaKDZ(const session::TMultiIniFile& ini) {
-  if (Application* app = App()) app->OknoKDZ().CzytajUstawienia(ini);
-}
-
-void ZapiszUstawieniaKDZ(session::IniFile& ini) {
-  if (Application* app = App()) app->OknoKDZ().ZapiszUstawienia(ini);
-}
-
-bool KdzAvailable() {
-  Application* app = App();
-  return app && app->OknoKDZ().Available();
-}
-
 }  // namespace windows

@@ -211,10 +211,4 @@ class TOknoKDZ : public QMainWindow {
   session::ConnectionWaits listWaits_ = KdzPeerWaits();
 };
 
-// The settings loader's calls: the window of the application object reads and writes its
-// sections (nothing without an application object), and says whether it has any source.
-void CzytajUstawieniaKDZ(const session::TMultiIniFile& ini);
-void ZapiszUstawieniaKDZ(session::IniFile& ini);
-bool KdzAvailable();
-
 }  // namespace windows

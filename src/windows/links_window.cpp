@@ -228,7 +228,8 @@ void TOknoPowiazan::drawRecord() {
 void TOknoPowiazan::ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) {
   logic_.SetSession(&files);
   // The window holds the catalogue of that session until it closes, then lets go of it at once.
-  Catalogue* catalogue = App() ? App()->CatalogueOf(&files) : nullptr;
+  Catalogue* catalogue = App() ? App()->CurrentCatalogue() : nullptr;
+  if (catalogue && catalogue->Files() != &files) catalogue = nullptr;
   if (catalogue != catalogue_) {
     if (catalogue_) disconnect(catalogue_, nullptr, this, nullptr);
     catalogue_ = catalogue;

@@ -489,13 +489,4 @@ bool TOknoZ3950::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-
-void CzytajUstawieniaZ3950(const session::TMultiIniFile& ini, const session::ErrorCallback& messages) {
-  App()->OknoZ3950().CzytajUstawienia(ini, messages);
-}
-
-void ZapiszUstawieniaZ3950(session::IniFile& ini) { App()->OknoZ3950().ZapiszUstawienia(ini); }
-
-bool Z3950Available() { return App()->OknoZ3950().Available(); }
-
 }  // namespace windows

@@ -170,9 +170,4 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   bool canConvert_ = false;  // a converter writes the destination's kinds
 };
 
-// The settings loader's calls.
-void CzytajUstawieniaZ3950(const session::TMultiIniFile& ini, const session::ErrorCallback& messages);
-void ZapiszUstawieniaZ3950(session::IniFile& ini);
-bool Z3950Available();
-
 }  // namespace windows
