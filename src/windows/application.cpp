@@ -19,6 +19,7 @@
 #include "windows/login_dialog.h"
 #include "windows/picker_windows.h"
 #include "windows/program_printer.h"
+#include "windows/reader_services.h"
 #include "windows/record_editor.h"
 #include "windows/settings_sections.h"
 #include "windows/z3950_window.h"
@@ -47,9 +48,6 @@ Application::Application() : previous_(g_application) {
   retrieval::ala_to_win();
   retrieval::win_to_ala();
   state_.SetWhenCurrent([this](Catalogue& catalogue) { catalogueMadeCurrent(catalogue); });
-  // The record editor's scripts reach the program's commands through EXTERNAL.
-  SetHostCommandRoutine(
-      [](TOknoEdycji& editor, const std::string& command) { return host_command(editor, command); });
   // So do the scripts of the server's parameter forms (a picker behind a form's lookup button).
   if (!previous_)
     forms::set_external_command_hook([this](const std::string& command) { return OknoEdycji().host_command(command); });
@@ -80,10 +78,7 @@ Application::Application() : previous_(g_application) {
 Application::~Application() {
   state_.CloseCatalogue();
   // An application object made inside another's lifetime leaves the older one its commands.
-  if (!previous_) {
-    SetHostCommandRoutine({});
-    forms::set_external_command_hook({});
-  }
+  if (!previous_) forms::set_external_command_hook({});
   if (g_application == this) g_application = previous_;
 }
 
@@ -111,19 +106,44 @@ W& Application::madeOnFirstUse(std::unique_ptr<W>& slot) {
   return *slot;
 }
 
-TOknoKDZ& Application::OknoKDZ() { return madeOnFirstUse(kdz_); }
-TOknoEdycji& Application::OknoEdycji() { return madeOnFirstUse(editor_); }
-TOknoPowiazan& Application::OknoPowiazan() { return madeOnFirstUse(links_); }
+TOknoKDZ& Application::OknoKDZ() {
+  if (!kdz_) kdz_ = std::make_unique<TOknoKDZ>(*this);
+  return *kdz_;
+}
+TOknoEdycji& Application::OknoEdycji() {
+  // The record editor's scripts reach the program's commands through EXTERNAL.
+  if (!editor_)
+    editor_.reset(new TOknoEdycji(
+        [this](TOknoEdycji& editor, const std::string& command) { return host_command(*this, editor, command); }));
+  return *editor_;
+}
+TOknoPowiazan& Application::OknoPowiazan() {
+  if (!links_) links_.reset(new TOknoPowiazan(*this));
+  return *links_;
+}
 TWyborPowiazan& Application::WyborPowiazan() { return madeOnFirstUse(linkChoice_); }
-TOknoLogowania& Application::OknoLogowania() { return madeOnFirstUse(login_); }
-TOknoZ3950& Application::OknoZ3950() { return madeOnFirstUse(z3950_); }
+TOknoLogowania& Application::OknoLogowania() {
+  if (!login_) login_ = std::make_unique<TOknoLogowania>(&state_);
+  return *login_;
+}
+TOknoZ3950& Application::OknoZ3950() {
+  if (!z3950_) z3950_ = std::make_unique<TOknoZ3950>(*this);
+  return *z3950_;
+}
 TOknoListy& Application::OknoListy() { return madeOnFirstUse(listPicker_); }
-TSmallBrowser& Application::SmallBrowser() { return madeOnFirstUse(recordPicker_); }
+TSmallBrowser& Application::SmallBrowser() {
+  if (!recordPicker_) recordPicker_.reset(new TSmallBrowser(*this));
+  return *recordPicker_;
+}
 TOknoListyZamowien& Application::OknoListyZamowien() { return madeOnFirstUse(ordersPicker_); }
 TOknoNoweKryteria& Application::OknoNoweKryteria() { return madeOnFirstUse(basicQuery_); }
 TOknoZlozone& Application::OknoZlozone() { return madeOnFirstUse(compoundQuery_); }
 TOknoElementarne& Application::OknoElementarne() { return madeOnFirstUse(elementaryQuery_); }
 TOknoFiltrow& Application::OknoFiltrow() { return madeOnFirstUse(filters_); }
 TKolekcje& Application::Kolekcje() { return madeOnFirstUse(kolekcje_); }
+ReaderServices& Application::Readers() {
+  if (!readers_) readers_ = std::make_unique<ReaderServices>(state_);
+  return *readers_;
+}
 
 }  // namespace windows

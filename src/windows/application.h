@@ -75,6 +75,7 @@ class Application : public RunWindows {
   TOknoElementarne& OknoElementarne() override;
   TOknoFiltrow& OknoFiltrow() override;
   TKolekcje& Kolekcje() override;
+  ReaderServices& Readers() override;
 
  private:
   void catalogueMadeCurrent(Catalogue& catalogue);
@@ -85,6 +86,7 @@ class Application : public RunWindows {
   RunState state_;         // goes after every window
   // The long-lived windows: all of them go after the catalogue has closed, the query windows
   // and pickers first, the record editor and the links window last.
+  std::unique_ptr<ReaderServices> readers_;
   std::unique_ptr<TKolekcje> kolekcje_;
   std::unique_ptr<TOknoEdycji> editor_;
   std::unique_ptr<TOknoPowiazan> links_;

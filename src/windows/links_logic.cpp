@@ -83,9 +83,7 @@ bool LinksView::ProgramParameters(session::zuva_files& files, const std::string&
   forms::files_script_session scripts(files);
   return forms::run_server_form(caption, folder, formText, values, actions, scripts.WhileOpen());
 }
-bool LinksView::ReaderService(session::zuva_files& files, const std::string& command) {
-  return reader_action_dialog(files, command);
-}
+bool LinksView::ReaderService(session::zuva_files&, const std::string&) { return false; }
 
 // ---- pure helpers ----
 

@@ -23,7 +23,9 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "windows/record_view_width.h"
-#include "windows/application.h"
+#include "windows/reader_services.h"
+#include "windows/run_state.h"
+#include "windows/run_windows.h"
 #include "windows/main_logic.h"
 #include "windows/settings_loader.h"
 
@@ -71,7 +73,7 @@ QIcon nodeIcon(const char* file) {
 }  // namespace
 
 
-TOknoPowiazan::TOknoPowiazan() : QMainWindow(nullptr) {
+TOknoPowiazan::TOknoPowiazan(RunWindows& run) : QMainWindow(nullptr), run_(run) {
   setObjectName("TOknoPowiazan");
   setWindowTitle(platform::toQt("Schemat powiązań"_cp));
   resize(640, 600);
@@ -225,11 +227,10 @@ void TOknoPowiazan::drawRecord() {
   });
 }
 
-void TOknoPowiazan::ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) {
+void TOknoPowiazan::ShowLinks(session::zuva_files& files, Catalogue* catalogue, const std::string& recordNumber,
+                              const std::string& kind) {
   logic_.SetSession(&files);
   // The window holds the catalogue of that session until it closes, then lets go of it at once.
-  Catalogue* catalogue = App() ? App()->CurrentCatalogue() : nullptr;
-  if (catalogue && catalogue->Files() != &files) catalogue = nullptr;
   if (catalogue != catalogue_) {
     if (catalogue_) disconnect(catalogue_, nullptr, this, nullptr);
     catalogue_ = catalogue;
@@ -255,8 +256,12 @@ void TOknoPowiazan::ShowLinks(session::zuva_files& files, const std::string& rec
 
 bool TOknoPowiazan::SessionAlive() { return logic_.Session() != nullptr; }
 
+void TOknoPowiazan::RefreshLinks(const std::string& displayId) {
+  if (SessionAlive()) logic_.RefreshLinks(displayId);
+}
+
 bool TOknoPowiazan::classic() const {
-  const session::zuva_files* s = logic_.Session() ? logic_.Session() : CurrentFiles();
+  const session::zuva_files* s = logic_.Session() ? logic_.Session() : run_.State().Session();
   return s && s->Kind() == session::DatabaseKind::Zuva1;
 }
 
@@ -286,7 +291,7 @@ void TOknoPowiazan::rebuildSorts() {
     SortujMenu->removeAction(a);
     a->deleteLater();
   }
-  session::zuva_files* files = logic_.Session() ? logic_.Session() : CurrentFiles();
+  session::zuva_files* files = logic_.Session() ? logic_.Session() : run_.State().Session();
   const std::vector<std::string> names = files ? files->ComponentSortOrders() : std::vector<std::string>{};
   for (const std::string& name : names) {
     auto* item = new SortItem(name, SortujMenu);
@@ -334,21 +339,8 @@ bool TOknoPowiazan::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-// ---- entry points ----
-
-void set_links_access(Dostep state) { App()->OknoPowiazan().SetAccess(state); }
-
-void show_links(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) {
-  App()->OknoPowiazan().ShowLinks(files, recordNumber, kind);
+bool TOknoPowiazan::ReaderService(session::zuva_files& files, const std::string& command) {
+  return run_.Readers().reader_action_dialog(files, command);
 }
-
-void refresh_links(const std::string& displayId) {
-  TOknoPowiazan& w = App()->OknoPowiazan();
-  if (w.SessionAlive()) w.Logic().RefreshLinks(displayId);
-}
-
-void set_links_tree_format(std::int32_t formatId) { App()->OknoPowiazan().Logic().SetTreeFormat(formatId); }
-
-void set_links_font(const std::string& fontName, int size) { App()->OknoPowiazan().SetListFont(fontName, size); }
 
 }  // namespace windows

@@ -33,6 +33,7 @@ struct zuva_report;
 namespace windows {
 
 class RecordViewWidth;
+class RunWindows;
 
 // "Sortuj składniki": one subordinate sort order.
 class SortItem : public QAction {
@@ -50,13 +51,19 @@ class TMyItem : public QAction {
 
 class TOknoPowiazan : public QMainWindow, private LinksView {
  public:
-  TOknoPowiazan();
+  // The reader services and the current catalogue are run's.
+  explicit TOknoPowiazan(RunWindows& run);
 
   LinksLogic& Logic() { return logic_; }
-  void ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind);
+  // Shows the links of a record of the session; the window holds the session's catalogue (when
+  // given) until it closes.
+  void ShowLinks(session::zuva_files& files, Catalogue* catalogue, const std::string& recordNumber,
+                 const std::string& kind);
   // True while the window has a session: it forgets it and hides as soon as the catalogue of that
   // session closes.
   bool SessionAlive();
+  // A record changed: the tree is built again (nothing while the window has no session).
+  void RefreshLinks(const std::string& displayId);
   void SetAccess(Dostep state);
   void SetListFont(const std::string& name, int size);
   QTreeWidgetItem* ItemOf(const LinkNode* node) const;
@@ -103,7 +110,9 @@ class TOknoPowiazan : public QMainWindow, private LinksView {
   void RecordChanged() override { syncRecord(); }
   void Close() override { close(); }
   bool Visible() const override { return isVisible(); }
+  bool ReaderService(session::zuva_files& files, const std::string& command) override;
 
+  RunWindows& run_;
   LinksLogic logic_;
   QPointer<Catalogue> catalogue_;  // the catalogue of the shown session, while it is open
   std::vector<std::pair<const LinkNode*, QTreeWidgetItem*>> items_;
@@ -111,15 +120,5 @@ class TOknoPowiazan : public QMainWindow, private LinksView {
   Dostep access_ = kSearchOnly;
   RecordViewWidth* recordWidth_;  // draws the record view again at each new width
 };
-
-// The main window's access state (0 to 3).
-void set_links_access(Dostep state);
-
-// Entry points the tab layer and the data sources call.
-void show_links(session::zuva_files& files, const std::string& recordNumber, const std::string& kind);
-// A record changed: the links window rebuilds its tree (nothing while it is not showing).
-void refresh_links(const std::string& displayId);
-void set_links_tree_format(std::int32_t formatId);
-void set_links_font(const std::string& fontName, int size);
 
 }  // namespace windows

@@ -41,6 +41,7 @@
 #include "windows/entry_points.h"
 #include "windows/khw_windows.h"
 #include "windows/queries.h"
+#include "windows/reader_services.h"
 #include "windows/links_window.h"
 #include "windows/login_dialog.h"
 #include "windows/main_logic.h"
@@ -538,7 +539,7 @@ void TForm1::Zmiehas1Click() {
     platform::showPlainMessage("Operacja nie jest dostępna dla tej wersji serwera"_cp);
     return;
   }
-  change_password_dialog(s->Client());
+  run_.Readers().change_login_password(s->Client());
 }
 
 void TForm1::BudujMenuNowych(const std::string& info) {
@@ -581,7 +582,7 @@ void TForm1::PowiazButtonClick() {
   const std::string id = identifierText();
   session::zuva_files* s = Session();
   if (id.empty() || !s) return;
-  run_.OknoPowiazan().ShowLinks(*s, s->DisplayToRecordNumber(id), "struktura");
+  run_.OknoPowiazan().ShowLinks(*s, tabs_->CurrentCatalogue(), s->DisplayToRecordNumber(id), "struktura");
 }
 
 void TForm1::Button1Click() { tabs_->IdzDoRekordu(identifierText()); }
@@ -639,7 +640,7 @@ void TForm1::Zamawianie1Click() {
   session::zuva_files* s = Session();
   if (!s) return;
   ErrorsOnce once(s->Client());  // the refresh after it says nothing more of a broken connection
-  reader_action_dialog(*s, "&op=A");
+  run_.Readers().reader_action_dialog(*s, "&op=A");
   tabs_->PrzeliczPrzegladarki();
 }
 
@@ -712,7 +713,7 @@ void TForm1::Dukujrewersy1Click() {
   Drukarkarewersw1->setEnabled(s.printSlips);
 }
 
-void TForm1::Drukarkarewersw1Click() { choose_slip_printer(); }
+void TForm1::Drukarkarewersw1Click() { choose_slip_printer(run_.State()); }
 
 void TForm1::ProtokZ39501Click() { run_.OknoZ3950().Pokaz(); }
 

@@ -8,6 +8,7 @@ class TOknoZestawienia;
 
 namespace windows {
 
+class ReaderServices;
 class RunState;
 class TKolekcje;
 class TOknoEdycji;
@@ -44,6 +45,8 @@ class RunWindows {
   virtual TOknoZlozone& OknoZlozone() = 0;              // the compound query
   virtual TOknoElementarne& OknoElementarne() = 0;      // the elementary query
   virtual TOknoFiltrow& OknoFiltrow() = 0;              // the filters
+  // The reader services' windows and commands.
+  virtual ReaderServices& Readers() = 0;
   // The remembered modification program and the attachment menu's record.
   virtual TKolekcje& Kolekcje() = 0;
 

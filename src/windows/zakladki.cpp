@@ -35,6 +35,7 @@
 #include "windows/link_choice.h"
 #include "windows/links_window.h"
 #include "windows/queries.h"
+#include "windows/reader_services.h"
 #include "windows/settings_loader.h"
 #include "windows/z3950_window.h"
 
@@ -220,6 +221,13 @@ Zakladki::~Zakladki() {
 
 session::zuva_files* Zakladki::Session() const { return session_; }
 ProgramSettings& Zakladki::Settings() const { return run_.State().Settings(); }
+void Zakladki::ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) {
+  run_.OknoPowiazan().ShowLinks(files, catalogue_ && catalogue_->Files() == &files ? catalogue_ : nullptr,
+                                recordNumber, kind);
+}
+bool Zakladki::ReaderAction(session::zuva_files& files, const std::string& command) {
+  return run_.Readers().reader_action_dialog(files, command);
+}
 void Zakladki::set_links_tree_format(std::int32_t formatId) { run_.OknoPowiazan().Logic().SetTreeFormat(formatId); }
 const std::vector<my_sheet*>& Zakladki::Sheets() const { return sheets_; }
 coll_serwer* Zakladki::LocalSource() const { return coll_.get(); }
@@ -748,10 +756,7 @@ void Zakladki::OdswiezZakladki(const std::string& oldId, const std::string& newI
     }
     b->ShowAt(key);
   }
-  if (!newId.empty()) {
-    TOknoPowiazan& links = run_.OknoPowiazan();
-    if (links.SessionAlive()) links.Logic().RefreshLinks(newId);
-  }
+  if (!newId.empty()) run_.OknoPowiazan().RefreshLinks(newId);
   if (oldId != newId) PodmienDokIdo(oldId, newId);
 }
 

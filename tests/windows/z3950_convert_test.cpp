@@ -72,7 +72,7 @@ class KonwertujTest : public zuva_test::EditingSession {
             std::to_string(target->port()) + "\nbaza=Default\nv=0\nq=0\n" + sections);
     WczytajKonfiguracje(App()->State(), folder.file("ZUVA_TCP.INI"), folder.path);
     forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
-    PokazOknoZ3950();
+    App()->OknoZ3950().Pokaz();
     zuva_test::whenModalShown([](QWidget*) { forms::TOknoParametrow::instance().executeButton()->click(); });
     App()->OknoZ3950().ZapytanieClick();
     ASSERT_NE(App()->OknoZ3950().browser(), nullptr);
