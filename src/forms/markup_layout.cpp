@@ -58,8 +58,6 @@ MeasurerFactory& factory() {
 }
 }  // namespace
 
-void setMarkupMeasurerFactory(MeasurerFactory f) { factory() = std::move(f); }
-
 ScopedMarkupMeasurerFactory::ScopedMarkupMeasurerFactory(MeasurerFactory f) : ScopedSlot(factory(), std::move(f)) {}
 
 std::unique_ptr<MarkupMeasurer> makeMarkupMeasurer(const QFont& base) {

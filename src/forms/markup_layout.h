@@ -55,10 +55,9 @@ class FontMeasurer : public MarkupMeasurer {
 // The toolkit's font height of a widget font: minus its pixel size.
 int MarkupFontHeight(const QFont& font);
 
-// The renderers make their measurer through this factory; tests put a fixed-width one in. An
-// empty function restores the font measurer.
+// The renderers make their measurer through this factory; tests put a fixed-width one in (with
+// the guard below). An empty function means the font measurer.
 using MeasurerFactory = std::function<std::unique_ptr<MarkupMeasurer>(const QFont&)>;
-void setMarkupMeasurerFactory(MeasurerFactory factory);
 std::unique_ptr<MarkupMeasurer> makeMarkupMeasurer(const QFont& base);
 
 // Puts a factory in place while it lives and the one before it back at its end, so guards nest.

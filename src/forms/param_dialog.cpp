@@ -102,10 +102,6 @@ FormCompileHook& compilerHook() {
 }
 }  // namespace
 
-void set_form_compiler(FormCompileHook compiler) {
-  compilerHook() = compiler ? std::move(compiler) : builtInCompiler();
-}
-
 ScopedFormCompiler::ScopedFormCompiler(FormCompileHook compiler) : ScopedSlot(compilerHook(), compiler ? std::move(compiler) : builtInCompiler()) {}
 
 std::unique_ptr<my_formular> compile_form_file(const std::string& file) {

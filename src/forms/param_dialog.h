@@ -59,10 +59,8 @@ std::string filter_param_string(std::string_view text, const StringList& pattern
 // cannot be loaded.
 using FormCompileHook = std::function<std::unique_ptr<my_formular>(
     const std::string& file, const ScriptMessageHook& message)>;
-// The form-description compiler is used unless a test puts a stand-in here; an empty function
-// restores the compiler.
-void set_form_compiler(FormCompileHook compiler);
-
+// The form-description compiler is used unless a test puts a stand-in in place with the guard
+// below.
 // Puts a stand-in compiler (the compiler itself for an empty function) in place while it lives and the one before it back at its end, so guards nest.
 class ScopedFormCompiler : public platform::ScopedSlot<FormCompileHook> {
  public:

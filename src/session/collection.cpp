@@ -118,16 +118,6 @@ std::int64_t lastCollectionNumber() {
   return globals().lastNumber;
 }
 
-void setCollectionRetryWait(std::function<void(int)> wait) {
-  std::lock_guard lock(globals().lock);
-  globals().wait = std::move(wait);
-}
-
-void setCollectionFailureReaction(std::function<void(const std::string&)> reaction) {
-  std::lock_guard lock(globals().lock);
-  globals().reaction = std::move(reaction);
-}
-
 ScopedCollectionReactions::ScopedCollectionReactions(std::function<void(int)> wait,
                                                      std::function<void(const std::string&)> reaction) {
   std::lock_guard lock(globals().lock);

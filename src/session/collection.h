@@ -32,10 +32,7 @@ std::int64_t lastCollectionNumber();
 
 // Headless runs replace the pause between two tries of making a collection file (by default a
 // real sleep) and the reaction to a working folder where none can be made (by default the plain
-// message, then the program ends). Empty functions restore the defaults.
-void setCollectionRetryWait(std::function<void(int milliseconds)> wait);
-void setCollectionFailureReaction(std::function<void(const std::string& message)> reaction);
-
+// message, then the program ends); empty functions mean the defaults.
 // Puts a retry wait and a failure reaction in place while it lives and the ones before them back
 // at its end, so guards nest.
 class ScopedCollectionReactions {

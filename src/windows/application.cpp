@@ -2,7 +2,6 @@
 
 #include "forms/external_programs.h"
 #include "forms/server_params.h"
-#include "printer/report_preview_window.h"
 #include "printer/report_text_window.h"
 #include "retrieval/ala_coder.h"
 #include "session/coder.h"
@@ -19,8 +18,8 @@
 #include "windows/links_window.h"
 #include "windows/login_dialog.h"
 #include "windows/picker_windows.h"
-#include "windows/program_preview.h"
 #include "windows/program_printer.h"
+#include "windows/reader_services.h"
 #include "windows/record_editor.h"
 #include "windows/settings_sections.h"
 #include "windows/z3950_window.h"
@@ -34,90 +33,71 @@ Application* g_application = nullptr;
 
 Application* App() { return g_application; }
 
-session::zuva_files* CurrentFiles() { return g_application ? g_application->Session() : nullptr; }
+ProgramSettings& Settings() { return g_application->State().Settings(); }
 
-Application::Application() : previous_(g_application), keepAliveBefore_(session::KeepAliveInterval()) {
+session::zuva_files* CurrentFiles() { return g_application ? g_application->State().Session() : nullptr; }
+
+Application::Application() : previous_(g_application) {
   g_application = this;
-  // The printer object, the report preview and the shared converters exist before the first
-  // window.
-  SetPrinter(nullptr);
+  // The shared converters exist before the first window (the printer object and the report
+  // preview are made by the run state).
   session::upper_converter();
   session::sort_converter();
   session::utf_to_win();
   session::win_to_utf();
   retrieval::ala_to_win();
   retrieval::win_to_ala();
-  // The record editor's scripts reach the program's commands through EXTERNAL.
-  SetHostCommandRoutine(
-      [](TOknoEdycji& editor, const std::string& command) { return host_command(editor, command); });
+  state_.SetWhenCurrent([this](Catalogue& catalogue) { catalogueMadeCurrent(catalogue); });
   // So do the scripts of the server's parameter forms (a picker behind a form's lookup button).
   if (!previous_)
     forms::set_external_command_hook([this](const std::string& command) { return OknoEdycji().host_command(command); });
-  // The external-program table keeps its own settings section.
+  // The windows that keep settings sections of their own read and write them through the
+  // registry; each is made when its sections are read.
+  using settings_sections::Owner;
+  settings_sections::Registry& sections = state_.SettingsSections();
   settings_sections::Register(
-      settings_sections::Owner::FilePrograms,
+      sections, Owner::FilePrograms,
       [](const session::TMultiIniFile& ini, const session::ErrorCallback&) { forms::load_file_programs(ini); },
       [](session::IniFile& ini) { forms::save_file_programs(ini); });
+  settings_sections::Register(
+      sections, Owner::BasicQuery,
+      [this](const session::TMultiIniFile& ini, const session::ErrorCallback&) { OknoNoweKryteria().CzytajKryteria(ini); },
+      [this](session::IniFile& ini) { OknoNoweKryteria().ZapiszKryteria(ini); });
+  settings_sections::Register(
+      sections, Owner::Z3950,
+      [this](const session::TMultiIniFile& ini, const session::ErrorCallback& messages) {
+        OknoZ3950().CzytajUstawienia(ini, messages);
+      },
+      [this](session::IniFile& ini) { OknoZ3950().ZapiszUstawienia(ini); }, [this] { return OknoZ3950().Available(); });
+  settings_sections::Register(
+      sections, Owner::Import,
+      [this](const session::TMultiIniFile& ini, const session::ErrorCallback&) { OknoKDZ().CzytajUstawienia(ini); },
+      [this](session::IniFile& ini) { OknoKDZ().ZapiszUstawienia(ini); }, [this] { return OknoKDZ().Available(); });
 }
 
 Application::~Application() {
-  CloseCatalogue();
+  state_.CloseCatalogue();
   // An application object made inside another's lifetime leaves the older one its commands.
-  if (!previous_) {
-    SetHostCommandRoutine({});
-    forms::set_external_command_hook({});
-  }
-  session::SetKeepAliveInterval(keepAliveBefore_);
+  if (!previous_) forms::set_external_command_hook({});
   if (g_application == this) g_application = previous_;
 }
 
 void Application::SetPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> printerObject) {
-  preview_.reset();
-  printer_ = printerObject ? std::move(printerObject) : SystemPrinter();
-  preview_ = std::make_unique<printer::TForm2>(*printer_, [this] { return settings_.workingFolder; });
+  state_.SetPrinter(std::move(printerObject));
 }
 
 printer::TOknoZestawienia& Application::ReportTextWindow() { return madeOnFirstUse(reportText_); }
 
-session::zuva_files* Application::Session() const {
-  if (current_) return current_->Files();
-  return closing_ ? closing_->Files() : nullptr;
-}
-
-Catalogue* Application::CatalogueOf(const session::zuva_files* files) const {
-  return files && current_ && current_->Files() == files ? current_.get() : nullptr;
-}
-
-Catalogue& Application::OpenCatalogue(const std::string& host, int port,
-                                      const session::ConnectionWaits& waits) {
-  CloseCatalogue();
-  auto files = std::make_unique<session::zuva_files>(
-      host, port, session::OnWindowThread([](const std::string& text) { session::ShowError(text); }), true,
-      waits);
-  makeCurrent(std::make_unique<Catalogue>(std::move(files)));
-  return *current_;
-}
-
-void Application::AdoptCatalogue(std::unique_ptr<Catalogue> catalogue) {
-  if (catalogue.get() == current_.get()) return;
-  CloseCatalogue();
-  makeCurrent(std::move(catalogue));
-}
-
-void Application::makeCurrent(std::unique_ptr<Catalogue> catalogue) {
-  current_ = std::move(catalogue);
-  if (current_) {
-    // The long-lived windows that keep something of a session let go of it when its catalogue
-    // closes.
-    // A window not made yet holds nothing.
-    QObject::connect(current_.get(), &Catalogue::closing, [this] {
-      if (basicQuery_) basicQuery_->forget_session();
-      if (kolekcje_) kolekcje_->forget_session();
-      if (z3950_) z3950_->catalogueClosed();
-      if (kdz_) kdz_->catalogueClosed();
-      if (linkChoice_) linkChoice_->ForgetSession();
-    });
-  }
+void Application::catalogueMadeCurrent(Catalogue& catalogue) {
+  // The long-lived windows that keep something of a session let go of it when its catalogue
+  // closes. A window not made yet holds nothing.
+  QObject::connect(&catalogue, &Catalogue::closing, [this] {
+    if (basicQuery_) basicQuery_->forget_session();
+    if (kolekcje_) kolekcje_->forget_session();
+    if (z3950_) z3950_->catalogueClosed();
+    if (kdz_) kdz_->catalogueClosed();
+    if (linkChoice_) linkChoice_->ForgetSession();
+  });
 }
 
 template <class W>
@@ -126,27 +106,44 @@ W& Application::madeOnFirstUse(std::unique_ptr<W>& slot) {
   return *slot;
 }
 
-TOknoKDZ& Application::OknoKDZ() { return madeOnFirstUse(kdz_); }
-TOknoEdycji& Application::OknoEdycji() { return madeOnFirstUse(editor_); }
-TOknoPowiazan& Application::OknoPowiazan() { return madeOnFirstUse(links_); }
+TOknoKDZ& Application::OknoKDZ() {
+  if (!kdz_) kdz_ = std::make_unique<TOknoKDZ>(*this);
+  return *kdz_;
+}
+TOknoEdycji& Application::OknoEdycji() {
+  // The record editor's scripts reach the program's commands through EXTERNAL.
+  if (!editor_)
+    editor_.reset(new TOknoEdycji(
+        [this](TOknoEdycji& editor, const std::string& command) { return host_command(*this, editor, command); }));
+  return *editor_;
+}
+TOknoPowiazan& Application::OknoPowiazan() {
+  if (!links_) links_.reset(new TOknoPowiazan(*this));
+  return *links_;
+}
 TWyborPowiazan& Application::WyborPowiazan() { return madeOnFirstUse(linkChoice_); }
-TOknoLogowania& Application::OknoLogowania() { return madeOnFirstUse(login_); }
-TOknoZ3950& Application::OknoZ3950() { return madeOnFirstUse(z3950_); }
+TOknoLogowania& Application::OknoLogowania() {
+  if (!login_) login_ = std::make_unique<TOknoLogowania>(&state_);
+  return *login_;
+}
+TOknoZ3950& Application::OknoZ3950() {
+  if (!z3950_) z3950_ = std::make_unique<TOknoZ3950>(*this);
+  return *z3950_;
+}
 TOknoListy& Application::OknoListy() { return madeOnFirstUse(listPicker_); }
-TSmallBrowser& Application::SmallBrowser() { return madeOnFirstUse(recordPicker_); }
+TSmallBrowser& Application::SmallBrowser() {
+  if (!recordPicker_) recordPicker_.reset(new TSmallBrowser(*this));
+  return *recordPicker_;
+}
 TOknoListyZamowien& Application::OknoListyZamowien() { return madeOnFirstUse(ordersPicker_); }
 TOknoNoweKryteria& Application::OknoNoweKryteria() { return madeOnFirstUse(basicQuery_); }
 TOknoZlozone& Application::OknoZlozone() { return madeOnFirstUse(compoundQuery_); }
 TOknoElementarne& Application::OknoElementarne() { return madeOnFirstUse(elementaryQuery_); }
 TOknoFiltrow& Application::OknoFiltrow() { return madeOnFirstUse(filters_); }
 TKolekcje& Application::Kolekcje() { return madeOnFirstUse(kolekcje_); }
-
-void Application::CloseCatalogue() {
-  if (!current_) return;
-  std::unique_ptr<Catalogue> closing = std::move(current_);
-  closing_ = closing.get();
-  closing->Close();
-  closing_ = nullptr;
+ReaderServices& Application::Readers() {
+  if (!readers_) readers_ = std::make_unique<ReaderServices>(state_);
+  return *readers_;
 }
 
 }  // namespace windows

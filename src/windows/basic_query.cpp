@@ -341,8 +341,4 @@ std::string TOknoNoweKryteria::BudujZapytanie(session::zuva_files& files) {
 
 std::string BudujZapytanie(session::zuva_files& files) { return App()->OknoNoweKryteria().BudujZapytanie(files); }
 
-void CzytajKryteria(const session::TMultiIniFile& ini) { App()->OknoNoweKryteria().CzytajKryteria(ini); }
-
-void ZapiszKryteria(session::IniFile& ini) { App()->OknoNoweKryteria().ZapiszKryteria(ini); }
-
 }  // namespace windows

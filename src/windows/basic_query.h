@@ -148,10 +148,7 @@ class TOknoNoweKryteria : public QDialog {
   bool running_ = false;
 };
 
-// The entry points: the query text for the session (empty when cancelled); the memory read at
-// start and written at exit by the settings loader.
+// The entry point: the query text for the session (empty when cancelled).
 std::string BudujZapytanie(session::zuva_files& files);
-void CzytajKryteria(const session::TMultiIniFile& ini);
-void ZapiszKryteria(session::IniFile& ini);
 
 }  // namespace windows

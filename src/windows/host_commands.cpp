@@ -27,7 +27,9 @@
 #include "windows/pickers.h"
 #include "windows/record_editor.h"
 #include "windows/edit_forms_setup.h"
-#include "windows/application.h"
+#include "windows/picker_windows.h"
+#include "windows/run_state.h"
+#include "windows/run_windows.h"
 
 namespace windows {
 
@@ -238,7 +240,7 @@ const EditForm* formIgnoringCase(const TOknoEdycji& editor, const std::string& n
 // A and N: a new record from the form's template with the record text applied; A opens it in a
 // tab, N stores it at once.
 std::string newRecordCommand(TOknoEdycji& editor, const std::string& command, bool store) {
-  TEdycja* edycja = edit_client();
+  TEdycja* edycja = editor.EditClient();
   if (!edycja) {
     session::ShowError(notAvailable());
     return store ? std::string() : notAvailable();
@@ -313,9 +315,9 @@ std::string authorityCommand(session::zuva_files& files, const std::string& comm
   return khw_file_dialog(files, list, 'F', start);
 }
 
-session::TZuvaClient* loginClient() {
-  if (TEdycja* edycja = edit_client()) return &edycja->Client();
-  if (session::zuva_files* files = CurrentFiles()) return &files->Client();
+session::TZuvaClient* loginClient(const TOknoEdycji& editor, session::zuva_files* files) {
+  if (TEdycja* edycja = editor.EditClient()) return &edycja->Client();
+  if (files) return &files->Client();
   return nullptr;
 }
 
@@ -439,11 +441,6 @@ FontChoice& remembered_font() {
   return font;
 }
 
-void SetHostDialogs(FileDialogHook files, FontDialogHook font) {
-  dialogs().files = std::move(files);
-  forms::SetFontDialogHook(std::move(font));
-}
-
 ScopedHostDialogs::ScopedHostDialogs(FileDialogHook files, FontDialogHook font)
     : ScopedSlot(dialogs().files, std::move(files)), font_(std::move(font)) {}
 
@@ -474,9 +471,9 @@ ScopedHostCommandMemory::ScopedHostCommandMemory()
 
 // --- the routine ---
 
-std::string host_command(TOknoEdycji& editor, const std::string& command) {
+std::string host_command(RunWindows& run, TOknoEdycji& editor, const std::string& command) {
   if (command.empty()) return {};
-  session::zuva_files* files = CurrentFiles();
+  session::zuva_files* files = run.State().Session();
   const char second = command.size() > 1 ? command[1] : '\0';
   switch (command[0]) {
     case '!': {
@@ -518,9 +515,9 @@ std::string host_command(TOknoEdycji& editor, const std::string& command) {
         case 'S':
           return fileDialogCommand(editor, command, true);
         case 'L':
-          return choose_from_list(afterBar(command), std::string());
+          return run.OknoListy().chooseFromList(afterBar(command), std::string());
         case 'T':
-          return choose_from_tree(afterBar(command), std::string());
+          return run.OknoListy().chooseFromTree(afterBar(command), std::string());
         default:
           return {};
       }
@@ -549,7 +546,7 @@ std::string host_command(TOknoEdycji& editor, const std::string& command) {
       return command_L(index, command);
     }
     case 'O': {
-      if (!edit_client()) {
+      if (!editor.EditClient()) {
         session::ShowError(notAvailable());
         return notAvailable();
       }
@@ -558,14 +555,14 @@ std::string host_command(TOknoEdycji& editor, const std::string& command) {
       return {};
     }
     case 'R':
-      return files ? pick_record(*files, command.substr(1)) : command.substr(1);
+      return files ? run.SmallBrowser().pickRecord(*files, command.substr(1)) : command.substr(1);
     case 'S': {
       if (!files) return {};
       SessionIndex index(*files);
       return command_S(index, command);
     }
     case 'U': {
-      session::TZuvaClient* client = loginClient();
+      session::TZuvaClient* client = loginClient(editor, files);
       if (!client || !client->LoggedIn()) return {};
       if (second == 'N') return client->UserName();
       if (second == 'P') return client->Profile();
@@ -580,13 +577,13 @@ std::string host_command(TOknoEdycji& editor, const std::string& command) {
       return key.empty() ? std::string() : "** " + key + " **";
     }
     case 'W':
-      return files ? pick_structure_node(*files, upToBar(command, 1), afterBar(command))
+      return files ? run.SmallBrowser().pickStructureNode(*files, upToBar(command, 1), afterBar(command))
                    : std::string();
     case 'X':
     case 'Y':
       return files ? authorityCommand(*files, command, command[0] == 'Y') : std::string();
     case 'Z':
-      return files ? pick_order_list(*files, command.substr(1)) : command.substr(1);
+      return files ? run.OknoListyZamowien().pickOrderList(*files, command.substr(1)) : command.substr(1);
     default:
       return {};
   }

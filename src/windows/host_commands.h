@@ -24,11 +24,13 @@ struct zuva_KHW;
 
 namespace windows {
 
+class RunWindows;
 class TOknoEdycji;
 
 // Runs one command for the editor window; the empty result for an empty or unknown command. The
-// application object makes it the record editor's external-command routine.
-std::string host_command(TOknoEdycji& editor, const std::string& command);
+// application object gives it to the record editor as its external-command routine; the current
+// catalogue and the pickers are run's.
+std::string host_command(RunWindows& run, TOknoEdycji& editor, const std::string& command);
 
 // --- index look-ups (ED, EL, L, S) ---
 
@@ -98,8 +100,7 @@ struct FileDialogRequest {
 using FileDialogHook = std::function<std::optional<std::string>(const FileDialogRequest&)>;
 // Edits the font; false when cancelled.
 using FontDialogHook = forms::FontDialogHook;
-// Tests put stand-ins here; empty functions restore the real dialogs.
-void SetHostDialogs(FileDialogHook files, FontDialogHook font);
+// Tests put stand-ins in place with the guard below; empty functions mean the real dialogs.
 
 // Puts stand-ins for both dialogs in place while it lives and the ones before them back at its end,
 // so guards nest; an empty function stands for the real dialog.

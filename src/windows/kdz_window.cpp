@@ -28,7 +28,8 @@
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "session/zuva_order.h"
-#include "windows/application.h"
+#include "windows/run_state.h"
+#include "windows/run_windows.h"
 #include "windows/basic_query.h"
 #include "windows/collections.h"
 #include "windows/khw_windows.h"
@@ -86,7 +87,7 @@ KdzBlobDodaj::KdzBlobDodaj(std::string id, QObject* parent)
   setObjectName("KdzBlobDodaj");
 }
 
-TOknoKDZ::TOknoKDZ(QWidget* parent) : QMainWindow(parent) {
+TOknoKDZ::TOknoKDZ(RunWindows& run, QWidget* parent) : QMainWindow(parent), run_(run) {
   setObjectName("TOknoKDZ");
   setWindowTitle(platform::toQt("Nie połączony"_cp));
   // The program ends when its main window closes, whether this one is open or not.
@@ -211,7 +212,7 @@ void TOknoKDZ::addSourceNodes(QMenu* menu, const std::vector<KdzMenuNode>& nodes
 
 void TOknoKDZ::Pokaz() {
   // A classic catalogue's codes are mapped when records are copied into it.
-  session::zuva_files* local = CurrentFiles();
+  session::zuva_files* local = run_.State().Session();
   if (local && local->Kind() == session::DatabaseKind::Zuva1) {
     copy_.SetKraj(settings_ && settings_->kraj);
     copy_.CzytajSlowniki(*local);
@@ -293,7 +294,7 @@ void TOknoKDZ::Polacz(const KdzMenuNode& source) {
 void TOknoKDZ::freeConnection() {
   // The link choice window may show this session (its import mode): it goes first.
   if (files_) {
-    TWyborPowiazan& links = App()->WyborPowiazan();
+    TWyborPowiazan& links = run_.WyborPowiazan();
     if (links.Logic().Session() == files_.get()) links.ForgetSession();
   }
   BlobMenu->hide();
@@ -367,7 +368,7 @@ void TOknoKDZ::ZapytanieClick() {
   if (!files_) return;
   // The dialog keeps the default filter state of the session it was shown for: this one's and
   // the main window's differ.
-  TOknoNoweKryteria& dialog = App()->OknoNoweKryteria();
+  TOknoNoweKryteria& dialog = run_.OknoNoweKryteria();
   dialog.forget_session();
   const std::string query = dialog.BudujZapytanie(*files_);
   dialog.forget_session();
@@ -420,7 +421,7 @@ void TOknoKDZ::ZdarzeniePrzegladarkiKDZ(char code, const std::string& text, cons
       convert = [this](const std::string& id) {
         if (files_ && actions_.convert) actions_.convert(files_->DisplayToRecordNumber(id));
       };
-    show_links_for_import(this, *files_, n, c.arg2, std::move(convert), std::move(fetch));
+    show_links_for_import(run_.WyborPowiazan(), this, *files_, n, c.arg2, std::move(convert), std::move(fetch));
   } else if (c.kind == LinkKind::Attachment) {
     const std::string n = source_->record_number(key);
     if (n.empty()) return;
@@ -437,7 +438,7 @@ void TOknoKDZ::buildBlobMenu(const std::string& name, const std::string& sourceI
   blobSourceId_ = sourceId;
   clearItems(SkopiujPlik);
   const std::string localId = host_ ? session::TrimBlanks(host_->HighlightedIdentifier()) : std::string();
-  session::zuva_files* local = App() ? App()->Session() : nullptr;
+  session::zuva_files* local = run_.State().Session();
   if (localId.empty() || !local) return;
   std::vector<std::string> names;
   {
@@ -475,7 +476,7 @@ void TOknoKDZ::pobierzPlik() {
 }
 
 void TOknoKDZ::skopiujPlik(const std::string& localId, const std::string& slot, bool add) {
-  session::zuva_files* local = App() ? App()->Session() : nullptr;
+  session::zuva_files* local = run_.State().Session();
   if (!local) return;
   const std::string file = fetchAttachment();
   if (file.empty()) return;
@@ -528,21 +529,6 @@ void TOknoKDZ::AktualizacjaClick() {
   current_ = nullptr;
   ReloadKdzMenu(*settings_, ini);
   buildSourceMenu();
-}
-
-// ---- the settings loader's calls ----
-
-void CzytajUstawieniaKDZ(const session::TMultiIniFile& ini) {
-  if (Application* app = App()) app->OknoKDZ().CzytajUstawienia(ini);
-}
-
-void ZapiszUstawieniaKDZ(session::IniFile& ini) {
-  if (Application* app = App()) app->OknoKDZ().ZapiszUstawienia(ini);
-}
-
-bool KdzAvailable() {
-  Application* app = App();
-  return app && app->OknoKDZ().Available();
 }
 
 }  // namespace windows

@@ -36,6 +36,8 @@ class zuva_order;
 
 namespace windows {
 
+class RunWindows;
+
 class zuva_serwer;
 
 // "Źródło": one source server.
@@ -95,7 +97,8 @@ struct KdzRecordActions {
 class TOknoKDZ : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TOknoKDZ(QWidget* parent = nullptr);
+  // The catalogue the records go to and the windows it opens are run's.
+  explicit TOknoKDZ(RunWindows& run, QWidget* parent = nullptr);
   ~TOknoKDZ() override;
 
   // Remembers the settings file, builds the source menu and reads [KDZ].
@@ -205,16 +208,11 @@ class TOknoKDZ : public QMainWindow {
   std::string blobSourceId_;     // its source record (display identifier)
   KdzMainHost* host_ = nullptr;
   KdzRecordActions actions_;
+  RunWindows& run_;
   KdzCopy copy_;  // the code dictionary and the copying of source records
   int listPort_ = 80;  // the list's HTTP server
   session::ConnectionWaits sourceWaits_ = KdzPeerWaits();
   session::ConnectionWaits listWaits_ = KdzPeerWaits();
 };
-
-// The settings loader's calls: the window of the application object reads and writes its
-// sections (nothing without an application object), and says whether it has any source.
-void CzytajUstawieniaKDZ(const session::TMultiIniFile& ini);
-void ZapiszUstawieniaKDZ(session::IniFile& ini);
-bool KdzAvailable();
 
 }  // namespace windows

@@ -513,32 +513,24 @@ void TWyborPowiazan::SetListFont(const std::string& name, int size) {
 
 // ---- entry points ----
 
-void show_links_window(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
+void show_links_window(TWyborPowiazan& w, QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
                        const std::string& kind, LinkTakeCallback take, LinkGoToCallback goTo) {
-  TWyborPowiazan& w = App()->WyborPowiazan();
   w.Logic().ShowBrowse(files, recordNumber, kind, std::move(take), std::move(goTo));
   w.ShowOver(caller);
 }
 
-void show_links_for_import(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
+void show_links_for_import(TWyborPowiazan& w, QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
                            const std::string& kind, LinkImportCallback convert, LinkImportCallback fetch) {
-  TWyborPowiazan& w = App()->WyborPowiazan();
   w.Logic().ShowImport(files, recordNumber, kind, std::move(convert), std::move(fetch));
   w.ShowOver(caller);
 }
 
-void show_links_structure(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
+void show_links_structure(TWyborPowiazan& w, QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
                           const std::string& kind, LinkTakeCallback take, LinkGoToCallback goTo,
                           std::int32_t structureFormat) {
-  TWyborPowiazan& w = App()->WyborPowiazan();
   w.Logic().ShowStructure(files, recordNumber, kind, std::move(take), std::move(goTo), structureFormat);
   w.ShowOver(caller);
 }
 
-void close_link_choice() { App()->WyborPowiazan().CloseWindow(); }
-
-void set_link_choice_font(const std::string& fontName, int size) {
-  App()->WyborPowiazan().SetListFont(fontName, size);
-}
 
 }  // namespace windows

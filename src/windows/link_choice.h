@@ -196,17 +196,12 @@ class TWyborPowiazan : public QWidget, private LinkChoiceView {
 // ---- entry points ----
 // caller: the window the link choice window shows over (the record picker, the import window).
 
-void show_links_window(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
+void show_links_window(TWyborPowiazan& w, QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
                        const std::string& kind, LinkTakeCallback take, LinkGoToCallback goTo);
-void show_links_for_import(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
+void show_links_for_import(TWyborPowiazan& w, QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
                            const std::string& kind, LinkImportCallback convert, LinkImportCallback fetch);
-void show_links_structure(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
+void show_links_structure(TWyborPowiazan& w, QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
                           const std::string& kind, LinkTakeCallback take, LinkGoToCallback goTo,
                           std::int32_t structureFormat);
-// Closes the window when it shows.
-void close_link_choice();
-// The list font of the links tree, the record view and the structure tree (name when not empty,
-// size when not 0).
-void set_link_choice_font(const std::string& fontName, int size);
 
 }  // namespace windows

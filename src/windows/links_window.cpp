@@ -28,9 +28,11 @@
 #include "session/run_program.h"
 #include "session/zuva_files.h"
 #include "windows/record_view_width.h"
-#include "windows/application.h"
 #include "windows/entry_points.h"
 #include "windows/link_commands.h"
+#include "windows/reader_services.h"
+#include "windows/run_state.h"
+#include "windows/run_windows.h"
 #include "windows/main_logic.h"
 #include "windows/record_editor.h"
 #include "windows/report_runner.h"
@@ -83,9 +85,6 @@ bool LinksWindowView::ProgramParameters(session::zuva_files& files, const std::s
   forms::files_script_session scripts(files);
   return forms::run_server_form(caption, folder, formText, values, actions, scripts.WhileOpen());
 }
-bool LinksWindowView::ReaderService(session::zuva_files& files, const std::string& command) {
-  return reader_action_dialog(files, command);
-}
 void LinksWindowView::OpenRecord(const std::string& form, const std::string& identifier) {
   open_record_of_form(form, identifier);
 }
@@ -130,7 +129,8 @@ QIcon nodeIcon(const char* file) {
 }  // namespace
 
 
-TOknoPowiazan::TOknoPowiazan() : QMainWindow(nullptr), logic_(static_cast<LinksView&>(*this)) {
+TOknoPowiazan::TOknoPowiazan(RunWindows& run)
+    : QMainWindow(nullptr), run_(run), logic_(static_cast<LinksView&>(*this)) {
   setObjectName("TOknoPowiazan");
   setWindowTitle(platform::toQt("Schemat powiązań"_cp));
   resize(640, 600);
@@ -282,10 +282,10 @@ void TOknoPowiazan::drawRecord() {
   });
 }
 
-void TOknoPowiazan::ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) {
+void TOknoPowiazan::ShowLinks(session::zuva_files& files, Catalogue* catalogue, const std::string& recordNumber,
+                              const std::string& kind) {
   logic_.SetSession(&files);
   // The window holds the catalogue of that session until it closes, then lets go of it at once.
-  Catalogue* catalogue = App() ? App()->CatalogueOf(&files) : nullptr;
   if (catalogue != catalogue_) {
     if (catalogue_) disconnect(catalogue_, nullptr, this, nullptr);
     catalogue_ = catalogue;
@@ -311,8 +311,12 @@ void TOknoPowiazan::ShowLinks(session::zuva_files& files, const std::string& rec
 
 bool TOknoPowiazan::SessionAlive() { return logic_.Session() != nullptr; }
 
+void TOknoPowiazan::RefreshLinks(const std::string& displayId) {
+  if (SessionAlive()) logic_.RefreshLinks(displayId);
+}
+
 bool TOknoPowiazan::classic() const {
-  const session::zuva_files* s = logic_.Session() ? logic_.Session() : CurrentFiles();
+  const session::zuva_files* s = logic_.Session() ? logic_.Session() : run_.State().Session();
   return s && s->Kind() == session::DatabaseKind::Zuva1;
 }
 
@@ -342,7 +346,7 @@ void TOknoPowiazan::rebuildSorts() {
     SortujMenu->removeAction(a);
     a->deleteLater();
   }
-  session::zuva_files* files = logic_.Session() ? logic_.Session() : CurrentFiles();
+  session::zuva_files* files = logic_.Session() ? logic_.Session() : run_.State().Session();
   const std::vector<std::string> names = files ? files->ComponentSortOrders() : std::vector<std::string>{};
   for (const std::string& name : names) {
     auto* item = new SortItem(name, SortujMenu);
@@ -390,21 +394,8 @@ bool TOknoPowiazan::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-// ---- entry points ----
-
-void set_links_access(Dostep state) { App()->OknoPowiazan().SetAccess(state); }
-
-void show_links(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) {
-  App()->OknoPowiazan().ShowLinks(files, recordNumber, kind);
+bool TOknoPowiazan::ReaderService(session::zuva_files& files, const std::string& command) {
+  return run_.Readers().reader_action_dialog(files, command);
 }
-
-void refresh_links(const std::string& displayId) {
-  TOknoPowiazan& w = App()->OknoPowiazan();
-  if (w.SessionAlive()) w.Logic().RefreshLinks(displayId);
-}
-
-void set_links_tree_format(std::int32_t formatId) { App()->OknoPowiazan().Logic().SetTreeFormat(formatId); }
-
-void set_links_font(const std::string& fontName, int size) { App()->OknoPowiazan().SetListFont(fontName, size); }
 
 }  // namespace windows

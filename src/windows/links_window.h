@@ -34,6 +34,7 @@ struct zuva_report;
 namespace windows {
 
 class RecordViewWidth;
+class RunWindows;
 
 // "Sortuj składniki": one subordinate sort order.
 class SortItem : public QAction {
@@ -50,8 +51,9 @@ class TMyItem : public QAction {
 };
 
 // The links logic's boxes, cursor, dialogs and windows as the program shows them: its own error
-// box, message and question boxes, wait cursor, parameter forms, reader services, editor, picture
-// viewer, report preview and program launcher. It draws nothing: the links window does.
+// box, message and question boxes, wait cursor, parameter forms, editor, picture viewer, report
+// preview and program launcher. The reader services are the run's: the links window gives them.
+// It draws nothing: the links window does.
 class LinksWindowView : public LinksView {
  public:
   void ShowError(const std::string& text) override;
@@ -62,7 +64,6 @@ class LinksWindowView : public LinksView {
                                const std::string& values) override;
   bool ProgramParameters(session::zuva_files& files, const std::string& caption, const std::string& folder,
                          const std::string& formText, std::string& values, const std::string& actions) override;
-  bool ReaderService(session::zuva_files& files, const std::string& command) override;
   void OpenRecord(const std::string& form, const std::string& identifier) override;
   void ShowOpenRecords() override;
   void ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) override;
@@ -74,13 +75,19 @@ class LinksWindowView : public LinksView {
 
 class TOknoPowiazan : public QMainWindow, private LinksWindowView {
  public:
-  TOknoPowiazan();
+  // The reader services and the current catalogue are run's.
+  explicit TOknoPowiazan(RunWindows& run);
 
   LinksLogic& Logic() { return logic_; }
-  void ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind);
+  // Shows the links of a record of the session; the window holds the session's catalogue (when
+  // given) until it closes.
+  void ShowLinks(session::zuva_files& files, Catalogue* catalogue, const std::string& recordNumber,
+                 const std::string& kind);
   // True while the window has a session: it forgets it and hides as soon as the catalogue of that
   // session closes.
   bool SessionAlive();
+  // A record changed: the tree is built again (nothing while the window has no session).
+  void RefreshLinks(const std::string& displayId);
   void SetAccess(Dostep state);
   void SetListFont(const std::string& name, int size);
   QTreeWidgetItem* ItemOf(const LinkNode* node) const;
@@ -127,7 +134,9 @@ class TOknoPowiazan : public QMainWindow, private LinksWindowView {
   void RecordChanged() override { syncRecord(); }
   void Close() override { close(); }
   bool Visible() const override { return isVisible(); }
+  bool ReaderService(session::zuva_files& files, const std::string& command) override;
 
+  RunWindows& run_;
   LinksLogic logic_;
   QPointer<Catalogue> catalogue_;  // the catalogue of the shown session, while it is open
   std::vector<std::pair<const LinkNode*, QTreeWidgetItem*>> items_;
@@ -135,15 +144,5 @@ class TOknoPowiazan : public QMainWindow, private LinksWindowView {
   Dostep access_ = kSearchOnly;
   RecordViewWidth* recordWidth_;  // draws the record view again at each new width
 };
-
-// The main window's access state (0 to 3).
-void set_links_access(Dostep state);
-
-// Entry points the tab layer and the data sources call.
-void show_links(session::zuva_files& files, const std::string& recordNumber, const std::string& kind);
-// A record changed: the links window rebuilds its tree (nothing while it is not showing).
-void refresh_links(const std::string& displayId);
-void set_links_tree_format(std::int32_t formatId);
-void set_links_font(const std::string& fontName, int size);
 
 }  // namespace windows

@@ -14,7 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/zuva_files.h"
-#include "windows/application.h"
+#include "windows/run_state.h"
 #include "windows/catalogue.h"
 
 namespace windows {
@@ -34,7 +34,7 @@ int portOf(const std::string& text) {
 
 }  // namespace
 
-TOknoLogowania::TOknoLogowania(QWidget* parent) : QDialog(parent) {
+TOknoLogowania::TOknoLogowania(RunState* run, QWidget* parent) : QDialog(parent), run_(run) {
   setObjectName("TOknoLogowania");
   setWindowTitle(platform::toQt("Logowanie"));
   Edit1 = new QLineEdit(this);
@@ -104,7 +104,7 @@ void TOknoLogowania::Button1Click() {
     }
     auto made = std::make_unique<Catalogue>(std::move(opened));
     catalogue = made.get();
-    if (Application* app = App()) app->AdoptCatalogue(std::move(made));
+    if (run_) run_->AdoptCatalogue(std::move(made));
     else own_ = std::move(made);
   }
   const std::string result = catalogue->LoginForEditing(platform::fromQt(Edit1->text()),
@@ -118,10 +118,6 @@ void TOknoLogowania::Button1Click() {
   session::zuva_files* files = catalogue->Files();
   if (files && files->Client().Profile() != files->Profile() && reload_) reload_(*files);
   accept();
-}
-
-bool PokazLogowanie(Catalogue* catalogue, DescriptorReload reload) {
-  return App()->OknoLogowania().PokazLogowanie(catalogue, std::move(reload));
 }
 
 }  // namespace windows

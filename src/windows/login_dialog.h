@@ -17,6 +17,7 @@ class zuva_files;
 namespace windows {
 
 class Catalogue;
+class RunState;
 
 // What a login whose profile differs from the session's does to the session: by default it
 // reloads the descriptors. The main window also rebuilds its tabs and menus at once, before any
@@ -26,7 +27,9 @@ using DescriptorReload = std::function<void(session::zuva_files&)>;
 class TOknoLogowania : public QDialog {
   Q_OBJECT
  public:
-  explicit TOknoLogowania(QWidget* parent = nullptr);
+  // A session the dialog opens itself is handed to run as its current catalogue; without run the
+  // dialog keeps it.
+  explicit TOknoLogowania(RunState* run = nullptr, QWidget* parent = nullptr);
   ~TOknoLogowania() override;
 
 
@@ -40,8 +43,8 @@ class TOknoLogowania : public QDialog {
   bool PokazLogowanie(Catalogue* onCatalogue, DescriptorReload reload = {});
 
   // A session this dialog opened itself (without a catalogue) becomes a catalogue that is handed
-  // to the application object, which owns it from then on as its current catalogue. Without an
-  // application object the dialog keeps it: this is that session. Nothing is opened while the
+  // to the run state, which owns it from then on as its current catalogue. Without a run state the
+  // dialog keeps it: this is that session. Nothing is opened while the
   // dialog has a catalogue.
   session::zuva_files* OwnSession() const;
 
@@ -55,11 +58,9 @@ class TOknoLogowania : public QDialog {
  private:
   void Button1Click();
 
+  RunState* run_;
   std::unique_ptr<Catalogue> own_;
   DescriptorReload reload_;
 };
-
-// The login dialog on a catalogue: App()->OknoLogowania().PokazLogowanie(catalogue, reload).
-bool PokazLogowanie(Catalogue* catalogue, DescriptorReload reload = {});
 
 }  // namespace windows

@@ -34,12 +34,14 @@
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "windows/errors_once.h"
-#include "windows/application.h"
+#include "windows/run_state.h"
+#include "windows/run_windows.h"
 #include "windows/basic_query.h"
 #include "windows/collections.h"
 #include "windows/entry_points.h"
 #include "windows/khw_windows.h"
 #include "windows/queries.h"
+#include "windows/reader_services.h"
 #include "windows/links_window.h"
 #include "windows/login_dialog.h"
 #include "windows/main_logic.h"
@@ -135,7 +137,7 @@ static CollectionPlace collectionPlace(TForm1& w) {
   return place;
 }
 
-TForm1::TForm1(Application& app, QWidget* parent) : QMainWindow(parent), app_(app) {
+TForm1::TForm1(RunWindows& run, QWidget* parent) : QMainWindow(parent), run_(run) {
   setObjectName("Form1");
   setWindowTitle(platform::toQt("Wyszukiwanie i katalogowanie"_cp));
   buildMenus();
@@ -173,11 +175,11 @@ TForm1::TForm1(Application& app, QWidget* parent) : QMainWindow(parent), app_(ap
   parts.operationMenu = OperacjaMenu;
   parts.reportScopeMenu = ZestDlaMenu;
   parts.layoutToolbar = [this] { UstawStrzalki(); };
-  tabs_ = std::make_unique<Zakladki>(parts, app_);
+  tabs_ = std::make_unique<Zakladki>(parts, run_);
   // The tab layer is the links window's host and fills its "Operacja" menu.
-  TOknoPowiazan& links = App()->OknoPowiazan();
+  TOknoPowiazan& links = run_.OknoPowiazan();
   links.Logic().SetHost(tabs_.get());
-  app_.OknoKDZ().SetHost(tabs_.get());
+  run_.OknoKDZ().SetHost(tabs_.get());
   tabs_->SetLinksOperationMenu(links.OperacjaMenu, [&links] { return platform::fromQt(links.Edit1->text()); });
 
   // Key preview: the window sees the keys before its controls.
@@ -185,10 +187,12 @@ TForm1::TForm1(Application& app, QWidget* parent) : QMainWindow(parent), app_(ap
   UstawDostep(kSearchOnly);
 }
 
+ProgramSettings& TForm1::Settings() const { return run_.State().Settings(); }
+
 TForm1::~TForm1() {
   SetReportSaveDialog({});
-  App()->OknoPowiazan().Logic().SetHost(nullptr);
-  app_.OknoKDZ().SetHost(nullptr);
+  run_.OknoPowiazan().Logic().SetHost(nullptr);
+  run_.OknoKDZ().SetHost(nullptr);
   qApp->removeEventFilter(this);
   if (!closed_) RozlaczKatalog();
 }
@@ -380,7 +384,7 @@ void TForm1::buildToolBar() {
   connect(NowyButton, &QToolButton::clicked, this, &TForm1::NowyButtonClick);
   connect(PowiazButton, &QToolButton::clicked, this, &TForm1::PowiazButtonClick);
   connect(BlobButton, &QToolButton::clicked, this, [this] {
-    if (Session() && App()->Kolekcje().FillBlobMenu(BlobMenu, collectionPlace(*this))) popupBelow(BlobMenu, BlobButton);
+    if (Session() && run_.Kolekcje().FillBlobMenu(BlobMenu, collectionPlace(*this))) popupBelow(BlobMenu, BlobButton);
   });
   connect(ImportButton, &QToolButton::clicked, this, &TForm1::ImportButtonClick);
 }
@@ -420,7 +424,7 @@ void TForm1::UruchomKatalog() {
 }
 
 void TForm1::KatalogClick(const CatalogueEntry& entry) {
-  if (!end_edit_session()) return;
+  if (!run_.OknoEdycji().end_edit_session()) return;
   // The Z39.50 and import windows close on the catalogue's closing signal, which the switch sends.
   {
     Hourglass hourglass;
@@ -440,7 +444,7 @@ void TForm1::connectTo(const CatalogueEntry& entry) {
       opened && !s->Client().ServerInfo("zamawianie").empty() && entry.OffersAccount();
   Zamawianie1->setVisible(accountOffered_);
   if (opened && s->Edition() != 0 && entry.OffersLogin()) {
-    App()->OknoLogowania().presetName = entry.user;
+    run_.OknoLogowania().presetName = entry.user;
     UstawDostep(kLoggedOut);
   } else {
     UstawDostep(kSearchOnly);
@@ -459,7 +463,7 @@ void TForm1::RozlaczKatalog() {
 
 void TForm1::UstawDostep(Dostep state) {
   state_ = state;
-  set_links_access(state);
+  run_.OknoPowiazan().SetAccess(state);
   session::zuva_files* s = Session();
   const std::string version = s ? s->Client().ServerInfo("wersja") : std::string();
   const bool blobs = s && s->Client().ServerInfo("blob") == "T";
@@ -492,10 +496,10 @@ void TForm1::reloadProfile(session::zuva_files& files, const std::string& profil
 void TForm1::LoginButtonClick() {
   session::zuva_files* s = Session();
   if (!s || !s->Opened()) return;
-  if (!end_edit_session()) return;
+  if (!run_.OknoEdycji().end_edit_session()) return;
   Catalogue* catalogue = tabs_->CurrentCatalogue();
   // A login under another profile reloads the descriptors and rebuilds the tabs in one step.
-  if (catalogue && PokazLogowanie(catalogue, [this](session::zuva_files& files) {
+  if (catalogue && run_.OknoLogowania().PokazLogowanie(catalogue, [this](session::zuva_files& files) {
         reloadProfile(files, files.Client().Profile());
       })) {
     // A profile of its own had its descriptors, tabs and menus rebuilt by the login itself;
@@ -506,9 +510,10 @@ void TForm1::LoginButtonClick() {
       tabs_->BudujMenuOperacji();
     // The editing forms of every form the server names, fetched and compiled once per login; a
     // saved or deleted record reaches every tab.
-    load_forms(*catalogue, Settings().workingFolder, [this](const std::string& oldId, const std::string& newId) {
-      tabs_->OdswiezZakladki(oldId, newId);
-    });
+    run_.OknoEdycji().load_forms(*catalogue, Settings().workingFolder,
+                                 [this](const std::string& oldId, const std::string& newId) {
+                                   tabs_->OdswiezZakladki(oldId, newId);
+                                 });
     if (TEdycja* edit = catalogue->EditClient()) BudujMenuNowych(edit->Client().InfoString());
     UstawDostep(s->Kind() == session::DatabaseKind::Zuva1 ? kLoggedInClassic : kLoggedInTyped);
   } else {
@@ -520,9 +525,9 @@ void TForm1::LoginButtonClick() {
 void TForm1::LogoutButtonClick() {
   session::zuva_files* s = Session();
   if (!s) return;
-  if (!end_edit_session()) return;
+  if (!run_.OknoEdycji().end_edit_session()) return;
   // The Z39.50 and import windows close as on a catalogue switch.
-  if (Catalogue* catalogue = app_.CurrentCatalogue()) catalogue->LoggedOut();
+  if (Catalogue* catalogue = run_.State().CurrentCatalogue()) catalogue->LoggedOut();
   if (!s->Profile().empty()) reloadProfile(*s, "");
   UstawDostep(kLoggedOut);
 }
@@ -534,7 +539,7 @@ void TForm1::Zmiehas1Click() {
     platform::showPlainMessage("Operacja nie jest dostępna dla tej wersji serwera"_cp);
     return;
   }
-  change_password_dialog(s->Client());
+  run_.Readers().change_login_password(s->Client());
 }
 
 void TForm1::BudujMenuNowych(const std::string& info) {
@@ -545,7 +550,7 @@ void TForm1::BudujMenuNowych(const std::string& info) {
       QAction* a = menu->addAction(platform::toQt(caption));
       a->setObjectName("RecordNewItem");
       a->setData(platform::toQt(form));
-      connect(a, &QAction::triggered, this, [form] { new_record_of_form(form, nullptr); });
+      connect(a, &QAction::triggered, this, [this, form] { run_.OknoEdycji().new_record_of_form(form, nullptr); });
     }
   }
 }
@@ -559,10 +564,10 @@ void TForm1::OtworzButtonClick() {
   if (id.empty()) return;
   session::zuva_files* s = Session();
   const bool classic = s && s->Kind() == session::DatabaseKind::Zuva1;
-  open_record_of_form(FormLetterOf(id, classic), id);
+  run_.OknoEdycji().open_record_of_form(FormLetterOf(id, classic), id);
 }
 
-void TForm1::PokazButtonClick() { show_open_records(); }
+void TForm1::PokazButtonClick() { run_.OknoEdycji().show_open_records(); }
 
 void TForm1::NowyButtonClick() { popupBelow(NowyMenu, NowyButton); }
 
@@ -577,7 +582,7 @@ void TForm1::PowiazButtonClick() {
   const std::string id = identifierText();
   session::zuva_files* s = Session();
   if (id.empty() || !s) return;
-  show_links(*s, s->DisplayToRecordNumber(id), "struktura");
+  run_.OknoPowiazan().ShowLinks(*s, tabs_->CurrentCatalogue(), s->DisplayToRecordNumber(id), "struktura");
 }
 
 void TForm1::Button1Click() { tabs_->IdzDoRekordu(identifierText()); }
@@ -607,7 +612,7 @@ void TForm1::SpeedButton1Click() {
 void TForm1::Uproszczone1Click() {
   session::zuva_files* s = Session();
   if (!s) return;
-  const std::string query = BudujZapytanie(*s);
+  const std::string query = run_.OknoNoweKryteria().BudujZapytanie(*s);
   if (query.empty()) return;
   std::int32_t number = 0;
   {
@@ -635,7 +640,7 @@ void TForm1::Zamawianie1Click() {
   session::zuva_files* s = Session();
   if (!s) return;
   ErrorsOnce once(s->Client());  // the refresh after it says nothing more of a broken connection
-  reader_action_dialog(*s, "&op=A");
+  run_.Readers().reader_action_dialog(*s, "&op=A");
   tabs_->PrzeliczPrzegladarki();
 }
 
@@ -708,11 +713,11 @@ void TForm1::Dukujrewersy1Click() {
   Drukarkarewersw1->setEnabled(s.printSlips);
 }
 
-void TForm1::Drukarkarewersw1Click() { choose_slip_printer(); }
+void TForm1::Drukarkarewersw1Click() { choose_slip_printer(run_.State()); }
 
-void TForm1::ProtokZ39501Click() { PokazOknoZ3950(); }
+void TForm1::ProtokZ39501Click() { run_.OknoZ3950().Pokaz(); }
 
-void TForm1::SystemyZUVA1Click() { PokazOknoKDZ(); }
+void TForm1::SystemyZUVA1Click() { run_.OknoKDZ().Pokaz(); }
 
 void TForm1::UstawStrzalki() {
   EditButtons->adjustSize();
@@ -787,11 +792,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (!end_edit_session()) {
+  if (!run_.OknoEdycji().end_edit_session()) {
     event->ignore();
     return;
   }
-  ZapiszKonfiguracje();
+  ZapiszKonfiguracje(run_.State());
   RozlaczKatalog();
   closed_ = true;
   event->accept();
@@ -808,13 +813,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 namespace windows {
 
-std::unique_ptr<TForm1> StartZuvaTcp(Application& app, const std::vector<std::string>& args,
+std::unique_ptr<TForm1> StartZuvaTcp(RunWindows& run, const std::vector<std::string>& args,
                                      const std::string& programFolder) {
   std::string folder = platform::slashes(programFolder);
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  auto window = std::make_unique<TForm1>(app);
+  auto window = std::make_unique<TForm1>(run);
   const std::string settingsFile = NazwaPlikuUstawien(args, folder);
-  window->SetCatalogueEntries(WczytajKonfiguracje(settingsFile, folder));
+  window->SetCatalogueEntries(WczytajKonfiguracje(run.State(), settingsFile, folder));
   window->ApplySettingsMenus();
   // Without a window manager "maximised" means nothing, so the window takes the screen itself.
   if (QScreen* screen = QGuiApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());

@@ -29,17 +29,17 @@ class zuva_files;
 
 namespace windows {
 
+struct ProgramSettings;
+class RunWindows;
 class Zakladki;
-
-class Application;
 
 // Before a login, logout, catalogue switch or exit the record editor ends the editing session
 // (end_edit_session): it refuses while records are open, and the step stops.
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
-  // The catalogues it connects to are the application's.
-  explicit TForm1(Application& app, QWidget* parent = nullptr);
+  // The catalogues it connects to are the run state's; the windows it opens are run's.
+  explicit TForm1(RunWindows& run, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The "&Katalog" menu's entries (from the settings loader).
@@ -202,7 +202,9 @@ class TForm1 : public QMainWindow {
   std::string identifierText() const;
   std::string searchText() const;
 
-  Application& app_;
+  ProgramSettings& Settings() const;
+
+  RunWindows& run_;
   std::unique_ptr<Zakladki> tabs_;
   std::vector<CatalogueEntry> catalogues_;
   Dostep state_ = kSearchOnly;
@@ -217,7 +219,7 @@ namespace windows {
 // The start of zuva_tcp once the program-wide objects exist: the settings file named by the
 // arguments (CP1250, without the program's own name), the main window, the settings, and the
 // first catalogue. The window is shown maximised. programFolder is the program file's folder.
-std::unique_ptr<TForm1> StartZuvaTcp(Application& app, const std::vector<std::string>& args,
+std::unique_ptr<TForm1> StartZuvaTcp(RunWindows& run, const std::vector<std::string>& args,
                                      const std::string& programFolder);
 
 }  // namespace windows

@@ -105,16 +105,16 @@ void runRowCommand(session::zuva_files& files, TabsHost& host, const LinkCommand
       return;
     case LinkKind::Structure:
       selectRow();
-      show_links(files, files.DisplayToRecordNumber(c.arg1), c.arg2);
+      host.ShowLinks(files, files.DisplayToRecordNumber(c.arg1), c.arg2);
       return;
     case LinkKind::Links:
       if (n.empty()) return;
       selectRow();
-      show_links(files, n, c.arg2);
+      host.ShowLinks(files, n, c.arg2);
       return;
     case LinkKind::ReaderService: {
       selectRow();
-      if (reader_action_dialog(files, command))
+      if (host.ReaderAction(files, command))
         host.OdswiezZakladki("", n.empty() ? std::string() : files.RecordNumberToDisplay(n));
       return;
     }

@@ -47,6 +47,10 @@ class TabsHost {
   virtual void PokazWZakladce(const std::string& caption, const std::string& key) = 0;
   // A server result set in the "Kolekcja zdalna" tab.
   virtual void PokazKolekcjeZdalna(std::int32_t resultNumber) = 0;
+  // The links window on a record of the tabs' catalogue.
+  virtual void ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) = 0;
+  // A reader service's command ("&..."): true when a command other than the account view succeeded.
+  virtual bool ReaderAction(session::zuva_files& files, const std::string& command) = 0;
 };
 
 // An index tab's data source. The cursor and the session are not owned.

@@ -1,5 +1,6 @@
 #include "windows/picker_windows.h"
-#include "windows/application.h"
+#include "windows/link_choice.h"
+#include "windows/run_windows.h"
 #include "windows/master_tcp.h"
 
 #include <QComboBox>
@@ -214,18 +215,10 @@ std::string TOknoListy::chooseFromTree(const std::string& tree, const std::strin
   return r == QDialog::Accepted ? result_ : defaultValue;
 }
 
-std::string choose_from_list(const std::string& items, const std::string& defaultValue) {
-  return App()->OknoListy().chooseFromList(items, defaultValue);
-}
-
-std::string choose_from_tree(const std::string& tree, const std::string& defaultValue) {
-  return App()->OknoListy().chooseFromTree(tree, defaultValue);
-}
-
 // ---- TSmallBrowser ----
 
 
-TSmallBrowser::TSmallBrowser() {
+TSmallBrowser::TSmallBrowser(RunWindows& run) : run_(run) {
   setObjectName("TSmallBrowser");
   setWindowTitle(platform::toQt("Wybierz rekord"));
   MainMenu = new QMenuBar(this);
@@ -443,9 +436,9 @@ void TSmallBrowser::linkCommand(const std::string& command, const std::string& k
       auto goTo = [this](const std::string& identifier) { return goToCallback(identifier); };
       // Shown over the picker, whose modality would otherwise keep every click from it.
       if (mode_ == Mode::Structure)
-        show_links_structure(this, *files_, n, c.arg2, take, goTo, structureFormat_);
+        show_links_structure(run_.WyborPowiazan(), this, *files_, n, c.arg2, take, goTo, structureFormat_);
       else
-        show_links_window(this, *files_, n, c.arg2, take, goTo);
+        show_links_window(run_.WyborPowiazan(), this, *files_, n, c.arg2, take, goTo);
       return;
     }
     default:
@@ -529,22 +522,13 @@ bool TSmallBrowser::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TSmallBrowser::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::ActivationChange && isActiveWindow()) close_link_choice();
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) run_.WyborPowiazan().CloseWindow();
   QDialog::changeEvent(e);
 }
 
 void TSmallBrowser::done(int result) {
-  close_link_choice();
+  run_.WyborPowiazan().CloseWindow();
   QDialog::done(result);
-}
-
-std::string pick_record(session::zuva_files& files, const std::string& start) {
-  return App()->SmallBrowser().pickRecord(files, start);
-}
-
-std::string pick_structure_node(session::zuva_files& files, const std::string& formatType,
-                                const std::string& start) {
-  return App()->SmallBrowser().pickStructureNode(files, formatType, start);
 }
 
 // ---- TOknoListyZamowien ----
@@ -580,10 +564,6 @@ std::string TOknoListyZamowien::pickOrderList(session::zuva_files& files, const 
   browser_ = nullptr;
   source_.reset();
   return name;
-}
-
-std::string pick_order_list(session::zuva_files& files, const std::string& defaultName) {
-  return App()->OknoListyZamowien().pickOrderList(files, defaultName);
 }
 
 }  // namespace windows

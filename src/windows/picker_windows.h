@@ -28,6 +28,8 @@ class LMBrowser;
 
 namespace windows {
 
+class RunWindows;
+
 class TListBrowser;
 
 // One cell of a TListBrowser: a scroll box with the cell's display lines.
@@ -77,7 +79,9 @@ class TListBrowser {
 class TOknoListy : public QDialog {
   Q_OBJECT
  public:
-
+  // Each returns the default when the choice is cancelled. Items are value 0x01 view pairs; one
+  // item is taken without a window. A tree is an indented tree text; a single choosable node is
+  // taken without a window.
   std::string chooseFromList(const std::string& items, const std::string& defaultValue);
   std::string chooseFromTree(const std::string& tree, const std::string& defaultValue);
 
@@ -100,7 +104,9 @@ class TOknoListy : public QDialog {
 class TSmallBrowser : public QDialog {
   Q_OBJECT
  public:
-
+  // The identifier of the chosen record (the start text when cancelled); the value of the chosen
+  // node of the selected record's structure tree in the session's format of formatType, or the
+  // text the link choice window handed back (empty when cancelled).
   std::string pickRecord(session::zuva_files& files, const std::string& start);
   std::string pickStructureNode(session::zuva_files& files, const std::string& formatType,
                                 const std::string& start);
@@ -136,7 +142,8 @@ class TSmallBrowser : public QDialog {
 
  private:
   friend class Application;  // the one that makes it, held for the run
-  TSmallBrowser();
+  // The link choice it shows links in is run's.
+  explicit TSmallBrowser(RunWindows& run);
   enum class Mode { Record, Structure };
   // Fills the tabs and history, runs the window modally; the modal result.
   int run(session::zuva_files& files, const std::string& start);
@@ -153,6 +160,7 @@ class TSmallBrowser : public QDialog {
   bool takeCallback(const std::string& text);
   bool goToCallback(const std::string& identifier);
 
+  RunWindows& run_;
   session::zuva_files* files_ = nullptr;
   Mode mode_ = Mode::Record;
   char expected_ = ' ';
@@ -168,7 +176,7 @@ class TSmallBrowser : public QDialog {
 class TOknoListyZamowien : public QDialog {
   Q_OBJECT
  public:
-
+  // The name of the chosen closed order list; the default when cancelled.
   std::string pickOrderList(session::zuva_files& files, const std::string& defaultName);
 
   QWidget* ListPanel;

@@ -20,21 +20,7 @@ class zuva_files;
 namespace windows {
 
 // ---- entry points ----
-// Each returns what a cancelled choice gives: the start text of pick_record, the default of
-// pick_order_list, choose_from_list and choose_from_tree, else empty.
 
-// The identifier of the chosen record.
-std::string pick_record(session::zuva_files& files, const std::string& start);
-// The value of the chosen node of the selected record's structure tree in the session's format
-// of formatType, or the text the link choice window handed back.
-std::string pick_structure_node(session::zuva_files& files, const std::string& formatType,
-                                const std::string& start);
-// The name of the chosen closed order list.
-std::string pick_order_list(session::zuva_files& files, const std::string& defaultName);
-// Items are value 0x01 view pairs; one item is taken without a window.
-std::string choose_from_list(const std::string& items, const std::string& defaultValue);
-// An indented tree text; a single choosable node is taken without a window.
-std::string choose_from_tree(const std::string& tree, const std::string& defaultValue);
 // The display text of a record: item 7 of its own index entry in the session's format of that
 // type; "** " identifier " **" when the session has no such format; empty for an empty identifier
 // or a record the index does not hold.

@@ -1,15 +1,13 @@
 #include "windows/program_printer.h"
 
 #include "windows/application.h"
-#include "windows/settings_loader.h"
 
 namespace windows {
 
-std::unique_ptr<printer::BrevotanDefaultPrinter> SystemPrinter() {
+std::unique_ptr<printer::BrevotanDefaultPrinter> SystemPrinter(std::function<std::string()> workingFolder) {
   auto object = std::make_unique<printer::BrevotanDefaultPrinter>(platform::systemPrinters());
-  const auto folder = [] { return Settings().workingFolder; };
-  object->SetPrintDialog(std::make_unique<platform::QtPrintDialog>(folder));
-  object->SetFileQuestion(platform::savePdfQuestion(folder));
+  object->SetPrintDialog(std::make_unique<platform::QtPrintDialog>(workingFolder));
+  object->SetFileQuestion(platform::savePdfQuestion(std::move(workingFolder)));
   return object;
 }
 

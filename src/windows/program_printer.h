@@ -1,21 +1,20 @@
 #pragma once
-// The program-wide printer object with the program's print dialog: made by the application object
-// before the first window and kept by it for the run. The print dialog and the question for a
-// "PDF" command's file start in the working folder of the settings.
+// The program's printer object with the program's print dialog: the run state makes one before the
+// first window and keeps it for the run. The print dialog and the question for a "PDF" command's
+// file start in the working folder of the settings.
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "printer/brevotan_printers.h"
 
 namespace windows {
 
-// The application object's printer object (App()->Printer()).
+// A printer object over the system's printers with the program's print dialog and PDF question,
+// both starting in the folder workingFolder gives when they open.
+std::unique_ptr<printer::BrevotanDefaultPrinter> SystemPrinter(std::function<std::string()> workingFolder);
+
 printer::BrevotanDefaultPrinter& ProgramPrinter();
-
-// Puts a printer object of one's own (its printers, dialog and file question) in the application
-// object's place; nullptr puts the system's back (App()->SetPrinter()).
 void SetProgramPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> printerObject);
-
-// A printer object over the system's printers with the program's print dialog and PDF question.
-std::unique_ptr<printer::BrevotanDefaultPrinter> SystemPrinter();
 
 }  // namespace windows

@@ -24,6 +24,7 @@
 #include "session/zuva_order.h"
 #include "windows/errors_once.h"
 #include "windows/entry_points.h"
+#include "windows/run_state.h"
 #include "windows/settings_loader.h"
 #include "windows/zuva_serwer.h"
 
@@ -32,9 +33,6 @@ namespace windows {
 using platform::literals::operator""_cp;
 
 namespace {
-
-// Whether reservations print a loan slip: the program's settings.
-bool printLoanSlips() { return Settings().printSlips; }
 
 std::tm localNow() {
   const std::time_t t = std::time(nullptr);
@@ -307,7 +305,7 @@ void TOknoKont::changePassword() {
 
 // ---- ReaderServices ----
 
-ReaderServices::ReaderServices() = default;
+ReaderServices::ReaderServices(RunState& run) : run_(run) {}
 ReaderServices::~ReaderServices() = default;
 
 TOknoZamawiania& ReaderServices::identification() {
@@ -383,7 +381,7 @@ bool ReaderServices::reader_order_request(session::zuva_files& files, const std:
   }
   const char op = session::reader_op(command);
   session::ShowInfo(session::reader_outcome(op, reply));
-  if ((op == 'R' || op == 'r') && printLoanSlips()) {
+  if ((op == 'R' || op == 'r') && run_.Settings().printSlips) {
     const std::string sn = session::reader_value(reply, "sn");
     session::ZuvaRecordPtr copy;
     {
@@ -392,7 +390,7 @@ bool ReaderServices::reader_order_request(session::zuva_files& files, const std:
     }
     if (copy) {
       const session::LoanSlip slip = session::loan_slip_values(card, reply, *copy, localNow());
-      print_rewers(slip.id, slip.karta, slip.nazwisko, slip.sn, slip.sygnatura, slip.opis, slip.stamp);
+      print_rewers(run_, slip.id, slip.karta, slip.nazwisko, slip.sn, slip.sygnatura, slip.opis, slip.stamp);
     }
   }
   return true;
@@ -410,11 +408,6 @@ void ReaderServices::change_login_password(session::TZuvaClient& client) {
   session::forget_secret(*fresh);
   if (!error.empty()) session::ShowError(error);
   else session::ShowInfo("Hasło zostało zmienione"_cp);
-}
-
-ReaderServices& reader_services() {
-  static ReaderServices* services = new ReaderServices;  // kept for the run
-  return *services;
 }
 
 }  // namespace windows

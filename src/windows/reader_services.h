@@ -29,6 +29,8 @@ class zuva_order;
 
 namespace windows {
 
+class RunState;
+
 class ReaderServices;
 class zuva_serwer;
 
@@ -114,7 +116,8 @@ class TOknoKont : public QDialog {
 // The three windows, made once, and the commands over them.
 class ReaderServices {
  public:
-  ReaderServices();
+  // Reservations print their loan slips with run's settings and printer object.
+  explicit ReaderServices(RunState& run);
   ~ReaderServices();
   ReaderServices(const ReaderServices&) = delete;
   ReaderServices& operator=(const ReaderServices&) = delete;
@@ -133,12 +136,10 @@ class ReaderServices {
   TOknoZmianyHasla& passwordDialog();
 
  private:
+  RunState& run_;
   std::unique_ptr<TOknoZamawiania> identification_;
   std::unique_ptr<TOknoKont> account_;
   std::unique_ptr<TOknoZmianyHasla> password_;
 };
-
-// The reader services of the run, made on first use.
-ReaderServices& reader_services();
 
 }  // namespace windows

@@ -39,19 +39,10 @@ namespace {
 
 using Hourglass = platform::Hourglass;
 
-HostCommandRoutine& hostCommandRoutine() {
-  static HostCommandRoutine routine;
-  return routine;
-}
-
 // A tab text shows "&" as it is, not as an accelerator.
 QString tabText(const std::string& caption) { return toQt(caption).replace("&", "&&"); }
 
 }  // namespace
-
-void SetHostCommandRoutine(HostCommandRoutine routine) {
-  hostCommandRoutine() = std::move(routine);
-}
 
 // --- edit_sheet ---
 
@@ -256,17 +247,18 @@ std::optional<forms::StringList> edit_sheet::tcp_action(void* data, unsigned cha
 
 // --- RecordNewItem ---
 
-RecordNewItem::RecordNewItem(const EditForm& form, QObject* parent)
+RecordNewItem::RecordNewItem(const EditForm& form, TOknoEdycji& editor, QObject* parent)
     : QAction(toQt(form.caption), parent), formName_(form.name) {
   setObjectName("RecordNewItem");
   connect(this, &QAction::triggered, this,
-          [name = formName_] { App()->OknoEdycji().new_record_of_form(name, nullptr); });
+          [name = formName_, &editor] { editor.new_record_of_form(name, nullptr); });
 }
 
 // --- TOknoEdycji ---
 
 
-TOknoEdycji::TOknoEdycji() : QMainWindow(nullptr) {
+TOknoEdycji::TOknoEdycji(HostCommandRoutine hostCommand)
+    : QMainWindow(nullptr), hostCommand_(std::move(hostCommand)) {
   setObjectName("Tokno_edycji");
   setWindowTitle("Otwarte rekordy");
   resize(900, 600);
@@ -350,7 +342,7 @@ void TOknoEdycji::rebuildNewRecordMenus() {
       menu->removeAction(a);
       a->deleteLater();
     }
-    for (const EditForm& form : forms_.forms()) menu->addAction(new RecordNewItem(form, menu));
+    for (const EditForm& form : forms_.forms()) menu->addAction(new RecordNewItem(form, *this, menu));
   }
 }
 
@@ -697,8 +689,7 @@ bool TOknoEdycji::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::string TOknoEdycji::host_command(const std::string& command) {
-  const HostCommandRoutine& routine = hostCommandRoutine();
-  return routine ? routine(*this, command) : std::string();
+  return hostCommand_ ? hostCommand_(*this, command) : std::string();
 }
 
 void TOknoEdycji::closeEvent(QCloseEvent* event) {

@@ -110,7 +110,7 @@ class edit_sheet : public QWidget {
 class RecordNewItem : public QAction {
   Q_OBJECT
  public:
-  RecordNewItem(const EditForm& form, QObject* parent);
+  RecordNewItem(const EditForm& form, TOknoEdycji& editor, QObject* parent);
   const std::string& formName() const { return formName_; }
 
  private:
@@ -118,9 +118,8 @@ class RecordNewItem : public QAction {
 };
 
 // The external-command routine that action runs of the editor call (a command text in, a result
-// text out). Until one is installed every command answers the empty text.
+// text out), given by the maker of the editor; without one every command answers the empty text.
 using HostCommandRoutine = std::function<std::string(TOknoEdycji& editor, const std::string&)>;
-void SetHostCommandRoutine(HostCommandRoutine routine);
 
 class TOknoEdycji : public QMainWindow {
   Q_OBJECT
@@ -187,7 +186,7 @@ class TOknoEdycji : public QMainWindow {
 
  private:
   friend class Application;  // the one that makes it, held for the run
-  TOknoEdycji();
+  explicit TOknoEdycji(HostCommandRoutine hostCommand);
   void buildMenus();
   void rebuildNewRecordMenus();
   // Saves the tab: stored means the callback ran, the information box showed and the tab closed.
@@ -215,6 +214,7 @@ class TOknoEdycji : public QMainWindow {
   std::optional<session::zuva_programm> linking_;
   std::string workingFolder_;
   QPointer<Catalogue> catalogue_;  // held from login to the end of the editing session
+  HostCommandRoutine hostCommand_;
 };
 
 // --- entry calls of the other windows (window thread) ---

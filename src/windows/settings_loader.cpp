@@ -15,12 +15,9 @@
 #include "session/message_boxes.h"
 #include "session/multi_ini.h"
 #include "session/wait_window.h"
-#include "windows/application.h"
-#include "windows/basic_query.h"
-#include "windows/kdz_window.h"
+#include "windows/run_state.h"
 #include "windows/settings_rules.h"
 #include "windows/settings_sections.h"
-#include "windows/z3950_window.h"
 
 namespace windows {
 namespace {
@@ -53,8 +50,6 @@ int keepAliveOf(const session::IniFile& ini, int current) {
   return ms > 0 ? ms : current;
 }
 
-ProgramSettings& Settings() { return App()->Settings(); }
-
 std::string NazwaPlikuUstawien(const std::vector<std::string>& args, const std::string& programFolder,
                                const std::string& defaultName) {
   if (args.empty() || args.front().empty()) return programFolder + defaultName;
@@ -67,9 +62,10 @@ std::string NazwaPlikuUstawien(const std::vector<std::string>& args, const std::
   return name;
 }
 
-std::vector<CatalogueEntry> WczytajKonfiguracje(const std::string& settingsFile,
+std::vector<CatalogueEntry> WczytajKonfiguracje(RunState& run, const std::string& settingsFile,
                                                 const std::string& programFolderIn) {
-  ProgramSettings& s = Settings();
+  ProgramSettings& s = run.Settings();
+  const settings_sections::Registry& sections = run.SettingsSections();
   s = ProgramSettings{};
   s.settingsFile = settingsFile;
   s.programFolder = withSlash(programFolderIn);
@@ -91,7 +87,7 @@ std::vector<CatalogueEntry> WczytajKonfiguracje(const std::string& settingsFile,
     s.labelsFile = s.workingFolder + ini.ReadString("NAKLEJKI", "plik", "NAKLEJKI.DAT");
     s.labelProgram = session::ExpandMacros(ini.ReadString("NAKLEJKI", "program", ""));
 
-    settings_sections::Read(Owner::FilePrograms, ini, errorRoutine());
+    settings_sections::Read(sections, Owner::FilePrograms, ini, errorRoutine());
 
     s.helpFile = session::ExpandMacros(ini.ReadString("POMOC", "plik", pf + "zuva_tcp.html"));
 
@@ -110,11 +106,11 @@ std::vector<CatalogueEntry> WczytajKonfiguracje(const std::string& settingsFile,
     s.keepAliveMs = keepAliveOf(ini, s.keepAliveMs);
     session::SetKeepAliveInterval(s.keepAliveMs);
 
-    CzytajKryteria(ini);
-    CzytajUstawieniaZ3950(ini, errorRoutine());
-    CzytajUstawieniaKDZ(ini);
-    s.z3950Sources = Z3950Available();
-    s.importSources = KdzAvailable();
+    settings_sections::Read(sections, Owner::BasicQuery, ini, errorRoutine());
+    settings_sections::Read(sections, Owner::Z3950, ini, errorRoutine());
+    settings_sections::Read(sections, Owner::Import, ini, errorRoutine());
+    s.z3950Sources = settings_sections::HasSources(sections, Owner::Z3950);
+    s.importSources = settings_sections::HasSources(sections, Owner::Import);
 
     s.converters.LoadConverters(ini, errorRoutine(), pf);
   }  // the settings object closes here
@@ -124,8 +120,9 @@ std::vector<CatalogueEntry> WczytajKonfiguracje(const std::string& settingsFile,
   return menu;
 }
 
-bool ZapiszKonfiguracje() {
-  const ProgramSettings& s = Settings();
+bool ZapiszKonfiguracje(RunState& run) {
+  const ProgramSettings& s = run.Settings();
+  const settings_sections::Registry& sections = run.SettingsSections();
   if (s.noSaveAtExit) return true;
   bool ok = false;
   try {
@@ -142,12 +139,12 @@ bool ZapiszKonfiguracje() {
     ini.WriteString("LISTA", "czcionka", s.listFontName);
     ini.WriteInteger("LISTA", "wielkość"_cp, s.listFontSize);
     ini.WriteInteger("LISTA", "wysokość"_cp, s.rowHeight);
-    settings_sections::Write(Owner::FilePrograms, ini);
+    settings_sections::Write(sections, Owner::FilePrograms, ini);
     ini.WriteBool("REZERWACJA", "drukuj", s.printSlips);
     ini.WriteString("REZERWACJA", "drukarka", s.slipPrinter);
-    ZapiszKryteria(ini);
-    ZapiszUstawieniaZ3950(ini);
-    ZapiszUstawieniaKDZ(ini);
+    settings_sections::Write(sections, Owner::BasicQuery, ini);
+    settings_sections::Write(sections, Owner::Z3950, ini);
+    settings_sections::Write(sections, Owner::Import, ini);
     ok = ini.UpdateFile() && !ini.WriteFailed();
   } catch (const std::exception&) {
     ok = false;

@@ -10,6 +10,8 @@
 
 namespace windows {
 
+class RunState;
+
 // The program-wide settings values. Folders are CP1250 with "/" separators and end with "/".
 struct ProgramSettings {
   std::string settingsFile;      // the main settings file, as computed at start-up
@@ -50,8 +52,6 @@ struct ProgramSettings {
   std::string attachmentFolderRead;
 };
 
-// The values of this run, kept by the application object (App()->Settings()); there is none
-// without one.
 ProgramSettings& Settings();
 
 // The main settings file: the first argument (the program folder in front when it names no
@@ -60,16 +60,16 @@ ProgramSettings& Settings();
 std::string NazwaPlikuUstawien(const std::vector<std::string>& args, const std::string& programFolder,
                                const std::string& defaultName = "ZUVA_TCP.INI");
 
-// Reads every setting from the file into Settings() in the program's order, lets the registered
-// owners read their sections, loads the converter libraries (their messages go to the error box),
+// Reads every setting from the file into the run state's settings in the program's order, lets the
+// registered owners read their sections, loads the converter libraries (their messages go to the error box),
 // sets the program-wide folders and the keep-alive interval, and returns the entries of the
 // "&Katalog" menu. A missing file reads as empty: every default applies.
-std::vector<CatalogueEntry> WczytajKonfiguracje(const std::string& settingsFile,
+std::vector<CatalogueEntry> WczytajKonfiguracje(RunState& run, const std::string& settingsFile,
                                                 const std::string& programFolder);
 
-// Writes the values back into Settings().settingsFile (nothing when noSaveAtExit): only the keys
+// Writes the run state's values back into its settingsFile (nothing when noSaveAtExit): only the keys
 // this program changes, then the registered owners' sections. False, after the plain message
 // "Błąd zapisu aktualnej konfiguracji programu", when the file could not be written.
-bool ZapiszKonfiguracje();
+bool ZapiszKonfiguracje(RunState& run);
 
 }  // namespace windows

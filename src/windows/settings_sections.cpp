@@ -1,37 +1,34 @@
 #include "windows/settings_sections.h"
 
-#include "windows/application.h"
-
 namespace windows::settings_sections {
 namespace {
 
-Registry& registry() { return App()->SettingsSections(); }
-
-const Handlers* find(Owner owner) {
-  auto it = registry().find(owner);
-  return it == registry().end() ? nullptr : &it->second;
+const Handlers* find(const Registry& registry, Owner owner) {
+  auto it = registry.find(owner);
+  return it == registry.end() ? nullptr : &it->second;
 }
 
 }  // namespace
 
-void Register(Owner owner, Reader reader, Writer writer, SourceCheck hasSources) {
-  registry()[owner] = Handlers{std::move(reader), std::move(writer), std::move(hasSources)};
+void Register(Registry& registry, Owner owner, Reader reader, Writer writer, SourceCheck hasSources) {
+  registry[owner] = Handlers{std::move(reader), std::move(writer), std::move(hasSources)};
 }
 
-void Unregister(Owner owner) { registry().erase(owner); }
+void Unregister(Registry& registry, Owner owner) { registry.erase(owner); }
 
-bool Registered(Owner owner) { return find(owner) != nullptr; }
+bool Registered(const Registry& registry, Owner owner) { return find(registry, owner) != nullptr; }
 
-void Read(Owner owner, const session::TMultiIniFile& ini, const session::ErrorCallback& messages) {
-  if (const Handlers* h = find(owner); h && h->reader) h->reader(ini, messages);
+void Read(const Registry& registry, Owner owner, const session::TMultiIniFile& ini,
+          const session::ErrorCallback& messages) {
+  if (const Handlers* h = find(registry, owner); h && h->reader) h->reader(ini, messages);
 }
 
-void Write(Owner owner, session::IniFile& ini) {
-  if (const Handlers* h = find(owner); h && h->writer) h->writer(ini);
+void Write(const Registry& registry, Owner owner, session::IniFile& ini) {
+  if (const Handlers* h = find(registry, owner); h && h->writer) h->writer(ini);
 }
 
-bool HasSources(Owner owner) {
-  const Handlers* h = find(owner);
+bool HasSources(const Registry& registry, Owner owner) {
+  const Handlers* h = find(registry, owner);
   return h && h->hasSources && h->hasSources();
 }
 

@@ -271,7 +271,7 @@ std::optional<forms::StringList> SkanujHasla(void* data, unsigned char action,
   }
   const session::converter& charset = *retrieval::marc_reader_state().charset;
   for (std::string& t : terms) t = charset.Convert(t);
-  const std::string chosen = choose_from_list(ScanChoiceItems(terms), std::string());
+  const std::string chosen = host.ChooseTerm(ScanChoiceItems(terms));
   if (chosen.empty()) return std::nullopt;
   record->SetValue(name, chosen);
   return forms::StringList{name};

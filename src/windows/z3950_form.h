@@ -76,6 +76,8 @@ class Z3950ScanHost {
   virtual const ZrodloZ3950* CurrentSource() const = 0;
   virtual SearchCharset SearchChoice() const = 0;
   virtual std::unique_ptr<retrieval::Z3950Client> NewScanClient() const = 0;
+  // The list choice over the scanned terms' items (ScanChoiceItems); empty when none was chosen.
+  virtual std::string ChooseTerm(const std::string& items) const = 0;
   // Runs the scan's network work (connect and exchange); a window runs it behind the wait window.
   // False when it raised (its text has been shown).
   virtual bool RunNetwork(const std::string& message, const std::function<void()>& operation) const {

@@ -39,7 +39,9 @@
 #include "windows/record_editor.h"
 #include "windows/settings_loader.h"
 #include "session/tcp_edytor.h"
-#include "windows/application.h"
+#include "windows/picker_windows.h"
+#include "windows/run_state.h"
+#include "windows/run_windows.h"
 
 namespace windows {
 namespace {
@@ -59,20 +61,20 @@ struct Destination {
   std::string targetKinds;    // what a converter must write: "rekordy" when letter-typed, else ""
 };
 
-Destination currentDestination() {
+Destination currentDestination(RunWindows& run) {
   Destination d;
-  Catalogue* catalogue = App() ? App()->CurrentCatalogue() : nullptr;
+  Catalogue* catalogue = run.State().CurrentCatalogue();
   if (TEdycja* edit = catalogue ? catalogue->EditClient() : nullptr)
     d.keep1xx = !edit->Client().ServerInfo("format").empty();
   session::zuva_files* files = catalogue ? catalogue->Files() : nullptr;
-  d.takesUForm = files && files->Kind() != session::DatabaseKind::Zuva1 && has_form("U");
+  d.takesUForm = files && files->Kind() != session::DatabaseKind::Zuva1 && run.OknoEdycji().has_form("U");
   d.letterTyped = files && files->Kind() != session::DatabaseKind::Zuva1;
   if (d.letterTyped) d.targetKinds = files->Client().ServerInfo("rekordy");
   return d;
 }
 
-const retrieval::dll_converter* converterFor(const Destination& d) {
-  return Settings().converters.FindConverter(kMarcKind, d.targetKinds);
+const retrieval::dll_converter* converterFor(const ProgramSettings& settings, const Destination& d) {
+  return settings.converters.FindConverter(kMarcKind, d.targetKinds);
 }
 
 // The MARC character converter of a presentation choice.
@@ -152,7 +154,7 @@ std::unique_ptr<Z3950Settings> ReadZ3950Settings(const session::TMultiIniFile& i
   return s;
 }
 
-TOknoZ3950::TOknoZ3950(QWidget* parent) : QMainWindow(parent) {
+TOknoZ3950::TOknoZ3950(RunWindows& run, QWidget* parent) : QMainWindow(parent), run_(run) {
   setObjectName("TOknoZ3950");
   setWindowTitle(platform::toQt("Pobieranie Z39.50"));
   // The program ends when its main window closes, whether this one is open or not.
@@ -254,8 +256,8 @@ void TOknoZ3950::CzytajUstawienia(const session::TMultiIniFile& ini,
   // The client's own messages may come from the search's worker.
   client_->setMessageSink(session::OnWindowThread(platform::showPlainMessage));
   // The display programs look things up in the catalogue the records go to.
-  source_ = std::make_unique<retrieval::Z3950ListSource>(*client_, retrieval::ProgramMarcDisplay([] {
-    Catalogue* catalogue = App() ? App()->CurrentCatalogue() : nullptr;
+  source_ = std::make_unique<retrieval::Z3950ListSource>(*client_, retrieval::ProgramMarcDisplay([this] {
+    Catalogue* catalogue = run_.State().CurrentCatalogue();
     return catalogue ? catalogue->Scripts() : nullptr;
   }));
   // Records the list shows later are fetched behind the wait window too.
@@ -346,10 +348,10 @@ void TOknoZ3950::Pokaz() {
     return;
   }
   if (current_) ChooseSource(*current_);
-  const Destination d = currentDestination();
+  const Destination d = currentDestination(run_);
   retrieval::marc_reader_state().keep1xx = d.keep1xx;
   // The buttons act on a hit: they are enabled with the list, by what the destination takes.
-  canConvert_ = converterFor(d) != nullptr;
+  canConvert_ = converterFor(run_.State().Settings(), d) != nullptr;
   canFetch_ = d.takesUForm;
   PobierzButton->setEnabled(canFetch_ && browser_);
   KonwertujButton->setEnabled(canConvert_ && browser_);
@@ -446,16 +448,20 @@ std::string TOknoZ3950::selectedRecord() {
   return text;
 }
 
+std::string TOknoZ3950::ChooseTerm(const std::string& items) const {
+  return run_.OknoListy().chooseFromList(items, std::string());
+}
+
 void TOknoZ3950::PobierzClick() {
   const std::string text = selectedRecord();
   if (text.empty()) return;
   std::unique_ptr<session::my_record> record = retrieval::ReadIso2709(text);
-  new_record_of_form(record->identifier, record.get());
+  run_.OknoEdycji().new_record_of_form(record->identifier, record.get());
 }
 
 void TOknoZ3950::KonwertujClick() {
-  const Destination d = currentDestination();
-  const retrieval::dll_converter* converter = converterFor(d);
+  const Destination d = currentDestination(run_);
+  const retrieval::dll_converter* converter = converterFor(run_.State().Settings(), d);
   if (!converter) return;
   const std::string text = selectedRecord();
   if (text.empty()) return;
@@ -473,14 +479,5 @@ bool TOknoZ3950::eventFilter(QObject* watched, QEvent* event) {
   if (watched == PanelWynikow && event->type() == QEvent::Resize && browser_) browser_->Rebuild();
   return QMainWindow::eventFilter(watched, event);
 }
-
-
-void CzytajUstawieniaZ3950(const session::TMultiIniFile& ini, const session::ErrorCallback& messages) {
-  App()->OknoZ3950().CzytajUstawienia(ini, messages);
-}
-
-void ZapiszUstawieniaZ3950(session::IniFile& ini) { App()->OknoZ3950().ZapiszUstawienia(ini); }
-
-bool Z3950Available() { return App()->OknoZ3950().Available(); }
 
 }  // namespace windows

@@ -3,7 +3,7 @@
 // the display programs of a chosen format and takes one over into the record editor. It reads its
 // settings sections at start-up (the targets, grouped in a menu, and the display formats), asks
 // its query in the parameter dialog and runs the connect and search behind the wait window. It is
-// made once for the run, held by the application object and reached through App()->OknoZ3950().
+// made once for the run and held by the application object, which hands it run (RunWindows).
 #include <QMainWindow>
 #include <array>
 #include <functional>
@@ -36,6 +36,8 @@ class TMultiIniFile;
 }  // namespace session
 
 namespace windows {
+
+class RunWindows;
 
 // The query before the user asked any: the six rows' prefixes preset, no terms.
 inline constexpr const char* kDefaultZ3950Question = "Q.1|@|Q.2|!|Q.3|&|Q.4|$|Q.5|^|Q.6|#|";
@@ -75,7 +77,8 @@ std::unique_ptr<Z3950Settings> ReadZ3950Settings(const session::TMultiIniFile& i
 class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   Q_OBJECT
  public:
-  explicit TOknoZ3950(QWidget* parent = nullptr);
+  // The catalogue the records go to, its record editor and the settings are run's.
+  explicit TOknoZ3950(RunWindows& run, QWidget* parent = nullptr);
   ~TOknoZ3950() override;
 
   // Reads the sections, builds the menus, the query form and the client.
@@ -113,6 +116,7 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   const ZrodloZ3950* CurrentSource() const override { return current_; }
   SearchCharset SearchChoice() const override;
   std::unique_ptr<retrieval::Z3950Client> NewScanClient() const override;
+  std::string ChooseTerm(const std::string& items) const override;
   // The scan's connect and exchange behind the wait window, which the user may break off.
   bool RunNetwork(const std::string& message, const std::function<void()>& operation) const override;
 
@@ -156,6 +160,7 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   QLineEdit* Znaleziono;
   QWidget* PanelWynikow;
 
+  RunWindows& run_;
   std::unique_ptr<Z3950Settings> settings_;
   const ZrodloZ3950* current_ = nullptr;
   std::unique_ptr<retrieval::Z3950Client> client_;
@@ -169,10 +174,5 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   bool canFetch_ = false;    // the destination takes records of form "U"
   bool canConvert_ = false;  // a converter writes the destination's kinds
 };
-
-// The settings loader's calls.
-void CzytajUstawieniaZ3950(const session::TMultiIniFile& ini, const session::ErrorCallback& messages);
-void ZapiszUstawieniaZ3950(session::IniFile& ini);
-bool Z3950Available();
 
 }  // namespace windows

@@ -27,14 +27,18 @@
 #include "session/record_id.h"
 #include "session/text_utils.h"
 #include "session/wait_window.h"
-#include "windows/application.h"
+#include "windows/kdz_window.h"
+#include "windows/run_state.h"
+#include "windows/run_windows.h"
 #include "windows/converted_records.h"
 #include "windows/entry_points.h"
 #include "windows/link_choice.h"
 #include "windows/links_window.h"
 #include "windows/queries.h"
+#include "windows/reader_services.h"
 #include "windows/settings_loader.h"
 #include "windows/tab_choice.h"
+#include "windows/z3950_window.h"
 
 namespace windows {
 
@@ -55,16 +59,15 @@ int keyId(const std::string& key) {
   return id && *id > 0 ? *id : 0;
 }
 
-void applyListFont(QWidget* panel) {
+void applyListFont(QWidget* panel, const ProgramSettings& s) {
   QFont font = panel->font();
-  const ProgramSettings& s = Settings();
   if (!s.listFontName.empty()) font.setFamily(platform::toQt(s.listFontName));
   if (s.listFontSize != 0) font.setPointSize(s.listFontSize);
   panel->setFont(font);
 }
 
-std::int16_t rowHeight() {
-  const int h = Settings().rowHeight;
+std::int16_t rowHeight(const ProgramSettings& s) {
+  const int h = s.rowHeight;
   return static_cast<std::int16_t>(std::clamp(h, 1, 32767));
 }
 
@@ -128,11 +131,11 @@ void my_sheet::build() {
   auto* panel = new QFrame(this);
   panel->setObjectName("panel");
   panel->setFrameShape(QFrame::NoFrame);
-  applyListFont(panel);
+  applyListFont(panel, owner_->Settings());
   panel->setGeometry(rect());
   panel->show();
   panel_ = panel;
-  browser_ = new forms::LMBrowser(panel_, server_, rowHeight());
+  browser_ = new forms::LMBrowser(panel_, server_, rowHeight(owner_->Settings()));
   laidOut_ = panel_->size();
   built_ = true;
 }
@@ -200,8 +203,8 @@ std::string my_sheet::locate(const std::string& displayId) {
 
 // ---- Zakladki ----
 
-Zakladki::Zakladki(MainWindowParts parts, Application& app)
-    : parts_(std::move(parts)), pagesGuard_(parts_.pages), app_(app) {
+Zakladki::Zakladki(MainWindowParts parts, RunWindows& run)
+    : parts_(std::move(parts)), pagesGuard_(parts_.pages), run_(run) {
   if (parts_.pages) {
     QObject::connect(parts_.pages, &QTabWidget::currentChanged, parts_.pages,
                      [this](int index) { onCurrentChanged(index); });
@@ -217,6 +220,15 @@ Zakladki::~Zakladki() {
 }
 
 session::zuva_files* Zakladki::Session() const { return session_; }
+ProgramSettings& Zakladki::Settings() const { return run_.State().Settings(); }
+void Zakladki::ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) {
+  run_.OknoPowiazan().ShowLinks(files, catalogue_ && catalogue_->Files() == &files ? catalogue_ : nullptr,
+                                recordNumber, kind);
+}
+bool Zakladki::ReaderAction(session::zuva_files& files, const std::string& command) {
+  return run_.Readers().reader_action_dialog(files, command);
+}
+void Zakladki::set_links_tree_format(std::int32_t formatId) { run_.OknoPowiazan().Logic().SetTreeFormat(formatId); }
 const std::vector<my_sheet*>& Zakladki::Sheets() const { return sheets_; }
 coll_serwer* Zakladki::LocalSource() const { return coll_.get(); }
 
@@ -262,7 +274,7 @@ namespace {
 
 bool Zakladki::PolaczZKatalogiem(const std::string& host, int port, const session::ConnectionWaits& waits) {
   if (session_ || coll_) RozlaczKatalog();
-  catalogue_ = &app_.OpenCatalogue(host, port, waits);
+  catalogue_ = &run_.State().OpenCatalogue(host, port, waits);
   session_ = catalogue_->Files();
   const bool opened = session_->Opened();
   if (opened) {
@@ -291,7 +303,7 @@ void Zakladki::RozlaczKatalog() {
   // sends the closing request, in that order.
   if (catalogue_) {
     catalogue_ = nullptr;
-    app_.CloseCatalogue();
+    run_.State().CloseCatalogue();
   }
 }
 
@@ -728,7 +740,7 @@ void Zakladki::OdswiezZakladki(const std::string& oldId, const std::string& newI
     }
     b->ShowAt(key);
   }
-  if (!newId.empty()) refresh_links(newId);
+  if (!newId.empty()) run_.OknoPowiazan().RefreshLinks(newId);
   if (oldId != newId) PodmienDokIdo(oldId, newId);
 }
 
@@ -792,14 +804,14 @@ void Zakladki::SkalujWiersze(double factor) {
 void Zakladki::UstawCzcionkeList() {
   for (my_sheet* s : sheets_) {
     if (!s->built_) continue;
-    applyListFont(s->panel_);
+    applyListFont(s->panel_, Settings());
     s->browser_->Rebuild();
   }
   const ProgramSettings& settings = Settings();
-  set_links_font(settings.listFontName, settings.listFontSize);
-  set_link_choice_font(settings.listFontName, settings.listFontSize);
-  UstawCzcionkeZ3950(settings.listFontName, settings.listFontSize);
-  UstawCzcionkeKDZ(settings.listFontName, settings.listFontSize);
+  run_.OknoPowiazan().SetListFont(settings.listFontName, settings.listFontSize);
+  run_.WyborPowiazan().SetListFont(settings.listFontName, settings.listFontSize);
+  run_.OknoZ3950().UstawCzcionke(settings.listFontName, settings.listFontSize);
+  run_.OknoKDZ().UstawCzcionke(settings.listFontName, settings.listFontSize);
 }
 
 void Zakladki::KlawiszPrzegladarki(int qtKey) {

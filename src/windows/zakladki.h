@@ -33,7 +33,8 @@ class LMBrowser;
 
 namespace windows {
 
-class Application;
+struct ProgramSettings;
+class RunWindows;
 class Catalogue;
 
 class Zakladki;
@@ -162,7 +163,7 @@ class ProgramsItem : public QAction {
 class Zakladki : public TabsHost, public LinksMainHost, public KdzMainHost {
  public:
   // The catalogues it connects to are the application's.
-  Zakladki(MainWindowParts parts, Application& app);
+  Zakladki(MainWindowParts parts, RunWindows& run);
   ~Zakladki() override;
 
   // Connect to a catalogue and build everything; true when the session opened. A session that
@@ -193,6 +194,8 @@ class Zakladki : public TabsHost, public LinksMainHost, public KdzMainHost {
   void OdswiezZakladki(const std::string& oldId, const std::string& newId) override;
   void PokazWZakladce(const std::string& caption, const std::string& key) override;
   void PokazKolekcjeZdalna(std::int32_t resultNumber) override;
+  void ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) override;
+  bool ReaderAction(session::zuva_files& files, const std::string& command) override;
   // LinksMainHost (the rest is shared with TabsHost)
   bool IdzDoRekordu(const std::string& displayId) override;
   int LocalCellHeight() override;
@@ -222,6 +225,9 @@ class Zakladki : public TabsHost, public LinksMainHost, public KdzMainHost {
 
  private:
   friend class my_sheet;
+  ProgramSettings& Settings() const;
+  // The links window shows its tree in the format of the tab layer's "drzewo" format.
+  void set_links_tree_format(std::int32_t formatId);
   void removeTabs();
   void activate(my_sheet* sheet);
   void ensureBuilt(my_sheet* sheet);
@@ -236,7 +242,7 @@ class Zakladki : public TabsHost, public LinksMainHost, public KdzMainHost {
 
   MainWindowParts parts_;
   QPointer<QTabWidget> pagesGuard_;
-  Application& app_;
+  RunWindows& run_;
   Catalogue* catalogue_ = nullptr;     // the application's current catalogue while connected
   session::zuva_files* session_ = nullptr;  // its session
   std::unique_ptr<coll_serwer> coll_;

@@ -47,7 +47,6 @@
 #include "session/multi_ini.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
-#include "windows/application.h"
 #include "windows/catalogue.h"
 #include "windows/converted_records.h"
 #include "windows/entry_points.h"
@@ -55,6 +54,8 @@
 #include "windows/main_logic.h"
 #include "windows/record_editor.h"
 #include "windows/record_ops.h"
+#include "windows/run_state.h"
+#include "windows/run_windows.h"
 #include "windows/settings_loader.h"
 #include "windows/settings_rules.h"
 #include "windows/zuva_serwer.h"
@@ -132,9 +133,9 @@ const session::converter& PresentationConverter(int index) {
 
 void TForm1::trace(const std::string& text) { platform::showPlainMessage(text); }
 
-TForm1::TForm1(windows::Application& app, const std::string& settingsFile, const std::string& programFolder,
+TForm1::TForm1(windows::RunWindows& run, const std::string& settingsFile, const std::string& programFolder,
                QWidget* parent)
-    : QMainWindow(parent), app_(app) {
+    : QMainWindow(parent), run_(run) {
   setObjectName("Form1");
   buildMenus();
   buildPanels();
@@ -339,7 +340,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::WczytajKonfiguracjeZ3950(const std::string& settingsFile) {
   const std::string pf = settings_.programFolder;
-  windows::ProgramSettings& ps = windows::Settings();
+  windows::ProgramSettings& ps = run_.State().Settings();
   ps = windows::ProgramSettings{};
   ps.settingsFile = settingsFile;
   ps.programFolder = pf;
@@ -604,11 +605,11 @@ void TForm1::dropDestination() {
 void TForm1::closeDestination() {
   const bool had = destination_ != nullptr;
   dropDestination();
-  if (had) app_.CloseCatalogue();
+  if (had) run_.State().CloseCatalogue();
 }
 
 bool TForm1::PolaczenieUtracone() {
-  if (!destination_ || !destination_->Files() || !windows::edit_client()) return true;
+  if (!destination_ || !destination_->Files() || !run_.OknoEdycji().EditClient()) return true;
   session::TZuvaClient& client = destination_->Files()->Client();
   // A connection that looks whole is asked: a restarted server shows only when it is used.
   if (!client.Broken()) {
@@ -623,9 +624,9 @@ void TForm1::WynikClick(int position) {
   // Records open in the editor belong to the session that goes: the switch waits for them. Only
   // the same destination chosen again after its connection was lost keeps them: the tabs stay
   // open, with the chain's links, for the editing session of the new login.
-  const bool again = position == destinationPosition_ && windows::App()->OknoEdycji().count() > 0 &&
+  const bool again = position == destinationPosition_ && run_.OknoEdycji().count() > 0 &&
                      PolaczenieUtracone();
-  if (!again && !windows::end_edit_session()) return;
+  if (!again && !run_.OknoEdycji().end_edit_session()) return;
   const WynikDef d = settings_.destinations[std::size_t(position)];
   destinationPosition_ = position;
   destinationCaption_ = d.caption;
@@ -653,18 +654,20 @@ void TForm1::WynikClick(int position) {
       trace(error);
       return;
     }
-    app_.AdoptCatalogue(std::make_unique<windows::Catalogue>(std::move(files)));
-    windows::Catalogue* catalogue = app_.CurrentCatalogue();
+    run_.State().AdoptCatalogue(std::make_unique<windows::Catalogue>(std::move(files)));
+    windows::Catalogue* catalogue = run_.State().CurrentCatalogue();
     destination_ = catalogue;
     connect(catalogue, &windows::Catalogue::closing, this, [this] { dropDestination(); });
     session::zuva_files& s = *catalogue->Files();
     if (s.Edition() != 0) {
-      windows::App()->OknoLogowania().presetName = d.user;
-      if (windows::PokazLogowanie(catalogue) && destination_) {
+      windows::TOknoLogowania& login = run_.OknoLogowania();
+      login.presetName = d.user;
+      if (login.PokazLogowanie(catalogue) && destination_) {
         EditButtons->show();
         BudujNowyMenu(s.Client().InfoString());
-        windows::load_forms(*catalogue, windows::Settings().workingFolder,
-                            [this](const std::string& oldKey, const std::string& newId) { PoZapisie(oldKey, newId); });
+        run_.OknoEdycji().load_forms(
+            *catalogue, run_.State().Settings().workingFolder,
+            [this](const std::string& oldKey, const std::string& newId) { PoZapisie(oldKey, newId); });
         retrieval::marc_reader_state().keep1xx = !s.Client().ServerInfo("format").empty();
         KonwertujButton->setEnabled(MoznaKonwertowac());
         PobierzButton->setEnabled(MoznaPobrac());
@@ -690,7 +693,7 @@ void TForm1::BudujNowyMenu(const std::string& info) {
     a->setObjectName("RecordNewItem");
     a->setData(platform::toQt(form));
     connect(a, &QAction::triggered, this,
-            [form = form] { guarded([&form] { windows::new_record_of_form(form, nullptr); }); });
+            [this, form = form] { guarded([this, &form] { run_.OknoEdycji().new_record_of_form(form, nullptr); }); });
   }
 }
 
@@ -742,14 +745,14 @@ void TForm1::PoZapisie(const std::string& oldKey, const std::string& newId) {
 
 bool TForm1::MoznaPobrac() const {
   return destination_ && destination_->Files() && destination_->Files()->Kind() != session::DatabaseKind::Zuva1 &&
-         windows::has_form("U");
+         run_.OknoEdycji().has_form("U");
 }
 
 const retrieval::dll_converter* TForm1::Konwerter() const {
   if (!destination_ || !destination_->Files()) return nullptr;
   const session::zuva_files& s = *destination_->Files();
   const std::string kinds = s.Kind() == session::DatabaseKind::Zuva1 ? std::string() : s.Client().ServerInfo("rekordy");
-  return windows::Settings().converters.FindConverter("U", kinds);
+  return run_.State().Settings().converters.FindConverter("U", kinds);
 }
 
 std::string TForm1::WybranyRekord() {
@@ -771,7 +774,7 @@ void TForm1::PobierzButtonClick() {
   if (text.empty()) return;
   const std::unique_ptr<session::my_record> record = retrieval::ReadIso2709(text);
   // A kind the destination has no form for opens nothing.
-  windows::new_record_of_form(std::string(1, retrieval::RecordKindLetter(*record)), record.get());
+  run_.OknoEdycji().new_record_of_form(std::string(1, retrieval::RecordKindLetter(*record)), record.get());
 }
 
 void TForm1::KonwertujButtonClick() {
@@ -808,7 +811,7 @@ void TForm1::OtworzButtonClick() {
   const std::string id = historyText();
   if (!destBrowser_ || !destination_ || id.empty()) return;
   const bool classic = destination_->Files()->Kind() == session::DatabaseKind::Zuva1;
-  windows::open_record_of_form(windows::FormLetterOf(id, classic), id);
+  run_.OknoEdycji().open_record_of_form(windows::FormLetterOf(id, classic), id);
 }
 
 void TForm1::UsunButtonClick() {
@@ -829,7 +832,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (!windows::end_edit_session()) {
+  if (!run_.OknoEdycji().end_edit_session()) {
     event->ignore();
     return;
   }
@@ -846,11 +849,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
-std::unique_ptr<TForm1> StartWyszukTcp(windows::Application& app, const std::vector<std::string>& args,
+std::unique_ptr<TForm1> StartWyszukTcp(windows::RunWindows& run, const std::vector<std::string>& args,
                                        const std::string& programFolder) {
   const std::string folder = windows::withSlash(programFolder);
   const std::string settingsFile = windows::NazwaPlikuUstawien(args, folder, kSettingsFileName);
-  auto window = std::make_unique<TForm1>(app, settingsFile, folder);
+  auto window = std::make_unique<TForm1>(run, settingsFile, folder);
   // Without a window manager "maximised" means nothing, so the window takes the screen itself.
   if (QScreen* screen = QGuiApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
   window->showMaximized();

@@ -37,7 +37,7 @@ class Z3950Client;
 class Z3950ListSource;
 }  // namespace retrieval
 namespace windows {
-class Application;
+class RunWindows;
 class zuva_serwer;
 }  // namespace windows
 
@@ -57,7 +57,7 @@ class TForm1 : public QMainWindow {
  public:
   // Reads the settings file (CP1250 name) while it is made; programFolder ends with "/".
   // Messages of the settings, the compiler, the converters and the sessions go to trace.
-  TForm1(windows::Application& app, const std::string& settingsFile, const std::string& programFolder,
+  TForm1(windows::RunWindows& run, const std::string& settingsFile, const std::string& programFolder,
          QWidget* parent = nullptr);
   ~TForm1() override;
 
@@ -203,7 +203,7 @@ class TForm1 : public QMainWindow {
   // the history with the encoding once the source is connected.
   void WykonajZapytanie(const std::string& encoding, const std::string* historyText);
 
-  windows::Application& app_;
+  windows::RunWindows& run_;
   WyszukSettings settings_;
   const ZrodloDef* source_ = nullptr;
   std::string sourceCaption_;
@@ -230,7 +230,7 @@ class TForm1 : public QMainWindow {
 // The start of wyszuk_tcp once the application object exists: the settings file named by the
 // first argument (else the program folder's WYSZUK_TCP.INI), the main window shown maximised and
 // the first destination chosen. args are CP1250, without the program's own name.
-std::unique_ptr<TForm1> StartWyszukTcp(windows::Application& app, const std::vector<std::string>& args,
+std::unique_ptr<TForm1> StartWyszukTcp(windows::RunWindows& run, const std::vector<std::string>& args,
                                        const std::string& programFolder);
 
 }  // namespace wyszuk

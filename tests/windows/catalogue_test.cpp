@@ -97,7 +97,7 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
   ASSERT_EQ(edit_client(), catalogue.EditClient());
   add_to_history("lem", run_query(*files, "\"Autor\" POCZĄTEK \"lem\""_cp));
 
-  show_links(*files, files->DisplayToRecordNumber("A1"), "struktura");
+  App()->OknoPowiazan().ShowLinks(*App()->Session(), App()->CurrentCatalogue(), files->DisplayToRecordNumber("A1"), "struktura");
   TOknoPowiazan& links = App()->OknoPowiazan();
   ASSERT_TRUE(links.isVisible());
   ASSERT_EQ(links.Logic().Session(), files);
@@ -119,7 +119,7 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
   EXPECT_EQ(edit_client(), nullptr);
   EXPECT_FALSE(QFile::exists(collectionFile));
   // Both windows carry on without the old session.
-  refresh_links("A1");
+  App()->OknoPowiazan().RefreshLinks("A1");
   EXPECT_TRUE(end_edit_session());
   EXPECT_FALSE(has_form("A"));
 

@@ -96,7 +96,7 @@ class Boxes : public ::testing::Test, protected zuva_test::MessageCapture<Box> {
     ASSERT_EQ(edit_client(), nullptr);
   }
   std::string run(const std::string& command) {
-    return host_command(App()->OknoEdycji(), command);
+    return host_command(*App(), App()->OknoEdycji(), command);
   }
   ScopedHostCommandMemory memory;
   windows::Application app;
@@ -380,7 +380,7 @@ namespace {
 class HostSession : public EditingSession {
  protected:
   std::string run(const std::string& command) {
-    return host_command(App()->OknoEdycji(), command);
+    return host_command(*App(), App()->OknoEdycji(), command);
   }
 };
 }  // namespace

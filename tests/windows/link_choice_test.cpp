@@ -277,7 +277,7 @@ TEST(LinkChoiceWindow, BrowseModeGoesToAnotherNodeByItsButtonAndByADoubleClick) 
     click(w.IdzButton);
     if (picker().isVisible()) picker().reject();  // the click never came
   });
-  EXPECT_EQ(pick_record(*s.files, "A"), "A5");
+  EXPECT_EQ(App()->SmallBrowser().pickRecord(*s.files, "A"), "A5");
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.parentWidget(), nullptr);
 
@@ -286,7 +286,7 @@ TEST(LinkChoiceWindow, BrowseModeGoesToAnotherNodeByItsButtonAndByADoubleClick) 
     clickItem(w.Powiazania, nodeItem(*s.files, "A3"), true);
     if (picker().isVisible()) picker().reject();
   });
-  EXPECT_EQ(pick_record(*s.files, "A5"), "A3");
+  EXPECT_EQ(App()->SmallBrowser().pickRecord(*s.files, "A5"), "A3");
   EXPECT_EQ(s.messages.plain, std::vector<std::string>{});
 }
 
@@ -329,7 +329,7 @@ TEST(LinkChoiceWindow, TheFirstShowingIsOverThePickerWithTheRecordViewAcrossItsW
     redrawnWider = redraw();
     p.reject();
   });
-  pick_record(*s.files, "A");
+  App()->SmallBrowser().pickRecord(*s.files, "A");
   EXPECT_LE(std::abs(offset.x()), 40) << offset.x();
   EXPECT_LE(std::abs(offset.y()), 40) << offset.y();
   ASSERT_GT(boxWidth, 300);
@@ -355,7 +355,7 @@ TEST(LinkChoiceWindow, GoingToARecordOfAnotherKindIsRefusedAndBothWindowsStay) {
     EXPECT_TRUE(w.isVisible());
     p.reject();
   });
-  EXPECT_EQ(pick_record(*s.files, "B"), "B");
+  EXPECT_EQ(App()->SmallBrowser().pickRecord(*s.files, "B"), "B");
   EXPECT_FALSE(w.isVisible());
 }
 
@@ -379,7 +379,7 @@ TEST(LinkChoiceWindow, StructureModeAsksForANodeAndHandsItsValueBack) {
     click(w.OKButton);
     if (picker().isVisible()) picker().reject();
   });
-  EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "1984");
+  EXPECT_EQ(App()->SmallBrowser().pickStructureNode(*s.files, "spis", "A1"), "1984");
   EXPECT_FALSE(w.isVisible());
 
   // A double click on a structure node takes it too.
@@ -388,7 +388,7 @@ TEST(LinkChoiceWindow, StructureModeAsksForANodeAndHandsItsValueBack) {
     clickItem(w.StructureTree, w.StructureTree->topLevelItem(1)->child(0), true);
     if (picker().isVisible()) picker().reject();
   });
-  EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "Poezja polska");
+  EXPECT_EQ(App()->SmallBrowser().pickStructureNode(*s.files, "spis", "A1"), "Poezja polska");
 }
 
 // "Najpierw trzeba zaznaczyć wiersz" in the real message dialog: once dismissed, the link choice
@@ -414,7 +414,7 @@ TEST(LinkChoiceWindow, DismissingTheNoRowMessageLeavesTheWindowOpen) {
     click(w.OKButton);
     if (picker().isVisible()) picker().reject();
   });
-  EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "1999");
+  EXPECT_EQ(App()->SmallBrowser().pickStructureNode(*s.files, "spis", "A1"), "1999");
   EXPECT_TRUE(answered);
   EXPECT_TRUE(stillOpen);
 }
@@ -438,14 +438,14 @@ TEST(LinkChoiceWindow, TheSearchWrapsToTheNodeBeforeTheSelectedOne) {
     EXPECT_EQ(w.Edit1->text(), "A3");
     picker().reject();
   });
-  EXPECT_EQ(pick_record(*s.files, "A4"), "A4");
+  EXPECT_EQ(App()->SmallBrowser().pickRecord(*s.files, "A4"), "A4");
 }
 
 TEST(LinkChoiceWindow, ImportModeHandsTheIdentifierToItsCallbacks) {
   Session s("ZUVA3", kParents);
   TWyborPowiazan& w = links();
   std::vector<std::string> converted, fetched;
-  show_links_for_import(nullptr, *s.files, s.rn("A1"), "struktura",
+  show_links_for_import(App()->WyborPowiazan(), nullptr, *s.files, s.rn("A1"), "struktura",
                         [&](const std::string& id) { converted.push_back(id); }, {});
   ASSERT_TRUE(w.isVisible());
   EXPECT_TRUE(w.ImportPanel->isVisible());
@@ -458,7 +458,7 @@ TEST(LinkChoiceWindow, ImportModeHandsTheIdentifierToItsCallbacks) {
   EXPECT_EQ(converted, std::vector<std::string>{"A5"});
   EXPECT_TRUE(w.isVisible());
 
-  show_links_for_import(nullptr, *s.files, s.rn("A3"), "struktura", {},
+  show_links_for_import(App()->WyborPowiazan(), nullptr, *s.files, s.rn("A3"), "struktura", {},
                         [&](const std::string& id) { fetched.push_back(id); });
   EXPECT_TRUE(w.PobierzButton->isEnabled());
   EXPECT_FALSE(w.KonwertujButton->isEnabled());
@@ -483,7 +483,7 @@ TEST(LinkChoiceOwnership, AFreedCallerLeavesTheWindowUnparentedAndUsableByThePic
   // Closed by its own window button before the caller goes.
   auto* caller = new QDialog;
   caller->show();
-  show_links_window(caller, *s.files, s.rn("A1"), "struktura", {}, {});
+  show_links_window(App()->WyborPowiazan(), caller, *s.files, s.rn("A1"), "struktura", {}, {});
   ASSERT_TRUE(w.isVisible());
   EXPECT_EQ(w.parentWidget(), caller);
   EXPECT_TRUE(w.isWindow());
@@ -494,7 +494,7 @@ TEST(LinkChoiceOwnership, AFreedCallerLeavesTheWindowUnparentedAndUsableByThePic
   // A caller hidden while the window shows over it closes the window and leaves it behind.
   caller = new QDialog;
   caller->show();
-  show_links_window(caller, *s.files, s.rn("A1"), "struktura", {}, {});
+  show_links_window(App()->WyborPowiazan(), caller, *s.files, s.rn("A1"), "struktura", {}, {});
   EXPECT_EQ(w.parentWidget(), caller);
   caller->hide();
   EXPECT_FALSE(w.isVisible());
@@ -508,7 +508,7 @@ TEST(LinkChoiceOwnership, AFreedCallerLeavesTheWindowUnparentedAndUsableByThePic
     click(w.IdzButton);
     if (picker().isVisible()) picker().reject();
   });
-  EXPECT_EQ(pick_record(*s.files, "A1"), "A3");
+  EXPECT_EQ(App()->SmallBrowser().pickRecord(*s.files, "A1"), "A3");
   EXPECT_EQ(w.parentWidget(), nullptr);
 }
 

@@ -100,6 +100,10 @@ class FakeView : public LinksWindowView {
     opened.push_back(form + " " + identifier);
   }
   void ShowOpenRecords() override { opened.push_back("open records"); }
+  bool ReaderService(session::zuva_files&, const std::string& command) override {
+    opened.push_back("reader " + command);
+    return false;
+  }
   int* closed = nullptr;
   int depth = 0;
   int waits = 0;
@@ -305,6 +309,7 @@ TEST(LinksTree, RefreshRebuildsFromTheRootAndSelectsTheChangedRecord) {
   // Not showing: nothing happens.
   struct Hidden : LinksWindowView {
     bool Visible() const override { return false; }
+    bool ReaderService(session::zuva_files&, const std::string&) override { return false; }
   } hidden;
   fx.logic.SetView(hidden);
   fx.logic.RefreshLinks("A3");
@@ -661,7 +666,7 @@ TEST(LinksWindow, ShowsTheTreeAndFollowsTheAccessState) {
   Application& app = fx.app;
   session::zuva_files& files = *app.OpenCatalogue("127.0.0.1", fx.server.port(), zuva_test::serverWaits()).Files();
   files.SetPresentationFormat(3);
-  show_links(files, fx.rn("A4"), "struktura");
+  App()->OknoPowiazan().ShowLinks(*App()->Session(), App()->CurrentCatalogue(), fx.rn("A4"), "struktura");
   ASSERT_TRUE(w.isVisible());
   EXPECT_EQ(w.windowTitle(), "Struktura");
   EXPECT_EQ(w.Edit1->text(), "A4");
@@ -679,31 +684,31 @@ TEST(LinksWindow, ShowsTheTreeAndFollowsTheAccessState) {
   EXPECT_EQ(w.TreeView1->currentItem()->text(0), "Lalka");
   EXPECT_EQ(w.Edit1->text(), "A5");
 
-  set_links_access(kLoggedOut);
+  App()->OknoPowiazan().SetAccess(kLoggedOut);
   EXPECT_FALSE(w.ToolPanel->isHidden());
   EXPECT_FALSE(w.OtworzButton->isEnabled());
   EXPECT_TRUE(w.RekordMenu->menuAction()->isVisible());
   EXPECT_FALSE(w.RekordMenu->menuAction()->isEnabled());
   EXPECT_FALSE(w.StrukturaMenu->menuAction()->isVisible());  // letter-typed server
-  set_links_access(kLoggedInTyped);
+  App()->OknoPowiazan().SetAccess(kLoggedInTyped);
   EXPECT_TRUE(w.OtworzButton->isEnabled());
   EXPECT_TRUE(w.RekordMenu->menuAction()->isEnabled());
   EXPECT_FALSE(w.OperacjaMenu->menuAction()->isVisible());  // no entries
   ASSERT_EQ(w.SortujMenu->actions().size(), 1);
   EXPECT_EQ(w.SortujMenu->actions()[0]->text(), "Chronologicznie");
-  set_links_access(kSearchOnly);
+  App()->OknoPowiazan().SetAccess(kSearchOnly);
   EXPECT_TRUE(w.ToolPanel->isHidden());
   EXPECT_FALSE(w.RekordMenu->menuAction()->isVisible());
 
   // A record change while the window is closed leaves it alone.
   w.close();
-  refresh_links("A1");
+  App()->OknoPowiazan().RefreshLinks("A1");
   EXPECT_EQ(w.Edit1->text(), "A5");
 
   // A catalogue that closes is forgotten at once, and the window with it.
   w.show();
   app.CloseCatalogue();
-  refresh_links("A1");
+  App()->OknoPowiazan().RefreshLinks("A1");
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.Logic().Session(), nullptr);
   EXPECT_EQ(w.TreeView1->topLevelItemCount(), 0);
@@ -723,7 +728,7 @@ TEST(LinksWindow, TheFirstShowingIsLaidOutAtItsWidthWithTheTreesPictures) {
   Application& app = fx.app;
   session::zuva_files& files = *app.OpenCatalogue("127.0.0.1", fx.server.port(), zuva_test::serverWaits()).Files();
   files.SetPresentationFormat(3);
-  show_links(files, fx.rn("A1"), "struktura");
+  App()->OknoPowiazan().ShowLinks(*App()->Session(), App()->CurrentCatalogue(), fx.rn("A1"), "struktura");
   ASSERT_TRUE(w.isVisible());
   // Rows of the view: the tops of its text pieces.
   auto rows = [&w] {

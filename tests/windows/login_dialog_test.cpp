@@ -125,7 +125,7 @@ TEST_F(LoginDialogTest, WithoutTheEditingRightNoLogoutIsSent) {
 }
 
 TEST_F(LoginDialogTest, WithoutAClientTheDialogOpensItsOwnSession) {
-  TOknoLogowania dialog;
+  TOknoLogowania dialog(&app.State());
   dialog.host = "127.0.0.1";
   dialog.port = std::to_string(server.port());
   app.CloseCatalogue();
@@ -139,7 +139,7 @@ TEST_F(LoginDialogTest, WithoutAClientTheDialogOpensItsOwnSession) {
   EXPECT_EQ(&app.CurrentCatalogue()->EditClient()->Client(), &app.Session()->Client());
 
   // A server that is not there: its error text, and the dialog stays open.
-  TOknoLogowania nowhere;
+  TOknoLogowania nowhere(&app.State());
   server.stop();
   nowhere.host = "127.0.0.1";
   nowhere.port = std::to_string(server.port());

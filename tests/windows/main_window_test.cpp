@@ -592,7 +592,7 @@ TEST_F(MainWindowTest, PobierzTakesAZ3950RecordIntoTheMarcFormAndSavesABook) {
     loginAsAnna(*window);
     ASSERT_EQ(window->AccessState(), kLoggedInTyped);
     TOknoZ3950& z = App()->OknoZ3950();
-    PokazOknoZ3950();
+    App()->OknoZ3950().Pokaz();
     EXPECT_FALSE(z.fetchButton()->isEnabled());  // no hits yet
     zuva_test::whenModalShown([](QWidget*) { forms::TOknoParametrow::instance().executeButton()->click(); });
     z.ZapytanieClick();
@@ -659,7 +659,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramWithTheLinksWindowOpen)
   start(catalogue(1, server.port(), "anna"));
   session::zuva_files* s = window->Session();
   ASSERT_NE(s, nullptr);
-  show_links(*s, s->DisplayToRecordNumber("A1"), "struktura");
+  App()->OknoPowiazan().ShowLinks(*App()->Session(), App()->CurrentCatalogue(), s->DisplayToRecordNumber("A1"), "struktura");
   TOknoPowiazan& links = App()->OknoPowiazan();
   ASSERT_TRUE(links.isVisible());
 

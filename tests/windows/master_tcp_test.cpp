@@ -49,6 +49,8 @@
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "windows/application.h"
+#include "windows/links_window.h"
+#include "windows/reader_services.h"
 #include "windows/settings_loader.h"
 
 using namespace windows;
@@ -80,6 +82,13 @@ class FakeHost : public TabsHost {
     calls.push_back("tab " + caption + "|" + key);
   }
   void PokazKolekcjeZdalna(std::int32_t n) override { calls.push_back("remote " + std::to_string(n)); }
+  // The links window and the reader services are the application object's, as in the program.
+  void ShowLinks(session::zuva_files& files, const std::string& n, const std::string& kind) override {
+    if (Application* app = App()) app->OknoPowiazan().ShowLinks(files, nullptr, n, kind);
+  }
+  bool ReaderAction(session::zuva_files& files, const std::string& command) override {
+    return App() && App()->Readers().reader_action_dialog(files, command);
+  }
 
   std::vector<std::string> take() { return std::exchange(calls, {}); }
 

@@ -92,7 +92,7 @@ struct Session {
     files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
                                                   zuva_test::serverWaits());
   }
-  ~Session() { close_link_choice(); }
+  ~Session() { App()->WyborPowiazan().CloseWindow(); }
   Application app;  // holds the pickers and the link choice the test drives
   forms::FormSettingsOwner pictures;
   TestServer server;
@@ -167,8 +167,8 @@ TEST(Pickers, ListChoiceTakesOneItemWithoutWindowAndADoubleClickedCell) {
   {
     zuva_test::DialogAnswer modal;  // rejects and counts every dialog
     modal.rejectOthers();
-    EXPECT_EQ(choose_from_list("", "dom"), "dom");
-    EXPECT_EQ(choose_from_list(" x \x01Jedyny", "dom"), "x");
+    EXPECT_EQ(App()->OknoListy().chooseFromList("", "dom"), "dom");
+    EXPECT_EQ(App()->OknoListy().chooseFromList(" x \x01Jedyny", "dom"), "x");
     EXPECT_EQ(modal.rejected(), 0u);
   }
 
@@ -186,7 +186,7 @@ TEST(Pickers, ListChoiceTakesOneItemWithoutWindowAndADoubleClickedCell) {
     colours.push_back(platform::bgrFromColor(w.Browser()->Cells()[0]->viewport()->palette().color(QPalette::Window)));
     clickCell(w.Browser()->Cells()[1], true);
   });
-  EXPECT_EQ(choose_from_list("a\x01" "A\x01" "b\x01" "B\x01" "c\x01" "C", "dom"), "b");
+  EXPECT_EQ(App()->OknoListy().chooseFromList("a\x01" "A\x01" "b\x01" "B\x01" "c\x01" "C", "dom"), "b");
   EXPECT_EQ(colours, (std::vector<std::uint32_t>{0xFFFF00, 0xFFFFFF}));
 
   // A link whose action is "*" and a number chooses too; other texts are ignored; closing gives
@@ -197,9 +197,9 @@ TEST(Pickers, ListChoiceTakesOneItemWithoutWindowAndADoubleClickedCell) {
     EXPECT_TRUE(w.isVisible());
     w.Browser()->Click("*0");
   });
-  EXPECT_EQ(choose_from_list("a\x01" "A\x01" "b\x01" "B", "dom"), "a");
+  EXPECT_EQ(App()->OknoListy().chooseFromList("a\x01" "A\x01" "b\x01" "B", "dom"), "a");
   whenModalShown([&](QWidget*) { w.reject(); });
-  EXPECT_EQ(choose_from_list("a\x01" "A\x01" "b\x01" "B", "dom"), "dom");
+  EXPECT_EQ(App()->OknoListy().chooseFromList("a\x01" "A\x01" "b\x01" "B", "dom"), "dom");
 }
 
 TEST(Pickers, TreeChoiceSelectsTheDefaultAndTakesADoubleClickedValue) {
@@ -208,8 +208,8 @@ TEST(Pickers, TreeChoiceSelectsTheDefaultAndTakesADoubleClickedValue) {
     zuva_test::DialogAnswer modal;  // rejects and counts every dialog
     modal.rejectOthers();
     // The only node with a value lies under a heading without one.
-    EXPECT_EQ(choose_from_tree("||Nagłówek\r |v|Wartość"_cp, "dom"), "v");
-    EXPECT_EQ(choose_from_tree("||Nagłówek"_cp, "dom"), "dom");
+    EXPECT_EQ(App()->OknoListy().chooseFromTree("||Nagłówek\r |v|Wartość"_cp, "dom"), "v");
+    EXPECT_EQ(App()->OknoListy().chooseFromTree("||Nagłówek"_cp, "dom"), "dom");
     EXPECT_EQ(modal.rejected(), 0u);
   }
 
@@ -224,9 +224,9 @@ TEST(Pickers, TreeChoiceSelectsTheDefaultAndTakesADoubleClickedValue) {
     EXPECT_TRUE(w.isVisible());
     emit w.Tree->itemDoubleClicked(heading->child(0), 0);
   });
-  EXPECT_EQ(choose_from_tree("||Grupa\r |1|Jeden\r |2|Dwa\r|3|Trzy", "2"), "1");
+  EXPECT_EQ(App()->OknoListy().chooseFromTree("||Grupa\r |1|Jeden\r |2|Dwa\r|3|Trzy", "2"), "1");
   whenModalShown([&](QWidget*) { w.reject(); });
-  EXPECT_EQ(choose_from_tree("|1|Jeden\r|2|Dwa", "2"), "2");
+  EXPECT_EQ(App()->OknoListy().chooseFromTree("|1|Jeden\r|2|Dwa", "2"), "2");
 }
 
 // ---- the record picker ----
@@ -251,7 +251,7 @@ TEST(Pickers, RecordPickerWithOneLetterStartsWithEmptyHistoryAndChecksTheKind) {
     EXPECT_LT(p.Browser()->cells().front()->y(), y);
     p.reject();
   });
-  EXPECT_EQ(pick_record(*s.files, "A"), "A");
+  EXPECT_EQ(App()->SmallBrowser().pickRecord(*s.files, "A"), "A");
 
   whenModalShown([&](QWidget*) {
     p.OKButton->click();
@@ -267,7 +267,7 @@ TEST(Pickers, RecordPickerWithOneLetterStartsWithEmptyHistoryAndChecksTheKind) {
     p.Source()->action(p.Source()->search("lem"), "*");
     if (p.isVisible()) p.reject();
   });
-  EXPECT_EQ(pick_record(*s.files, "A"), "A13");
+  EXPECT_EQ(App()->SmallBrowser().pickRecord(*s.files, "A"), "A13");
 }
 
 TEST(Pickers, RecordPickerStartsAtTheRecordAndKeepsItsHistory) {
@@ -293,7 +293,7 @@ TEST(Pickers, RecordPickerStartsAtTheRecordAndKeepsItsHistory) {
     EXPECT_EQ(selectedId(*s.files), "A2");
     p.OKButton->click();
   });
-  EXPECT_EQ(pick_record(*s.files, "A13"), "A2");
+  EXPECT_EQ(App()->SmallBrowser().pickRecord(*s.files, "A13"), "A2");
   EXPECT_EQ(p.Browser(), nullptr);
   EXPECT_EQ(p.BrowserTabs->count(), 0);
 }
@@ -305,11 +305,11 @@ TEST(Pickers, ClassicDatabaseAcceptsAnyRecord) {
     p.Source()->action(p.Source()->locate("1001"), "*");  // an article, though "1" asks for a book
     if (p.isVisible()) p.reject();
   });
-  const std::string chosen = pick_record(*s.files, "1");
+  const std::string chosen = App()->SmallBrowser().pickRecord(*s.files, "1");
   EXPECT_EQ(chosen, "1001");
   EXPECT_TRUE(s.messages.take().empty());
   whenModalShown([&](QWidget*) { p.OKButton->click(); });
-  EXPECT_EQ(pick_record(*s.files, chosen), chosen);
+  EXPECT_EQ(App()->SmallBrowser().pickRecord(*s.files, chosen), chosen);
 }
 
 TEST(Pickers, TabSwitchLinkFindsTheIndexByPrefixOrByName) {
@@ -335,7 +335,7 @@ TEST(Pickers, TabSwitchLinkFindsTheIndexByPrefixOrByName) {
       EXPECT_EQ(p.Browser()->cells().front()->key(), p.Source()->first());
       p.OKButton->click();
     });
-    EXPECT_FALSE(pick_record(*s.files, kind == "ZUVA3" ? "A" : "1").empty());
+    EXPECT_FALSE(App()->SmallBrowser().pickRecord(*s.files, kind == "ZUVA3" ? "A" : "1").empty());
   }
 }
 
@@ -369,7 +369,7 @@ TEST(Pickers, PictureAndProgramLinks) {
     p.Source()->action(key, "RAPORT x");  // not the picker's: ignored
     p.reject();
   });
-  pick_record(*s.files, "A");
+  App()->SmallBrowser().pickRecord(*s.files, "A");
   QDir::setCurrent(saved);
   EXPECT_EQ(readFile(dir.filePath("tmp.jpg").toStdString()),
             readFile(std::string(ZUVA_SOURCE_DIR) + "/tests/server/demo/pictures/okladka1.jpg"));
@@ -403,7 +403,7 @@ TEST(Pickers, LinksOpenTheLinkChoiceWindowWhoseCallbacksCloseThePicker) {
     links.IdzButton->click();
     if (p.isVisible()) p.reject();
   });
-  EXPECT_EQ(pick_record(*s.files, "A"), "A5");
+  EXPECT_EQ(App()->SmallBrowser().pickRecord(*s.files, "A"), "A5");
   EXPECT_FALSE(links.isVisible());
   EXPECT_EQ(links.parentWidget(), nullptr);
 
@@ -435,7 +435,7 @@ TEST(Pickers, LinksOpenTheLinkChoiceWindowWhoseCallbacksCloseThePicker) {
     links.OKButton->click();
     if (p.isVisible()) p.reject();
   });
-  EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "Fantastyka naukowa");
+  EXPECT_EQ(App()->SmallBrowser().pickStructureNode(*s.files, "spis", "A1"), "Fantastyka naukowa");
   EXPECT_FALSE(links.isVisible());
 }
 
@@ -465,15 +465,15 @@ TEST(Pickers, StructurePickerChoosesANodeOfTheSelectedRecord) {
     p.StructureTree->setCurrentItem(p.StructureTree->topLevelItem(0)->child(1));
     p.OKButton->click();
   });
-  EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "2001");
+  EXPECT_EQ(App()->SmallBrowser().pickStructureNode(*s.files, "spis", "A1"), "2001");
 
   whenModalShown([&](QWidget*) {
     emit p.StructureTree->itemDoubleClicked(p.StructureTree->topLevelItem(1)->child(0), 0);
     if (p.isVisible()) p.reject();
   });
-  EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "Poezja polska");
+  EXPECT_EQ(App()->SmallBrowser().pickStructureNode(*s.files, "spis", "A1"), "Poezja polska");
   whenModalShown([&](QWidget*) { p.reject(); });
-  EXPECT_EQ(pick_structure_node(*s.files, "spis", "A1"), "");
+  EXPECT_EQ(App()->SmallBrowser().pickStructureNode(*s.files, "spis", "A1"), "");
   EXPECT_EQ(p.StructureValues().size(), 0u);
 }
 
@@ -502,9 +502,9 @@ TEST(Pickers, OrderListSourceShowsEachListOnce) {
     w.Browser()->source()->action(key, "*");
     if (w.isVisible()) w.reject();
   });
-  EXPECT_EQ(pick_order_list(*s.files, "stara"), "Prenumerata 2009");
+  EXPECT_EQ(App()->OknoListyZamowien().pickOrderList(*s.files, "stara"), "Prenumerata 2009");
   whenModalShown([&](QWidget*) { w.reject(); });
-  EXPECT_EQ(pick_order_list(*s.files, "stara"), "stara");
+  EXPECT_EQ(App()->OknoListyZamowien().pickOrderList(*s.files, "stara"), "stara");
 }
 
 TEST(Pickers, ReferenceText) {

@@ -147,7 +147,7 @@ struct Fixture : zuva_test::MessageCapture<> {
 TEST(ReaderServices, IdentificationByBarcodeOpensTheAccountTitledWithTheServersName) {
   Fixture fx;
   ASSERT_TRUE(fx.files->Opened());
-  TOknoKont& account = reader_services().account();
+  TOknoKont& account = App()->Readers().account();
   std::string caption, title;
   std::vector<std::string> orders, loans, reservations;
   std::string selected = "?";
@@ -160,7 +160,7 @@ TEST(ReaderServices, IdentificationByBarcodeOpensTheAccountTitledWithTheServersN
                             selected = account.browser(1)->SelectedKey;
                             d.reject();
                           }});
-    EXPECT_FALSE(reader_action_dialog(*fx.files, "&op=A"));
+    EXPECT_FALSE(App()->Readers().reader_action_dialog(*fx.files, "&op=A"));
     answers.expectAllAnswered();
   }
   EXPECT_EQ(caption, "Przeglądanie kont"_cp);
@@ -182,13 +182,13 @@ TEST(ReaderServices, IdentificationByBarcodeOpensTheAccountTitledWithTheServersN
   // A wrong password: the server's text, and no account window.
   {
     ModalAnswers answers({identify("2000000001", "zle", true)});
-    EXPECT_FALSE(reader_action_dialog(*fx.files, "&op=A"));
+    EXPECT_FALSE(App()->Readers().reader_action_dialog(*fx.files, "&op=A"));
     answers.expectAllAnswered();
   }
   EXPECT_EQ(fx.boxes, std::vector<std::string>{"Błędne hasło"_cp});
 
   // Shown again: "Nazwisko i imię" checked, the password empty, the barcode kept.
-  TOknoZamawiania& dialog = reader_services().identification();
+  TOknoZamawiania& dialog = App()->Readers().identification();
   bool checkedAgain = false, emptyPassword = false;
   std::string kept;
   {
@@ -198,7 +198,7 @@ TEST(ReaderServices, IdentificationByBarcodeOpensTheAccountTitledWithTheServersN
       kept = platform::fromQt(dialog.Nazwisko->text());
       d.reject();
     }});
-    EXPECT_FALSE(reader_action_dialog(*fx.files, "&op=A"));
+    EXPECT_FALSE(App()->Readers().reader_action_dialog(*fx.files, "&op=A"));
     answers.expectAllAnswered();
   }
   EXPECT_TRUE(checkedAgain);
@@ -214,7 +214,7 @@ TEST(ReaderServices, CommandsWithAnOpOutsideTheTableSendNothing) {
     SCOPED_TRACE(command);
     fx.boxes.clear();
     ModalAnswers answers({});
-    EXPECT_FALSE(reader_action_dialog(*fx.files, command));
+    EXPECT_FALSE(App()->Readers().reader_action_dialog(*fx.files, command));
     answers.expectAllAnswered();
     EXPECT_EQ(fx.boxes, std::vector<std::string>{"Błąd serwera: zły kod operacji"_cp});
   }
@@ -240,7 +240,7 @@ TEST(ReaderServices, EachCommandShowsItsMessageAndSendsCardAndPassword) {
     fx.boxes.clear();
     std::string caption;
     ModalAnswers answers({identify("Nowak, Jan", "jan02", false, &caption)});
-    EXPECT_EQ(reader_action_dialog(*fx.files, c.command), c.result);
+    EXPECT_EQ(App()->Readers().reader_action_dialog(*fx.files, c.command), c.result);
     answers.expectAllAnswered();
     EXPECT_EQ(caption, platform::utf8ToCp1250(c.caption));
     EXPECT_EQ(fx.boxes, std::vector<std::string>{platform::utf8ToCp1250(c.message)});
@@ -300,7 +300,7 @@ void reserve(session::zuva_files& files, const std::string& reader, const std::s
              const std::string& sn) {
   SCOPED_TRACE(sn);
   ModalAnswers answers({identify(reader, password)});
-  EXPECT_TRUE(reader_action_dialog(files, "&op=r&sn=" + sn));
+  EXPECT_TRUE(App()->Readers().reader_action_dialog(files, "&op=r&sn=" + sn));
   answers.expectAllAnswered();
 }
 
@@ -416,7 +416,7 @@ TEST(ReaderServices, AReservationPrintsNoSlipWithoutAPrinterOrWithoutTheCopysEnt
 // whatever the server answered; "prolongata" shows the server's text and the loans at the row.
 TEST(ReaderServices, AccountRowsDeleteAndProlongThroughTheirLinks) {
   Fixture fx;
-  TOknoKont& account = reader_services().account();
+  TOknoKont& account = App()->Readers().account();
   std::vector<std::string> before, afterNo, afterYes;
   int listsBefore = 0, listsAfterNo = 0, ordersBefore = 0;
   bool clickedNo = false, clickedYes = false, clickedProlong = false;
@@ -442,7 +442,7 @@ TEST(ReaderServices, AccountRowsDeleteAndProlongThroughTheirLinks) {
                             zuva_test::waitFor([&] { return fx.boxes.size() == 6; });
                             d.reject();
                           }});
-    EXPECT_FALSE(reader_action_dialog(*fx.files, "&op=A"));
+    EXPECT_FALSE(App()->Readers().reader_action_dialog(*fx.files, "&op=A"));
     answers.expectAllAnswered();
   }
   EXPECT_TRUE(clickedNo && clickedYes && clickedProlong);
@@ -466,7 +466,7 @@ TEST(ReaderServices, AccountRowsDeleteAndProlongThroughTheirLinks) {
 // The reader's password from the account window, and the librarian's own through request 134.
 TEST(ReaderServices, PasswordsChangeOnlyWhenTypedTwiceAlike) {
   Fixture fx;
-  TOknoKont& account = reader_services().account();
+  TOknoKont& account = App()->Readers().account();
   std::string secondLabel;
   {
     ModalAnswers answers({identify("2000000003", "zofia%3", true),
@@ -487,7 +487,7 @@ TEST(ReaderServices, PasswordsChangeOnlyWhenTypedTwiceAlike) {
                             typePassword("nowe&1", false)(d);
                           },
                           typePassword("abc"), typePassword("abd"), typePassword("nowe&1"), typePassword("nowe&1")});
-    EXPECT_FALSE(reader_action_dialog(*fx.files, "&op=A"));
+    EXPECT_FALSE(App()->Readers().reader_action_dialog(*fx.files, "&op=A"));
     answers.expectAllAnswered();
   }
   EXPECT_EQ(secondLabel, "Powtórz nowe hasło:"_cp);
@@ -502,7 +502,7 @@ TEST(ReaderServices, PasswordsChangeOnlyWhenTypedTwiceAlike) {
   fx.boxes.clear();
   {
     ModalAnswers answers({identify("2000000003", "nowe&1", true), [](QDialog& d) { d.reject(); }});
-    reader_action_dialog(*fx.files, "&op=A");
+    App()->Readers().reader_action_dialog(*fx.files, "&op=A");
     answers.expectAllAnswered();
   }
   EXPECT_TRUE(fx.boxes.empty());
@@ -515,9 +515,9 @@ TEST(ReaderServices, PasswordsChangeOnlyWhenTypedTwiceAlike) {
   {
     ModalAnswers answers({typePassword("inne"), typePassword("inne", false), typePassword("Nowe-hasło2"_cp),
                           typePassword("Nowe-hasło2"_cp)});
-    change_password_dialog(client);
+    App()->Readers().change_login_password(client);
     EXPECT_EQ(fx.requests("134"), 0);
-    change_password_dialog(client);
+    App()->Readers().change_login_password(client);
     answers.expectAllAnswered();
   }
   EXPECT_EQ(fx.boxes, std::vector<std::string>{"Hasło zostało zmienione"_cp});
@@ -555,7 +555,7 @@ TEST(ReaderServicesInTheProgram, AReservationLinkReservesACopyThatTheAccountThen
   my_sheet* author = window->Tabs().Sheets().front();
   ASSERT_NE(author->browser(), nullptr);
 
-  TOknoKont& account = reader_services().account();
+  TOknoKont& account = App()->Readers().account();
   std::vector<std::string> reservations, orders, loans;
   std::vector<std::string> tabs;
   std::string title;

@@ -33,7 +33,7 @@ class SettingsLoaderTest : public ::testing::Test {
   // Reads a settings file of that text from the folder.
   const ProgramSettings& load(const std::string& utf8) {
     writeSettings(folder.file("ZUVA_TCP.INI"), utf8);
-    WczytajKonfiguracje(folder.file("ZUVA_TCP.INI"), folder.path);
+    WczytajKonfiguracje(App()->State(), folder.file("ZUVA_TCP.INI"), folder.path);
     return Settings();
   }
   std::vector<std::string> messages;  // the plain messages
@@ -106,7 +106,7 @@ TEST_F(SettingsLoaderTest, EveryValueFromTheFile) {
 
 TEST_F(SettingsLoaderTest, AMissingFileGivesEveryDefault) {
   const ProgramSettings& s =
-      (WczytajKonfiguracje(folder.file("BRAK.INI"), folder.path), Settings());
+      (WczytajKonfiguracje(App()->State(), folder.file("BRAK.INI"), folder.path), Settings());
   const std::string& pf = folder.path;
   EXPECT_EQ(s.workingFolder, pf);
   EXPECT_EQ(s.reportParameters, "");
@@ -168,8 +168,7 @@ TEST_F(SettingsLoaderTest, KeepAliveAndNoSaveFlags) {
 TEST_F(SettingsLoaderTest, SectionOwnersReadAndWriteInTheirPlaces) {
   std::vector<std::string> log;
   auto owner = [&](Owner o, const std::string& name, const std::string& key) {
-    settings_sections::Register(
-        o,
+    settings_sections::Register(App()->SettingsSections(), o,
         [&log, name, key](const session::TMultiIniFile& ini, const session::ErrorCallback& messages) {
           log.push_back("read " + name + " " + ini.ReadString(name, key, "-"));
           EXPECT_TRUE(bool(messages));
@@ -186,7 +185,7 @@ TEST_F(SettingsLoaderTest, SectionOwnersReadAndWriteInTheirPlaces) {
                                   "[Z3950_GRUPA1]\n[Z3950_KATALOG1a]\n[KDZ]\naktualizuj=lista.txt\n[KONWERTER1]\nplik=usm.so\n");
   EXPECT_TRUE(s.z3950Sources);
   EXPECT_FALSE(s.importSources);
-  ASSERT_TRUE(ZapiszKonfiguracje());
+  ASSERT_TRUE(ZapiszKonfiguracje(App()->State()));
   // [PLIKI] is written after [LISTA] and before [REZERWACJA]; the converters write nothing.
   EXPECT_EQ(log, (std::vector<std::string>{"read PLIKI evince", "write PLIKI 65 -"}));
   session::IniFile written(s.settingsFile);
@@ -217,13 +216,13 @@ TEST_F(SettingsLoaderTest, WriteBackChangesOnlyItsOwnKeys) {
       "[LISTA]\nczcionka=Arial\nwielkość=10\nwysokość=5\n"
       "[REZERWACJA]\nkwit=k.kwt\nustawienia=u.prs\ndrukarka=HP\n";
   // The external-program table's owner rewrites its section; here only the loader's own keys.
-  settings_sections::Unregister(Owner::FilePrograms);
+  settings_sections::Unregister(App()->SettingsSections(), Owner::FilePrograms);
   ProgramSettings& s = const_cast<ProgramSettings&>(load(original));
   s.reportFont = "Courier New";
   s.querySort = 3;
   s.listFontSize = 12;
   s.printSlips = true;
-  ASSERT_TRUE(ZapiszKonfiguracje());
+  ASSERT_TRUE(ZapiszKonfiguracje(App()->State()));
   EXPECT_TRUE(messages.empty());
 
   std::string expected = original;
@@ -246,12 +245,12 @@ TEST_F(SettingsLoaderTest, ZapisNWritesNothingAndAMissingFileIsCreated) {
   const std::string text = "[ZESTAWIENIA]\nzapis=N\nfont=Arial\n";
   const ProgramSettings& s = load(text);
   const_cast<ProgramSettings&>(s).reportFont = "Inny";
-  EXPECT_TRUE(ZapiszKonfiguracje());
+  EXPECT_TRUE(ZapiszKonfiguracje(App()->State()));
   EXPECT_EQ(readBytes(s.settingsFile), crlf(text));
 
-  WczytajKonfiguracje(folder.file("NOWY.INI"), folder.path);
+  WczytajKonfiguracje(App()->State(), folder.file("NOWY.INI"), folder.path);
   Settings().rowHeight = 30;
-  ASSERT_TRUE(ZapiszKonfiguracje());
+  ASSERT_TRUE(ZapiszKonfiguracje(App()->State()));
   session::IniFile created(folder.file("NOWY.INI"));
   EXPECT_EQ(created.ReadInteger("LISTA", "wysokość"_cp, 0), 30);
   EXPECT_EQ(created.ReadString("EDYCJA", "skala", ""), "1");
@@ -262,8 +261,8 @@ TEST_F(SettingsLoaderTest, ZapisNWritesNothingAndAMissingFileIsCreated) {
 }
 
 TEST_F(SettingsLoaderTest, AFailedWriteSaysSo) {
-  WczytajKonfiguracje(folder.file("brak/ZUVA_TCP.INI"), folder.path);
-  EXPECT_FALSE(ZapiszKonfiguracje());
+  WczytajKonfiguracje(App()->State(), folder.file("brak/ZUVA_TCP.INI"), folder.path);
+  EXPECT_FALSE(ZapiszKonfiguracje(App()->State()));
   EXPECT_EQ(messages, (std::vector<std::string>{"Błąd zapisu aktualnej konfiguracji programu"_cp}));
 }
 
@@ -273,8 +272,7 @@ TEST_F(SettingsLoaderTest, ConvertersLoadAfterTheWindowsSectionsWithTheErrorBox)
     log.push_back((kind == session::MessageKind::Error ? "error " : "other ") + text);
     return session::ID_OK;
   });
-  settings_sections::Register(
-      Owner::FilePrograms,
+  settings_sections::Register(App()->SettingsSections(), Owner::FilePrograms,
       [&log](const session::TMultiIniFile&, const session::ErrorCallback&) { log.push_back("read PLIKI"); },
       {});
   const std::string lib = std::string(ZUVA_TEST_CONVERTERS) + "/kdz_test_full.so";

@@ -43,7 +43,7 @@ class Z3950PeerTest : public ::testing::Test, protected zuva_test::MessageCaptur
     writeSettings(folder.file("ZUVA_TCP.INI"),
                   "[Z3950]\nquestion=Q.1|@|T.1|kot|\n[Z3950_KATALOG1]\nnazwa=Skrypt\nip=127.0.0.1\nport=" +
                       std::to_string(target.port()) + "\nbaza=Default\nv=0\nq=0\n");
-    WczytajKonfiguracje(folder.file("ZUVA_TCP.INI"), folder.path);
+    WczytajKonfiguracje(App()->State(), folder.file("ZUVA_TCP.INI"), folder.path);
     forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
   }
   void TearDown() override { App()->OknoZ3950().hide(); }
@@ -86,7 +86,7 @@ TEST_F(Z3950PeerTest, SilentOrCutSearchesSayWhatHappenedAndTheNextSearchWorks) {
     SCOPED_TRACE(row.name);
     boxes.clear();
     plain.clear();
-    PokazOknoZ3950();
+    App()->OknoZ3950().Pokaz();
     w().SetSocketWaits(row.waits);
     target.setScript({row.init, row.search, Behaviour::Answer, Behaviour::Answer, 1000});
     TickWatch watchdog;
@@ -138,7 +138,7 @@ TEST_F(Z3950PeerTest, RecordsThatDoNotComeSayItOnceAndPobierzSaysItToo) {
     SCOPED_TRACE(row.name);
     boxes.clear();
     plain.clear();
-    PokazOknoZ3950();
+    App()->OknoZ3950().Pokaz();
     w().SetSocketWaits(row.breakOffMs ? kLong : kShort);
     target.setScript({Behaviour::Answer, Behaviour::Answer, row.present, Behaviour::Answer, 1000});
     TickWatch watchdog;
@@ -174,7 +174,7 @@ TEST_F(Z3950PeerTest, RecordsThatDoNotComeSayItOnceAndPobierzSaysItToo) {
 
 TEST_F(Z3950PeerTest, ASilentScanIsBrokenOffWithOneBox) {
   ASSERT_TRUE(target.started());
-  PokazOknoZ3950();
+  App()->OknoZ3950().Pokaz();
   w().SetSocketWaits(kLong);
   target.setScript({Behaviour::Answer, Behaviour::Answer, Behaviour::Answer, Behaviour::Silent, 1000});
   session::my_record record;
@@ -193,12 +193,12 @@ TEST_F(Z3950PeerTest, ASilentScanIsBrokenOffWithOneBox) {
 
 TEST_F(Z3950PeerTest, ShowingTheWindowAgainDropsTheHitsWithTheirCountAndButtons) {
   ASSERT_TRUE(target.started());
-  PokazOknoZ3950();
+  App()->OknoZ3950().Pokaz();
   w().SetSocketWaits(kShort);
   search();
   ASSERT_NE(w().browser(), nullptr);
   EXPECT_EQ(w().hitCount()->text(), "30");
-  PokazOknoZ3950();
+  App()->OknoZ3950().Pokaz();
   EXPECT_EQ(w().browser(), nullptr);
   EXPECT_EQ(w().hitCount()->text(), "");
   EXPECT_FALSE(w().fetchButton()->isEnabled());

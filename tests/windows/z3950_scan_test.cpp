@@ -55,6 +55,9 @@ class ScriptedHost : public Z3950ScanHost {
   std::unique_ptr<retrieval::Z3950Client> NewScanClient() const override {
     return std::make_unique<retrieval::Z3950Client>(zuva_test::ScriptedFactory(target));
   }
+  std::string ChooseTerm(const std::string& items) const override {
+    return App()->OknoListy().chooseFromList(items, std::string());
+  }
   zuva_test::Target& target;
   ZrodloZ3950 source;
 };
@@ -139,10 +142,10 @@ class WindowScanTest : public BoxesAndMessages {
                                 "[Z3950]\nquestion=" + question + "\n[Z3950_KATALOG1]\nnazwa=Cel\nip=127.0.0.1\nport=" +
                                     std::to_string(port) + "\nbaza=Default\nv=" + c + "\nq=" + c +
                                     "\n[Z3950_FORMAT1]\nnazwa=Opis\nU=" + zuva_test::fixture("z3950/U.scr") + "\n");
-    WczytajKonfiguracje(folder.file("ZUVA_TCP.INI"), folder.path);
+    WczytajKonfiguracje(App()->State(), folder.file("ZUVA_TCP.INI"), folder.path);
     // The list's buttons come from the program's folder; here from the source tree.
     forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
-    PokazOknoZ3950();
+    App()->OknoZ3950().Pokaz();
   }
   // Runs the query with one step in the dialog, then confirms or cancels it.
   void query(const std::function<void(QWidget*)>& step, bool confirm) {

@@ -47,7 +47,7 @@ class Z3950WindowTest : public ::testing::Test, protected zuva_test::MessageCapt
   // Loads a settings file of that text (UTF-8) through the settings loader.
   void load(const std::string& utf8) {
     writeSettings(folder.file("ZUVA_TCP.INI"), utf8);
-    WczytajKonfiguracje(folder.file("ZUVA_TCP.INI"), folder.path);
+    WczytajKonfiguracje(App()->State(), folder.file("ZUVA_TCP.INI"), folder.path);
     // The list's buttons come from the program's folder; here from the source tree.
     forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
   }
@@ -121,7 +121,7 @@ TEST_F(Z3950WindowTest, SourceMenuCaptionAndTheQuestionWrittenBack) {
   // Showing clicks the current source: its name in the caption; a choice index outside the group
   // leaves the group as it was.
   w.presentationGroup()->button(1)->click();
-  PokazOknoZ3950();
+  App()->OknoZ3950().Pokaz();
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Import Z39.50: Druga"));
   EXPECT_EQ(w.presentationGroup()->checkedId(), 1);
@@ -134,7 +134,7 @@ TEST_F(Z3950WindowTest, SourceMenuCaptionAndTheQuestionWrittenBack) {
 
   top[0]->menu()->actions()[0]->trigger();
   EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Import Z39.50: bez nazwy"));
-  ASSERT_TRUE(ZapiszKonfiguracje());
+  ASSERT_TRUE(ZapiszKonfiguracje(App()->State()));
   session::IniFile written(Settings().settingsFile);
   EXPECT_EQ(written.ReadString("Z3950", "źródło"_cp, ""), "Z3950_KATALOG1a");
   EXPECT_EQ(written.ReadString("Z3950", "question", ""), "Q.1|!|T.1|Lalka|");
@@ -152,7 +152,7 @@ TEST_F(Z3950WindowTest, WithoutSourcesNothingIsAvailable) {
     EXPECT_FALSE(Settings().z3950Sources) << text;
     EXPECT_FALSE(App()->OknoZ3950().Available());
     EXPECT_EQ(App()->OknoZ3950().question(), kDefaultZ3950Question);
-    PokazOknoZ3950();
+    App()->OknoZ3950().Pokaz();
     EXPECT_FALSE(App()->OknoZ3950().isVisible());
     EXPECT_EQ(boxes, (std::vector<std::string>{"Import Z39.50 nie jest dostępny"}));
   }
@@ -162,7 +162,7 @@ TEST_F(Z3950WindowTest, ThirtyHitsThroughTheDisplayProgram) {
   if (!startTarget()) GTEST_SKIP() << "yaz-ztest is not available";
   load(targetSettings("Q.1|@|Q.2|!|T.1|30|T.2|kot|E|1*2|"));
   TOknoZ3950& w = App()->OknoZ3950();
-  PokazOknoZ3950();
+  App()->OknoZ3950().Pokaz();
   query({confirm});
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(w.hitCount()->text(), "30");
@@ -197,7 +197,7 @@ TEST_F(Z3950WindowTest, TheDisplayProgramAsksTheCatalogueTheRecordsGoTo) {
   load("[Z3950]\nquestion=Q.1|@|T.1|5|\n[Z3950_KATALOG1]\nnazwa=Ztest\nip=127.0.0.1\nport=" +
        std::to_string(target->port()) + "\nbaza=Default\nv=0\nq=0\n"
        "[Z3950_FORMAT1]\nnazwa=Wersja\nU=" + folder.file("wersja.scr") + "\n");
-  PokazOknoZ3950();
+  App()->OknoZ3950().Pokaz();
   query({confirm});
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   ASSERT_NE(App()->OknoZ3950().browser(), nullptr);
@@ -208,7 +208,7 @@ TEST_F(Z3950WindowTest, TheDisplayProgramAsksTheCatalogueTheRecordsGoTo) {
 TEST_F(Z3950WindowTest, AFaultyExpressionAsksAgainWithTheAnswerKept) {
   if (!startTarget()) GTEST_SKIP() << "yaz-ztest is not available";
   load(targetSettings("Q.1|@|T.1|5|E|1*(2|"));
-  PokazOknoZ3950();
+  App()->OknoZ3950().Pokaz();
   QString kept;
   query({confirm, [&](QWidget* d) {
            QLineEdit* e = edit(d, "E");
@@ -225,7 +225,7 @@ TEST_F(Z3950WindowTest, AFaultyExpressionAsksAgainWithTheAnswerKept) {
 TEST_F(Z3950WindowTest, ACancelledQuerySendsNothing) {
   if (!startTarget()) GTEST_SKIP() << "yaz-ztest is not available";
   load(targetSettings("Q.1|@|T.1|5|"));
-  PokazOknoZ3950();
+  App()->OknoZ3950().Pokaz();
   query({[](QWidget* d) { static_cast<QDialog*>(d)->reject(); }});
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(App()->OknoZ3950().browser(), nullptr);
@@ -236,12 +236,12 @@ TEST_F(Z3950WindowTest, FailedSearchesShowTheirTextAndNoList) {
   if (!startTarget()) GTEST_SKIP() << "yaz-ztest is not available";
   // First hits, so that a failure shows it leaves none behind.
   load(targetSettings("Q.1|@|T.1|5|"));
-  PokazOknoZ3950();
+  App()->OknoZ3950().Pokaz();
   query({confirm});
   ASSERT_NE(App()->OknoZ3950().browser(), nullptr);
 
   load(targetSettings("Q.1|@|T.1|5|", 0, "Nieznana"));
-  PokazOknoZ3950();
+  App()->OknoZ3950().Pokaz();
   query({confirm});
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].rfind("Błąd", 0), 0u) << boxes[0];
@@ -253,7 +253,7 @@ TEST_F(Z3950WindowTest, FailedSearchesShowTheirTextAndNoList) {
   target->stop();
   boxes.clear();
   load(targetSettings("Q.1|@|T.1|5|", port));
-  PokazOknoZ3950();
+  App()->OknoZ3950().Pokaz();
   query({confirm});
   // The reason below the text, so the box says what happened.
   EXPECT_EQ(boxes, (std::vector<std::string>{"Błąd połączenia z serwisem Z39.50\npołączenie odrzucone"}));

@@ -1,0 +1,57 @@
+#pragma once
+// The windows made once for a run, as the windows reach one another: the owner of the windows
+// (the application object) implements this and hands it to the windows it makes, so a window
+// names the one it needs without knowing who owns them. Each is made on first use.
+namespace printer {
+class TOknoZestawienia;
+}
+
+namespace windows {
+
+class ReaderServices;
+class RunState;
+class TKolekcje;
+class TOknoEdycji;
+class TOknoElementarne;
+class TOknoFiltrow;
+class TOknoKDZ;
+class TOknoListy;
+class TOknoListyZamowien;
+class TOknoLogowania;
+class TOknoNoweKryteria;
+class TOknoPowiazan;
+class TOknoZ3950;
+class TOknoZlozone;
+class TSmallBrowser;
+class TWyborPowiazan;
+
+class RunWindows {
+ public:
+  // The state of the run the windows work in.
+  virtual RunState& State() = 0;
+
+  // The report text window "Zestawienie", made with the first report shown.
+  virtual printer::TOknoZestawienia& ReportTextWindow() = 0;
+  virtual TOknoKDZ& OknoKDZ() = 0;                      // the import window
+  virtual TOknoEdycji& OknoEdycji() = 0;                // the record editor "Otwarte rekordy"
+  virtual TOknoPowiazan& OknoPowiazan() = 0;            // the links window "Schemat powiązań"
+  virtual TWyborPowiazan& WyborPowiazan() = 0;          // the link choice
+  virtual TOknoLogowania& OknoLogowania() = 0;          // the login for editing
+  virtual TOknoZ3950& OknoZ3950() = 0;                  // the Z39.50 window
+  virtual TOknoListy& OknoListy() = 0;                  // the list picker
+  virtual TSmallBrowser& SmallBrowser() = 0;            // the record picker
+  virtual TOknoListyZamowien& OknoListyZamowien() = 0;  // the closed orders
+  virtual TOknoNoweKryteria& OknoNoweKryteria() = 0;    // the basic query
+  virtual TOknoZlozone& OknoZlozone() = 0;              // the compound query
+  virtual TOknoElementarne& OknoElementarne() = 0;      // the elementary query
+  virtual TOknoFiltrow& OknoFiltrow() = 0;              // the filters
+  // The reader services' windows and commands.
+  virtual ReaderServices& Readers() = 0;
+  // The remembered modification program and the attachment menu's record.
+  virtual TKolekcje& Kolekcje() = 0;
+
+ protected:
+  ~RunWindows() = default;
+};
+
+}  // namespace windows
