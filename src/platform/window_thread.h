@@ -3,8 +3,6 @@
 #include <QObject>
 #include <functional>
 
-class QWidget;
-
 namespace platform {
 
 // True on the window thread, and when no QApplication exists.
@@ -18,10 +16,5 @@ void runOnWindowThread(const std::function<void()>& fn);
 // Queues fn to run later on the thread of context and returns at once; fn is dropped when context
 // is destroyed before it runs.
 void runQueued(QObject* context, std::function<void()> fn);
-
-// Runs the event loop, input left waiting, until the window system has exposed the window that
-// holds widget (so it has the size the window system gave it), for at most maxMilliseconds. True
-// when it is exposed; false at once when that window is hidden.
-bool waitUntilExposed(QWidget* widget, int maxMilliseconds);
 
 }  // namespace platform

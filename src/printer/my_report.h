@@ -65,6 +65,9 @@ class my_report {
   virtual int height() = 0;
   // True when the page, and with it the section, ends after body line i.
   virtual bool ends_page(int i);
+  // A table report's description and data lines, which its exporters write; nullptr for the others.
+  virtual const std::vector<std::string>* TableDescription() const { return nullptr; }
+  virtual const std::vector<std::string>* TableData() const { return nullptr; }
 
   // Text operations, in pixels; each sets the pen end.
   void write_left(int x, int y, const std::string& text);

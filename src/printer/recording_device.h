@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "printer/report_canvas.h"
+#include "printer/report_font.h"
 #include "printer/report_pages.h"
 
 namespace printer {

@@ -10,20 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "printer/report_font.h"
+
 class QColor;
 class QPaintDevice;
 class QPainter;
 
 namespace printer {
-
-struct ReportFont {
-  std::string name = "Arial";  // CP1250
-  int pixelHeight = 11;        // absolute character height in device pixels
-  bool bold = false;
-  bool italic = false;
-  bool underline = false;
-  bool operator==(const ReportFont&) const = default;
-};
 
 // The Qt font of a report font: Arial, Times New Roman and Courier New (any letter case) are the
 // metric-compatible Liberation Sans, Serif and Mono.

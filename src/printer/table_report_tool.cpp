@@ -13,6 +13,7 @@
 #include "platform/graphics.h"
 #include "printer/brevotan_printers.h"
 #include "printer/recording_device.h"
+#include "printer/report_canvas.h"
 #include "printer/report_preview.h"
 #include "printer/tbl_report.h"
 #include "session/message_boxes.h"

@@ -9,7 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/graphics.h"
 #include "platform/paths.h"
-#include "printer/report_file.h"
+#include "printer/table_file.h"
 #include "session/message_boxes.h"
 #include "session/text_utils.h"
 

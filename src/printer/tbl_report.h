@@ -52,6 +52,8 @@ class tbl_report : public my_report {
   int width() override { return report_width_; }
   int height() override;
   bool ends_page(int i) override;
+  const std::vector<std::string>* TableDescription() const override { return &description_; }
+  const std::vector<std::string>* TableData() const override { return &data_; }
 
   const std::vector<std::string>& Description() const { return description_; }
   const std::vector<std::string>& Data() const { return data_; }

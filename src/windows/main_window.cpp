@@ -28,6 +28,7 @@
 #include "platform/launcher.h"
 #include "platform/message_dialog.h"
 #include "platform/paths.h"
+#include "platform/window_exposure.h"
 #include "platform/window_thread.h"
 #include "session/collection.h"
 #include "session/message_boxes.h"

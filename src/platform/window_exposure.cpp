@@ -1,0 +1,43 @@
+#include "platform/window_exposure.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace platform {
+
+namespace {
+
+// Ends an event loop when its window is exposed.
+class ExposeWatch : public QObject {
+ public:
+  ExposeWatch(QWindow* window, QEventLoop& loop) : window_(window), loop_(loop) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) loop_.quit();
+    return false;
+  }
+
+ private:
+  QWindow* window_;
+  QEventLoop& loop_;
+};
+
+}  // namespace
+
+bool waitUntilExposed(QWidget* widget, int maxMilliseconds) {
+  QWidget* top = widget ? widget->window() : nullptr;
+  if (!top || !top->isVisible()) return false;
+  QWindow* window = top->windowHandle();
+  if (!window) return false;
+  if (window->isExposed()) return true;
+  QEventLoop loop;
+  ExposeWatch watch(window, loop);
+  window->installEventFilter(&watch);
+  QTimer::singleShot(maxMilliseconds, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  window->removeEventFilter(&watch);
+  return window->isExposed();
+}
+
+}  // namespace platform
