@@ -29,8 +29,8 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "windows/application.h"
-#include "windows/main_window.h"
-#include "windows/zakladki.h"
+#include "windows/main/main_window.h"
+#include "windows/tabs/tab_layer.h"
 
 namespace {
 

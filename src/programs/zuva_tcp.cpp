@@ -7,7 +7,7 @@
 #include "platform/toolkit_language.h"
 #include "platform/paths.h"
 #include "windows/application.h"
-#include "windows/main_window.h"
+#include "windows/main/main_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -31,8 +31,8 @@
 #include <memory>
 #include <string>
 
-#include "windows/run_state.h"
-#include "windows/run_windows.h"
+#include "windows/common/run_state.h"
+#include "windows/common/run_windows.h"
 
 namespace windows {
 

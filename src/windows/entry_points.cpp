@@ -2,8 +2,8 @@
 
 #include "printer/brevotan_printers.h"
 #include "printer/slip.h"
-#include "windows/run_state.h"
-#include "windows/table_reports.h"
+#include "windows/common/run_state.h"
+#include "windows/reports/table_reports.h"
 
 namespace windows {
 

@@ -3,7 +3,7 @@
 // object.
 #include <string>
 
-#include "windows/report_runner.h"
+#include "windows/reports/report_runner.h"
 
 namespace windows {
 

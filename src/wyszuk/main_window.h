@@ -16,8 +16,8 @@
 #include "forms/script_tree.h"
 #include "session/coder.h"
 #include "session/lm_socket.h"
-#include "windows/catalogue.h"
-#include "windows/z3950_form.h"
+#include "catalogue/catalogue.h"
+#include "windows/queries/z3950_form.h"
 #include "wyszuk/transfer_chain.h"
 #include "wyszuk/wyszuk_settings.h"
 

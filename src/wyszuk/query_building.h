@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "forms/form_engine.h"
-#include "windows/z3950_form.h"
+#include "windows/queries/z3950_form.h"
 
 namespace wyszuk {
 

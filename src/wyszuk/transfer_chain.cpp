@@ -2,8 +2,8 @@
 
 #include "platform/codepage.h"
 #include "session/message_boxes.h"
-#include "windows/converted_records.h"
-#include "windows/record_editor.h"
+#include "windows/editor/converted_records.h"
+#include "windows/editor/record_editor.h"
 #include "session/text_utils.h"
 
 namespace wyszuk {

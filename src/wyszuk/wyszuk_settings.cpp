@@ -6,7 +6,7 @@
 #include "platform/message_dialog.h"
 #include "session/ini_file.h"
 #include "session/multi_ini.h"
-#include "windows/settings_rules.h"
+#include "catalogue/settings_rules.h"
 
 namespace wyszuk {
 namespace {

@@ -2,7 +2,7 @@
 // criterion memory in [KRYTERIA], and the dialog itself against the test catalogue server (its
 // rows, the authority look-up, the parameter form, the filters, cancelling, scrolling), run from
 // the main window's "Podstawowe" and across a restart of the program.
-#include "windows/basic_query.h"
+#include "windows/queries/basic_query.h"
 #include "windows/application.h"
 
 #include <QApplication>
@@ -42,14 +42,14 @@
 #include "session/multi_ini.h"
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
-#include "windows/filtry.h"
-#include "windows/khw_windows.h"
-#include "windows/main_logic.h"
-#include "windows/main_window.h"
-#include "windows/queries.h"
-#include "windows/settings_loader.h"
+#include "windows/queries/filter_window.h"
+#include "windows/lookups/authority_windows.h"
+#include "catalogue/access_states.h"
+#include "windows/main/main_window.h"
+#include "catalogue/queries.h"
+#include "catalogue/settings_loader.h"
 #include "session/tcp_edytor.h"
-#include "windows/zakladki.h"
+#include "windows/tabs/tab_layer.h"
 
 using namespace windows;
 using namespace windows::nowe_kryteria;

@@ -1,6 +1,6 @@
 // The catalogue object against the test catalogue server: its editing client from login to
 // logout, and closing it in its order while the links window and the record editor hold it.
-#include "windows/catalogue.h"
+#include "catalogue/catalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +15,9 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "windows/application.h"
-#include "windows/links_window.h"
-#include "windows/queries.h"
-#include "windows/record_editor.h"
+#include "windows/links/links_window.h"
+#include "catalogue/queries.h"
+#include "windows/editor/record_editor.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -1,6 +1,6 @@
 // The collection, global-deletion, modification and attachment entries of the main window against
 // the test catalogue server: dialogs answered as a user would, requests read from the trace.
-#include "windows/collections.h"
+#include "windows/services/collections.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -37,13 +37,13 @@
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
 #include "windows/application.h"
-#include "windows/main_window.h"
-#include "windows/queries.h"
-#include "windows/link_commands.h"
-#include "windows/master_tcp.h"
-#include "windows/settings_loader.h"
+#include "windows/main/main_window.h"
+#include "catalogue/queries.h"
+#include "catalogue/link_commands.h"
+#include "windows/tabs/tab_sources.h"
+#include "catalogue/settings_loader.h"
 #include "session/tcp_edytor.h"
-#include "windows/zakladki.h"
+#include "windows/tabs/tab_layer.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -2,15 +2,15 @@
 // one in use, and the tab refresh points a child at its parent's real identifier only when the
 // parent was saved from its import caption.
 #include "windows/application.h"
-#include "windows/converted_records.h"
+#include "windows/editor/converted_records.h"
 
 #include <QComboBox>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include "editing_session.h"
-#include "windows/record_editor.h"
-#include "windows/zakladki.h"
+#include "windows/editor/record_editor.h"
+#include "windows/tabs/tab_layer.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -1,7 +1,7 @@
 // The demo catalogue as a librarian meets it through the main window, offscreen: "Szukaj" on the
 // index tabs of every kind of server, and linking a record to its parent with the server's own
 // program and its parameter form.
-#include "windows/main_window.h"
+#include "windows/main/main_window.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -38,13 +38,13 @@
 #include "session/message_boxes.h"
 #include "session/tcp_edytor.h"
 #include "windows/application.h"
-#include "windows/kdz_window.h"
-#include "windows/link_choice.h"
-#include "windows/picker_windows.h"
-#include "windows/program_printer.h"
-#include "windows/login_dialog.h"
-#include "windows/settings_loader.h"
-#include "windows/zakladki.h"
+#include "windows/import/kdz_window.h"
+#include "windows/links/link_choice.h"
+#include "windows/lookups/picker_windows.h"
+#include "windows/reports/program_printer.h"
+#include "windows/main/login_dialog.h"
+#include "catalogue/settings_loader.h"
+#include "windows/tabs/tab_layer.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

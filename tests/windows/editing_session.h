@@ -20,9 +20,9 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
-#include "windows/edit_forms_setup.h"
+#include "catalogue/edit_forms_setup.h"
 #include "windows/application.h"
-#include "windows/record_editor.h"
+#include "windows/editor/record_editor.h"
 
 namespace zuva_test {
 

@@ -1,7 +1,7 @@
 // The editor's host commands: the index look-ups over a table of entries, the font and file
 // dialogs through stand-ins, the script files, the dispatcher without a login, and the record,
 // login and session commands against the test server.
-#include "windows/host_commands.h"
+#include "windows/host/host_commands.h"
 #include "windows/application.h"
 
 #include <QFileInfo>
@@ -15,7 +15,7 @@
 #include "common/test_support.h"
 #include "session/text_utils.h"
 #include "editing_session.h"
-#include "windows/settings_loader.h"
+#include "catalogue/settings_loader.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

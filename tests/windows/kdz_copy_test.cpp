@@ -6,7 +6,7 @@
 // conversions through a test converter library that renames a field and splits the chosen record
 // into a parent and a child.
 #include "windows/application.h"
-#include "windows/kdz_copy.h"
+#include "windows/import/kdz_copy.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -22,8 +22,8 @@
 #include "editing_session.h"
 #include "session/multi_ini.h"
 #include "session/zuva_files.h"
-#include "windows/converted_records.h"
-#include "windows/record_editor.h"
+#include "windows/editor/converted_records.h"
+#include "windows/editor/record_editor.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

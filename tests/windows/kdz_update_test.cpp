@@ -23,8 +23,8 @@
 #include "session/wait_window.h"
 #include "startup_test_util.h"
 #include "windows/application.h"
-#include "windows/kdz_logic.h"
-#include "windows/kdz_window.h"
+#include "catalogue/kdz_logic.h"
+#include "windows/import/kdz_window.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -3,7 +3,7 @@
 // the main window against two test servers, the local catalogue and a source library: connecting,
 // browsing, the query on the source, copying attachments onto the highlighted local record, and
 // the window closing with its connection.
-#include "windows/kdz_window.h"
+#include "windows/import/kdz_window.h"
 
 #include <gtest/gtest.h>
 
@@ -40,14 +40,14 @@
 #include "session/zuva_order.h"
 #include "startup_test_util.h"
 #include "windows/application.h"
-#include "windows/basic_query.h"
-#include "windows/link_choice.h"
-#include "windows/login_dialog.h"
-#include "windows/main_window.h"
-#include "windows/queries.h"
-#include "windows/record_editor.h"
-#include "windows/settings_loader.h"
-#include "windows/zuva_serwer.h"
+#include "windows/queries/basic_query.h"
+#include "windows/links/link_choice.h"
+#include "windows/main/login_dialog.h"
+#include "windows/main/main_window.h"
+#include "catalogue/queries.h"
+#include "windows/editor/record_editor.h"
+#include "catalogue/settings_loader.h"
+#include "catalogue/index_source.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -1,6 +1,6 @@
 // The printout configuration values of the current catalogue and the program's label output
 // against the test server: the captions come from the server, the files from the settings.
-#include "windows/labels.h"
+#include "windows/reports/labels.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,8 +17,8 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "windows/application.h"
-#include "windows/printout_values.h"
-#include "windows/settings_loader.h"
+#include "catalogue/printout_values.h"
+#include "catalogue/settings_loader.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

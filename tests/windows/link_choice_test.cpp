@@ -3,7 +3,7 @@
 // its own window as the window system delivers them (so a window the modal picker blocked would
 // never receive them); import mode with stand-in callbacks; its ownership over a caller that goes
 // away; and the road through the running program from a form field.
-#include "windows/link_choice.h"
+#include "windows/links/link_choice.h"
 #include "windows/application.h"
 
 #include <gtest/gtest.h>
@@ -43,13 +43,13 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
-#include "windows/edit_forms_setup.h"
-#include "windows/host_commands.h"
-#include "windows/login_dialog.h"
-#include "windows/main_window.h"
-#include "windows/picker_windows.h"
-#include "windows/record_editor.h"
-#include "windows/settings_loader.h"
+#include "catalogue/edit_forms_setup.h"
+#include "windows/host/host_commands.h"
+#include "windows/main/login_dialog.h"
+#include "windows/main/main_window.h"
+#include "windows/lookups/picker_windows.h"
+#include "windows/editor/record_editor.h"
+#include "catalogue/settings_loader.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -2,7 +2,7 @@
 // chain, the record view with its collection picture, collection marks, search, the link commands,
 // its report and operation runners, the record operations of a logged-in user, and the window's
 // widgets.
-#include "windows/links_window.h"
+#include "windows/links/links_window.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -46,10 +46,10 @@
 #include "session/zuva_files.h"
 #include "windows/editing_session.h"
 #include "windows/application.h"
-#include "windows/program_preview.h"
+#include "windows/reports/program_preview.h"
 #include "printer/tbl_report.h"
-#include "windows/record_ops.h"
-#include "windows/settings_loader.h"
+#include "windows/editor/record_ops.h"
+#include "catalogue/settings_loader.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

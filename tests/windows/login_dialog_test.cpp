@@ -1,7 +1,7 @@
 // The login dialog against the test catalogue server: its keys, an accepted login, refusals that
 // keep it open, a login without the editing right (no logout is sent), and a dialog that opens its
 // own session.
-#include "windows/login_dialog.h"
+#include "windows/main/login_dialog.h"
 
 #include <QApplication>
 #include <QKeyEvent>

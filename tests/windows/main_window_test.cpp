@@ -1,10 +1,10 @@
 // The main window's start-up against the test catalogue server: the first catalogue and the
 // access state its user value gives, unconnected starts, catalogue switching, login and logout,
 // and closing with the settings write-back.
-#include "windows/main_window.h"
+#include "windows/main/main_window.h"
 #include "windows/application.h"
-#include "windows/edit_forms_setup.h"
-#include "windows/record_editor.h"
+#include "catalogue/edit_forms_setup.h"
+#include "windows/editor/record_editor.h"
 
 #include <algorithm>
 #include <sstream>
@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include "common/server_waits.h"
-#include "windows/links_window.h"
+#include "windows/links/links_window.h"
 #include <functional>
 #include <QApplication>
 #include <QKeyEvent>
@@ -29,10 +29,10 @@
 #include "common/test_support.h"
 #include "common/yaz_ztest.h"
 #include "common/z3950_target.h"
-#include "windows/kdz_window.h"
+#include "windows/import/kdz_window.h"
 #include "forms/param_dialog.h"
 #include "windows/entry_points.h"
-#include "windows/z3950_window.h"
+#include "windows/queries/z3950_window.h"
 #include "platform/message_dialog.h"
 #include "session/collection.h"
 #include "session/ini_file.h"
@@ -40,10 +40,10 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
-#include "windows/login_dialog.h"
-#include "windows/settings_loader.h"
-#include "windows/edit_forms_setup.h"
-#include "windows/zakladki.h"
+#include "windows/main/login_dialog.h"
+#include "catalogue/settings_loader.h"
+#include "catalogue/edit_forms_setup.h"
+#include "windows/tabs/tab_layer.h"
 #include "forms/lm_browser.h"
 #include <QComboBox>
 #include <QPlainTextEdit>

@@ -1,9 +1,9 @@
 // The pickers of form scripts: reading structure rows, tree texts and list items; the record picker
 // in both of its modes against the test catalogue server (history, kind check, search, tabs and
 // the links of its rows); the order-list picker; the list and tree choice; the reference text.
-#include "windows/pickers.h"
+#include "catalogue/pickers.h"
 #include "windows/application.h"
-#include "windows/settings_loader.h"
+#include "catalogue/settings_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@
 #include "platform/graphics.h"
 #include "platform/message_dialog.h"
 #include "session/zuva_files.h"
-#include "windows/link_choice.h"
-#include "windows/picker_windows.h"
+#include "windows/links/link_choice.h"
+#include "windows/lookups/picker_windows.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

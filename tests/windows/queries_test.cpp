@@ -1,7 +1,7 @@
 // Queries by text against the test catalogue server: run_query and its replies, the history of
 // result sets and its release, the composite window, the elementary window and its folding, the
 // special questions with and without a parameter form, and the filters window.
-#include "windows/queries.h"
+#include "catalogue/queries.h"
 #include "windows/application.h"
 
 #include <QApplication>
@@ -41,11 +41,11 @@
 #include "session/collection.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
-#include "windows/element.h"
-#include "windows/filtry.h"
-#include "windows/settings_loader.h"
-#include "windows/zakladki.h"
-#include "windows/zlozone.h"
+#include "windows/queries/elementary_query.h"
+#include "windows/queries/filter_window.h"
+#include "catalogue/settings_loader.h"
+#include "windows/tabs/tab_layer.h"
+#include "windows/queries/compound_query.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

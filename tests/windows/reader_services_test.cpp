@@ -2,7 +2,7 @@
 // the account window and its row links, the commands of record links with their messages and
 // loan slips, the reader's and the librarian's password changes; and the road through the running
 // program from a record's reservation link to the account window.
-#include "windows/reader_services.h"
+#include "windows/services/reader_services.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,11 +37,11 @@
 #include "startup_test_util.h"
 #include "windows/entry_points.h"
 #include "windows/application.h"
-#include "windows/main_window.h"
-#include "windows/program_printer.h"
-#include "windows/settings_loader.h"
+#include "windows/main/main_window.h"
+#include "windows/reports/program_printer.h"
+#include "catalogue/settings_loader.h"
 #include "session/tcp_edytor.h"
-#include "windows/zakladki.h"
+#include "windows/tabs/tab_layer.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -2,7 +2,7 @@
 // window's commands: opening, changing and saving records, new records from templates, refused
 // saves and checks, releasing locks, broken connections and the end of an editing session.
 #include "common/test_support.h"
-#include "windows/record_editor.h"
+#include "windows/editor/record_editor.h"
 #include "windows/application.h"
 
 #include <QApplication>
@@ -31,7 +31,7 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
-#include "windows/edit_forms_setup.h"
+#include "catalogue/edit_forms_setup.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

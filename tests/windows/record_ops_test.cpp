@@ -1,6 +1,6 @@
 // Deleting, creating linked and re-parenting records that are not open, against the test server
 // on a letter-typed and a classic database.
-#include "windows/record_ops.h"
+#include "windows/editor/record_ops.h"
 
 #include <QDirIterator>
 #include <QFile>

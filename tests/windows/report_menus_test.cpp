@@ -1,7 +1,7 @@
 // Reports run from the main window's report menu against the test catalogue server, offscreen:
 // each kind of result as the user meets it (the report text window and its printing, catalogue
 // cards, labels for the label program, a file saved and opened with its program).
-#include "windows/main_window.h"
+#include "windows/main/main_window.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QTest>
-#include "windows/zakladki.h"
+#include "windows/tabs/tab_layer.h"
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -42,9 +42,9 @@
 #include "session/message_boxes.h"
 #include "startup_test_util.h"
 #include "windows/application.h"
-#include "windows/program_preview.h"
-#include "windows/program_printer.h"
-#include "windows/settings_loader.h"
+#include "windows/reports/program_preview.h"
+#include "windows/reports/program_printer.h"
+#include "catalogue/settings_loader.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -1,6 +1,6 @@
 // The report runner against the test catalogue server: what each scope sends, the parameter dialog
 // and the report parameter memory, the result file, failed requests and the kinds of results.
-#include "windows/report_runner.h"
+#include "windows/reports/report_runner.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,9 +29,9 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "windows/application.h"
-#include "windows/catalogue.h"
-#include "windows/queries.h"
-#include "windows/settings_loader.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/queries.h"
+#include "catalogue/settings_loader.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -17,11 +17,11 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
-#include "windows/login_dialog.h"
-#include "windows/main_window.h"
+#include "windows/main/login_dialog.h"
+#include "windows/main/main_window.h"
 #include "windows/application.h"
-#include "windows/queries.h"
-#include "windows/record_editor.h"
+#include "catalogue/queries.h"
+#include "windows/editor/record_editor.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

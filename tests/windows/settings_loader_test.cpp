@@ -1,7 +1,7 @@
 // The settings loader: the settings file's name, every program-wide value with its default and
 // its rules, the order in which the section owners read and write, and the write-back that keeps
 // everything it does not own.
-#include "windows/settings_loader.h"
+#include "catalogue/settings_loader.h"
 #include "windows/application.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include "session/message_boxes.h"
 #include "session/multi_ini.h"
 #include "startup_test_util.h"
-#include "windows/basic_query.h"
-#include "windows/settings_sections.h"
+#include "windows/queries/basic_query.h"
+#include "catalogue/settings_sections.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -9,10 +9,10 @@
 #include "printer/device_block.h"
 #include "session/ini_file.h"
 #include "startup_test_util.h"
-#include "windows/main_window.h"
+#include "windows/main/main_window.h"
 #include "windows/application.h"
-#include "windows/program_printer.h"
-#include "windows/settings_loader.h"
+#include "windows/reports/program_printer.h"
+#include "catalogue/settings_loader.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -20,11 +20,11 @@
 #include "forms/param_dialog.h"
 #include "startup_test_util.h"
 #include "windows/application.h"
-#include "windows/converted_records.h"
+#include "windows/editor/converted_records.h"
 #include "windows/entry_points.h"
-#include "windows/settings_loader.h"
-#include "windows/z3950_window.h"
-#include "windows/zakladki.h"
+#include "catalogue/settings_loader.h"
+#include "windows/queries/z3950_window.h"
+#include "windows/tabs/tab_layer.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

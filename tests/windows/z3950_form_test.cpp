@@ -1,6 +1,6 @@
 // The Z39.50 query form and its criterion-row compiler: the expression's grammar, its errors and
 // the operands of the rows in both search character sets; the form as the parameter dialog runs it.
-#include "windows/z3950_form.h"
+#include "windows/queries/z3950_form.h"
 
 #include <gtest/gtest.h>
 

@@ -20,8 +20,8 @@
 #include "startup_test_util.h"
 #include "windows/application.h"
 #include "windows/entry_points.h"
-#include "windows/settings_loader.h"
-#include "windows/z3950_window.h"
+#include "catalogue/settings_loader.h"
+#include "windows/queries/z3950_window.h"
 
 using namespace windows;
 using Behaviour = zuva_test::Z3950Target::Behaviour;

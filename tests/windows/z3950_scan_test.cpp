@@ -26,9 +26,9 @@
 #include "startup_test_util.h"
 #include "windows/application.h"
 #include "windows/entry_points.h"
-#include "windows/picker_windows.h"
-#include "windows/settings_loader.h"
-#include "windows/z3950_window.h"
+#include "windows/lookups/picker_windows.h"
+#include "catalogue/settings_loader.h"
+#include "windows/queries/z3950_window.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

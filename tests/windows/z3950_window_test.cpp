@@ -1,7 +1,7 @@
 // The Z39.50 window through its settings file and its real window, against yaz-ztest: the source
 // menu and the settings it writes back, the query dialog loop, the search behind the wait window
 // with its failures, the hits through a display program, and the cell-height buttons.
-#include "windows/z3950_window.h"
+#include "windows/queries/z3950_window.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@
 #include "startup_test_util.h"
 #include "windows/application.h"
 #include "windows/entry_points.h"
-#include "windows/settings_loader.h"
+#include "catalogue/settings_loader.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -9,7 +9,7 @@
 #include "forms/lm_browser.h"
 #include "platform/codepage.h"
 #include "window_fixture.h"
-#include "windows/login_dialog.h"
+#include "windows/main/login_dialog.h"
 #include "wyszuk/main_window.h"
 
 using platform::literals::operator""_cp;

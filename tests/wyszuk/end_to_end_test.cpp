@@ -32,8 +32,8 @@
 #include "session/message_boxes.h"
 #include "session/tcp_edytor.h"
 #include "windows/application.h"
-#include "windows/login_dialog.h"
-#include "windows/record_editor.h"
+#include "windows/main/login_dialog.h"
+#include "windows/editor/record_editor.h"
 #include "wyszuk/main_window.h"
 
 using platform::literals::operator""_cp;

@@ -39,9 +39,9 @@
 #include "session/lm_socket.h"
 #include "session/message_boxes.h"
 #include "windows/application.h"
-#include "windows/login_dialog.h"
-#include "windows/record_editor.h"
-#include "windows/zuva_serwer.h"
+#include "windows/main/login_dialog.h"
+#include "windows/editor/record_editor.h"
+#include "catalogue/index_source.h"
 #include "window_fixture.h"
 
 using namespace wyszuk;

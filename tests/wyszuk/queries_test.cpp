@@ -34,7 +34,7 @@
 #include "session/message_boxes.h"
 #include "windows/application.h"
 #include "wyszuk/main_window.h"
-#include "wyszuk/z3950_zlozone.h"
+#include "wyszuk/z3950_compound_query.h"
 
 using namespace wyszuk;
 using platform::literals::operator""_cp;

@@ -14,7 +14,7 @@
 #include "platform/codepage.h"
 #include "retrieval/ber.h"
 #include "retrieval/z3950_query.h"
-#include "wyszuk/z3950_zlozone.h"
+#include "wyszuk/z3950_compound_query.h"
 
 using namespace wyszuk;
 using platform::literals::operator""_cp;

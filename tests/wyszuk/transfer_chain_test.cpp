@@ -14,7 +14,7 @@
 #include "../retrieval/marc_test_support.h"
 #include "retrieval/marc_reader.h"
 #include "windows/application.h"
-#include "windows/record_editor.h"
+#include "windows/editor/record_editor.h"
 
 using platform::literals::operator""_cp;
 using session::my_record;

@@ -11,7 +11,7 @@
 #include "common/message_capture.h"
 #include "retrieval/marc_state.h"
 #include "windows/application.h"
-#include "windows/record_editor.h"
+#include "windows/editor/record_editor.h"
 #include "wyszuk/main_window.h"
 
 namespace wyszuk_test {

@@ -1,0 +1,53 @@
+#include "windows/common/run_state.h"
+
+#include "printer/report_preview_window.h"
+#include "session/message_boxes.h"
+#include "session/wait_window.h"
+#include "windows/reports/program_printer.h"
+
+namespace windows {
+
+RunState::RunState() : keepAliveBefore_(session::KeepAliveInterval()) { SetPrinter(nullptr); }
+
+RunState::~RunState() {
+  CloseCatalogue();
+  session::SetKeepAliveInterval(keepAliveBefore_);
+}
+
+void RunState::SetPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> printerObject) {
+  preview_.reset();
+  printer_ = printerObject ? std::move(printerObject) : SystemPrinter([this] { return settings_.workingFolder; });
+  preview_ = std::make_unique<printer::TForm2>(*printer_, [this] { return settings_.workingFolder; });
+}
+
+session::zuva_files* RunState::Session() const {
+  if (current_) return current_->Files();
+  return closing_ ? closing_->Files() : nullptr;
+}
+
+Catalogue& RunState::OpenCatalogue(const std::string& host, int port, const session::ConnectionWaits& waits) {
+  CloseCatalogue();
+  auto files = std::make_unique<session::zuva_files>(
+      host, port, session::OnWindowThread([](const std::string& text) { session::ShowError(text); }), true,
+      waits);
+  current_ = std::make_unique<Catalogue>(std::move(files));
+  if (whenCurrent_) whenCurrent_(*current_);
+  return *current_;
+}
+
+void RunState::AdoptCatalogue(std::unique_ptr<Catalogue> catalogue) {
+  if (catalogue.get() == current_.get()) return;
+  CloseCatalogue();
+  current_ = std::move(catalogue);
+  if (current_ && whenCurrent_) whenCurrent_(*current_);
+}
+
+void RunState::CloseCatalogue() {
+  if (!current_) return;
+  std::unique_ptr<Catalogue> closing = std::move(current_);
+  closing_ = closing.get();
+  closing->Close();
+  closing_ = nullptr;
+}
+
+}  // namespace windows

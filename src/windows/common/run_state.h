@@ -1,0 +1,82 @@
+#pragma once
+// The state of one run, below the windows: the program-wide settings values and the windows'
+// registered settings sections, the current catalogue, the printer object with the report
+// preview over it, the form engine's settings in force and the session library's keep-alive
+// interval (given back as it was when the run state goes). The application object owns one and
+// hands it to the windows that need it; a test makes its own.
+//
+// The current catalogue: one at a time. OpenCatalogue makes one on a host and port; a session
+// the login dialog opened itself is handed over with AdoptCatalogue. Closing keeps the order the
+// catalogue documents. While a catalogue closes it is no longer current, but Session() gives its
+// session until the catalogue lets go of it, so that what closing() sets off still sees the
+// session it works on.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "forms/form_engine.h"
+#include "session/lm_socket.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/settings_loader.h"
+#include "catalogue/settings_sections.h"
+
+namespace printer {
+class BrevotanDefaultPrinter;
+class TForm2;
+}  // namespace printer
+
+namespace windows {
+
+class RunState {
+ public:
+  RunState();
+  ~RunState();
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
+  // The program-wide settings values: read by the settings loader at start-up, written back by
+  // it at exit; a fresh run state starts with every default.
+  ProgramSettings& Settings() { return settings_; }
+  // The windows' settings sections (settings_sections.h) registered for this run.
+  settings_sections::Registry& SettingsSections() { return sections_; }
+
+  // The current catalogue and its session; null while none is connected (see above for the
+  // session of a closing catalogue).
+  Catalogue* CurrentCatalogue() const { return current_.get(); }
+  session::zuva_files* Session() const;
+
+  // Closes the current catalogue and opens one on host and port, loading descriptors, with the
+  // main window's error box as its session's error routine; it becomes the current catalogue
+  // whether its session opened or not (a failed one keeps its error text).
+  Catalogue& OpenCatalogue(const std::string& host, int port, const session::ConnectionWaits& waits = {});
+  // Makes a catalogue opened elsewhere (the login dialog's) the current one, closing the previous.
+  void AdoptCatalogue(std::unique_ptr<Catalogue> catalogue);
+  // Closes the current catalogue (see catalogue.h for the order) and forgets it.
+  void CloseCatalogue();
+  // Called with each catalogue as it becomes current (the owner of the windows joins their
+  // letting go to its closing()).
+  void SetWhenCurrent(std::function<void(Catalogue&)> whenCurrent) { whenCurrent_ = std::move(whenCurrent); }
+
+  // The program-wide printer object (the system's printers with the program's print dialog).
+  // SetPrinter puts another in its place (nullptr: the system's again) and makes the report
+  // preview window again over it.
+  printer::BrevotanDefaultPrinter& Printer() { return *printer_; }
+  void SetPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> printerObject);
+  // The report preview window over the printer object.
+  printer::TForm2& ReportPreview() { return *preview_; }
+
+ private:
+  // Freed in the reverse order: the catalogue first, then the report preview, the printer
+  // object it prints on, and the settings last.
+  ProgramSettings settings_;
+  settings_sections::Registry sections_;
+  forms::FormSettingsOwner formSettings_;  // the form engine's settings and the picture folders
+  int keepAliveBefore_;  // the session library's keep-alive interval, given back at the end
+  std::unique_ptr<printer::BrevotanDefaultPrinter> printer_;
+  std::unique_ptr<printer::TForm2> preview_;  // prints on printer_
+  std::function<void(Catalogue&)> whenCurrent_;
+  std::unique_ptr<Catalogue> current_;
+  Catalogue* closing_ = nullptr;  // the catalogue that closes now, during its Close()
+};
+
+}  // namespace windows

@@ -1,0 +1,534 @@
+#include "windows/import/kdz_window.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "forms/external_programs.h"
+#include "forms/form_engine.h"
+#include "forms/lm_browser.h"
+#include "forms/picture_viewer.h"
+#include "platform/codepage.h"
+#include "platform/hourglass.h"
+#include "session/blob.h"
+#include "session/coder.h"
+#include "session/http_socket.h"
+#include "session/ini_file.h"
+#include "session/message_boxes.h"
+#include "session/multi_ini.h"
+#include "session/text_utils.h"
+#include "session/wait_window.h"
+#include "session/zuva_files.h"
+#include "session/zuva_order.h"
+#include "windows/common/run_state.h"
+#include "windows/common/run_windows.h"
+#include "windows/queries/basic_query.h"
+#include "windows/services/collections.h"
+#include "windows/lookups/authority_windows.h"
+#include "windows/links/link_choice.h"
+#include "catalogue/link_commands.h"
+#include "windows/main/main_window.h"
+#include "catalogue/queries.h"
+#include "catalogue/tab_choice.h"
+#include "catalogue/index_source.h"
+
+namespace windows {
+namespace {
+
+using platform::literals::operator""_cp;
+
+constexpr int kCellHeight = 90;
+
+// Every menu-item class carries what it stands for; the handlers run inside the form engine's
+// guard, so a failure is shown and the window goes on.
+template <class Fn>
+void onTrigger(QAction* action, QObject* context, Fn fn) {
+  QObject::connect(action, &QAction::triggered, context, [fn] { forms::form_guarded(fn); });
+}
+
+void clearItems(QMenu* menu) {
+  menu->clear();
+  // clear() leaves the submenus of earlier groups behind as children.
+  for (QMenu* sub : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete sub;
+}
+
+}  // namespace
+
+KdzZrodloItem::KdzZrodloItem(const KdzMenuNode& source, QObject* parent)
+    : QAction(platform::toQt(source.caption), parent), source_(source) {
+  setObjectName(platform::toQt(source.section));
+}
+
+KdzIndexItem::KdzIndexItem(session::zuva_order* c, QObject* parent)
+    : QAction(platform::toQt(c->Name()), parent), cursor(c) {
+  setObjectName("KdzIndexItem");
+}
+
+KdzFormatItem::KdzFormatItem(std::int32_t id, const std::string& name, QObject* parent)
+    : QAction(platform::toQt(name), parent), formatId(id) {
+  setObjectName("KdzFormatItem");
+}
+
+KdzBlobJako::KdzBlobJako(std::string id, std::string name, QObject* parent)
+    : QAction(platform::toQt(name), parent), localId(std::move(id)), slot(std::move(name)) {
+  setObjectName("KdzBlobJako");
+}
+
+KdzBlobDodaj::KdzBlobDodaj(std::string id, QObject* parent)
+    : QAction(platform::toQt("załącznik do rekordu"_cp), parent), localId(std::move(id)) {
+  setObjectName("KdzBlobDodaj");
+}
+
+TOknoKDZ::TOknoKDZ(RunWindows& run, QWidget* parent) : QMainWindow(parent), run_(run) {
+  setObjectName("TOknoKDZ");
+  setWindowTitle(platform::toQt("Nie połączony"_cp));
+  // The program ends when its main window closes, whether this one is open or not.
+  setAttribute(Qt::WA_QuitOnClose, false);
+
+  ZrodloMenu = menuBar()->addMenu(platform::toQt("Źródło"_cp));
+  ZrodloMenu->setObjectName("Zrodlo");
+  FormatMenu = menuBar()->addMenu(platform::toQt("Format"));
+  FormatMenu->setObjectName("Format");
+  IndeksMenu = menuBar()->addMenu(platform::toQt("Indeks"));
+  IndeksMenu->setObjectName("Indeks");
+  Zapytanie = menuBar()->addAction(platform::toQt("Zapytanie"));
+  Zapytanie->setObjectName("Zapytanie");
+  onTrigger(Zapytanie, this, [this] { ZapytanieClick(); });
+  for (QAction* a : {FormatMenu->menuAction(), IndeksMenu->menuAction(), Zapytanie}) a->setVisible(false);
+  Aktualizacja = menuBar()->addAction(platform::toQt("Aktualizacja"));
+  Aktualizacja->setObjectName("Aktualizacja");
+  Aktualizacja->setEnabled(false);
+  onTrigger(Aktualizacja, this, [this] { AktualizacjaClick(); });
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* top = new QWidget(central);
+  top->setObjectName("TopPanel");
+  auto* row = new QHBoxLayout(top);
+  AddScaleButtons(top, row, PlusButton, MinusButton, [this](double factor) { scaleCells(factor); });
+  AddTakeOverButtons(top, row, PobierzButton, KonwertujButton);
+  connect(PobierzButton, &QToolButton::clicked, this, [this] {
+    forms::form_guarded([this] {
+      if (actions_.copy && files_ && !selectedId_.empty()) actions_.copy(files_->DisplayToRecordNumber(selectedId_));
+    });
+  });
+  connect(KonwertujButton, &QToolButton::clicked, this, [this] {
+    forms::form_guarded([this] {
+      if (actions_.convert && files_ && !selectedId_.empty())
+        actions_.convert(files_->DisplayToRecordNumber(selectedId_));
+    });
+  });
+  SzukajButton = new QPushButton(platform::toQt("Szukaj"), top);
+  SzukajButton->setObjectName("SzukajButton");
+  row->addWidget(SzukajButton);
+  connect(SzukajButton, &QPushButton::clicked, this, [this] { forms::form_guarded([this] { SzukajClick(); }); });
+  Edit1 = new QLineEdit(top);
+  Edit1->setObjectName("Edit1");
+  row->addWidget(Edit1, 1);
+  layout->addWidget(top);
+
+  Panel1 = new QWidget(central);
+  Panel1->setObjectName("Panel1");
+  Panel1->installEventFilter(this);
+  layout->addWidget(Panel1, 1);
+  setCentralWidget(central);
+
+  BlobMenu = new QMenu(this);
+  BlobMenu->setObjectName("BlobMenu");
+  PobierzPlik = BlobMenu->addAction(platform::toQt("Pobierz plik"));
+  PobierzPlik->setObjectName("PobierzPlik");
+  onTrigger(PobierzPlik, this, [this] { pobierzPlik(); });
+  SkopiujPlik = BlobMenu->addMenu(platform::toQt("Skopiuj plik"));
+  SkopiujPlik->setObjectName("SkopiujPlik");
+  resize(640, 560);
+
+  // Copying into the editor of the current catalogue.
+  actions_.canCopy = [this](const std::string& displayId) { return copy_.CanCopy(files_.get(), displayId); };
+  actions_.copy = [this](const std::string& recordNumber) {
+    if (!files_) return;
+    copy_.SetKraj(settings_ && settings_->kraj);
+    copy_.Copy(*files_, recordNumber);
+  };
+  // Converting with the program's converters.
+  actions_.canConvert = [this](const std::string& displayId) { return copy_.CanConvert(files_.get(), displayId); };
+  actions_.convert = [this](const std::string& recordNumber) {
+    if (files_) copy_.Convert(*files_, recordNumber);
+  };
+
+}
+
+TOknoKDZ::~TOknoKDZ() { freeConnection(); }
+
+// ---- settings ----
+
+void TOknoKDZ::CzytajUstawienia(const session::TMultiIniFile& ini) {
+  settingsFile_ = ini.FileName();
+  // The items refer to the menu read before: they go first.
+  clearItems(ZrodloMenu);
+  current_ = nullptr;
+  settings_ = ReadKdzSettings(ini);
+  current_ = settings_->current;
+  buildSourceMenu();
+  Aktualizacja->setEnabled(settings_->UpdateAvailable());
+}
+
+void TOknoKDZ::ZapiszUstawienia(session::IniFile& ini) const {
+  if (!settings_) return;
+  WriteKdzSettings(ini, current_ ? current_->section : std::string(), settings_->sortuj, settings_->zapytanie);
+}
+
+bool TOknoKDZ::Available() const { return settings_ && !settings_->sources.empty(); }
+
+void TOknoKDZ::buildSourceMenu() {
+  clearItems(ZrodloMenu);
+  if (settings_) addSourceNodes(ZrodloMenu, settings_->menu);
+}
+
+void TOknoKDZ::addSourceNodes(QMenu* menu, const std::vector<KdzMenuNode>& nodes) {
+  for (const KdzMenuNode& node : nodes) {
+    if (node.group) {
+      QMenu* sub = menu->addMenu(platform::toQt(node.caption));
+      sub->setObjectName(platform::toQt(node.section));
+      addSourceNodes(sub, node.children);
+    } else {
+      auto* item = new KdzZrodloItem(node, menu);
+      menu->addAction(item);
+      const KdzMenuNode* source = &node;
+      onTrigger(item, this, [this, source] { Polacz(*source); });
+    }
+  }
+}
+
+// ---- showing, connecting, closing ----
+
+void TOknoKDZ::Pokaz() {
+  // A classic catalogue's codes are mapped when records are copied into it.
+  session::zuva_files* local = run_.State().Session();
+  if (local && local->Kind() == session::DatabaseKind::Zuva1) {
+    copy_.SetKraj(settings_ && settings_->kraj);
+    copy_.CzytajSlowniki(*local);
+  }
+  show();
+  raise();
+  activateWindow();
+  if (!current_ || files_) return;
+  if (session::AskYesNo("Połączyć z \""_cp + current_->fullName + "\"?") == session::ID_YES) Polacz(*current_);
+}
+
+void TOknoKDZ::UstawCzcionke(const std::string& fontName, int size) {
+  QFont f = Panel1->font();
+  if (!fontName.empty()) f.setFamily(platform::toQt(fontName));
+  if (size != 0) f.setPointSize(size);
+  Panel1->setFont(f);
+}
+
+void TOknoKDZ::Polacz(const KdzMenuNode& source) {
+  // The texts the session's error routine shows while it connects, so that a failure it has
+  // already reported is not shown a second time.
+  auto shown = std::make_shared<std::vector<std::string>>();
+  auto connecting = std::make_shared<bool>(true);
+  std::unique_ptr<session::zuva_files> files;
+  freeConnection();
+  // The connect, the hello and the descriptors on a worker behind the wait window: a source that
+  // accepts and never answers neither freezes the program nor keeps it longer than the reply wait,
+  // and the user may break the wait off. The worker touches only the new session.
+  const std::string ip = source.ip;
+  const int port = source.port;
+  const session::ConnectionWaits waits = sourceWaits_;
+  session::ErrorCallback onError = session::OnWindowThread([shown, connecting](const std::string& text) {
+    if (*connecting) shown->push_back(text);
+    session::ShowError(text);
+  });
+  session::TOknoProgresji::instance().run_breakable("Trwa łączenie"_cp, [&files, ip, port, onError, waits] {
+    files = std::make_unique<session::zuva_files>(ip, port, onError, true, waits);
+  });
+  *connecting = false;
+  if (!files || !files->Opened()) {
+    const std::string error = files ? files->ErrorText() : std::string();
+    files.reset();
+    current_ = nullptr;
+    if (!error.empty() && std::find(shown->begin(), shown->end(), error) == shown->end()) session::ShowError(error);
+    setWindowTitle(platform::toQt("Nie połączony"_cp));
+    return;
+  }
+  platform::Hourglass hourglass;
+  files_ = std::move(files);
+  const auto& indexes = files_->Indexes();
+  for (const auto& cursor : indexes) {
+    auto* item = new KdzIndexItem(cursor.get(), IndeksMenu);
+    IndeksMenu->addAction(item);
+    session::zuva_order* c = cursor.get();
+    onTrigger(item, this, [this, c] { useIndex(c); });
+  }
+  firstCursor_ = indexes.empty() ? nullptr : indexes.front().get();
+  // The formats as the main window offers them; a new connection starts at the first.
+  const FormatChoice formats = TabChoice::PresentationFormats(files_->Formats(), std::nullopt);
+  for (const session::zuva_format* format : formats.formats) {
+    auto* item = new KdzFormatItem(format->id, format->nam, FormatMenu);
+    FormatMenu->addAction(item);
+    const std::int32_t id = format->id;
+    onTrigger(item, this, [this, id] { useFormat(id); });
+  }
+  if (formats.chosen >= 0) files_->SetPresentationFormat(formats.formats[std::size_t(formats.chosen)]->id);
+  IndeksMenu->menuAction()->setVisible(!IndeksMenu->actions().isEmpty());
+  FormatMenu->menuAction()->setVisible(!FormatMenu->actions().isEmpty());
+  Zapytanie->setVisible(!files_->Criteria().empty());
+  source_ = std::make_unique<zuva_serwer>(
+      *files_,
+      [this](char code, const std::string& text, const std::string& key) { ZdarzeniePrzegladarkiKDZ(code, text, key); },
+      firstCursor_);
+  browser_ = std::make_unique<forms::LMBrowser>(Panel1, source_.get(), kCellHeight);
+  setWindowTitle(platform::toQt(source.fullName));
+  current_ = &source;
+}
+
+void TOknoKDZ::freeConnection() {
+  // The link choice window may show this session (its import mode): it goes first.
+  if (files_) {
+    TWyborPowiazan& links = run_.WyborPowiazan();
+    if (links.Logic().Session() == files_.get()) links.ForgetSession();
+  }
+  BlobMenu->hide();
+  clearItems(SkopiujPlik);
+  blobName_.clear();
+  blobSourceId_.clear();
+  selectedId_.clear();
+  browser_.reset();
+  source_.reset();
+  // The index items point at the session's cursors.
+  clearItems(IndeksMenu);
+  clearItems(FormatMenu);
+  firstCursor_ = nullptr;
+  files_.reset();
+  for (QAction* a : {FormatMenu->menuAction(), IndeksMenu->menuAction(), Zapytanie}) a->setVisible(false);
+  PobierzButton->setEnabled(false);
+  KonwertujButton->setEnabled(false);
+  setWindowTitle(platform::toQt("Nie połączony"_cp));
+  if (Panel1) Panel1->update();
+}
+
+void TOknoKDZ::closeEvent(QCloseEvent* event) {
+  freeConnection();
+  QMainWindow::closeEvent(event);
+}
+
+void TOknoKDZ::catalogueClosed() {
+  freeConnection();
+  close();
+}
+
+// ---- the connected source ----
+
+void TOknoKDZ::useIndex(session::zuva_order* cursor) {
+  if (!source_) return;
+  // The selection belonged to the list shown before: nothing acts on a record no longer in view.
+  selectedId_.clear();
+  PobierzButton->setEnabled(false);
+  KonwertujButton->setEnabled(false);
+  const int height = browser_ ? browser_->cellHeight() : kCellHeight;
+  source_->SetCursor(cursor);
+  browser_.reset();
+  browser_ = std::make_unique<forms::LMBrowser>(Panel1, source_.get(), height);
+}
+
+void TOknoKDZ::useFormat(std::int32_t formatId) {
+  // The choice applies to the cursor shown now.
+  if (!source_ || !source_->Cursor()) return;
+  source_->Cursor()->SetFormatId(formatId);
+  if (browser_) browser_->Redraw();
+}
+
+void TOknoKDZ::SzukajClick() {
+  if (!source_ || !browser_) return;
+  std::string key;
+  {
+    platform::Hourglass hourglass;
+    key = source_->search(platform::fromQt(Edit1->text()));
+  }
+  if (key.empty()) return;
+  browser_->ShowAt(key);
+  browser_->SelectKey(key);
+}
+
+void TOknoKDZ::scaleCells(double factor) {
+  if (!browser_) return;
+  browser_->SetCellHeight(KhwFileLogic::ScaledHeight(browser_->cellHeight(), factor));
+}
+
+void TOknoKDZ::ZapytanieClick() {
+  if (!files_) return;
+  // The dialog keeps the default filter state of the session it was shown for: this one's and
+  // the main window's differ.
+  TOknoNoweKryteria& dialog = run_.OknoNoweKryteria();
+  dialog.forget_session();
+  const std::string query = dialog.BudujZapytanie(*files_);
+  dialog.forget_session();
+  if (query.empty() || !files_) return;
+  // Not the main window's query: neither its last query text nor its history changes.
+  session::TZuvaClient& client = files_->Client();
+  session::ZuvaRecordPtr reply;
+  // The source may stop answering: the user may break the wait off (the source connection then
+  // counts as broken).
+  session::TOknoProgresji::instance().run_breakable("Trwa wyszukiwanie", [&client, &reply, query] {
+    session::LMSocket::Hold hold(client);
+    reply = client.SendQuery(query);
+  });
+  const std::int32_t set = QueryReplyResult(reply.get());
+  reply.reset();
+  if (set == 0 || !files_) return;
+  for (QAction* a : IndeksMenu->actions()) {
+    auto* item = qobject_cast<KdzIndexItem*>(a);
+    if (!item || session::sort_converter().Compare(item->cursor->Name(), "Kolekcja zdalna") != 0) continue;
+    item->cursor->SetSubType(set);
+    item->trigger();
+    break;
+  }
+}
+
+void TOknoKDZ::enableButtons(const std::string& displayId) {
+  PobierzButton->setEnabled(actions_.canCopy && actions_.canCopy(displayId));
+  KonwertujButton->setEnabled(actions_.canConvert && actions_.canConvert(displayId));
+}
+
+void TOknoKDZ::ZdarzeniePrzegladarkiKDZ(char code, const std::string& text, const std::string& key) {
+  if (!files_ || !source_ || !browser_) return;
+  if (code == '!') {
+    selectedId_ = text;
+    enableButtons(text);
+    return;
+  }
+  if (code != 'L') return;
+  const LinkCommand c = ParseLinkCommand(text, LinkHost::ImportWindow);
+  if (c.kind == LinkKind::Links) {
+    const std::string n = source_->record_number(key);
+    if (n.empty()) return;
+    browser_->SelectKey(key);
+    LinkImportCallback fetch, convert;
+    if (PobierzButton->isEnabled() && actions_.copy)
+      fetch = [this](const std::string& id) {
+        if (files_ && actions_.copy) actions_.copy(files_->DisplayToRecordNumber(id));
+      };
+    if (KonwertujButton->isEnabled() && actions_.convert)
+      convert = [this](const std::string& id) {
+        if (files_ && actions_.convert) actions_.convert(files_->DisplayToRecordNumber(id));
+      };
+    show_links_for_import(run_.WyborPowiazan(), this, *files_, n, c.arg2, std::move(convert), std::move(fetch));
+  } else if (c.kind == LinkKind::Attachment) {
+    const std::string n = source_->record_number(key);
+    if (n.empty()) return;
+    browser_->SelectKey(key);
+    buildBlobMenu(c.arg1, files_->RecordNumberToDisplay(n));
+    BlobMenu->popup(QCursor::pos());
+  }
+}
+
+// ---- attachments ----
+
+void TOknoKDZ::buildBlobMenu(const std::string& name, const std::string& sourceId) {
+  blobName_ = name;
+  blobSourceId_ = sourceId;
+  clearItems(SkopiujPlik);
+  const std::string localId = host_ ? session::TrimBlanks(host_->HighlightedIdentifier()) : std::string();
+  session::zuva_files* local = run_.State().Session();
+  if (localId.empty() || !local) return;
+  std::vector<std::string> names;
+  {
+    platform::Hourglass hourglass;
+    names = KdzSlotNames(local->Client(), localId);
+  }
+  for (const std::string& slot : names) {
+    auto* item = new KdzBlobJako(localId, slot, SkopiujPlik);
+    SkopiujPlik->addAction(item);
+    onTrigger(item, this, [this, localId, slot] { skopiujPlik(localId, slot, false); });
+  }
+  if (names.empty()) {
+    auto* item = new KdzBlobDodaj(localId, SkopiujPlik);
+    SkopiujPlik->addAction(item);
+    onTrigger(item, this, [this, localId] { skopiujPlik(localId, std::string(), true); });
+  }
+}
+
+std::string TOknoKDZ::fetchAttachment() {
+  if (!files_ || blobName_.empty()) return {};
+  const std::string file = AttachmentTempFile(blobName_);
+  const session::BlobFetch fetched = session::FetchBlob(files_->Client(), blobSourceId_, blobName_, file);
+  if (!fetched) {
+    if (!fetched.errorText.empty()) session::ShowError(fetched.errorText);
+    return {};
+  }
+  return file;
+}
+
+void TOknoKDZ::pobierzPlik() {
+  const std::string file = fetchAttachment();
+  if (file.empty()) return;
+  if (IsJpegAttachment(blobName_)) forms::show_jpeg_file(file);
+  else forms::open_with_program(file);
+}
+
+void TOknoKDZ::skopiujPlik(const std::string& localId, const std::string& slot, bool add) {
+  session::zuva_files* local = run_.State().Session();
+  if (!local) return;
+  const std::string file = fetchAttachment();
+  if (file.empty()) return;
+  const std::string error = add ? session::AddBlob(local->Client(), localId, file)
+                                : session::ReplaceBlob(local->Client(), localId, slot, file);
+  if (!error.empty()) {
+    session::ShowError(error);
+    return;
+  }
+  if (host_) host_->OdswiezZakladki(localId, localId);
+}
+
+bool TOknoKDZ::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Panel1 && event->type() == QEvent::Resize && browser_) browser_->Rebuild();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- the list of sources ----
+
+void TOknoKDZ::AktualizacjaClick() {
+  if (!settings_ || !settings_->UpdateAvailable()) return;
+  if (session::AskYesNo("Czy chcesz zaktualizować listę katalogów źródłowych?"_cp) != session::ID_YES) return;
+  // The worker gets copies and its own connection; the window waits in the wait window's loop.
+  const std::string address = settings_->listAddress;
+  const std::string file = settings_->listFile;
+  const int port = listPort_;
+  const session::ConnectionWaits waits = listWaits_;
+  // The list must come in the section form the settings' include of the file reads as sources.
+  std::string prefix;
+  {
+    session::TMultiIniFile ini(settingsFile_);
+    prefix = KdzListPrefix(ini, file);
+  }
+  std::string error;
+  const bool ended = session::TOknoProgresji::instance().run_breakable(
+      "Trwa pobieranie danych", [address, file, port, waits, prefix, &error] {
+        error = session::PobierzListeKatalogow(
+            address, file, port, [&prefix](const std::string& body) { return IsKdzSourceList(body, prefix); },
+            waits);
+      });
+  if (!ended) return;  // its text has been shown
+  if (!error.empty()) {
+    session::ShowError(error);
+    return;
+  }
+  // The list reaches the menu through the settings file, which includes it.
+  session::TMultiIniFile ini(settingsFile_);
+  // The items refer to the menu read before: they go first.
+  clearItems(ZrodloMenu);
+  current_ = nullptr;
+  ReloadKdzMenu(*settings_, ini);
+  buildSourceMenu();
+}
+
+}  // namespace windows

@@ -1,0 +1,196 @@
+#include "windows/reports/report_runner.h"
+
+#include <optional>
+#include <utility>
+
+#include "forms/external_programs.h"
+#include "forms/script_session.h"
+#include "forms/server_params.h"
+#include "platform/codepage.h"
+#include "platform/hourglass.h"
+#include "platform/paths.h"
+#include "printer/report_text_window.h"
+#include "session/collection.h"
+#include "session/long_operation.h"
+#include "session/message_boxes.h"
+#include "session/text_utils.h"
+#include "session/zuva_files.h"
+#include "windows/application.h"
+#include "windows/reports/labels.h"
+#include "windows/reports/program_printer.h"
+#include "catalogue/settings_loader.h"
+#include "windows/reports/table_reports.h"
+
+namespace windows {
+
+using platform::literals::operator""_cp;
+
+namespace {
+
+ReportSaveDialog& saveDialog() {
+  static ReportSaveDialog dialog;
+  return dialog;
+}
+
+// The report's parameters: the filtered dialog over the report parameter memory when the report has
+// a form (always in the parameters-only run). nullopt when cancelled; "" without a form. The
+// complete result lands in complete.
+std::optional<std::string> askParameters(session::zuva_files& files, const session::zuva_report& report,
+                                         bool always, std::string& complete) {
+  complete = Settings().reportParameters;
+  if (report.par.empty() && !always) return std::string();
+  std::string result;
+  forms::files_script_session scripts(files);
+  forms::run_server_form_filtered(report.nam, Settings().workingFolder, report.par, result, complete,
+                                  report.act, scripts.WhileOpen());
+  if (result.empty()) return std::nullopt;
+  return result;
+}
+
+std::optional<std::string> optional(const std::string& parameters) {
+  if (parameters.empty()) return std::nullopt;
+  return parameters;
+}
+
+// The result of a request: shown by the kind on success, the failure said otherwise.
+void finish(session::zuva_files& files, const session::zuva_report& report, const std::string& resultFile,
+            bool ok) {
+  if (ok) PokazWynikZestawienia(report, resultFile);
+  else ReportRequestFailed(files.Client());
+}
+
+}  // namespace
+
+void SetReportSaveDialog(ReportSaveDialog dialog) { saveDialog() = std::move(dialog); }
+
+ScopedReportSaveDialog::ScopedReportSaveDialog(ReportSaveDialog dialog) : ScopedSlot(saveDialog(), std::move(dialog)) {}
+
+void ReportRequestFailed(session::TZuvaClient& client) {
+  if (client.Broken()) return;
+  if (!client.FileErrorText().empty()) session::ShowError(client.FileErrorText());
+  else session::ShowError("Nie udało się utworzyć zestawienia"_cp);
+}
+
+void ZestawienieKolekcjiZdalnej(session::zuva_files& files, const session::zuva_report& report) {
+  const std::int32_t remote = files.RemoteCollection();
+  if (remote == 0) {
+    session::ShowError("Brak kolekcji zdalnej");
+    return;
+  }
+  std::string complete;
+  const std::optional<std::string> parameters = askParameters(files, report, false, complete);
+  if (!parameters) return;
+  const std::string resultFile = PlikWynikowy(report);
+  if (resultFile.empty()) return;
+  const bool ok = session::LongReportOfCollection(files.Client(), remote, report.id, resultFile, *parameters);
+  finish(files, report, resultFile, ok);
+}
+
+void ZestawienieKolekcjiLokalnej(session::zuva_files& files, session::LMcollection* collection,
+                                 const session::zuva_report& report) {
+  if (!collection || collection->Count() == 0) {
+    session::ShowError("Kolekcja lokalna jest pusta");
+    return;
+  }
+  std::string complete;
+  const std::optional<std::string> parameters = askParameters(files, report, false, complete);
+  if (!parameters) return;
+  std::string records;
+  for (int id = collection->First(); id; id = collection->Next(id))
+    records += files.RecordNumberToDisplay(files.IdToRecordNumber(id)) + "|";
+  session::ReportCollectionError(collection);
+  const std::string resultFile = PlikWynikowy(report);
+  if (resultFile.empty()) return;
+  const bool ok = session::LongReportOfRecords(files.Client(), report.id, records, resultFile, *parameters);
+  finish(files, report, resultFile, ok);
+}
+
+void ZestawienieRekorduWyroznionego(session::zuva_files& files, const session::zuva_report& report,
+                                    const std::string& displayId) {
+  if (displayId.empty()) {
+    session::ShowError("Żaden rekord nie został wyróżniony"_cp);
+    return;
+  }
+  std::string complete;
+  const std::optional<std::string> parameters = askParameters(files, report, false, complete);
+  if (!parameters) return;
+  const std::string resultFile = PlikWynikowy(report);
+  if (resultFile.empty()) return;
+  bool ok = false;
+  {
+    platform::Hourglass hourglass;
+    ok = files.Client().ReportOfRecords(report.id, displayId, resultFile, optional(*parameters));
+  }
+  finish(files, report, resultFile, ok);
+}
+
+void ZestawienieBezRekordow(session::zuva_files& files, const session::zuva_report& report) {
+  std::string complete;
+  const std::optional<std::string> parameters = askParameters(files, report, true, complete);
+  if (!parameters) return;
+  Settings().reportParameters = complete;
+  const std::string resultFile = PlikWynikowy(report);
+  if (resultFile.empty()) return;
+  const bool ok = session::LongReportWithParameters(files.Client(), report.id, *parameters, resultFile);
+  finish(files, report, resultFile, ok);
+}
+
+std::string DefaultResultName(const std::string& mask) {
+  const auto cut = session::CutAt(mask);
+  if (!cut) return "raport";
+  const std::string& patterns = cut->second;
+  std::string pattern = patterns.substr(0, patterns.find_first_of(";|"));
+  if (const std::size_t star = pattern.find('*'); star != std::string::npos) pattern.replace(star, 1, "raport");
+  return platform::plainFileName(pattern);
+}
+
+std::string PlikWynikowy(const session::zuva_report& report) {
+  if (report.lan == "PLIK") {
+    if (!saveDialog()) return {};
+    return saveDialog()(DefaultResultName(report.opt), report.opt);
+  }
+  std::int64_t number = 0;
+  if (Application* app = App())
+    if (Catalogue* c = app->CurrentCatalogue())
+      if (session::LMcollection* collection = c->LocalCollection()) number = collection->Number();
+  return Settings().workingFolder + "report" + std::to_string(number) + ".tmp";
+}
+
+void PokazWynikZestawienia(const session::zuva_report& report, const std::string& resultFile) {
+  const std::string& kind = report.lan;
+  auto withWindow = [](const std::function<void(printer::TOknoZestawienia&)>& show) {
+    if (Application* app = App()) {
+      show(app->ReportTextWindow());
+      return;
+    }
+    printer::TOknoZestawienia window;  // a run without the application object (tools, tests)
+    show(window);
+  };
+  if (kind == "FORMAT") {
+    withWindow([&](printer::TOknoZestawienia& w) {
+      printer::PokazTekstSformatowany(w, ProgramPrinter(), resultFile, Settings().reportFont);
+    });
+  } else if (kind == "KARTA") {
+    withWindow([&](printer::TOknoZestawienia& w) {
+      // "Zuva_kar.ini" lives beside the main settings file, where the user may write.
+      const std::string& main = Settings().settingsFile;
+      const std::size_t slash = main.find_last_of('/');
+      printer::PokazKarty(w, ProgramPrinter(), resultFile,
+                          slash == std::string::npos ? Settings().programFolder : main.substr(0, slash));
+    });
+  } else if (kind == "TEXT") {
+    withWindow([&](printer::TOknoZestawienia& w) {
+      printer::PokazTekst(w, ProgramPrinter(), resultFile, Settings().reportFont);
+    });
+  } else if (kind == "ETYKIETA") {
+    AppendLabelFile(resultFile);
+  } else if (kind == "TABELA") {
+    PokazPlikZestawienia(report.nam, resultFile);
+  } else if (kind == "PLIK") {
+    forms::open_with_program(resultFile);
+  } else {
+    session::ShowError("Nieznany typ zestawienia \"" + kind + "\"");
+  }
+}
+
+}  // namespace windows

@@ -1,0 +1,121 @@
+#pragma once
+// The data sources of the main window's tabs: master_serwer walks one server index, coll_serwer
+// the local collection. Both turn their entries into display-markup rows and carry out the link
+// commands that come back from their rows (selection, double click, links, pictures, check
+// marks). The tabs and the main window are reached through TabsHost.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "forms/lm_serwer.h"
+#include "catalogue/index_source.h"
+
+namespace session {
+class LMcollection;
+class TZuvaClient;
+class zuva_files;
+class zuva_order;
+}  // namespace session
+
+namespace windows {
+
+// What the data sources need of the tab layer and the main window. Every call comes on the window
+// thread.
+class TabsHost {
+ public:
+  virtual ~TabsHost() = default;
+  // The identifier history (the main window's identifier box): when the box's text differs from
+  // the identifier, it becomes the list's first item and is selected.
+  virtual void PushIdentifier(const std::string& displayId) = 0;
+  // The current tab's browser selects the key (which sends "!" back to its source) and the record
+  // number's display identifier is pushed.
+  virtual void UstawBiezacyRekord(const std::string& key, const std::string& recordNumber) = 0;
+  // The current tab's browser is shown again at a key.
+  virtual void ShowCurrentAt(const std::string& key) = 0;
+  // The local-collection tab: made the active page; its browser shown at a key, selecting it when asked.
+  virtual void ActivateLocalTab() = 0;
+  virtual void ShowLocalAt(const std::string& key, bool select) = 0;
+  // The local collection of the connection (none before the first connection).
+  virtual session::LMcollection* LocalCollection() = 0;
+  // The check marks of every built browser.
+  virtual void OdswiezPrzegladarki() = 0;
+  // The tab refresh broadcast after a record change.
+  virtual void OdswiezZakladki(const std::string& oldId, const std::string& newId) = 0;
+  // The tab with that caption (compared after upper-casing) shown at the first entry at or after key.
+  virtual void PokazWZakladce(const std::string& caption, const std::string& key) = 0;
+  // A server result set in the "Kolekcja zdalna" tab.
+  virtual void PokazKolekcjeZdalna(std::int32_t resultNumber) = 0;
+  // The links window on a record of the tabs' catalogue.
+  virtual void ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) = 0;
+  // A reader service's command ("&..."): true when a command other than the account view succeeded.
+  virtual bool ReaderAction(session::zuva_files& files, const std::string& command) = 0;
+};
+
+// An index tab's data source. The cursor and the session are not owned.
+class master_serwer : public zuva_serwer {
+ public:
+  master_serwer(session::zuva_files& files, int indexNumber, TabsHost& host);
+
+  // The entry's display lines, then the line of the local-collection check mark.
+  std::optional<std::vector<std::string>> rows(const std::string& key) override;
+  // The link-command dispatcher of an index tab.
+  void action(const std::string& key, const std::string& command) override;
+  // Names beginning "kolekcja": whether the local collection holds the record after the "|".
+  bool checked(const std::string& key, const std::string& name) override;
+
+  // The letter of the authority search button for this index; empty when it has none.
+  std::string authority_letter();
+  // Worker body of "zapytanie": the search request for queryText, its reply into queryReply.
+  void run_query();
+
+  std::string queryText;
+  std::unique_ptr<session::TZuvaRecord> queryReply;
+
+ private:
+  // The row's display identifier made the current record (nothing when the key is gone).
+  void selectRow(const std::string& key, const std::string& recordNumber);
+
+  session::zuva_files& files_;
+  TabsHost& host_;
+};
+
+// The local-collection tab's data source. Keys are internal record ids in decimal. The collection
+// is made with the source; when that fails, "Brak dostępu do folderu roboczego" is shown and the
+// program ends.
+class coll_serwer : public forms::LMserwer {
+ public:
+  // The collection is the catalogue's and outlives the source.
+  coll_serwer(session::zuva_files& files, session::LMcollection& collection, TabsHost& host);
+  ~coll_serwer() override;
+
+  std::string first() override;
+  std::string last() override;
+  std::string next(const std::string& key) override;
+  std::string prior(const std::string& key) override;
+  std::optional<std::vector<std::string>> rows(const std::string& key) override;
+  void action(const std::string& key, const std::string& command) override;
+  bool checked(const std::string&, const std::string&) override { return true; }
+
+  // The key of a display identifier when the collection holds its record, else empty.
+  std::string locate(const std::string& displayId);
+
+  session::LMcollection& Collection() { return *collection_; }
+
+ private:
+  // The record number of a key; empty for a key that is not an id.
+  std::string recordNumber(const std::string& key) const;
+
+  session::zuva_files& files_;
+  TabsHost& host_;
+  session::LMcollection* collection_;
+};
+
+// The RAPORT command: the report with a parameter form of that name runs over the report parameter
+// memory merged with values.
+void WykonajRaport(session::zuva_files& files, const std::string& name, const std::string& values);
+// The OPERACJA command: true when the program ran without an error text.
+bool WykonajOperacje(session::zuva_files& files, const std::string& name, const std::string& values);
+
+}  // namespace windows
