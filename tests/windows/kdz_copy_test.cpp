@@ -256,7 +256,7 @@ class ClassicCopy : public zuva_test::EditingSession {
     EditingSession::SetUp();
     ASSERT_TRUE(source.started());
     // The tab refresh's part that matters here: a saved parent's tab caption becomes its identifier.
-    load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
+    App()->OknoEdycji().load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
       changes.emplace_back(o, n);
       PodmienDokIdo(o, n);
     });
