@@ -51,16 +51,9 @@ void set_last_query(const std::string& query);
 // released) and is shown. With an empty history it becomes a new entry described by the query.
 void rerun_last_query();
 
-// The composite query window: its text emptied, shown modally (nothing without a session).
-void show_composite_query();
-// The elementary window for an index criterion, and the special question for any other.
-void elementary_question(session::zuva_files& files, const session::zuva_criterium& criterion);
+// The special question for a criterion other than an index (an index criterion goes to the
+// elementary window).
 void elementary_special_question(session::zuva_files& files, const session::zuva_criterium& criterion);
-
-// The filters window at the mouse position, and at (x, y); true when the server accepted a new
-// filter state.
-bool choose_filters(session::zuva_files& files);
-bool choose_filters(int x, int y, session::zuva_files& files);
 
 // Where result sets are shown: the tab layer registers its PokazKolekcjeZdalna here and takes it
 // back with the same owner (a later registration replaces an earlier one).

@@ -136,7 +136,10 @@ TSmallBrowser& Application::SmallBrowser() {
   return *recordPicker_;
 }
 TOknoListyZamowien& Application::OknoListyZamowien() { return madeOnFirstUse(ordersPicker_); }
-TOknoNoweKryteria& Application::OknoNoweKryteria() { return madeOnFirstUse(basicQuery_); }
+TOknoNoweKryteria& Application::OknoNoweKryteria() {
+  if (!basicQuery_) basicQuery_ = std::make_unique<TOknoNoweKryteria>(OknoFiltrow());
+  return *basicQuery_;
+}
 TOknoZlozone& Application::OknoZlozone() { return madeOnFirstUse(compoundQuery_); }
 TOknoElementarne& Application::OknoElementarne() { return madeOnFirstUse(elementaryQuery_); }
 TOknoFiltrow& Application::OknoFiltrow() { return madeOnFirstUse(filters_); }

@@ -486,7 +486,7 @@ TEST_F(BasicQueryTest, RowsFollowTheCriteriaAndTheMemoryAndCancellingKeepsBoth) 
     part<QToolButton>(rowNamed(d, "Nowości"_cp), "ClearButton")->click();
     d.close();
   });
-  EXPECT_EQ(BudujZapytanie(*files), "");
+  EXPECT_EQ(App()->OknoNoweKryteria().BudujZapytanie(*files), "");
   EXPECT_TRUE(*came);
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "Dostępne kryteria"_cp,
@@ -581,7 +581,7 @@ TEST_F(BasicQueryTest, AuthorityLookUpParameterFormAndFiltersFillTheRows) {
     d.ComboBox1->setCurrentIndex(2);
     d.Button1->click();
   });
-  const std::string query = BudujZapytanie(*files);
+  const std::string query = App()->OknoNoweKryteria().BudujZapytanie(*files);
   EXPECT_TRUE(*came);
   // The form's script asked the catalogue the dialog works on for its version.
   EXPECT_EQ(formValues,
@@ -605,7 +605,7 @@ TEST_F(BasicQueryTest, AuthorityLookUpParameterFormAndFiltersFillTheRows) {
       shownText = text(part<QLineEdit>(rowNamed(d, "Filtr"), "Edit")->text());
       d.close();
     });
-    BudujZapytanie(*files);
+    App()->OknoNoweKryteria().BudujZapytanie(*files);
     EXPECT_TRUE(*again);
     return shownText;
   };
@@ -632,7 +632,7 @@ TEST_F(BasicQueryTest, APictureThatCannotBeLoadedLeavesAWorkingButton) {
     seen.push_back(text(part<QLineEdit>(nowe, "Edit")->text()));
     d.close();
   });
-  BudujZapytanie(*files);
+  App()->OknoNoweKryteria().BudujZapytanie(*files);
   EXPECT_TRUE(*came);
   EXPECT_EQ(seen, (std::vector<std::string>{"11", "|0", "nie wybrane"}));
   EXPECT_TRUE(plain.empty());
@@ -647,7 +647,7 @@ TEST_F(BasicQueryTest, FilterStateErrorsAreShownAndTheDialogStillOpens) {
     shownText = text(part<QLineEdit>(rowNamed(d, "Filtr"), "Edit")->text());
     d.close();
   });
-  EXPECT_EQ(BudujZapytanie(*files), "");
+  EXPECT_EQ(App()->OknoNoweKryteria().BudujZapytanie(*files), "");
   EXPECT_TRUE(*came);
   EXPECT_EQ(shownText, "domyślny"_cp);
   EXPECT_EQ(boxes, (std::vector<std::string>{"E Bład odpowiedzi"_cp, "E Bład odpowiedzi"_cp}));
@@ -779,7 +779,7 @@ TEST_F(BasicQueryTest, MoreRowsThanTheScreenHoldsScrollAndFollowTheScale) {
     EXPECT_EQ(d.ScrollBox1->verticalScrollBar()->value(), d.ScrollBox1->verticalScrollBar()->maximum());
     d.close();
   });
-  EXPECT_EQ(BudujZapytanie(*files), "");
+  EXPECT_EQ(App()->OknoNoweKryteria().BudujZapytanie(*files), "");
   EXPECT_TRUE(*came);
 }
 
@@ -806,14 +806,14 @@ TEST_F(BasicQueryTest, Screenshots) {
     d.ComboBox1->setCurrentIndex(2);
     shoot("basic-query-filled.png")(d);
   });
-  BudujZapytanie(*files);
+  App()->OknoNoweKryteria().BudujZapytanie(*files);
   EXPECT_TRUE(*came);
   app.CloseCatalogue();
   server.reset();
   dialog().forget_session();
   start(40);
   came = answer<TOknoNoweKryteria>(shoot("basic-query-scrolling.png"));
-  BudujZapytanie(*files);
+  App()->OknoNoweKryteria().BudujZapytanie(*files);
   EXPECT_TRUE(*came);
 }
 

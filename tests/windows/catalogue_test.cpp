@@ -92,7 +92,7 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
   ASSERT_TRUE(QFile::exists(collectionFile));
 
   ASSERT_EQ(catalogue.LoginForEditing("anna", "Tajne-hasło1"_cp), "");
-  load_forms(catalogue, QDir(work.path()).absolutePath().toStdString() + "/", {});
+  App()->OknoEdycji().load_forms(catalogue, QDir(work.path()).absolutePath().toStdString() + "/", {});
   ASSERT_TRUE(has_form("A"));
   ASSERT_EQ(edit_client(), catalogue.EditClient());
   add_to_history("lem", run_query(*files, "\"Autor\" POCZĄTEK \"lem\""_cp));
@@ -120,7 +120,7 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
   EXPECT_FALSE(QFile::exists(collectionFile));
   // Both windows carry on without the old session.
   App()->OknoPowiazan().RefreshLinks("A1");
-  EXPECT_TRUE(end_edit_session());
+  EXPECT_TRUE(App()->OknoEdycji().end_edit_session());
   EXPECT_FALSE(has_form("A"));
 
   const std::vector<std::string> closing = {"128 user=", "30", "6 1", "0"};

@@ -604,7 +604,7 @@ TEST_F(AttachmentsTest, ARefusalIsNoFileAndAFailedFetchSaysSo) {
   QMenu* menu = menuFor("B2");
   EXPECT_TRUE(boxes.empty());
   menu->hide();
-  TBlobPokaz missing("B2", "brak.pdf", nullptr);
+  TBlobPokaz missing(App()->Kolekcje(), "B2", "brak.pdf", nullptr);
   missing.trigger();
   EXPECT_EQ(boxes, std::vector<std::string>{"Nie udało się pobrać pliku brak.pdf"});
   EXPECT_EQ(requests(trace(), "220 G"), std::vector<std::string>{"220 G B2 brak.pdf"});

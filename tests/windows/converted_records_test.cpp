@@ -45,7 +45,7 @@ class ChainedImports : public zuva_test::EditingSession {
     parts.identifierBox = &box;
     tabs = std::make_unique<Zakladki>(parts, app);
     // The main window's record-change callback: the tab refresh.
-    load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
+    App()->OknoEdycji().load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
       changes.emplace_back(o, n);
       tabs->OdswiezZakladki(o, n);
     });

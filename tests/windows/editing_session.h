@@ -44,7 +44,7 @@ class EditingSession : public ::testing::Test, protected MessageCapture<Box> {
     using platform::literals::operator""_cp;
     ASSERT_EQ(app.CurrentCatalogue()->LoginForEditing("anna", "Tajne-hasło1"_cp), "");
     workFolder = QDir(work.path()).absolutePath().toStdString() + "/";
-    windows::load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
+    windows::App()->OknoEdycji().load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
       changes.emplace_back(o, n);
     });
   }
@@ -57,7 +57,7 @@ class EditingSession : public ::testing::Test, protected MessageCapture<Box> {
       w.close_record();
       if (w.count() == before) break;
     }
-    windows::end_edit_session();
+    windows::App()->OknoEdycji().end_edit_session();
     app.CloseCatalogue();
   }
 

@@ -214,7 +214,8 @@ TEST(KdzDictionaryFromServer, RecordTypesWithAndWithoutSubtypesAndCountriesOnlyW
   ASSERT_TRUE(server.started());
   session::zuva_files local("127.0.0.1", server.port(), {}, true);
   ASSERT_TRUE(local.Opened());
-  KdzCopy copy;
+  Application app;
+  KdzCopy copy{app};
   copy.ReadDictionary(local);
   const std::vector<std::string>& keys = copy.Dictionary().keys();
   auto keysOf = [&keys](const std::string& prefix) {
@@ -255,7 +256,7 @@ class ClassicCopy : public zuva_test::EditingSession {
     EditingSession::SetUp();
     ASSERT_TRUE(source.started());
     // The tab refresh's part that matters here: a saved parent's tab caption becomes its identifier.
-    load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
+    App()->OknoEdycji().load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
       changes.emplace_back(o, n);
       PodmienDokIdo(o, n);
     });
@@ -284,7 +285,7 @@ class ClassicCopy : public zuva_test::EditingSession {
 
   TestServer source;
   std::unique_ptr<session::zuva_files> files;
-  KdzCopy copy;
+  KdzCopy copy{*App()};
 };
 
 TEST_F(ClassicCopy, AChainOfThreeOpensTopDownAndIsStoredWithItsLinks) {
@@ -522,7 +523,7 @@ class LetterTypedCopy : public zuva_test::EditingSession {
 
   TestServer source{{"--catalogue", sourceCatalogue(), "--broken-export", "A10"}};
   std::unique_ptr<session::zuva_files> files;
-  KdzCopy copy;
+  KdzCopy copy{*App()};
 };
 
 TEST_F(LetterTypedCopy, TheChainOpensOnTheLocalTemplatesAndIsStoredAsNewRecords) {

@@ -563,7 +563,7 @@ TEST(LinkChoiceProgram, ARecordChosenInTheLinksFromAFormFieldFillsTheField) {
         w.close_record();
         if (w.count() == before) break;
       }
-      end_edit_session();
+      App()->OknoEdycji().end_edit_session();
       window.reset();
     }
   } end{window};

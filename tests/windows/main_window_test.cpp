@@ -92,7 +92,7 @@ struct RecordHeldOpen {
       if (w.count() == before) break;
     }
     answer_ = was;
-    end_edit_session();
+    App()->OknoEdycji().end_edit_session();
   }
   int& answer_;
 };
@@ -541,7 +541,7 @@ TEST_F(MainWindowTest, SearchOpenChangeSaveAndEveryTabFollows) {
     EXPECT_NE(rows->front().find("1877"), std::string::npos) << rows->front();
   }
   EXPECT_EQ(checked, int(bookIndexes.size()));
-  end_edit_session();
+  App()->OknoEdycji().end_edit_session();
 }
 
 // "Idź do" sends what was typed: "A1" with "A12" in the history asks for A1, not A12.
@@ -647,7 +647,7 @@ TEST_F(MainWindowTest, PobierzTakesAZ3950RecordIntoTheMarcFormAndSavesABook) {
     answer = session::ID_OK;
     ASSERT_EQ(editor.count(), 0);
     z.hide();
-    end_edit_session();
+    App()->OknoEdycji().end_edit_session();
     window.reset();
   }
 }
@@ -713,7 +713,7 @@ TEST_F(MainWindowTest, AClassicRecordIsOpenedEditedAndSavedThroughTheMainWindow)
         w.close_record();
         if (w.count() == before) break;
       }
-      end_edit_session();
+      App()->OknoEdycji().end_edit_session();
     }
   } closeRecords;
 

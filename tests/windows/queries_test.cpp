@@ -307,7 +307,7 @@ TEST_F(QueriesTest, CompositeWindowCombinesHistoryLinesAndRuns) {
     emit d.ComboBox1->activated(0);
     d.Button1->click();
   });
-  show_composite_query();
+  App()->OknoZlozone().run(*App()->Session());
   const std::string sa = std::to_string(a), sb = std::to_string(b);
   EXPECT_EQ(seen, (std::vector<std::string>{"", "2 " + sb + ". \"Tytuł\" POCZĄTEK \"s\""_cp, "1 4 3 bez sortowania",
                                             sa, "(" + sa + ")+" + sb}));
@@ -382,7 +382,7 @@ TEST_F(QueriesTest, ElementaryWindowResetsOnShowingAndClosesOnSuccess) {
     seen.push_back(text(d.Memo2->toPlainText()));
     d.Button1->click();
   });
-  elementary_question(*files, autor);
+  App()->OknoElementarne().question(*files, autor.nam);
   const std::string first = " POCZĄTEK \"lem\"  I  POCZĄTEK \"mro\""_cp;
   const std::string second = "(" + first + ")  OPRÓCZ  RÓWNY \"Lem, Stanisław\""_cp;
   EXPECT_EQ(seen, (std::vector<std::string>{"Szukaj wg \"Autor\"", "|", "1", "|" + first, second}));
@@ -488,7 +488,7 @@ TEST_F(QueriesTest, FiltersWindowShowsTheStateAndSendsTheNewOne) {
     d.Boxes()[3]->setChecked(true);
     d.Button1->click();
   });
-  EXPECT_TRUE(choose_filters(40, 50, *files));
+  EXPECT_TRUE(App()->OknoFiltrow().choose(40, 50, *files));
   EXPECT_EQ(seen, (std::vector<std::string>{"Dostępne filtry"_cp, "A && B 11 0 1", "Dwa 10 18 1", "Trzy 00 36 1",
                                             "Cztery 01 54 1", "Ustaw 76 40,50"}));
   EXPECT_TRUE(App()->OknoFiltrow().Boxes().empty());
@@ -497,7 +497,7 @@ TEST_F(QueriesTest, FiltersWindowShowsTheStateAndSendsTheNewOne) {
 
   // Closed without "Ustaw": nothing is sent.
   zuva_test::whenShown<TOknoFiltrow>([](TOknoFiltrow& d) { d.reject(); });
-  EXPECT_FALSE(choose_filters(0, 0, *files));
+  EXPECT_FALSE(App()->OknoFiltrow().choose(0, 0, *files));
   EXPECT_EQ(zuva_test::countLines(server->trace(), "202 G"), 2);
   EXPECT_EQ(server->trace().find("202 S", server->trace().find("202 S NtnT") + 1), std::string::npos);
 }
@@ -523,18 +523,18 @@ TEST_F(QueriesTest, FiltersWindowFollowsAShortStateAndReportsFailures) {
     d.Button1->click();
   };
   zuva_test::whenShown<TOknoFiltrow>(answer);
-  EXPECT_TRUE(choose_filters(0, 0, *files));
+  EXPECT_TRUE(App()->OknoFiltrow().choose(0, 0, *files));
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(zuva_test::countLines(server->trace(), "202 S NT"), 1);
 
   // The server's answer to the new state is not what the protocol says: its text, and false.
   zuva_test::whenShown<TOknoFiltrow>(answer);
-  EXPECT_FALSE(choose_filters(0, 0, *files));
+  EXPECT_FALSE(App()->OknoFiltrow().choose(0, 0, *files));
   EXPECT_EQ(boxes, std::vector<std::string>{"E Bład odpowiedzi"_cp});
 
   // A reading that fails: its text in the error box, no window.
   boxes.clear();
-  EXPECT_FALSE(choose_filters(0, 0, *files));
+  EXPECT_FALSE(App()->OknoFiltrow().choose(0, 0, *files));
   EXPECT_EQ(boxes, std::vector<std::string>{"E Bład odpowiedzi"_cp});
   EXPECT_EQ(zuva_test::countLines(server->trace(), "202 G"), 3);
 }

@@ -71,7 +71,7 @@ class Editor : public ::testing::Test, protected zuva_test::MessageCapture<Box> 
     app.AdoptCatalogue(std::make_unique<Catalogue>(std::move(files)));
     db = app.Session();
     ASSERT_EQ(app.CurrentCatalogue()->LoginForEditing("anna", "Tajne-hasło1"_cp), "");
-    load_forms(*app.CurrentCatalogue(), QDir(work.path()).absolutePath().toStdString() + "/",
+    App()->OknoEdycji().load_forms(*app.CurrentCatalogue(), QDir(work.path()).absolutePath().toStdString() + "/",
                [this](const std::string& o, const std::string& n) { changes.emplace_back(o, n); },
                [this](const std::string& file, const session::ErrorCallback& hook) {
                  return loadWithExtras(file, hook, extraActions);
@@ -86,7 +86,7 @@ class Editor : public ::testing::Test, protected zuva_test::MessageCapture<Box> 
       w.close_record();
       if (w.count() == before) break;
     }
-    end_edit_session();
+    App()->OknoEdycji().end_edit_session();
     app.CloseCatalogue();
   }
 
@@ -266,14 +266,14 @@ TEST_F(Editor, ASaveOnABrokenConnectionLosesNoEditAndSaysSo) {
 
 TEST_F(Editor, TheSessionCannotEndWhileRecordsAreOpen) {
   open_record_of_form("A", "A1");
-  EXPECT_FALSE(end_edit_session());
+  EXPECT_FALSE(App()->OknoEdycji().end_edit_session());
   EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error,
                                       "Najpierw należy zamknąć otwarte rekordy!"_cp}}));
   EXPECT_NE(edit_client(), nullptr);
   EXPECT_TRUE(has_form("A"));
 
   window().close_record();
-  EXPECT_TRUE(end_edit_session());
+  EXPECT_TRUE(App()->OknoEdycji().end_edit_session());
   EXPECT_EQ(edit_client(), nullptr);
   EXPECT_EQ(app.CurrentCatalogue()->EditClient(), nullptr);
   EXPECT_FALSE(has_form("A"));

@@ -86,7 +86,7 @@ TEST_F(RecordOps, ARecordThatCannotBeLockedIsNotAskedAbout) {
 }
 
 TEST_F(RecordOps, NothingHappensWhileNobodyIsLoggedInForEditing) {
-  ASSERT_TRUE(end_edit_session());
+  ASSERT_TRUE(App()->OknoEdycji().end_edit_session());
   EXPECT_FALSE(delete_record("B1"));
   std::string number = "x";
   create_linked_record("A1", number);

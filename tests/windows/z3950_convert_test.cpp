@@ -52,7 +52,7 @@ class KonwertujTest : public zuva_test::EditingSession {
     parts.pages = &pages;
     parts.identifierBox = &box;
     tabs = std::make_unique<Zakladki>(parts, app);
-    load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
+    App()->OknoEdycji().load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
       changes.emplace_back(o, n);
       tabs->OdswiezZakladki(o, n);
     });

@@ -42,7 +42,7 @@ class TransferChainTest : public zuva_test::EditingSession {
   void SetUp() override {
     EditingSession::SetUp();
     // The record-change callback the main window gives the editor.
-    windows::load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
+    windows::App()->OknoEdycji().load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
       changes.emplace_back(o, n);
       chain.PoZapisie(o, n);
     });

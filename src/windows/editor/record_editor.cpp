@@ -771,14 +771,7 @@ void UstawPoleRekordu(const std::string& openingKey, const std::string& fieldNam
 
 void show_open_records() { App()->OknoEdycji().show_open_records(); }
 
-void load_forms(Catalogue& catalogue, const std::string& workingFolder, RecordChanged changed,
-                const ActionLoad& load) {
-  App()->OknoEdycji().load_forms(catalogue, workingFolder, std::move(changed), load);
-}
-
 TEdycja* edit_client() { return App()->OknoEdycji().EditClient();
 }
-
-bool end_edit_session() { return App()->OknoEdycji().end_edit_session(); }
 
 }  // namespace windows

@@ -139,12 +139,19 @@ class TOknoEdycji : public QMainWindow {
   void UstawPoleRekordu(const std::string& openingKey, const std::string& fieldName,
                         const std::string& value);
   void show_open_records();
+  // The editor's set-up after a login on a catalogue (held until the editing session ends or the
+  // catalogue closes): the forms and action files of the server, the form engine's settings for
+  // the server, the new-record menus; changed is the record-change callback. The action files are
+  // loaded by load when given, else as the program loads them.
   void load_forms(Catalogue& catalogue, const std::string& workingFolder, RecordChanged changed,
                   const ActionLoad& load = {});
   // The catalogue of the editing session and its editing client; null outside an editing session
   // and once the catalogue closed.
   Catalogue* catalogue() const { return catalogue_; }
   TEdycja* EditClient() const { return catalogue_ ? catalogue_->EditClient() : nullptr; }
+  // The editor's tear-down before a login, logout, change of catalogue or exit: refused (false, and
+  // "Najpierw należy zamknąć otwarte rekordy!") while records are open; otherwise the forms go and
+  // the editing client logs out and is freed.
   bool end_edit_session();
   // Opens a tab for a record of a form of the table (also the host commands' way in).
   edit_sheet* open_sheet(const EditForm& form, std::unique_ptr<session::my_record> record,
@@ -254,17 +261,7 @@ void UstawPoleRekordu(const std::string& openingKey, const std::string& fieldNam
                       const std::string& value);
 // Shows the editor window when any record is open.
 void show_open_records();
-// The editor's set-up after a login on a catalogue (held until the editing session ends or the
-// catalogue closes): the forms and action files of the server, the form engine's settings for the
-// server, the new-record menus; changed is the record-change callback. The action files are
-// loaded by load when given, else as the program loads them.
-void load_forms(Catalogue& catalogue, const std::string& workingFolder, RecordChanged changed,
-                const ActionLoad& load = {});
 // The editing client of the editor's session; null outside one.
 TEdycja* edit_client();
-// The editor's tear-down before a login, logout, change of catalogue or exit: refused (false, and
-// "Najpierw należy zamknąć otwarte rekordy!") while records are open; otherwise the forms go and
-// the editing client logs out and is freed.
-bool end_edit_session();
 
 }  // namespace windows

@@ -11,10 +11,11 @@
 #include "session/text_utils.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
-#include "windows/application.h"
-#include "windows/editor/converted_records.h"
-#include "windows/editor/record_editor.h"
-#include "catalogue/settings_loader.h"
+#include "windows/run_state.h"
+#include "windows/run_windows.h"
+#include "windows/converted_records.h"
+#include "windows/record_editor.h"
+#include "windows/settings_loader.h"
 
 namespace windows {
 namespace {
@@ -157,10 +158,11 @@ bool KdzCanCopy(DatabaseKind local, DatabaseKind source, bool sourceHasExport, c
 }
 
 bool KdzCopy::CanCopy(const session::zuva_files* source, const std::string& displayId) const {
-  const session::zuva_files* local = CurrentFiles();
+  const session::zuva_files* local = run_.State().Session();
   if (!source || !local) return false;
+  TOknoEdycji& editor = run_.OknoEdycji();
   return KdzCanCopy(local->Kind(), source->Kind(), source->FormatIdOfType("export") != 0, displayId,
-                    [](const std::string& form) { return App()->OknoEdycji().import_form(form) != nullptr; });
+                    [&editor](const std::string& form) { return editor.import_form(form) != nullptr; });
 }
 
 // ---- which records can be converted ----
@@ -186,8 +188,7 @@ bool KdzCanConvert(const retrieval::ConverterList& converters, DatabaseKind loca
 namespace {
 
 // The local catalogue's kind and its "rekordy" value; false without a local catalogue.
-bool localTarget(DatabaseKind& kind, std::string& kinds) {
-  session::zuva_files* local = CurrentFiles();
+bool localTarget(session::zuva_files* local, DatabaseKind& kind, std::string& kinds) {
   if (!local) return false;
   kind = local->Kind();
   kinds = kind == DatabaseKind::Zuva1 ? std::string() : local->Client().ServerInfo("rekordy");
@@ -199,8 +200,8 @@ bool localTarget(DatabaseKind& kind, std::string& kinds) {
 bool KdzCopy::CanConvert(const session::zuva_files* source, const std::string& displayId) const {
   DatabaseKind local = DatabaseKind::Zuva1;
   std::string kinds;
-  if (!source || !localTarget(local, kinds)) return false;
-  return KdzCanConvert(Settings().converters, local, kinds, source->Kind(), source->FormatIdOfType("export") != 0,
+  if (!source || !localTarget(run_.State().Session(), local, kinds)) return false;
+  return KdzCanConvert(run_.State().Settings().converters, local, kinds, source->Kind(), source->FormatIdOfType("export") != 0,
                        displayId);
 }
 
@@ -482,7 +483,7 @@ void KdzCopy::OpenConverted(retrieval::RecordList& output, bool letterTypedLocal
 }
 
 void KdzCopy::Convert(session::zuva_files& source, const std::string& recordNumber) {
-  Convert(source, recordNumber, Settings().converters);
+  Convert(source, recordNumber, run_.State().Settings().converters);
 }
 
 void KdzCopy::Convert(session::zuva_files& source, const std::string& recordNumber,
@@ -490,7 +491,7 @@ void KdzCopy::Convert(session::zuva_files& source, const std::string& recordNumb
   DatabaseKind local = DatabaseKind::Zuva1;
   std::string kinds;
   const retrieval::dll_converter* converter = nullptr;
-  if (localTarget(local, kinds))
+  if (localTarget(run_.State().Session(), local, kinds))
     converter = KdzConverterFor(converters, local, kinds, source.Kind(), source.RecordNumberToDisplay(recordNumber));
   if (!converter) {
     session::ShowError("Nie ma konwertera dla wskazanego rekordu");

@@ -31,6 +31,8 @@ class zuva_files;
 
 namespace windows {
 
+class RunWindows;
+
 // The code dictionary: keys (a dictionary prefix, "_" and a code) and, in parallel, local codes.
 class KdzDictionary {
  public:
@@ -121,6 +123,9 @@ struct KdzClassicFetch {
 // The copying of one import window: its code dictionary and the copy itself.
 class KdzCopy {
  public:
+  // Copies into the editor of run's windows, for the catalogue and with the converters of its state.
+  explicit KdzCopy(RunWindows& run) : run_(run) {}
+
   // Map the country codes too ([KDZ] kraj).
   void SetKraj(bool kraj) { kraj_ = kraj; }
   bool Kraj() const { return kraj_; }
@@ -200,6 +205,7 @@ class KdzCopy {
                               const std::string& parentRef, int& opened, bool& stopSilently);
 
  private:
+  RunWindows& run_;
   KdzDictionary dictionary_;
   bool kraj_ = false;
 };

@@ -87,7 +87,7 @@ KdzBlobDodaj::KdzBlobDodaj(std::string id, QObject* parent)
   setObjectName("KdzBlobDodaj");
 }
 
-TOknoKDZ::TOknoKDZ(RunWindows& run, QWidget* parent) : QMainWindow(parent), run_(run) {
+TOknoKDZ::TOknoKDZ(RunWindows& run, QWidget* parent) : QMainWindow(parent), run_(run), copy_(run) {
   setObjectName("TOknoKDZ");
   setWindowTitle(platform::toQt("Nie połączony"_cp));
   // The program ends when its main window closes, whether this one is open or not.

@@ -34,11 +34,13 @@
 #include "session/message_boxes.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
-#include "windows/common/errors_once.h"
-#include "windows/common/run_state.h"
-#include "windows/common/run_windows.h"
-#include "windows/queries/basic_query.h"
-#include "windows/services/collections.h"
+#include "windows/errors_once.h"
+#include "windows/run_state.h"
+#include "windows/run_windows.h"
+#include "windows/basic_query.h"
+#include "windows/filtry.h"
+#include "windows/zlozone.h"
+#include "windows/collections.h"
 #include "windows/entry_points.h"
 #include "windows/lookups/authority_windows.h"
 #include "catalogue/queries.h"
@@ -121,11 +123,12 @@ QString nameFilterSuffix(const QString& filter) {
 
 }  // namespace
 
-// What the collection and attachment operations work on: the session's tabs and this window's
-// file dialogs.
-static CollectionPlace collectionPlace(TForm1& w) {
+// What the collection and attachment operations work on: the session's tabs, the run and this
+// window's file dialogs.
+static CollectionPlace collectionPlace(TForm1& w, RunWindows& run) {
   CollectionPlace place;
   place.files = w.Session();
+  place.run = &run;
   place.tabs = &w.Tabs();
   place.save = [&w](const std::string& filter, const std::string& extension) {
     return w.WybierzPlikDoZapisu("", filter, extension);
@@ -230,7 +233,7 @@ void TForm1::buildMenus() {
     QMenu* m = ZapytanieMenu->addMenu(platform::toQt(caption));
     for (const auto& [e, operation] : entries) {
       connect(m->addAction(platform::toQt(e)), &QAction::triggered, this, [this, op = operation] {
-        if (Session()) op(collectionPlace(*this));
+        if (Session()) op(collectionPlace(*this, run_));
       });
     }
   }
@@ -249,15 +252,15 @@ void TForm1::buildMenus() {
   OperacjaMenu = topMenu(bar, "Operacja1", "&Operacja");
   QMenu* admin = subMenu(OperacjaMenu, "Programadministrator1", "Program (administrator)");
   connect(admin->addAction(platform::toQt("Modyfikuj rekordy kolekcji zdalnej"_cp)), &QAction::triggered, this,
-          [this] { if (Session()) ModyfikujKolekcjeZdalna(collectionPlace(*this)); });
+          [this] { if (Session()) ModyfikujKolekcjeZdalna(collectionPlace(*this, run_)); });
   connect(admin->addAction(platform::toQt("Modyfikuj rekordy kolekcji lokalnej"_cp)), &QAction::triggered, this,
-          [this] { if (Session()) ModyfikujKolekcjeLokalna(collectionPlace(*this)); });
+          [this] { if (Session()) ModyfikujKolekcjeLokalna(collectionPlace(*this, run_)); });
   connect(admin->addAction(platform::toQt("Modyfikuj wskazany rekord"_cp)), &QAction::triggered, this, [this] {
-    if (Session()) ModyfikujRekord(collectionPlace(*this), identifierText());
+    if (Session()) ModyfikujRekord(collectionPlace(*this, run_), identifierText());
   });
   QMenu* globalDelete = subMenu(OperacjaMenu, "Usuglobalnie1", "Usuń globalnie"_cp);
   connect(globalDelete->addAction(platform::toQt("Rekordy kolekcji lokalnej"_cp)), &QAction::triggered,
-          this, [this] { if (Session()) UsunKolekcjeLokalna(collectionPlace(*this)); });
+          this, [this] { if (Session()) UsunKolekcjeLokalna(collectionPlace(*this, run_)); });
 
   UstawieniaMenu = topMenu(bar, "Ustawienia1", "&Ustawienia");
   Znakidiakrytyczne1 = item(UstawieniaMenu, "Znakidiakrytyczne1", "Znaki diakrytyczne", this,
@@ -385,7 +388,7 @@ void TForm1::buildToolBar() {
   connect(NowyButton, &QToolButton::clicked, this, &TForm1::NowyButtonClick);
   connect(PowiazButton, &QToolButton::clicked, this, &TForm1::PowiazButtonClick);
   connect(BlobButton, &QToolButton::clicked, this, [this] {
-    if (Session() && run_.Kolekcje().FillBlobMenu(BlobMenu, collectionPlace(*this))) popupBelow(BlobMenu, BlobButton);
+    if (Session() && run_.Kolekcje().FillBlobMenu(BlobMenu, collectionPlace(*this, run_))) popupBelow(BlobMenu, BlobButton);
   });
   connect(ImportButton, &QToolButton::clicked, this, &TForm1::ImportButtonClick);
 }
@@ -629,13 +632,16 @@ void TForm1::Uproszczone1Click() {
 void TForm1::Filtr1Click() {
   session::zuva_files* s = Session();
   if (!s) return;
-  if (!choose_filters(*s)) return;
+  if (!run_.OknoFiltrow().choose(*s)) return;
   rerun_last_query();
   const std::string id = identifierText();
   tabs_->OdswiezZakladki(id, id);
 }
 
-void TForm1::Zoone1Click() { show_composite_query(); }
+// The compound query: its text emptied, shown modally (nothing without a session).
+void TForm1::Zoone1Click() {
+  if (session::zuva_files* files = run_.State().Session()) run_.OknoZlozone().run(*files);
+}
 
 void TForm1::Zamawianie1Click() {
   session::zuva_files* s = Session();

@@ -25,9 +25,10 @@
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
 #include "windows/application.h"
-#include "windows/lookups/authority_windows.h"
-#include "catalogue/queries.h"
-#include "catalogue/settings_loader.h"
+#include "windows/filtry.h"
+#include "windows/khw_windows.h"
+#include "windows/queries.h"
+#include "windows/settings_loader.h"
 
 namespace windows {
 
@@ -177,8 +178,9 @@ void CriteriumItem::clear() {
 
 // ---- FilterItem -------------------------------------------------------------------------------
 
-FilterItem::FilterItem(QWidget* parent, session::zuva_files& files, bool sessionChanged, std::string& defaultState)
-    : AnyItem(parent), files_(files), defaultState_(defaultState) {
+FilterItem::FilterItem(QWidget* parent, session::zuva_files& files, bool sessionChanged, std::string& defaultState,
+                       TOknoFiltrow& filters)
+    : AnyItem(parent), files_(files), defaultState_(defaultState), filters_(filters) {
   setObjectName("FilterItem");
   setTitle("Filtr");
   Edit = valueEdit(this, 386);
@@ -207,7 +209,7 @@ void FilterItem::describe() {
 
 void FilterItem::select() {
   const QPoint at = SelectButton->mapToGlobal(QPoint(0, 0));
-  choose_filters(at.x(), at.y(), files_);
+  filters_.choose(at.x(), at.y(), files_);
   describe();
 }
 
@@ -216,9 +218,10 @@ void FilterItem::select() {
 // ---- the dialog -------------------------------------------------------------------------------
 
 
-TOknoNoweKryteria::TOknoNoweKryteria(QWidget* parent)
+TOknoNoweKryteria::TOknoNoweKryteria(TOknoFiltrow& filters, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      filters_(filters) {
   setObjectName("TOknoNoweKryteria");
   setWindowTitle(qt("Dostępne kryteria"_cp));
   ScrollBox1 = new QScrollArea(this);
@@ -249,7 +252,7 @@ void TOknoNoweKryteria::makeRows(session::zuva_files& files, bool sessionChanged
     AnyItem* row = nullptr;
     switch (shown.kind) {
       case RowKind::Filter:
-        row = new FilterItem(rowsPanel_, files, sessionChanged, defaultFilterState_);
+        row = new FilterItem(rowsPanel_, files, sessionChanged, defaultFilterState_, filters_);
         break;
       case RowKind::Index:
         row = new IndexItem(rowsPanel_, files, *shown.criterion, memory_);
@@ -339,6 +342,5 @@ std::string TOknoNoweKryteria::BudujZapytanie(session::zuva_files& files) {
   return text;
 }
 
-std::string BudujZapytanie(session::zuva_files& files) { return App()->OknoNoweKryteria().BudujZapytanie(files); }
 
 }  // namespace windows

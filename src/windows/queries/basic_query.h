@@ -25,6 +25,8 @@ class zuva_files;
 
 namespace windows {
 
+class TOknoFiltrow;
+
 namespace nowe_kryteria {
 
 // A row of the dialog: a group box placed under the previous one in the scroll box.
@@ -90,8 +92,10 @@ class CriteriumItem : public AnyItem {
 class FilterItem : public AnyItem {
   Q_OBJECT
  public:
-  // Reads the default state anew into defaultState when the session changed.
-  FilterItem(QWidget* parent, session::zuva_files& files, bool sessionChanged, std::string& defaultState);
+  // Reads the default state anew into defaultState when the session changed; the choose button
+  // shows filters.
+  FilterItem(QWidget* parent, session::zuva_files& files, bool sessionChanged, std::string& defaultState,
+             TOknoFiltrow& filters);
   std::string saved_value() const override { return {}; }
   std::string query_part(CriterionMemory&) override { return {}; }
   // The filters window at the choose button, then the description again.
@@ -105,6 +109,7 @@ class FilterItem : public AnyItem {
 
   session::zuva_files& files_;
   const std::string& defaultState_;
+  TOknoFiltrow& filters_;
 };
 
 }  // namespace nowe_kryteria
@@ -112,7 +117,8 @@ class FilterItem : public AnyItem {
 class TOknoNoweKryteria : public QDialog {
   Q_OBJECT
  public:
-  explicit TOknoNoweKryteria(QWidget* parent = nullptr);
+  // The filter row's choose button shows filters.
+  explicit TOknoNoweKryteria(TOknoFiltrow& filters, QWidget* parent = nullptr);
 
   // Shows the dialog modally for the session; the query text, empty unless "Wykonaj" closed it.
   std::string BudujZapytanie(session::zuva_files& files);
@@ -139,6 +145,7 @@ class TOknoNoweKryteria : public QDialog {
   void placeWindow();
   void freeRows();
 
+  TOknoFiltrow& filters_;
   QWidget* rowsPanel_;
   std::vector<nowe_kryteria::AnyItem*> rows_;
   nowe_kryteria::CriterionMemory memory_;
@@ -147,8 +154,5 @@ class TOknoNoweKryteria : public QDialog {
   bool sessionChanged_ = true;
   bool running_ = false;
 };
-
-// The entry point: the query text for the session (empty when cancelled).
-std::string BudujZapytanie(session::zuva_files& files);
 
 }  // namespace windows

@@ -181,10 +181,4 @@ void TOknoZlozone::onOk() {
   }
 }
 
-void show_composite_query() {
-  session::zuva_files* files = CurrentFiles();
-  if (!files) return;
-  App()->OknoZlozone().run(*files);
-}
-
 }  // namespace windows

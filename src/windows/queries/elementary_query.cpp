@@ -351,10 +351,6 @@ void TOknoElementarne::onOk() {
   }
 }
 
-void elementary_question(session::zuva_files& files, const session::zuva_criterium& criterion) {
-  App()->OknoElementarne().question(files, criterion.nam);
-}
-
 void elementary_special_question(session::zuva_files& files, const session::zuva_criterium& criterion) {
   SpecialQuestion(files, criterion);
 }

@@ -95,13 +95,9 @@ bool TOknoFiltrow::choose(int x, int y, session::zuva_files& files) {
   return true;
 }
 
-bool choose_filters(int x, int y, session::zuva_files& files) {
-  return App()->OknoFiltrow().choose(x, y, files);
-}
-
-bool choose_filters(session::zuva_files& files) {
+bool TOknoFiltrow::choose(session::zuva_files& files) {
   const QPoint at = QCursor::pos();
-  return choose_filters(at.x(), at.y(), files);
+  return choose(at.x(), at.y(), files);
 }
 
 }  // namespace windows

@@ -39,6 +39,8 @@ class TOknoFiltrow : public QDialog {
   // Reads the state, shows the boxes modally with the window's top-left corner at (x, y) and, on
   // "Ustaw", sends the new state. True when the server accepted it; errors go to the error box.
   bool choose(int x, int y, session::zuva_files& files);
+  // The same at the mouse position.
+  bool choose(session::zuva_files& files);
 
   // The boxes of the showing in progress (none between showings).
   const std::vector<QCheckBox*>& Boxes() const { return boxes_; }

@@ -31,7 +31,8 @@
 #include "catalogue/queries.h"
 #include "catalogue/settings_loader.h"
 #include "session/tcp_edytor.h"
-#include "windows/application.h"
+#include "windows/run_state.h"
+#include "windows/run_windows.h"
 
 namespace windows {
 
@@ -40,14 +41,14 @@ using Hourglass = platform::Hourglass;
 
 namespace {
 
-// The editing client of the current catalogue; none while nobody is logged in.
-TEdycja* EditClient() {
-  Catalogue* catalogue = App() ? App()->CurrentCatalogue() : nullptr;
+// The editing client of the run's current catalogue; none while nobody is logged in.
+TEdycja* EditClient(const CollectionPlace& place) {
+  Catalogue* catalogue = place.run ? place.run->State().CurrentCatalogue() : nullptr;
   return catalogue ? catalogue->EditClient() : nullptr;
 }
 
-// The attachment folder of the settings, which the attachment dialogs start in and update.
-std::string& AttachmentFolder() { return Settings().attachmentFolder; }
+// The attachment folder of the run's settings, which the attachment dialogs start in and update.
+std::string& AttachmentFolder(const CollectionPlace& place) { return place.run->State().Settings().attachmentFolder; }
 
 constexpr const char* kAdminRight = "administrowanie";
 constexpr const char* kLocalCaption = "Kolekcja lokalna";
@@ -59,8 +60,8 @@ session::LMcollection* localCollection(const CollectionPlace& place) {
 
 // The editing client when the user may run administrative operations; otherwise the error box
 // has said so (nullptr also when nobody is logged in, without a word).
-TEdycja* adminClient() {
-  TEdycja* edit = EditClient();
+TEdycja* adminClient(const CollectionPlace& place) {
+  TEdycja* edit = EditClient(place);
   if (!edit) return nullptr;
   if (edit->Client().Rights().find(kAdminRight) == std::string::npos) {
     session::ShowError("Operacja dostępna jedynie dla administratora"_cp);
@@ -327,7 +328,7 @@ void SkasujKolekcjeLokalna(const CollectionPlace& place) {
 
 void UsunKolekcjeLokalna(const CollectionPlace& place) {
   session::LMcollection* c = localCollection(place);
-  TEdycja* edit = place.files && c ? adminClient() : nullptr;
+  TEdycja* edit = place.files && c ? adminClient(place) : nullptr;
   std::optional<ErrorsOnce> once;
   if (edit &&
       session::AskYesNo("Czy rzeczywiście chcesz usunąć "_cp + std::to_string(c->Count()) + " rekordów"_cp) ==
@@ -376,11 +377,11 @@ void UsunKolekcjeLokalna(const CollectionPlace& place) {
 namespace {
 
 void modify(const CollectionPlace& place, int mode, const std::string& record) {
-  if (!place.files || !EditClient()) return;
+  if (!place.files || !EditClient(place)) return;
   if (mode == 0 && place.files->RemoteCollection() == 0) return;
   if (mode == 2 && record.empty()) return;
-  if (!adminClient()) return;
-  TKolekcje& k = App()->Kolekcje();
+  if (!adminClient(place)) return;
+  TKolekcje& k = place.run->Kolekcje();
   TOknoGlobalne window(place, mode, record, k.program);
   window.exec();
   k.program = window.Lines();
@@ -480,7 +481,7 @@ void TOknoGlobalne::ZapiszClick() {
 }
 
 void TOknoGlobalne::WykonajClick() {
-  TEdycja* edit = EditClient();
+  TEdycja* edit = EditClient(place_);
   if (!place_.files || !edit) return;
   std::string program;
   for (const std::string& line : Lines()) program += line + "\r";
@@ -519,26 +520,26 @@ void TOknoGlobalne::WykonajClick() {
 
 // ---- attachments ----
 
-TBlobItem::TBlobItem(Kind kind, std::string record, std::string name, const std::string& caption,
+TBlobItem::TBlobItem(TKolekcje& owner, Kind kind, std::string record, std::string name, const std::string& caption,
                      QObject* parent)
     : QAction(platform::toQt(caption), parent), kind(kind), record(std::move(record)), name(std::move(name)) {
-  connect(this, &QAction::triggered, this, [this] { App()->Kolekcje().BlobClick(*this); });
+  connect(this, &QAction::triggered, this, [this, &owner] { owner.BlobClick(*this); });
 }
 
-TBlobJako::TBlobJako(std::string record, std::string name, QObject* parent)
-    : TBlobItem(Jako, std::move(record), name, name, parent) {
+TBlobJako::TBlobJako(TKolekcje& owner, std::string record, std::string name, QObject* parent)
+    : TBlobItem(owner, Jako, std::move(record), name, name, parent) {
   setObjectName("BlobJako");
 }
-TBlobDodaj::TBlobDodaj(std::string record, QObject* parent)
-    : TBlobItem(Dodaj, std::move(record), {}, "załącznik do rekordu"_cp, parent) {
+TBlobDodaj::TBlobDodaj(TKolekcje& owner, std::string record, QObject* parent)
+    : TBlobItem(owner, Dodaj, std::move(record), {}, "załącznik do rekordu"_cp, parent) {
   setObjectName("BlobDodaj");
 }
-TBlobUsun::TBlobUsun(std::string record, std::string name, QObject* parent)
-    : TBlobItem(Usun, std::move(record), name, name, parent) {
+TBlobUsun::TBlobUsun(TKolekcje& owner, std::string record, std::string name, QObject* parent)
+    : TBlobItem(owner, Usun, std::move(record), name, name, parent) {
   setObjectName("BlobUsun");
 }
-TBlobPokaz::TBlobPokaz(std::string record, std::string name, QObject* parent)
-    : TBlobItem(Pokaz, std::move(record), name, name, parent) {
+TBlobPokaz::TBlobPokaz(TKolekcje& owner, std::string record, std::string name, QObject* parent)
+    : TBlobItem(owner, Pokaz, std::move(record), name, name, parent) {
   setObjectName("BlobPokaz");
 }
 
@@ -592,14 +593,14 @@ bool TKolekcje::FillBlobMenu(QMenu* menu, const CollectionPlace& place) {
   if (!slotAnswer.empty()) slotNames = SplitNames(slotAnswer);
 
   clearMenu(add);
-  for (const std::string& name : slotNames) add->addAction(new TBlobJako(id, name, add));
-  if (slotNames.empty()) add->addAction(new TBlobDodaj(id, add));
+  for (const std::string& name : slotNames) add->addAction(new TBlobJako(*this, id, name, add));
+  if (slotNames.empty()) add->addAction(new TBlobDodaj(*this, id, add));
 
   clearMenu(remove);
   clearMenu(fetch);
   for (const std::string& name : SplitNames(files)) {
-    remove->addAction(new TBlobUsun(id, name, remove));
-    fetch->addAction(new TBlobPokaz(id, name, fetch));
+    remove->addAction(new TBlobUsun(*this, id, name, remove));
+    fetch->addAction(new TBlobPokaz(*this, id, name, fetch));
   }
   return true;
 }
@@ -623,10 +624,10 @@ void TKolekcje::BlobClick(const TBlobItem& item) {
   switch (kind) {
     case TBlobItem::Jako:
     case TBlobItem::Dodaj: {
-      std::string folder = AttachmentFolder();
+      std::string folder = AttachmentFolder(place);
       const std::string file = place.open(folder, "Dowolny plik|*.*");
       if (file.empty()) return;
-      AttachmentFolder() = folder;
+      AttachmentFolder(place) = folder;
       const std::string error = kind == TBlobItem::Jako ? session::ReplaceBlob(client, record, name, file)
                                                         : session::AddBlob(client, record, file);
       if (!error.empty()) session::ShowError(error);

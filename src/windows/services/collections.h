@@ -26,14 +26,18 @@ class zuva_files;
 
 namespace windows {
 
+class RunWindows;
 class TabsHost;
 class TBlobItem;
+class TKolekcje;
 
-// What the operations work on: the session, its tabs, the main window's file dialogs and the
-// identifier box's text at the time of the click.
+// What the operations work on: the session, its tabs, the run (its catalogue's editing client,
+// the settings' attachment folder, the remembered modification program), the main window's file
+// dialogs and the identifier box's text at the time of the click.
 struct CollectionPlace {
   session::zuva_files* files = nullptr;
   TabsHost* tabs = nullptr;
+  RunWindows* run = nullptr;
   // The save dialog with "description|pattern" pairs and a default extension; empty when
   // cancelled.
   std::function<std::string(const std::string& filter, const std::string& extension)> save;
@@ -97,7 +101,7 @@ std::string AttachmentTempFile(const std::string& name);
 bool IsJpegAttachment(const std::string& name);
 
 // The remembered modification program and the attachment menu's session for the run; held by
-// the application object and reached through App()->Kolekcje().
+// the owner of the run's windows (RunWindows::Kolekcje).
 class TKolekcje {
  public:
   // The remembered program text: "begin" and "end" at the start of a run.
@@ -123,7 +127,8 @@ class TBlobItem : public QAction {
   Q_OBJECT
  public:
   enum Kind { Jako, Dodaj, Usun, Pokaz };
-  TBlobItem(Kind kind, std::string record, std::string name, const std::string& caption,
+  // A click runs through owner's BlobClick.
+  TBlobItem(TKolekcje& owner, Kind kind, std::string record, std::string name, const std::string& caption,
             QObject* parent);
   const Kind kind;
   const std::string record;
@@ -131,19 +136,19 @@ class TBlobItem : public QAction {
 };
 class TBlobJako : public TBlobItem {
  public:
-  TBlobJako(std::string record, std::string name, QObject* parent);
+  TBlobJako(TKolekcje& owner, std::string record, std::string name, QObject* parent);
 };
 class TBlobDodaj : public TBlobItem {
  public:
-  TBlobDodaj(std::string record, QObject* parent);
+  TBlobDodaj(TKolekcje& owner, std::string record, QObject* parent);
 };
 class TBlobUsun : public TBlobItem {
  public:
-  TBlobUsun(std::string record, std::string name, QObject* parent);
+  TBlobUsun(TKolekcje& owner, std::string record, std::string name, QObject* parent);
 };
 class TBlobPokaz : public TBlobItem {
  public:
-  TBlobPokaz(std::string record, std::string name, QObject* parent);
+  TBlobPokaz(TKolekcje& owner, std::string record, std::string name, QObject* parent);
 };
 
 // TOknoGlobalne "Program globalnej modyfikacji": the program in Memo1, sent to the server over

@@ -27,10 +27,11 @@
 #include "session/record_id.h"
 #include "session/text_utils.h"
 #include "session/wait_window.h"
-#include "windows/import/kdz_window.h"
-#include "windows/common/run_state.h"
-#include "windows/common/run_windows.h"
-#include "windows/editor/converted_records.h"
+#include "windows/kdz_window.h"
+#include "windows/run_state.h"
+#include "windows/run_windows.h"
+#include "windows/converted_records.h"
+#include "windows/element.h"
 #include "windows/entry_points.h"
 #include "windows/links/link_choice.h"
 #include "windows/links/links_window.h"
@@ -580,7 +581,7 @@ void Zakladki::ReportButtonClick(const session::zuva_report& report) {
 
 void Zakladki::RunCriterion(const session::zuva_criterium& criterion) {
   if (!session_) return;
-  if (criterion.typ == "INDEX") elementary_question(*session_, criterion);
+  if (criterion.typ == "INDEX") run_.OknoElementarne().question(*session_, criterion.nam);
   else elementary_special_question(*session_, criterion);
 }
 
