@@ -11,11 +11,11 @@
 #include "session/text_utils.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
-#include "windows/run_state.h"
-#include "windows/run_windows.h"
-#include "windows/converted_records.h"
-#include "windows/record_editor.h"
-#include "windows/settings_loader.h"
+#include "windows/common/run_state.h"
+#include "windows/common/run_windows.h"
+#include "windows/editor/converted_records.h"
+#include "windows/editor/record_editor.h"
+#include "catalogue/settings_loader.h"
 
 namespace windows {
 namespace {

@@ -25,10 +25,10 @@
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
 #include "windows/application.h"
-#include "windows/filtry.h"
-#include "windows/khw_windows.h"
-#include "windows/queries.h"
-#include "windows/settings_loader.h"
+#include "windows/queries/filter_window.h"
+#include "windows/lookups/authority_windows.h"
+#include "catalogue/queries.h"
+#include "catalogue/settings_loader.h"
 
 namespace windows {
 

@@ -31,8 +31,8 @@
 #include "catalogue/queries.h"
 #include "catalogue/settings_loader.h"
 #include "session/tcp_edytor.h"
-#include "windows/run_state.h"
-#include "windows/run_windows.h"
+#include "windows/common/run_state.h"
+#include "windows/common/run_windows.h"
 
 namespace windows {
 
