@@ -353,7 +353,7 @@ void UsunKolekcjeLokalna(const CollectionPlace& place) {
       } else {
         // The refusal is read before the release, whose own reply replaces it.
         refusal = edit->Answer(1);
-        if (!client.Broken()) edit->edit_request_close(display);
+        if (!client.Broken()) edit->edit_request_close(display, platform::showPlainMessage);
       }
       if (client.Broken()) {
         // Every further request would be refused on the broken connection: the walk stops here

@@ -415,9 +415,9 @@ TEST_F(CollectionsTest, GlobalDeletionAsksOnceAndKeepsWhatTheServerRefused) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), gone), 1) << gone;
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   // No lock of ours is left: the other connection opens what stayed.
-  locker.edit_request_close("B4");
+  locker.edit_request_close("B4", platform::showPlainMessage);
   ASSERT_TRUE(locker.edit_request_open("A1"));
-  locker.edit_request_close("A1");
+  locker.edit_request_close("A1", platform::showPlainMessage);
 
   // "Nie": nothing sent.
   answer = session::ID_NO;
@@ -493,7 +493,7 @@ TEST_F(CollectionsTest, TheModificationWindowRemembersItsTextAndRunsOnTheServer)
     auto r = check.edit_request_open(id);
     ASSERT_TRUE(r) << id;
     EXPECT_EQ(r->GetValue("UKD"), "999") << id;
-    check.edit_request_close(id);
+    check.edit_request_close(id, platform::showPlainMessage);
   }
   EXPECT_EQ(App()->Kolekcje().program, (std::vector<std::string>{"begin", "UKD=999", "end"}));
 }
