@@ -26,6 +26,7 @@
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "windows/errors_once.h"
+#include "windows/kdz_logic.h"
 #include "windows/link_commands.h"
 #include "windows/master_tcp.h"
 #include "windows/queries.h"
@@ -153,27 +154,6 @@ std::string JoinIdentifiers(const std::vector<std::string>& ids) {
   std::string out;
   for (const std::string& id : ids) out += id + "|";
   return out;
-}
-
-std::vector<std::string> SplitNames(std::string_view names) {
-  std::vector<std::string> out = session::SplitBars(names, session::BarList::Terminated, session::BarTrim::Blanks);
-  out.erase(std::remove(out.begin(), out.end(), std::string()), out.end());
-  return out;
-}
-
-std::vector<std::string> SlotNamesOf(std::string descriptors, char kind) {
-  for (;;) {
-    std::string group = session::TakeGroup(descriptors, "blob");
-    if (group.empty()) return {};
-    std::string id = session::TakeGroup(group, "id");
-    if (id.size() != 1 || id[0] != kind) continue;
-    std::string joined;
-    for (std::string nam = session::TakeGroup(group, "nam"); !nam.empty();
-         nam = session::TakeGroup(group, "nam"))
-      joined += nam + "|";
-    std::vector<std::string> names = SplitNames(joined);
-    if (!names.empty()) return names;
-  }
 }
 
 bool RecordExists(session::zuva_files& files, const std::string& displayId) {
@@ -589,7 +569,7 @@ bool TKolekcje::FillBlobMenu(QMenu* menu, const CollectionPlace& place) {
     else session::ShowError(!files.empty() ? files : slotAnswer);
     return false;
   }
-  if (!slotAnswer.empty()) slotNames = SplitNames(slotAnswer);
+  if (!slotAnswer.empty()) slotNames = session::SplitNames(slotAnswer);
 
   clearMenu(add);
   for (const std::string& name : slotNames) add->addAction(new TBlobJako(id, name, add));
@@ -597,7 +577,7 @@ bool TKolekcje::FillBlobMenu(QMenu* menu, const CollectionPlace& place) {
 
   clearMenu(remove);
   clearMenu(fetch);
-  for (const std::string& name : SplitNames(files)) {
+  for (const std::string& name : session::SplitNames(files)) {
     remove->addAction(new TBlobUsun(id, name, remove));
     fetch->addAction(new TBlobPokaz(id, name, fetch));
   }

@@ -1,6 +1,7 @@
 // The collection, global-deletion, modification and attachment entries of the main window against
 // the test catalogue server: dialogs answered as a user would, requests read from the trace.
 #include "windows/collections.h"
+#include "windows/kdz_logic.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/collection.h"
+#include "session/text_utils.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
@@ -185,8 +187,8 @@ class CollectionsTest : public ::testing::Test {
 
 TEST(CollectionPieces, NamesSlotsAndAttachmentFiles) {
   Application app;  // the temporary folder is the working folder of its settings
-  EXPECT_EQ(SplitNames(" a | b||c |"), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_TRUE(SplitNames(" | ").empty());
+  EXPECT_EQ(session::SplitNames(" a | b||c |"), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(session::SplitNames(" | ").empty());
   // The first group of the kind that names any slot; other kinds and empty groups are passed by.
   const std::string d = "{x={nam=Autor}}{blob={id=B}{nam=skan}}{blob={id=A}}{blob={id=A}{nam=okładka}{nam= spis|indeks }}";
   EXPECT_EQ(SlotNamesOf(d, 'A'), (std::vector<std::string>{"okładka", "spis", "indeks"}));
