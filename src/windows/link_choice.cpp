@@ -23,6 +23,7 @@
 #include "session/message_boxes.h"
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
+#include "windows/links_tree_widget.h"
 #include "windows/record_view_width.h"
 #include "windows/application.h"
 

@@ -27,6 +27,7 @@
 #include "session/message_boxes.h"
 #include "session/run_program.h"
 #include "session/zuva_files.h"
+#include "windows/links_tree_widget.h"
 #include "windows/record_view_width.h"
 #include "windows/entry_points.h"
 #include "windows/link_commands.h"
