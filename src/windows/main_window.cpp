@@ -34,6 +34,7 @@
 #include "session/message_boxes.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
+#include "windows/catalogue_menu_items.h"
 #include "windows/errors_once.h"
 #include "windows/run_state.h"
 #include "windows/run_windows.h"
