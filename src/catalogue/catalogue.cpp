@@ -18,8 +18,8 @@ Catalogue::Catalogue(std::unique_ptr<session::zuva_files> files) : files_(std::m
 
 Catalogue::~Catalogue() { Close(); }
 
-void Catalogue::MakeLocalCollection() {
-  collection_ = session::NewCollectionOrStop();
+void Catalogue::MakeLocalCollection(const std::function<void(const std::string&)>& show) {
+  collection_ = session::NewCollectionOrStop(show);
   if (!collection_) std::exit(1);
 }
 

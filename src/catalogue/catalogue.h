@@ -41,8 +41,9 @@ class Catalogue : public QObject {
   forms::script_session* Scripts() const { return scripts_ ? scripts_->WhileOpen() : nullptr; }
   // The local collection, made by MakeLocalCollection; null before and once closed.
   session::LMcollection* LocalCollection() const { return collection_.get(); }
-  // Makes the local collection's file; when that fails the program stops as the collection says.
-  void MakeLocalCollection();
+  // Makes the local collection's file; when that fails the program stops as the collection says,
+  // its text handed to show first.
+  void MakeLocalCollection(const std::function<void(const std::string&)>& show);
 
   // The query history of this catalogue's connection; emptied (its sets released) as it closes.
   QueryHistory& History() { return history_; }

@@ -8,7 +8,8 @@
 #include "session/multi_ini.h"
 #include "session/tcp_client.h"
 #include "catalogue/menu_entries.h"
-#include "windows/services/collections.h"
+#include "session/zuva_files.h"
+#include "windows/catalogue_menu.h"
 #include "session/text_utils.h"
 
 namespace windows {
@@ -125,8 +126,23 @@ void WriteKdzSettings(session::IniFile& ini, const std::string& currentSection, 
 std::vector<std::string> KdzSlotNames(session::TZuvaClient& local, const std::string& localId) {
   if (localId.empty()) return {};
   std::vector<std::string> names = SlotNamesOf(local.ServerInfo("struktura"), localId[0]);
-  if (names.empty() && !(local.ServerInfo("wersja") < "2007.10.30")) names = SplitNames(local.BlobNames(localId));
+  if (names.empty() && !(local.ServerInfo("wersja") < "2007.10.30")) names = session::SplitNames(local.BlobNames(localId));
   return names;
+}
+
+std::vector<std::string> SlotNamesOf(std::string descriptors, char kind) {
+  for (;;) {
+    std::string group = session::TakeGroup(descriptors, "blob");
+    if (group.empty()) return {};
+    std::string id = session::TakeGroup(group, "id");
+    if (id.size() != 1 || id[0] != kind) continue;
+    std::string joined;
+    for (std::string nam = session::TakeGroup(group, "nam"); !nam.empty();
+         nam = session::TakeGroup(group, "nam"))
+      joined += nam + "|";
+    std::vector<std::string> names = session::SplitNames(joined);
+    if (!names.empty()) return names;
+  }
 }
 
 }  // namespace windows

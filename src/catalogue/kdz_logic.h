@@ -95,4 +95,8 @@ void WriteKdzSettings(session::IniFile& ini, const std::string& currentSection, 
 // can only be added as a new attachment.
 std::vector<std::string> KdzSlotNames(session::TZuvaClient& local, const std::string& localId);
 
+// The attachment slots of a record kind in a descriptor text: the "nam" values of the first
+// "blob" group whose "id" is the kind letter and that names any.
+std::vector<std::string> SlotNamesOf(std::string descriptors, char kind);
+
 }  // namespace windows

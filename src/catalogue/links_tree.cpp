@@ -1,7 +1,5 @@
 #include "catalogue/links_tree.h"
 
-#include <QIcon>
-#include <QTreeWidget>
 #include <algorithm>
 #include <tuple>
 #include <set>
@@ -203,21 +201,6 @@ LinksTree BuildLinksTree(session::zuva_files& files, const std::string& recordNu
   else
     builder.parentChain();
   return builder.take();
-}
-
-void ShowLinkNodes(QTreeWidget* tree, const std::vector<std::unique_ptr<LinkNode>>& roots,
-                   const QIcon (&pictures)[2],
-                   std::vector<std::pair<const LinkNode*, QTreeWidgetItem*>>& items) {
-  std::function<void(const LinkNode*, QTreeWidgetItem*)> add = [&](const LinkNode* node,
-                                                                   QTreeWidgetItem* parent) {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-    item->setText(0, platform::toQt(node->caption));
-    item->setIcon(0, pictures[node->picture == kPictureOutside ? 1 : 0]);
-    items.emplace_back(node, item);
-    for (const auto& c : node->children) add(c.get(), item);
-    item->setExpanded(true);
-  };
-  for (const auto& r : roots) add(r.get(), nullptr);
 }
 
 }  // namespace windows

@@ -2,7 +2,7 @@
 // The tree of records linked with one record, built without widgets: on any server the tree the
 // server computes for a link kind, otherwise the parent chain up to the top record and every
 // record under it. The links window and the link choice window build their trees here; each
-// gives its own rule for the nodes' pictures.
+// gives its own rule for the nodes' pictures, and shows the tree through links_tree_widget.h.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -10,10 +10,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-class QIcon;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace session {
 class zuva_files;
@@ -76,11 +72,5 @@ LinksTree LinksTreeFromText(const session::zuva_files& files, const std::string&
 LinksTree BuildLinksTree(session::zuva_files& files, const std::string& recordNumber, std::int32_t linksFormat,
                          std::int32_t treeFormat, const LinkPictureRule& picture,
                          const std::function<void(const std::string&)>& error);
-
-// Shows the nodes in the (emptied) tree widget, every node expanded, with pictures[0] or, for a
-// node outside the collection, pictures[1]; items gets each node beside its item, in tree order.
-void ShowLinkNodes(QTreeWidget* tree, const std::vector<std::unique_ptr<LinkNode>>& roots,
-                   const QIcon (&pictures)[2],
-                   std::vector<std::pair<const LinkNode*, QTreeWidgetItem*>>& items);
 
 }  // namespace windows

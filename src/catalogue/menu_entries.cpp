@@ -1,6 +1,5 @@
 #include "catalogue/menu_entries.h"
 
-#include <QMenu>
 #include <charconv>
 #include <climits>
 
@@ -38,23 +37,6 @@ void walkLevel(const session::TMultiIniFile& ini, const std::vector<std::string>
       if (walk.endGroup) walk.endGroup();
     } else {
       ++index;
-    }
-  }
-}
-
-void fill(QMenu* menu, const std::vector<CatalogueEntry>& entries,
-          const std::function<void(const CatalogueEntry&)>& onChosen) {
-  for (const CatalogueEntry& entry : entries) {
-    if (entry.group) {
-      QMenu* sub = menu->addMenu(platform::toQt(entry.caption));
-      sub->setObjectName(platform::toQt(entry.section));
-      fill(sub, entry.children, onChosen);
-    } else {
-      auto* item = new KatalogItem(entry, menu);
-      QObject::connect(item, &QAction::triggered, menu, [item, onChosen] {
-        if (onChosen) onChosen(item->Entry());
-      });
-      menu->addAction(item);
     }
   }
 }
@@ -100,19 +82,6 @@ std::vector<CatalogueEntry> WczytajMenuKatalogow(const session::TMultiIniFile& i
 const CatalogueEntry* FirstCatalogue(const std::vector<CatalogueEntry>& entries) {
   if (entries.empty() || entries.front().group) return nullptr;
   return &entries.front();
-}
-
-KatalogItem::KatalogItem(const CatalogueEntry& entry, QObject* parent)
-    : QAction(platform::toQt(entry.caption), parent), entry_(entry) {
-  setObjectName(platform::toQt(entry.section));
-}
-
-void FillCatalogueMenu(QMenu* menu, const std::vector<CatalogueEntry>& entries,
-                       const std::function<void(const CatalogueEntry&)>& onChosen) {
-  menu->clear();
-  // clear() leaves the submenus of earlier groups behind as children.
-  for (QMenu* sub : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete sub;
-  fill(menu, entries, onChosen);
 }
 
 }  // namespace windows

@@ -2,14 +2,11 @@
 // The "&Katalog" menu: the catalogue servers of the main settings file. KATALOG sections become
 // catalogue entries and GRUPA sections submenus, taken in file order (included files' sections in
 // their place); a group holds the KATALOG and GRUPA sections after it whose names continue its
-// own name. The tree is built headless; KatalogItem puts one catalogue entry into a menu.
-#include <QAction>
+// own name. The tree is built headless; catalogue_menu_items.h puts it into a menu.
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-class QMenu;
 
 namespace session {
 class TMultiIniFile;
@@ -96,21 +93,5 @@ std::vector<CatalogueEntry> WczytajMenuKatalogow(const session::TMultiIniFile& i
 
 // The first catalogue entry, or nullptr when the menu is empty or its first entry is a group.
 const CatalogueEntry* FirstCatalogue(const std::vector<CatalogueEntry>& entries);
-
-// A catalogue entry in the menu; triggering it asks to switch to that catalogue.
-class KatalogItem : public QAction {
-  Q_OBJECT
- public:
-  KatalogItem(const CatalogueEntry& entry, QObject* parent);
-  const CatalogueEntry& Entry() const { return entry_; }
-
- private:
-  CatalogueEntry entry_;
-};
-
-// Fills the menu (emptied first) with the entries: KatalogItems and submenus for the groups.
-// onChosen runs with the entry whose item the user triggered.
-void FillCatalogueMenu(QMenu* menu, const std::vector<CatalogueEntry>& entries,
-                       const std::function<void(const CatalogueEntry&)>& onChosen);
 
 }  // namespace windows

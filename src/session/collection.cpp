@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/message_dialog.h"
 #include "platform/paths.h"
-#include "session/message_boxes.h"
 
 using namespace platform::literals;
 
@@ -161,7 +159,7 @@ std::unique_ptr<LMcollection> LMcollection::Create(std::string* error) {
   return nullptr;
 }
 
-std::unique_ptr<LMcollection> NewCollectionOrStop() {
+std::unique_ptr<LMcollection> NewCollectionOrStop(const std::function<void(const std::string&)>& show) {
   if (auto c = LMcollection::Create()) return c;
   std::function<void(const std::string&)> reaction;
   {
@@ -172,7 +170,7 @@ std::unique_ptr<LMcollection> NewCollectionOrStop() {
   if (reaction) {
     reaction(message);
   } else {
-    platform::showPlainMessage(message);
+    show(message);
     std::exit(1);
   }
   return nullptr;
@@ -193,12 +191,6 @@ void LMcollection::fail(const std::string& what) const {
 }
 
 std::string LMcollection::TakeError() { return std::exchange(unreported_, std::string()); }
-
-void ReportCollectionError(LMcollection* collection) {
-  if (!collection) return;
-  const std::string text = collection->TakeError();
-  if (!text.empty()) ShowError(text);
-}
 
 bool LMcollection::readBlocks(std::int64_t first, std::int64_t count, unsigned char* out) const {
   std::size_t want = std::size_t(count) * kBlock, got = 0;

@@ -31,8 +31,8 @@ class ScopedCollectionFolder {
 std::int64_t lastCollectionNumber();
 
 // Headless runs replace the pause between two tries of making a collection file (by default a
-// real sleep) and the reaction to a working folder where none can be made (by default the plain
-// message, then the program ends); empty functions mean the defaults.
+// real sleep) and the reaction to a working folder where none can be made (by default the text
+// goes to the caller's show routine, then the program ends); empty functions mean the defaults.
 // Puts a retry wait and a failure reaction in place while it lives and the ones before them back
 // at its end, so guards nest.
 class ScopedCollectionReactions {
@@ -103,12 +103,8 @@ class LMcollection {
 };
 
 // Makes the connection's local collection. When none can be made, the failure reaction gets
-// "Brak dostępu do folderu roboczego" (by default shown, then the program ends) and, should the
-// reaction return, nullptr comes back.
-std::unique_ptr<LMcollection> NewCollectionOrStop();
-
-// Shows the collection's failure since the last report in the error box "Błąd!"; call it at the
-// end of each operation on the collection (a click, a refresh).
-void ReportCollectionError(LMcollection* collection);
+// "Brak dostępu do folderu roboczego" (by default it goes to show, then the program ends) and,
+// should the reaction return, nullptr comes back. The windows pass the plain message dialog.
+std::unique_ptr<LMcollection> NewCollectionOrStop(const std::function<void(const std::string&)>& show);
 
 }  // namespace session

@@ -11,6 +11,7 @@
 #include <QStyle>
 
 #include "platform/codepage.h"
+#include "session/collection.h"
 
 using namespace platform::literals;
 
@@ -51,6 +52,12 @@ void setMessageBoxHook(MessageBoxHook h) { hook() = std::move(h); }
 ScopedMessageBoxHook::ScopedMessageBoxHook(MessageBoxHook h) : ScopedSlot(hook(), std::move(h)) {}
 
 void ShowError(const std::string& text) { show(MessageKind::Error, text); }
+
+void ReportCollectionError(LMcollection* collection) {
+  if (!collection) return;
+  const std::string text = collection->TakeError();
+  if (!text.empty()) ShowError(text);
+}
 void ShowInfo(const std::string& text) { show(MessageKind::Info, text); }
 void ShowNote(const std::string& text) { show(MessageKind::Note, text); }
 int AskYesNo(const std::string& text) { return show(MessageKind::YesNo, text); }

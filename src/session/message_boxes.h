@@ -29,6 +29,11 @@ int AskYesNo(const std::string& text);
 int AskYesNoDefault(const std::string& text, int defaultCode);
 int WarnYesNoCancel(const std::string& text);
 
+class LMcollection;
+// Shows the collection's failure since the last report in the error box "Błąd!"; call it at the
+// end of each operation on the collection (a click, a refresh).
+void ReportCollectionError(LMcollection* collection);
+
 // Headless runs (tests, tools) route every box to a hook that answers with a button code.
 // An empty function restores the windows.
 using MessageBoxHook = std::function<int(MessageKind, const std::string& text)>;

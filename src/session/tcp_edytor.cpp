@@ -3,7 +3,6 @@
 #include <QSaveFile>
 
 #include "platform/codepage.h"
-#include "platform/message_dialog.h"
 #include "platform/paths.h"
 #include "session/text_utils.h"
 
@@ -211,11 +210,12 @@ std::unique_ptr<my_record> TEdycja::edit_request_open(const std::string& identif
   return record_from_text(Answer(2));
 }
 
-void TEdycja::edit_request_close(const std::string& identifier) {
+void TEdycja::edit_request_close(const std::string& identifier,
+                                 const std::function<void(const std::string&)>& showNotice) {
   if (!begin('X')) return;
   client_.PutString(identifier);
   finish();
-  if (count_ > 0 && !client_.Answer(1).empty()) platform::showPlainMessage(client_.Answer(1));
+  if (count_ > 0 && !client_.Answer(1).empty()) showNotice(client_.Answer(1));
 }
 
 void TEdycja::edit_request_save(std::string& key, my_record& record) {

@@ -6,6 +6,7 @@
 // raises or shows a box, except the release, which shows the server's complaint. The forms and
 // action files come back as the files they were written to; compiling them is the editor's.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,8 +74,10 @@ class TEdycja {
   std::unique_ptr<my_record> edit_request_new(const std::string& formName);
   // 'O': opens and locks; nullptr when refused (Answer(1) says why).
   std::unique_ptr<my_record> edit_request_open(const std::string& identifier);
-  // 'X': releases the lock; a complaint of the server is shown in the plain message dialog.
-  void edit_request_close(const std::string& identifier);
+  // 'X': releases the lock; a complaint of the server goes to showNotice (the windows show it in
+  // the plain message dialog).
+  void edit_request_close(const std::string& identifier,
+                          const std::function<void(const std::string&)>& showNotice);
   // 'U': stores the changed fields. Stored: no errors on the record and key = the identifier the
   // server gave. Refused: the record carries the errors (at least one) and the key stays.
   void edit_request_save(std::string& key, my_record& record);

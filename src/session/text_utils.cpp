@@ -100,6 +100,12 @@ std::vector<std::string> SplitBars(std::string_view text, BarList kind, BarTrim 
   return out;
 }
 
+std::vector<std::string> SplitNames(std::string_view names) {
+  std::vector<std::string> out = SplitBars(names, BarList::Terminated, BarTrim::Blanks);
+  out.erase(std::remove(out.begin(), out.end(), std::string()), out.end());
+  return out;
+}
+
 std::pair<std::string, std::string> SplitAtBar(std::string_view text) {
   const std::size_t bar = text.find('|');
   if (bar == std::string_view::npos) return {std::string(text), {}};

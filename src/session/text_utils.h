@@ -54,6 +54,8 @@ enum class BarTrim { Keep, Blanks };
 
 // The pieces of a "|" list, read as kind says.
 std::vector<std::string> SplitBars(std::string_view text, BarList kind, BarTrim trim = BarTrim::Keep);
+// The names of a "|"-separated list, trimmed, the empty ones left out.
+std::vector<std::string> SplitNames(std::string_view names);
 // The text before the first "|" and the text after it, blanks kept; without a bar, the whole text
 // and "".
 std::pair<std::string, std::string> SplitAtBar(std::string_view text);

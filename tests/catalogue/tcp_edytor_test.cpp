@@ -303,7 +303,7 @@ TEST(EditOpen, LockRefusesASecondOpenerUntilReleased) {
   EXPECT_EQ(a->edycja.edit_request_open("A9999"), nullptr);
   EXPECT_EQ(a->edycja.Answer(1), "Nie ma rekordu A9999");
 
-  a->edycja.edit_request_close("A1");
+  a->edycja.edit_request_close("A1", platform::showPlainMessage);
   EXPECT_NE(e->edycja.edit_request_open("A1"), nullptr);
   EXPECT_TRUE(a->errors.empty());
   EXPECT_TRUE(e->errors.empty());
@@ -338,9 +338,9 @@ TEST(EditOpen, ReleaseShowsTheServersComplaint) {
   {
     const platform::ScopedPlainMessageSink sink([&](const std::string& t) { shown.push_back(t); });
     Connection jan(server, "jan", "Zażółć gęślą jaźń"_cp);
-    jan.edycja.edit_request_close("A1");
+    jan.edycja.edit_request_close("A1", platform::showPlainMessage);
     std::unique_ptr<Connection> a(anna(server));
-    a->edycja.edit_request_close("A1");  // nothing to complain about
+    a->edycja.edit_request_close("A1", platform::showPlainMessage);  // nothing to complain about
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"Brak uprawnień"_cp}));
 }
@@ -459,7 +459,7 @@ TEST(EditSave, NewRecordFromTheTemplateGetsItsIdentifier) {
   EXPECT_EQ(stored->GetValue("DOK_ID"), key);
   EXPECT_EQ(stored->GetValue("TYTUL"), "Próba katalogowania"_cp);
   EXPECT_EQ(stored->GetValue("E.1"), "009001 G 2015");
-  a->edycja.edit_request_close(key);
+  a->edycja.edit_request_close(key, platform::showPlainMessage);
 
   // The inventory number is now taken.
   auto second = a->edycja.edit_request_new("A");
@@ -512,7 +512,7 @@ TEST(EditCheck, ReplacesErrorsAndIgnoresAGeneralMessage) {
   // The check stored nothing and kept the lock.
   std::unique_ptr<Connection> e(ewa(server));
   EXPECT_EQ(e->edycja.edit_request_open("A6"), nullptr);
-  a->edycja.edit_request_close("A6");
+  a->edycja.edit_request_close("A6", platform::showPlainMessage);
   auto again = e->edycja.edit_request_open("A6");
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetValue("ROK"), original);
@@ -565,7 +565,7 @@ TEST(EditPrograms, GlobalModificationAndSorting) {
   auto r = a->edycja.edit_request_open("A3");
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->GetValue("UKD"), "821.162.1-31");
-  a->edycja.edit_request_close("A3");
+  a->edycja.edit_request_close("A3", platform::showPlainMessage);
 
   result = "x";
   a->edycja.edit_request_run_on_records("B3|B4|", "begin\rNUMER=1\rend\r", result);
@@ -615,7 +615,7 @@ TEST(EditBroken, NothingIsSentAndFailuresCarryTheConnectionsText) {
   EXPECT_EQ(a->edycja.edit_request_new("A"), nullptr);
   EXPECT_FALSE(a->edycja.edit_request_delete("A8"));
   EXPECT_TRUE(a->edycja.edit_request_help("A", "ROK").empty());
-  a->edycja.edit_request_close("A7");
+  a->edycja.edit_request_close("A7", platform::showPlainMessage);
   std::string result;
   for (auto run : {&TEdycja::edit_request_run_on_records, &TEdycja::edit_request_sort}) {
     result = "x";

@@ -158,11 +158,13 @@ TEST_F(CollectionTest, AnUnusableFolderIsTriedFourTimesThenStopsTheProgram) {
   EXPECT_EQ(waits_, (std::vector<int>{500, 500, 500}));
   EXPECT_EQ(lastCollectionNumber(), 1);
 
-  EXPECT_EQ(NewCollectionOrStop(), nullptr);
+  // The reaction in place takes the text; the show routine is for runs without one.
+  const auto show = [](const std::string& text) { ADD_FAILURE() << "shown: " << text; };
+  EXPECT_EQ(NewCollectionOrStop(show), nullptr);
   EXPECT_EQ(reactions_, (std::vector<std::string>{"Brak dostępu do folderu roboczego"_cp}));
 
   setCollectionFolder(folder_);
-  EXPECT_NE(NewCollectionOrStop(), nullptr);
+  EXPECT_NE(NewCollectionOrStop(show), nullptr);
   EXPECT_EQ(reactions_.size(), 1u);
 }
 

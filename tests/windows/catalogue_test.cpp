@@ -87,7 +87,7 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
   session::zuva_files* files = catalogue.Files();
   ASSERT_TRUE(files->Opened());
   EXPECT_EQ(windows::CurrentFiles(), files);
-  catalogue.MakeLocalCollection();
+  catalogue.MakeLocalCollection(platform::showPlainMessage);
   const QString collectionFile = QDir(work.path()).filePath(QString::fromStdString(catalogue.LocalCollection()->FileName()));
   ASSERT_TRUE(QFile::exists(collectionFile));
 

@@ -1,6 +1,8 @@
 // The collection, global-deletion, modification and attachment entries of the main window against
 // the test catalogue server: dialogs answered as a user would, requests read from the trace.
 #include "windows/services/collections.h"
+#include "windows/collections.h"
+#include "windows/kdz_logic.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,6 +35,7 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/collection.h"
+#include "session/text_utils.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
@@ -185,8 +188,8 @@ class CollectionsTest : public ::testing::Test {
 
 TEST(CollectionPieces, NamesSlotsAndAttachmentFiles) {
   Application app;  // the temporary folder is the working folder of its settings
-  EXPECT_EQ(SplitNames(" a | b||c |"), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_TRUE(SplitNames(" | ").empty());
+  EXPECT_EQ(session::SplitNames(" a | b||c |"), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(session::SplitNames(" | ").empty());
   // The first group of the kind that names any slot; other kinds and empty groups are passed by.
   const std::string d = "{x={nam=Autor}}{blob={id=B}{nam=skan}}{blob={id=A}}{blob={id=A}{nam=okładka}{nam= spis|indeks }}";
   EXPECT_EQ(SlotNamesOf(d, 'A'), (std::vector<std::string>{"okładka", "spis", "indeks"}));
@@ -415,9 +418,9 @@ TEST_F(CollectionsTest, GlobalDeletionAsksOnceAndKeepsWhatTheServerRefused) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), gone), 1) << gone;
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   // No lock of ours is left: the other connection opens what stayed.
-  locker.edit_request_close("B4");
+  locker.edit_request_close("B4", platform::showPlainMessage);
   ASSERT_TRUE(locker.edit_request_open("A1"));
-  locker.edit_request_close("A1");
+  locker.edit_request_close("A1", platform::showPlainMessage);
 
   // "Nie": nothing sent.
   answer = session::ID_NO;
@@ -493,7 +496,7 @@ TEST_F(CollectionsTest, TheModificationWindowRemembersItsTextAndRunsOnTheServer)
     auto r = check.edit_request_open(id);
     ASSERT_TRUE(r) << id;
     EXPECT_EQ(r->GetValue("UKD"), "999") << id;
-    check.edit_request_close(id);
+    check.edit_request_close(id, platform::showPlainMessage);
   }
   EXPECT_EQ(App()->Kolekcje().program, (std::vector<std::string>{"begin", "UKD=999", "end"}));
 }

@@ -30,6 +30,7 @@
 #include "forms/lm_browser.h"
 #include "forms/param_dialog.h"
 #include "platform/codepage.h"
+#include "platform/message_dialog.h"
 #include "platform/printing.h"
 #include "printer/brevotan_printers.h"
 #include "printer/report_text_window.h"
@@ -283,7 +284,7 @@ TEST(DemoLinking, TheFullViewLinksABookToItsSeries) {
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->GetValue("TYTUL"), "Ogniem i mieczem");
     EXPECT_EQ(stored->GetValue("DOK_IDO"), files.DisplayToRecordNumber(series));
-    edycja.edit_request_close(bookNumber);
+    edycja.edit_request_close(bookNumber, platform::showPlainMessage);
     session::ZuvaRecordPtr child = files.Seek(classic ? 1 : 21, 2, files.DisplayToRecordNumber(series), "", 1);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(files.DisplayKey(child.get()), files.DisplayToRecordNumber(book));
@@ -404,7 +405,7 @@ TEST(DemoMarcForm, AYearTypedIntoItsOwnFieldSavesARecordWithoutOne) {
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->GetValue("ROK"), "1975");
   EXPECT_EQ(stored->GetValue("TYTUL"), "Kot w butach");
-  edycja.edit_request_close(key);
+  edycja.edit_request_close(key, platform::showPlainMessage);
 }
 
 }  // namespace

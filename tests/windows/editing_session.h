@@ -69,7 +69,7 @@ class EditingSession : public ::testing::Test, protected MessageCapture<Box> {
     std::string result;
     edycja.login_with_right("ewa", "ewa-haslo", result);
     auto r = edycja.edit_request_open(id);
-    if (r) edycja.edit_request_close(id);
+    if (r) edycja.edit_request_close(id, platform::showPlainMessage);
     return r;
   }
 

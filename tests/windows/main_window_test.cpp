@@ -757,7 +757,7 @@ TEST_F(MainWindowTest, AClassicRecordIsOpenedEditedAndSavedThroughTheMainWindow)
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->GetValue("AUTOR"), "Poświatowska, Halina"_cp);
   EXPECT_EQ(stored->GetValue("MIEJSCE"), "Kraków"_cp);
-  ewa.edit_request_close(id);
+  ewa.edit_request_close(id, platform::showPlainMessage);
 }
 
 }  // namespace

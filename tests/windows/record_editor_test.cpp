@@ -105,7 +105,7 @@ class Editor : public ::testing::Test, protected zuva_test::MessageCapture<Box> 
     std::string result;
     edycja.login_with_right("ewa", "ewa-haslo", result);
     auto r = edycja.edit_request_open(id);
-    if (r) edycja.edit_request_close(id);
+    if (r) edycja.edit_request_close(id, platform::showPlainMessage);
     return r;
   }
   std::vector<std::string> memoLines(QPlainTextEdit* memo) {
@@ -488,7 +488,7 @@ TEST_F(Editor, ACheckRefusedWithoutFieldErrorsShowsTheServersMessage) {
   EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error,
                                       "Rekord jest zablokowany przez innego użytkownika"_cp}}));
   EXPECT_TRUE(sheet()->errorsMemo()->isHidden());
-  ewa.edit_request_close("A1");
+  ewa.edit_request_close("A1", platform::showPlainMessage);
 
   // A check with field errors shows them only; a passing check hides the memo.
   boxes.clear();

@@ -101,7 +101,7 @@ struct RunnerFixture : zuva_test::MessageCapture<> {
     Settings().programFolder = folder + "prog/";
     Settings().reportParameters = "a|1|od|1990|";
     Catalogue& c = app.OpenCatalogue("127.0.0.1", server.port(), zuva_test::serverWaits());
-    c.MakeLocalCollection();
+    c.MakeLocalCollection(platform::showPlainMessage);
     files = c.Files();
     collection = c.LocalCollection();
   }

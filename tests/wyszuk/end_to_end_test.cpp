@@ -29,6 +29,7 @@
 #include "forms/lm_browser.h"
 #include "forms/param_dialog.h"
 #include "platform/codepage.h"
+#include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "session/tcp_edytor.h"
 #include "windows/application.h"
@@ -66,7 +67,7 @@ std::map<std::string, std::string> serverCopy(const TestServer& server, const st
   edycja.login_with_right("ewa", "ewa-haslo", result);
   std::map<std::string, std::string> out;
   if (auto r = edycja.edit_request_open(id)) {
-    edycja.edit_request_close(id);
+    edycja.edit_request_close(id, platform::showPlainMessage);
     for (const auto& f : r->fields)
       if (!f->value.empty()) out[f->name] = f->value;
   }

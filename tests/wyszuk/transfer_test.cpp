@@ -141,7 +141,7 @@ class WyszukTransferTest : public wyszuk_test::WyszukWindowFixture {
     edycja.login_with_right("ewa", "ewa-haslo", result);
     const std::unique_ptr<session::my_record> r = edycja.edit_request_open(id);
     if (!r) return "<no record " + id + ">";
-    edycja.edit_request_close(id);
+    edycja.edit_request_close(id, platform::showPlainMessage);
     return QString::fromStdString(r->GetValue(field)).trimmed().toStdString();
   }
   static std::string trimmed(const std::string& id) { return QString::fromStdString(id).trimmed().toStdString(); }

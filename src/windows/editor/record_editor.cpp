@@ -546,7 +546,7 @@ bool TOknoEdycji::save(edit_sheet* sheet) {
 
 void TOknoEdycji::releaseLock(edit_sheet* sheet) {
   if (sheet->isNew() || !sheet->lockRefusal().empty()) return;
-  if (TEdycja* edycja = EditClient()) edycja->edit_request_close(sheet->key());
+  if (TEdycja* edycja = EditClient()) edycja->edit_request_close(sheet->key(), platform::showPlainMessage);
 }
 
 void TOknoEdycji::closeSheet(edit_sheet* sheet) {

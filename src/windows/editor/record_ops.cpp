@@ -44,7 +44,7 @@ bool delete_record(const std::string& displayId) {
                                    ".\r\rCzy jesteś pewien?"_cp,
                                session::ID_NO) != session::ID_YES) {
     Hourglass release;
-    edycja->edit_request_close(displayId);
+    edycja->edit_request_close(displayId, platform::showPlainMessage);
     return false;
   }
   Hourglass deleting;
@@ -54,7 +54,7 @@ bool delete_record(const std::string& displayId) {
   }
   // The refusal is read before the release, whose own reply replaces it.
   const std::string refusal = edycja->Answer(1);
-  edycja->edit_request_close(displayId);
+  edycja->edit_request_close(displayId, platform::showPlainMessage);
   deleting.release();
   session::ShowError(refusal);
   return false;
@@ -128,7 +128,7 @@ void set_record_parent(const std::string& recordNumber, const std::string& paren
   edycja->edit_request_save(key, *record);
   if (!record->errors.empty()) {
     error = edycja->Answer(1);
-    edycja->edit_request_close(displayId);
+    edycja->edit_request_close(displayId, platform::showPlainMessage);
     return;
   }
   wait.release();

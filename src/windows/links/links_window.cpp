@@ -28,6 +28,8 @@
 #include "session/run_program.h"
 #include "session/zuva_files.h"
 #include "windows/common/record_view_width.h"
+#include "windows/links_tree_widget.h"
+#include "windows/record_view_width.h"
 #include "windows/entry_points.h"
 #include "catalogue/link_commands.h"
 #include "windows/services/reader_services.h"

@@ -30,6 +30,12 @@
 #include "windows/tabs/tab_sources.h"
 #include "catalogue/queries.h"
 #include "catalogue/settings_loader.h"
+#include "windows/errors_once.h"
+#include "windows/kdz_logic.h"
+#include "windows/link_commands.h"
+#include "windows/master_tcp.h"
+#include "windows/queries.h"
+#include "windows/settings_loader.h"
 #include "session/tcp_edytor.h"
 #include "windows/common/run_state.h"
 #include "windows/common/run_windows.h"
@@ -154,27 +160,6 @@ std::string JoinIdentifiers(const std::vector<std::string>& ids) {
   std::string out;
   for (const std::string& id : ids) out += id + "|";
   return out;
-}
-
-std::vector<std::string> SplitNames(std::string_view names) {
-  std::vector<std::string> out = session::SplitBars(names, session::BarList::Terminated, session::BarTrim::Blanks);
-  out.erase(std::remove(out.begin(), out.end(), std::string()), out.end());
-  return out;
-}
-
-std::vector<std::string> SlotNamesOf(std::string descriptors, char kind) {
-  for (;;) {
-    std::string group = session::TakeGroup(descriptors, "blob");
-    if (group.empty()) return {};
-    std::string id = session::TakeGroup(group, "id");
-    if (id.size() != 1 || id[0] != kind) continue;
-    std::string joined;
-    for (std::string nam = session::TakeGroup(group, "nam"); !nam.empty();
-         nam = session::TakeGroup(group, "nam"))
-      joined += nam + "|";
-    std::vector<std::string> names = SplitNames(joined);
-    if (!names.empty()) return names;
-  }
 }
 
 bool RecordExists(session::zuva_files& files, const std::string& displayId) {
@@ -354,7 +339,7 @@ void UsunKolekcjeLokalna(const CollectionPlace& place) {
       } else {
         // The refusal is read before the release, whose own reply replaces it.
         refusal = edit->Answer(1);
-        if (!client.Broken()) edit->edit_request_close(display);
+        if (!client.Broken()) edit->edit_request_close(display, platform::showPlainMessage);
       }
       if (client.Broken()) {
         // Every further request would be refused on the broken connection: the walk stops here
@@ -590,7 +575,7 @@ bool TKolekcje::FillBlobMenu(QMenu* menu, const CollectionPlace& place) {
     else session::ShowError(!files.empty() ? files : slotAnswer);
     return false;
   }
-  if (!slotAnswer.empty()) slotNames = SplitNames(slotAnswer);
+  if (!slotAnswer.empty()) slotNames = session::SplitNames(slotAnswer);
 
   clearMenu(add);
   for (const std::string& name : slotNames) add->addAction(new TBlobJako(*this, id, name, add));
@@ -598,7 +583,7 @@ bool TKolekcje::FillBlobMenu(QMenu* menu, const CollectionPlace& place) {
 
   clearMenu(remove);
   clearMenu(fetch);
-  for (const std::string& name : SplitNames(files)) {
+  for (const std::string& name : session::SplitNames(files)) {
     remove->addAction(new TBlobUsun(*this, id, name, remove));
     fetch->addAction(new TBlobPokaz(*this, id, name, fetch));
   }

@@ -82,11 +82,6 @@ int AddDisplayIds(const session::zuva_files& files, session::LMcollection& colle
 bool ReadLines(const std::string& fileName, std::vector<std::string>& lines);
 // Each identifier followed by "|".
 std::string JoinIdentifiers(const std::vector<std::string>& ids);
-// The names of a "|"-separated list, trimmed, the empty ones left out.
-std::vector<std::string> SplitNames(std::string_view names);
-// The attachment slots of a record kind in a descriptor text: the "nam" values of the first
-// "blob" group whose "id" is the kind letter and that names any.
-std::vector<std::string> SlotNamesOf(std::string descriptors, char kind);
 // Whether the server holds the record of a display identifier: its own entry (code 21, or 1 on a
 // classic server, sub-type 1, prefix the record number) is there.
 bool RecordExists(session::zuva_files& files, const std::string& displayId);
