@@ -9,7 +9,6 @@
 #include "session/tcp_client.h"
 #include "catalogue/menu_entries.h"
 #include "session/zuva_files.h"
-#include "windows/catalogue_menu.h"
 #include "session/text_utils.h"
 
 namespace windows {

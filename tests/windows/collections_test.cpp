@@ -1,8 +1,7 @@
 // The collection, global-deletion, modification and attachment entries of the main window against
 // the test catalogue server: dialogs answered as a user would, requests read from the trace.
 #include "windows/services/collections.h"
-#include "windows/collections.h"
-#include "windows/kdz_logic.h"
+#include "catalogue/kdz_logic.h"
 
 #include <QApplication>
 #include <QLabel>

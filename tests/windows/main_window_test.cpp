@@ -42,7 +42,6 @@
 #include "startup_test_util.h"
 #include "windows/main/login_dialog.h"
 #include "catalogue/settings_loader.h"
-#include "catalogue/edit_forms_setup.h"
 #include "windows/tabs/tab_layer.h"
 #include "forms/lm_browser.h"
 #include <QComboBox>

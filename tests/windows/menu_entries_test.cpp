@@ -1,8 +1,7 @@
 // The "&Katalog" menu over settings files: group nesting, several catalogues, included files, the
 // key lookup of catalogue sections and the menu widgets made from the tree.
 #include "catalogue/menu_entries.h"
-#include "windows/catalogue_menu.h"
-#include "windows/catalogue_menu_items.h"
+#include "windows/main/catalogue_menu_items.h"
 
 #include <QMenu>
 #include <gtest/gtest.h>

@@ -24,8 +24,7 @@
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
 #include "windows/common/record_view_width.h"
-#include "windows/links_tree_widget.h"
-#include "windows/record_view_width.h"
+#include "windows/links/links_tree_widget.h"
 #include "windows/application.h"
 
 namespace windows {

@@ -27,7 +27,6 @@
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "windows/entry_points.h"
-#include "windows/links/link_choice.h"
 #include "catalogue/link_commands.h"
 #include "catalogue/index_source.h"
 

@@ -1,4 +1,4 @@
-#include "windows/catalogue_menu_items.h"
+#include "windows/main/catalogue_menu_items.h"
 
 #include <QMenu>
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "windows/links_tree.h"
+#include "catalogue/links_tree.h"
 
 class QIcon;
 class QTreeWidget;

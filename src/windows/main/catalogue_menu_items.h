@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "windows/catalogue_menu.h"
+#include "catalogue/menu_entries.h"
 
 class QMenu;
 

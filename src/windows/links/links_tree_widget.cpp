@@ -1,4 +1,4 @@
-#include "windows/links_tree_widget.h"
+#include "windows/links/links_tree_widget.h"
 
 #include <QIcon>
 #include <QTreeWidget>
