@@ -35,7 +35,6 @@
 #include "windows/lookups/authority_windows.h"
 #include "windows/links/link_choice.h"
 #include "catalogue/link_commands.h"
-#include "windows/main/main_window.h"
 #include "catalogue/queries.h"
 #include "catalogue/tab_choice.h"
 #include "catalogue/index_source.h"
