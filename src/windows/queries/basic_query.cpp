@@ -28,6 +28,7 @@
 #include "windows/queries/filter_window.h"
 #include "windows/lookups/authority_windows.h"
 #include "catalogue/queries.h"
+#include "windows/queries/sort_box.h"
 #include "catalogue/settings_loader.h"
 
 namespace windows {
@@ -321,13 +322,7 @@ std::string TOknoNoweKryteria::BudujZapytanie(session::zuva_files& files) {
   placeWindow();
 
   const std::vector<std::string> keys = files.ResultSortOrders();
-  ComboBox1->clear();
-  if (!keys.empty()) {
-    ComboBox1->addItem("bez sortowania");
-    for (const std::string& key : keys) ComboBox1->addItem(qt(key));
-    ComboBox1->setCurrentIndex(SortChoice(keys, sortIndex_));
-  }
-  GroupBox1->setVisible(!keys.empty());
+  FillSortBox(*ComboBox1, *GroupBox1, keys, sortIndex_);
 
   std::string text;
   if (exec() == QDialog::Accepted) {

@@ -17,6 +17,7 @@
 #include "platform/message_dialog.h"
 #include "session/zuva_files.h"
 #include "catalogue/queries.h"
+#include "windows/queries/sort_box.h"
 #include "catalogue/settings_loader.h"
 #include "windows/application.h"
 
@@ -149,13 +150,7 @@ void TOknoZlozone::run(session::zuva_files& files) {
 
 void TOknoZlozone::showEvent(QShowEvent* event) {
   const std::vector<std::string> keys = files_ ? files_->ResultSortOrders() : std::vector<std::string>{};
-  ComboBox1->clear();
-  if (!keys.empty()) {
-    ComboBox1->addItem("bez sortowania");
-    for (const std::string& key : keys) ComboBox1->addItem(qt(key));
-    ComboBox1->setCurrentIndex(SortChoice(keys, Settings().querySort));
-  }
-  GroupBox1->setVisible(!keys.empty());
+  FillSortBox(*ComboBox1, *GroupBox1, keys, Settings().querySort);
   fillHistory();
   QDialog::showEvent(event);
 }

@@ -20,6 +20,7 @@
 #include "session/zuva_files.h"
 #include "windows/application.h"
 #include "catalogue/queries.h"
+#include "windows/queries/sort_box.h"
 #include "catalogue/settings_loader.h"
 
 namespace windows {
@@ -311,13 +312,7 @@ void TOknoElementarne::showEvent(QShowEvent* event) {
   logic_.Reset();
   writeWidgets();
   const std::vector<std::string> keys = files_ ? files_->ResultSortOrders() : std::vector<std::string>{};
-  ComboBox1->clear();
-  if (!keys.empty()) {
-    ComboBox1->addItem("bez sortowania");
-    for (const std::string& key : keys) ComboBox1->addItem(qt(key));
-    ComboBox1->setCurrentIndex(SortChoice(keys, Settings().querySort));
-  }
-  GroupBox1->setVisible(!keys.empty());
+  FillSortBox(*ComboBox1, *GroupBox1, keys, Settings().querySort);
   Memo1->setFocus();
   QDialog::showEvent(event);
 }
