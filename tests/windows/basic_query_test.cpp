@@ -407,9 +407,7 @@ class BasicQueryTest : public ::testing::Test {
   // zuva_tcp over a settings file of that text (the catalogue on the test server added), with
   // the pictures beside it.
   std::unique_ptr<TForm1> program(const std::string& utf8) {
-    const QDir bin(QCoreApplication::applicationDirPath());
-    for (const QString& name : bin.entryList({"*.bmp"}))
-      QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
+    folder.CopyBitmaps();
     startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
                                 "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Demo\nip=127.0.0.1\nport=" +
                                     std::to_string(server->port()) + "\nuser=-\n" + utf8);

@@ -128,9 +128,7 @@ class CollectionsTest : public ::testing::Test {
                                 "[KOLEKCJA]\nścieżka=.\\\n[MULTIMEDIA]\npath=" + files.path + "\n"
                                 "[KATALOG1]\nnazwa=Katalog\nip=127.0.0.1\nport=" +
                                     std::to_string(server->port()) + "\nuser=" + user + "\n");
-    const QDir bin(QCoreApplication::applicationDirPath());
-    for (const QString& name : bin.entryList({"*.bmp"}))
-      QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
+    folder.CopyBitmaps();
     window = StartZuvaTcp(app, {}, folder.path);
     ASSERT_NE(window->Session(), nullptr);
     ASSERT_TRUE(window->Session()->Opened());

@@ -74,10 +74,7 @@ struct DemoWindow : zuva_test::MessageCapture<> {
     startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
                                 "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Demo\nip=127.0.0.1\nport=" +
                                     std::to_string(server.port()) + "\nuser=anna\n" + extraSettings);
-    // The bitmaps beside the program, as an installation has them.
-    const QDir bin(QCoreApplication::applicationDirPath());
-    for (const QString& name : bin.entryList({"*.bmp"}))
-      QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
+    folder.CopyBitmaps();
     window = StartZuvaTcp(app, {}, folder.path);
   }
   // The tab of that caption made current; false when there is none.

@@ -185,9 +185,7 @@ class KdzWindowTest : public ::testing::Test, protected zuva_test::MessageCaptur
            extraSources;
   }
   void start() {
-    const QDir bin(QCoreApplication::applicationDirPath());
-    for (const QString& name : bin.entryList({"*.bmp"}))
-      QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
+    folder.CopyBitmaps();
     writeSettings(folder.file("ZUVA_TCP.INI"), settingsText());
     window = StartZuvaTcp(app, {}, folder.path);
   }

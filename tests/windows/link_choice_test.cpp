@@ -542,11 +542,7 @@ TEST(LinkChoiceProgram, ARecordChosenInTheLinksFromAFormFieldFillsTheField) {
   ASSERT_TRUE(server.started());
   Messages messages;
   startup_test::Folder folder;
-  {
-    const QDir bin(QCoreApplication::applicationDirPath());
-    for (const QString& name : bin.entryList({"*.bmp"}))
-      QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
-  }
+  folder.CopyBitmaps();
   startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
                               "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Katalog\nip=127.0.0.1\nport=" +
                                   std::to_string(server.port()) + "\nuser=anna\n");

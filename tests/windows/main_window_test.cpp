@@ -58,14 +58,6 @@ namespace {
 
 using zuva_test::countLines;
 
-// The bitmaps beside the program (browser buttons, check marks, the demo's report icon), as an
-// installation has them.
-void installIcons(const Folder& folder) {
-  const QDir bin(QCoreApplication::applicationDirPath());
-  for (const QString& name : bin.entryList({"*.bmp"}))
-    QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
-}
-
 // Logs in through the login dialog with anna's password.
 void loginAsAnna(TForm1& window);
 
@@ -107,7 +99,7 @@ class MainWindowTest : public ::testing::Test, protected zuva_test::MessageCaptu
   }
   // Starts the program over a settings file of that text in the folder.
   void start(const std::string& utf8, const std::vector<std::string>& args = {}) {
-    installIcons(folder);
+    folder.CopyBitmaps();
     writeSettings(folder.file(args.empty() ? "ZUVA_TCP.INI" : args[0] + ".INI"),
                   "[KOLEKCJA]\nścieżka=.\\\n" + utf8);
     window = StartZuvaTcp(app, args, folder.path);
@@ -355,7 +347,7 @@ TEST(MainWindowStates, EachAccessStateShowsItsMenusAndButtons) {
   ASSERT_TRUE(server.started());
   zuva_test::MessageCapture<> shownMessages;
   Folder folder;
-  installIcons(folder);
+  folder.CopyBitmaps();
   writeSettings(folder.file("ZUVA_TCP.INI"),
                 "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Demo\nip=127.0.0.1\nport=" +
                     std::to_string(server.port()) + "\nuser=anna\n");

@@ -534,9 +534,7 @@ TEST(ReaderServicesInTheProgram, AReservationLinkReservesACopyThatTheAccountThen
   TestServer server(readerServer());
   ASSERT_TRUE(server.started());
   startup_test::Folder folder;
-  const QDir bin(QCoreApplication::applicationDirPath());
-  for (const QString& name : bin.entryList({"*.bmp"}))
-    QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
+  folder.CopyBitmaps();
   startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
                               "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Katalog demonstracyjny\nip=127.0.0.1\n"
                               "port=" + std::to_string(server.port()) + "\nuser=demo\n");
@@ -615,9 +613,7 @@ TEST(ReaderServicesInTheProgram, AServerStoppedMidSessionIsReportedOnceByEachSer
   TestServer server(readerServer());
   ASSERT_TRUE(server.started());
   startup_test::Folder folder;
-  const QDir bin(QCoreApplication::applicationDirPath());
-  for (const QString& name : bin.entryList({"*.bmp"}))
-    QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
+  folder.CopyBitmaps();
   startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
                               "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Katalog demonstracyjny\nip=127.0.0.1\n"
                               "port=" + std::to_string(server.port()) + "\nuser=anna\n");

@@ -106,10 +106,7 @@ class ReportMenusTest : public ::testing::Test, protected zuva_test::MessageCapt
                                 "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Katalog\nip=127.0.0.1\nport=" +
                                     std::to_string(server->port()) + "\nuser=anna\n[NAKLEJKI]\nprogram=" +
                                     folder.file("bin/program") + "\n");
-    // The bitmaps beside the program, as an installation has them.
-    const QDir bin(QCoreApplication::applicationDirPath());
-    for (const QString& name : bin.entryList({"*.bmp"}))
-      QFile::copy(bin.filePath(name), QString::fromStdString(folder.file(name.toStdString())));
+    folder.CopyBitmaps();
     window = StartZuvaTcp(app, {}, folder.path);
     ASSERT_NE(window->Session(), nullptr);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers of the start-up tests: settings files written from UTF-8 text as CP1250, read back
 // as bytes, and short connection waits.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -44,6 +45,12 @@ struct Folder {
   QTemporaryDir dir;
   std::string path = QDir(dir.path()).canonicalPath().toStdString() + "/";
   std::string file(const std::string& name) const { return path + name; }
+  // The program's bitmaps beside it, as an installation has them.
+  void CopyBitmaps() const {
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const QString& name : bin.entryList({"*.bmp"}))
+      QFile::copy(bin.filePath(name), QString::fromStdString(file(name.toStdString())));
+  }
 };
 
 }  // namespace startup_test
