@@ -2,7 +2,6 @@
 
 #include "session/tcp_client.h"
 #include "session/zuva_files.h"
-#include "windows/application.h"
 
 namespace windows {
 
@@ -11,7 +10,5 @@ PrintoutValues printout_values(const session::zuva_files* files) {
   const session::TZuvaClient& c = files->Client();
   return {c.ServerInfo("instytucja"), c.ServerInfo("nalepka1"), c.ServerInfo("nalepka2")};
 }
-
-PrintoutValues printout_values() { return printout_values(CurrentFiles()); }
 
 }  // namespace windows

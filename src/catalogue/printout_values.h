@@ -18,7 +18,5 @@ struct PrintoutValues {
 // The values of the session's server; each is empty when the server gives none, and all are
 // empty without a session.
 PrintoutValues printout_values(const session::zuva_files* files);
-// The values of the current catalogue.
-PrintoutValues printout_values();
 
 }  // namespace windows

@@ -2,7 +2,6 @@
 
 #include "forms/external_programs.h"
 #include "forms/server_params.h"
-#include "printer/report_text_window.h"
 #include "retrieval/ala_coder.h"
 #include "session/coder.h"
 #include "session/message_boxes.h"
@@ -37,7 +36,7 @@ ProgramSettings& Settings() { return g_application->State().Settings(); }
 
 session::zuva_files* CurrentFiles() { return g_application ? g_application->State().Session() : nullptr; }
 
-Application::Application() : previous_(g_application) {
+Application::Application() : previous_(g_application), state_(SystemPrinter) {
   g_application = this;
   // The shared converters exist before the first window (the printer object and the report
   // preview are made by the run state).
@@ -85,8 +84,6 @@ Application::~Application() {
 void Application::SetPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> printerObject) {
   state_.SetPrinter(std::move(printerObject));
 }
-
-printer::TOknoZestawienia& Application::ReportTextWindow() { return madeOnFirstUse(reportText_); }
 
 void Application::catalogueMadeCurrent(Catalogue& catalogue) {
   // The long-lived windows that keep something of a session let go of it when its catalogue

@@ -6,16 +6,17 @@
 // The split:
 // - The state of the run is a RunState (run_state.h) owned here: the settings values and the
 //   registered settings sections, the current catalogue (opened, adopted and closed there, in the
-//   catalogue's order), the printer object and the report preview, the form engine's settings in
+//   catalogue's order), the printer object (the system's, made by the report library's
+//   SystemPrinter) with the report preview and text window, the form engine's settings in
 //   force and the keep-alive interval given back at the end. A window that needs any of it is
 //   given the RunState (or just the catalogue, or the settings) by its constructor.
 // - The windows made once for the run (the record editor, the links window, the login dialog, the
-//   link choice, the pickers, the query windows, the Z39.50 window, the import window, the report
-//   text window) and the collections' remembered state are owned here, each made on first use and
-//   freed with the application object. They reach one another through RunWindows
-//   (run_windows.h), which this object implements and hands to the windows it makes; their
-//   classes keep no instance() of their own, so a test that makes its own application object
-//   gets fresh ones. The catalogue's closing() reaches those already made, which let go of it.
+//   link choice, the pickers, the query windows, the Z39.50 window, the import window) and the
+//   collections' remembered state are owned here, each made on first use and freed with the
+//   application object. They reach one another through RunWindows (run_windows.h), which this
+//   object implements and hands to the windows it makes; their classes keep no instance() of
+//   their own, so a test that makes its own application object gets fresh ones. The catalogue's
+//   closing() reaches those already made, which let go of it.
 // - The windows' parts are joined here, not by the mains: the record editor's external commands
 //   (host_command), the server parameter forms' external commands, and the settings sections of
 //   the external-program table, the basic query, the Z39.50 window and the import window are set
@@ -60,7 +61,6 @@ class Application : public RunWindows {
   printer::TForm2& ReportPreview() { return state_.ReportPreview(); }
 
   // The windows made once for the run (run_windows.h), each on first use.
-  printer::TOknoZestawienia& ReportTextWindow() override;
   TOknoKDZ& OknoKDZ() override;
   TOknoEdycji& OknoEdycji() override;
   TOknoPowiazan& OknoPowiazan() override;
@@ -93,7 +93,6 @@ class Application : public RunWindows {
   std::unique_ptr<TWyborPowiazan> linkChoice_;
   std::unique_ptr<TOknoLogowania> login_;
   std::unique_ptr<TOknoZ3950> z3950_;
-  std::unique_ptr<printer::TOknoZestawienia> reportText_;
   std::unique_ptr<TOknoKDZ> kdz_;
   std::unique_ptr<TOknoListy> listPicker_;
   std::unique_ptr<TSmallBrowser> recordPicker_;

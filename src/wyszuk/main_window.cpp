@@ -49,7 +49,6 @@
 #include "session/zuva_files.h"
 #include "catalogue/catalogue.h"
 #include "windows/editor/converted_records.h"
-#include "windows/entry_points.h"
 #include "windows/main/login_dialog.h"
 #include "catalogue/access_states.h"
 #include "windows/editor/record_editor.h"

@@ -42,7 +42,6 @@
 #include "windows/import/kdz_window.h"
 #include "windows/links/link_choice.h"
 #include "windows/lookups/picker_windows.h"
-#include "windows/reports/program_printer.h"
 #include "windows/main/login_dialog.h"
 #include "catalogue/settings_loader.h"
 #include "windows/tabs/tab_layer.h"
@@ -449,7 +448,7 @@ TEST(DemoWorkFolder, APrintoutOfTheFirstRunIsThereInTheNext) {
         platform::PrinterList{{platform::pdfPrinter()}, 0});
     printerObject->SetPrintDialog(
         std::make_unique<platform::QtPrintDialog>([] { return Settings().workingFolder; }));
-    SetProgramPrinter(std::move(printerObject));
+    app.SetPrinter(std::move(printerObject));
     std::unique_ptr<TForm1> window = StartZuvaTcp(app, {}, work.path);
     ASSERT_NE(window->Session(), nullptr);
     window->ComboBox1->setEditText("A1");

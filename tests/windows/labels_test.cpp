@@ -34,7 +34,7 @@ std::unique_ptr<session::zuva_files> connect(const zuva_test::TestServer& server
 
 TEST(PrintoutValues, ComeFromTheCurrentCataloguesServer) {
   Application app;
-  const PrintoutValues none = printout_values();
+  const PrintoutValues none = printout_values(app.Session());
   EXPECT_EQ(none.instytucja + none.nalepka1 + none.nalepka2, "");
 
   zuva_test::TestServer server({"--kind", "ZUVA3"});
@@ -42,9 +42,9 @@ TEST(PrintoutValues, ComeFromTheCurrentCataloguesServer) {
   auto files = connect(server);
   ASSERT_TRUE(files->Opened());
   app.AdoptCatalogue(std::make_unique<Catalogue>(std::move(files)));
-  const PrintoutValues demo = printout_values();
+  const PrintoutValues demo = printout_values(app.Session());
   app.CloseCatalogue();
-  const PrintoutValues closed = printout_values();
+  const PrintoutValues closed = printout_values(app.Session());
   EXPECT_EQ(closed.instytucja + closed.nalepka1 + closed.nalepka2, "");
   EXPECT_EQ(demo.instytucja, "Miejska Biblioteka Publiczna w Łodzi"_cp);
   EXPECT_EQ(demo.nalepka1, "Biblioteka \"Pod Żółtą Lipą\""_cp);
@@ -66,7 +66,7 @@ TEST(Labels, ALabelReportGoesToTheProgramsLabelsFileWithTheCataloguesCaptions) {
   Settings().labelProgram = zuva_test::labelProgram();
   zuva_test::writeBytes(folder + "/report1.tmp", "A1|Pan Tadeusz\r\nA2|Lalka\r\n");
 
-  AppendLabelFile(folder + "/report1.tmp");
+  AppendLabelFile(app.State(), folder + "/report1.tmp");
   app.CloseCatalogue();
 
   EXPECT_EQ(zuva_test::readBytes(folder + "/NAKLEJKI.DAT"), "A1|Pan Tadeusz\r\nA2|Lalka\r\n");

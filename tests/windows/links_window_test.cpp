@@ -46,7 +46,7 @@
 #include "session/zuva_files.h"
 #include "windows/editing_session.h"
 #include "windows/application.h"
-#include "windows/reports/program_preview.h"
+#include "printer/report_preview_window.h"
 #include "printer/tbl_report.h"
 #include "windows/editor/record_ops.h"
 #include "catalogue/settings_loader.h"
@@ -91,6 +91,7 @@ class FakeHost : public LinksMainHost {
 // their hooks.
 class FakeView : public LinksWindowView {
  public:
+  using LinksWindowView::LinksWindowView;
   void Close() override { ++*closed; }
   void Busy(bool on) override {
     depth += on ? 1 : -1;
@@ -177,7 +178,7 @@ struct Fixture : zuva_test::MessageCapture<> {
   std::unique_ptr<session::zuva_files> files;
   std::unique_ptr<session::LMcollection> collection;
   FakeHost host;
-  FakeView view;
+  FakeView view{app.State()};
   LinksLogic logic{view};
   int closed = 0;
 };
@@ -308,9 +309,10 @@ TEST(LinksTree, RefreshRebuildsFromTheRootAndSelectsTheChangedRecord) {
 
   // Not showing: nothing happens.
   struct Hidden : LinksWindowView {
+    using LinksWindowView::LinksWindowView;
     bool Visible() const override { return false; }
     bool ReaderService(session::zuva_files&, const std::string&) override { return false; }
-  } hidden;
+  } hidden{fx.app.State()};
   fx.logic.SetView(hidden);
   fx.logic.RefreshLinks("A3");
   EXPECT_EQ(fx.logic.CurrentRecord(), fx.rn("A5"));
@@ -443,7 +445,7 @@ TEST(LinksCommands, TheReportRunsOverTheWindowsOwnRememberedValues) {
   EXPECT_EQ(zuva_test::countLines(fx.server.trace(), "100 3 report=6"), 1);
   // The result is a report file, shown in the preview under the report's name.
   EXPECT_EQ(zuva_test::readBytes(fx.folder + "raport.tmp").substr(0, 13), "[REPORT 1000 ");
-  printer::TForm2& preview = ReportPreviewWindow();
+  printer::TForm2& preview = fx.app.ReportPreview();
   EXPECT_TRUE(preview.isVisible());
   EXPECT_EQ(preview.windowTitle().toStdString(), "Tabela lat");
   const auto* table = dynamic_cast<const printer::tbl_report*>(preview.Logic().Report());
@@ -532,7 +534,7 @@ class LinksEditing : public zuva_test::EditingSession {
 
   std::unique_ptr<session::LMcollection> collection;
   FakeHost host;
-  FakeView view;
+  FakeView view{app.State()};
   LinksLogic logic{view};
   int closed = 0;
   std::optional<session::ScopedCollectionFolder> collectionFolder;  // the test's folder while it runs

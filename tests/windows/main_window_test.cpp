@@ -31,7 +31,6 @@
 #include "common/z3950_target.h"
 #include "windows/import/kdz_window.h"
 #include "forms/param_dialog.h"
-#include "windows/entry_points.h"
 #include "windows/queries/z3950_window.h"
 #include "platform/message_dialog.h"
 #include "session/collection.h"

@@ -35,10 +35,9 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
-#include "windows/entry_points.h"
 #include "windows/application.h"
 #include "windows/main/main_window.h"
-#include "windows/reports/program_printer.h"
+#include "printer/brevotan_printers.h"
 #include "catalogue/settings_loader.h"
 #include "session/tcp_edytor.h"
 #include "windows/tabs/tab_layer.h"
@@ -281,7 +280,7 @@ struct SlipPrinters {
       if (!files.empty()) files.pop_front();
       return f;
     });
-    SetProgramPrinter(std::move(object));
+    App()->SetPrinter(std::move(object));
   }
   static std::function<bool(platform::Printer&)> choose(const std::string& name, const std::string& pdfFile = {}) {
     return [=](platform::Printer& p) {

@@ -42,8 +42,6 @@
 #include "session/message_boxes.h"
 #include "startup_test_util.h"
 #include "windows/application.h"
-#include "windows/reports/program_preview.h"
-#include "windows/reports/program_printer.h"
 #include "catalogue/settings_loader.h"
 
 using namespace windows;
@@ -82,7 +80,7 @@ class ReportMenusTest : public ::testing::Test, protected zuva_test::MessageCapt
     list.defaultIndex = 0;
     auto object = std::make_unique<printer::BrevotanDefaultPrinter>(list);
     object->SetPrintDialog(std::make_unique<Confirm>());
-    SetProgramPrinter(std::move(object));
+    app.SetPrinter(std::move(object));
     QDir().mkpath(QString::fromStdString(folder.file("bin")));
     QFile::copy(QString::fromStdString(zuva_test::labelProgram()), QString::fromStdString(folder.file("bin/program")));
   }
@@ -160,7 +158,7 @@ TEST_F(ReportMenusTest, CardResultsOpenTheCardWindow) {
     EXPECT_NE(qobject_cast<printer::TKarta3*>(w), nullptr) << w->metaObject()->className();
     owner = w->parentWidget();
   });
-  EXPECT_EQ(owner, &app.ReportTextWindow());
+  EXPECT_EQ(owner, &app.State().ReportTextWindow());
   EXPECT_EQ(boxes, std::vector<std::string>{});
   EXPECT_EQ(plain, std::vector<std::string>{});
 }
@@ -339,7 +337,7 @@ TEST_F(ReportMenusTest, FormattedTableAndUnknownResults) {
     d->findChild<QLineEdit*>("do")->setText("1990");
     d->executeButton()->click();
   });
-  printer::TForm2& preview = ReportPreviewWindow();
+  printer::TForm2& preview = app.ReportPreview();
   EXPECT_TRUE(preview.isVisible());
   EXPECT_EQ(zuva_test::countLines(server->trace(), "100 3 report=10"), 1);
   const auto* table = dynamic_cast<const printer::tbl_report*>(preview.Logic().Report());

@@ -130,9 +130,9 @@ TEST(ReportRunner, EachScopeSendsItsRecordsIntoOneResultFile) {
   Modals modals;
   const session::zuva_report& titles = fx.report(1);  // TEXT, no form
 
-  ZestawienieKolekcjiLokalnej(*fx.files, fx.collection, titles);
-  ZestawienieKolekcjiZdalnej(*fx.files, titles);
-  ZestawienieRekorduWyroznionego(*fx.files, titles, "");
+  ZestawienieKolekcjiLokalnej(fx.app.State(), *fx.files, fx.collection, titles);
+  ZestawienieKolekcjiZdalnej(fx.app.State(), *fx.files, titles);
+  ZestawienieRekorduWyroznionego(fx.app.State(), *fx.files, titles, "");
   EXPECT_EQ(fx.boxes, (std::vector<std::string>{"Kolekcja lokalna jest pusta", "Brak kolekcji zdalnej",
                                                 "Żaden rekord nie został wyróżniony"}));
   EXPECT_TRUE(reportLines(fx.server).empty());
@@ -144,7 +144,7 @@ TEST(ReportRunner, EachScopeSendsItsRecordsIntoOneResultFile) {
 
   fx.add("A5");
   fx.add("A1");
-  ZestawienieKolekcjiLokalnej(*fx.files, fx.collection, titles);
+  ZestawienieKolekcjiLokalnej(fx.app.State(), *fx.files, fx.collection, titles);
   EXPECT_EQ(reportLines(fx.server),
             (std::vector<std::string>{"100 2 report=1 records=A1|A5|", "100 2 report=1"}));
   std::vector<std::string> seen = modals.take();
@@ -152,7 +152,7 @@ TEST(ReportRunner, EachScopeSendsItsRecordsIntoOneResultFile) {
   EXPECT_EQ(seen[0].rfind("Zestawienie Lista tytułów\n\n1. ", 0), 0u) << seen[0];
   EXPECT_TRUE(QFile::exists(QString::fromStdString(fx.resultFile())));
 
-  ZestawienieRekorduWyroznionego(*fx.files, titles, "A3");
+  ZestawienieRekorduWyroznionego(fx.app.State(), *fx.files, titles, "A3");
   EXPECT_EQ(reportLines(fx.server).at(2), "100 2 report=1 records=A3");
   EXPECT_EQ(modals.take().size(), 1u);
 
@@ -160,7 +160,7 @@ TEST(ReportRunner, EachScopeSendsItsRecordsIntoOneResultFile) {
   ASSERT_NE(set, 0);
   fx.boxes.clear();  // the query's own count
   fx.files->SetRemoteCollection(set);
-  ZestawienieKolekcjiZdalnej(*fx.files, titles);
+  ZestawienieKolekcjiZdalnej(fx.app.State(), *fx.files, titles);
   EXPECT_EQ(reportLines(fx.server).back(), "100 1 report=1");
   seen = modals.take();
   ASSERT_EQ(seen.size(), 1u);
@@ -179,14 +179,14 @@ TEST(ReportRunner, OnlyTheParametersOnlyRunKeepsTheDialogsResult) {
   const session::zuva_report& years = fx.report(3);  // TEXT with a form over od and do
 
   // Cancelled: nothing sent, no file, the memory as it was.
-  ZestawienieBezRekordow(*fx.files, years);
+  ZestawienieBezRekordow(fx.app.State(), *fx.files, years);
   EXPECT_EQ(modals.take(), std::vector<std::string>{"Parametry Wydawnictwa z lat"});
   EXPECT_TRUE(reportLines(fx.server).empty());
   EXPECT_FALSE(QFile::exists(QString::fromStdString(fx.resultFile())));
   EXPECT_EQ(Settings().reportParameters, "a|1|od|1990|");
 
   modals.add([](forms::TOknoParametrow& d) { setDo(d, "2005"); });
-  ZestawienieBezRekordow(*fx.files, years);
+  ZestawienieBezRekordow(fx.app.State(), *fx.files, years);
   EXPECT_EQ(reportLines(fx.server), std::vector<std::string>{"100 3 report=3"});
   std::vector<std::string> seen = modals.take();
   ASSERT_EQ(seen.size(), 2u);
@@ -200,12 +200,12 @@ TEST(ReportRunner, OnlyTheParametersOnlyRunKeepsTheDialogsResult) {
   withWindow.par = fx.report(3).par;
   fx.add("A1");
   modals.add([](forms::TOknoParametrow& d) { setDo(d, "2000"); });
-  ZestawienieKolekcjiLokalnej(*fx.files, fx.collection, withWindow);
+  ZestawienieKolekcjiLokalnej(fx.app.State(), *fx.files, fx.collection, withWindow);
   EXPECT_EQ(reportLines(fx.server).at(1), "100 7 report=1 records=A1| parameters=od|1990|do|2000|");
   EXPECT_EQ(modals.take().size(), 2u);
   EXPECT_EQ(Settings().reportParameters, "a|1|od|1990|do|2005|");
   // The highlighted record cancelled: nothing sent.
-  ZestawienieRekorduWyroznionego(*fx.files, withWindow, "A1");
+  ZestawienieRekorduWyroznionego(fx.app.State(), *fx.files, withWindow, "A1");
   EXPECT_EQ(modals.take(), std::vector<std::string>{"Parametry Lista tytułów"});
   EXPECT_EQ(reportLines(fx.server).size(), 3u);
   EXPECT_TRUE(fx.boxes.empty());
@@ -215,7 +215,7 @@ TEST(ReportRunner, AFailedRequestSaysWhyOnce) {
   {
     RunnerFixture fx({"--fail-files"});
     Modals modals;
-    ZestawienieRekorduWyroznionego(*fx.files, fx.report(1), "A1");
+    ZestawienieRekorduWyroznionego(fx.app.State(), *fx.files, fx.report(1), "A1");
     EXPECT_EQ(fx.boxes, std::vector<std::string>{"Nie udało się utworzyć zestawienia"});
     EXPECT_TRUE(modals.take().empty());
   }
@@ -224,7 +224,7 @@ TEST(ReportRunner, AFailedRequestSaysWhyOnce) {
     RunnerFixture fx;
     Modals modals;
     Settings().workingFolder = fx.folder + "nie ma/";
-    ZestawienieRekorduWyroznionego(*fx.files, fx.report(1), "A1");
+    ZestawienieRekorduWyroznionego(fx.app.State(), *fx.files, fx.report(1), "A1");
     ASSERT_EQ(fx.boxes.size(), 1u);
     EXPECT_EQ(fx.boxes[0], platform::cp1250ToUtf8(fx.files->Client().FileErrorText()));
     EXPECT_NE(fx.boxes[0], "Nie udało się utworzyć zestawienia");
@@ -235,7 +235,7 @@ TEST(ReportRunner, AFailedRequestSaysWhyOnce) {
     RunnerFixture fx({"--close-mid-reply", "100"});
     Modals modals;
     fx.add("A1");
-    ZestawienieKolekcjiLokalnej(*fx.files, fx.collection, fx.report(1));
+    ZestawienieKolekcjiLokalnej(fx.app.State(), *fx.files, fx.collection, fx.report(1));
     ASSERT_EQ(fx.boxes.size(), 1u);
     EXPECT_EQ(fx.boxes[0], platform::cp1250ToUtf8(fx.files->Client().ErrorText()));
     EXPECT_TRUE(modals.take().empty());
@@ -249,9 +249,9 @@ TEST(ReportRunner, ResultsAreShownByTheirKind) {
   zuva_test::writeBytes(fx.folder + "wynik.csv", "a;b\r\n");
 
   r.lan = "XYZ";
-  PokazWynikZestawienia(r, fx.folder + "wynik.csv");
+  PokazWynikZestawienia(fx.app.State(), r, fx.folder + "wynik.csv");
   r.lan = "text";  // kinds compare exactly
-  PokazWynikZestawienia(r, fx.folder + "wynik.csv");
+  PokazWynikZestawienia(fx.app.State(), r, fx.folder + "wynik.csv");
   EXPECT_EQ(fx.boxes, (std::vector<std::string>{"Nieznany typ zestawienia \"XYZ\"",
                                                 "Nieznany typ zestawienia \"text\""}));
   EXPECT_TRUE(modals.take().empty());
@@ -271,15 +271,16 @@ TEST(ReportRunner, AFileReportProposesAPlainNameFromItsFirstPattern) {
     EXPECT_EQ(DefaultResultName(c.mask), c.name) << c.mask;
 
   // No save dialog (no main window): a cancelled run.
+  Application app;
   session::zuva_report r;
   r.lan = "PLIK";
   r.opt = "Arkusz|*.xls";
-  EXPECT_EQ(PlikWynikowy(r), "");
+  EXPECT_EQ(PlikWynikowy(app.State(), r), "");
   std::vector<std::string> asked;
   const ScopedReportSaveDialog dialog([&](const std::string& name, const std::string& mask) {
     asked = {name, mask};
     return std::string("/tmp/x.xls");
   });
-  EXPECT_EQ(PlikWynikowy(r), "/tmp/x.xls");
+  EXPECT_EQ(PlikWynikowy(app.State(), r), "/tmp/x.xls");
   EXPECT_EQ(asked, (std::vector<std::string>{"raport.xls", "Arkusz|*.xls"}));
 }

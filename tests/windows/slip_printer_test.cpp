@@ -6,12 +6,12 @@
 #include "common/pdf_tools.h"
 #include "common/test_support.h"
 #include "platform/message_dialog.h"
+#include "printer/brevotan_printers.h"
 #include "printer/device_block.h"
 #include "session/ini_file.h"
 #include "startup_test_util.h"
 #include "windows/main/main_window.h"
 #include "windows/application.h"
-#include "windows/reports/program_printer.h"
 #include "catalogue/settings_loader.h"
 
 using namespace windows;
@@ -41,7 +41,7 @@ class SlipPrinterTest : public ::testing::Test {
     list.defaultIndex = 0;
     auto object = std::make_unique<printer::BrevotanDefaultPrinter>(list);
     object->SetPrintDialog(std::make_unique<ChooseRewersy>(&shown));
-    SetProgramPrinter(std::move(object));
+    app.SetPrinter(std::move(object));
   }
   void TearDown() override { window.reset(); }
   void start(const std::string& utf8) {

@@ -89,6 +89,7 @@ class FakeHost : public TabsHost {
   bool ReaderAction(session::zuva_files& files, const std::string& command) override {
     return App() && App()->Readers().reader_action_dialog(files, command);
   }
+  RunState& State() override { return App()->State(); }
 
   std::vector<std::string> take() { return std::exchange(calls, {}); }
 

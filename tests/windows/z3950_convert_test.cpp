@@ -21,7 +21,6 @@
 #include "startup_test_util.h"
 #include "windows/application.h"
 #include "windows/editor/converted_records.h"
-#include "windows/entry_points.h"
 #include "catalogue/settings_loader.h"
 #include "windows/queries/z3950_window.h"
 #include "windows/tabs/tab_layer.h"

@@ -19,7 +19,6 @@
 #include "session/wait_window.h"
 #include "startup_test_util.h"
 #include "windows/application.h"
-#include "windows/entry_points.h"
 #include "catalogue/settings_loader.h"
 #include "windows/queries/z3950_window.h"
 

@@ -25,7 +25,6 @@
 #include "session/my_record.h"
 #include "startup_test_util.h"
 #include "windows/application.h"
-#include "windows/entry_points.h"
 #include "windows/lookups/picker_windows.h"
 #include "catalogue/settings_loader.h"
 #include "windows/queries/z3950_window.h"

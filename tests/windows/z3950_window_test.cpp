@@ -28,7 +28,6 @@
 #include "session/message_boxes.h"
 #include "startup_test_util.h"
 #include "windows/application.h"
-#include "windows/entry_points.h"
 #include "catalogue/settings_loader.h"
 
 using namespace windows;

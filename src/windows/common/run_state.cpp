@@ -1,13 +1,17 @@
 #include "windows/common/run_state.h"
 
+#include "printer/brevotan_printers.h"
 #include "printer/report_preview_window.h"
+#include "printer/report_text_window.h"
 #include "session/message_boxes.h"
 #include "session/wait_window.h"
-#include "windows/reports/program_printer.h"
 
 namespace windows {
 
-RunState::RunState() : keepAliveBefore_(session::KeepAliveInterval()) { SetPrinter(nullptr); }
+RunState::RunState(SystemPrinterMaker systemPrinter)
+    : keepAliveBefore_(session::KeepAliveInterval()), systemPrinter_(std::move(systemPrinter)) {
+  SetPrinter(nullptr);
+}
 
 RunState::~RunState() {
   CloseCatalogue();
@@ -16,8 +20,13 @@ RunState::~RunState() {
 
 void RunState::SetPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> printerObject) {
   preview_.reset();
-  printer_ = printerObject ? std::move(printerObject) : SystemPrinter([this] { return settings_.workingFolder; });
+  printer_ = printerObject ? std::move(printerObject) : systemPrinter_([this] { return settings_.workingFolder; });
   preview_ = std::make_unique<printer::TForm2>(*printer_, [this] { return settings_.workingFolder; });
+}
+
+printer::TOknoZestawienia& RunState::ReportTextWindow() {
+  if (!reportText_) reportText_ = std::make_unique<printer::TOknoZestawienia>();
+  return *reportText_;
 }
 
 session::zuva_files* RunState::Session() const {

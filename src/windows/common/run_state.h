@@ -1,9 +1,9 @@
 #pragma once
 // The state of one run, below the windows: the program-wide settings values and the windows'
 // registered settings sections, the current catalogue, the printer object with the report
-// preview over it, the form engine's settings in force and the session library's keep-alive
-// interval (given back as it was when the run state goes). The application object owns one and
-// hands it to the windows that need it; a test makes its own.
+// preview and the report text window over it, the form engine's settings in force and the session
+// library's keep-alive interval (given back as it was when the run state goes). The application
+// object owns one and hands it to the windows that need it; a test makes its own.
 //
 // The current catalogue: one at a time. OpenCatalogue makes one on a host and port; a session
 // the login dialog opened itself is handed over with AdoptCatalogue. Closing keeps the order the
@@ -23,13 +23,20 @@
 namespace printer {
 class BrevotanDefaultPrinter;
 class TForm2;
+class TOknoZestawienia;
 }  // namespace printer
 
 namespace windows {
 
 class RunState {
  public:
-  RunState();
+  // Makes the system's printer object, its print dialog and file question starting in the folder
+  // the function given gives when they open.
+  using SystemPrinterMaker =
+      std::function<std::unique_ptr<printer::BrevotanDefaultPrinter>(std::function<std::string()> workingFolder)>;
+
+  // systemPrinter makes the printer object now and again whenever SetPrinter is given none.
+  explicit RunState(SystemPrinterMaker systemPrinter);
   ~RunState();
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
@@ -64,16 +71,21 @@ class RunState {
   void SetPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> printerObject);
   // The report preview window over the printer object.
   printer::TForm2& ReportPreview() { return *preview_; }
+  // The report text window "Zestawienie" (text, formatted and card results), made with the first
+  // report shown.
+  printer::TOknoZestawienia& ReportTextWindow();
 
  private:
-  // Freed in the reverse order: the catalogue first, then the report preview, the printer
-  // object it prints on, and the settings last.
+  // Freed in the reverse order: the catalogue first, then the report windows, the printer
+  // object they print on, and the settings last.
   ProgramSettings settings_;
   settings_sections::Registry sections_;
   forms::FormSettingsOwner formSettings_;  // the form engine's settings and the picture folders
   int keepAliveBefore_;  // the session library's keep-alive interval, given back at the end
+  SystemPrinterMaker systemPrinter_;
   std::unique_ptr<printer::BrevotanDefaultPrinter> printer_;
   std::unique_ptr<printer::TForm2> preview_;  // prints on printer_
+  std::unique_ptr<printer::TOknoZestawienia> reportText_;
   std::function<void(Catalogue&)> whenCurrent_;
   std::unique_ptr<Catalogue> current_;
   Catalogue* closing_ = nullptr;  // the catalogue that closes now, during its Close()

@@ -2,10 +2,6 @@
 // The windows made once for a run, as the windows reach one another: the owner of the windows
 // (the application object) implements this and hands it to the windows it makes, so a window
 // names the one it needs without knowing who owns them. Each is made on first use.
-namespace printer {
-class TOknoZestawienia;
-}
-
 namespace windows {
 
 class ReaderServices;
@@ -30,8 +26,6 @@ class RunWindows {
   // The state of the run the windows work in.
   virtual RunState& State() = 0;
 
-  // The report text window "Zestawienie", made with the first report shown.
-  virtual printer::TOknoZestawienia& ReportTextWindow() = 0;
   virtual TOknoKDZ& OknoKDZ() = 0;                      // the import window
   virtual TOknoEdycji& OknoEdycji() = 0;                // the record editor "Otwarte rekordy"
   virtual TOknoPowiazan& OknoPowiazan() = 0;            // the links window "Schemat powiązań"

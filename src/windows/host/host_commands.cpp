@@ -21,7 +21,6 @@
 #include "session/my_record.h"
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
-#include "windows/entry_points.h"
 #include "windows/lookups/authority_windows.h"
 #include "windows/reports/labels.h"
 #include "catalogue/pickers.h"
@@ -492,7 +491,7 @@ std::string host_command(RunWindows& run, TOknoEdycji& editor, const std::string
         session::ShowError("Przed wydrukiem naklejki trzeba wypełnić identyfikator!"_cp);
         return {};
       }
-      AddLabel(identifier, afterBar(command));
+      AddLabel(run.State(), identifier, afterBar(command));
       return {};
     }
     case 'D':

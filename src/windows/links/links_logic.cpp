@@ -13,7 +13,6 @@
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
 #include "catalogue/edit_forms_setup.h"
-#include "windows/reports/labels.h"
 #include "catalogue/link_commands.h"
 #include "windows/editor/record_editor.h"
 #include "windows/editor/record_ops.h"
@@ -380,7 +379,7 @@ void LinksLogic::link_action(const std::string& command) {
       return;
     }
     case LinkKind::Labels:
-      for (const auto& [code, text] : c.labels) AddLabel(code, text);
+      for (const auto& [code, text] : c.labels) view().AddLabel(code, text);
       return;
     case LinkKind::Program:
       view().StartProgram(c.arg1, c.hasFolder ? c.arg2 : std::string());

@@ -108,6 +108,8 @@ class LinksView {
   virtual void StartProgram(const std::string& program, const std::string& folder) = 0;
   virtual void ShowReport(const std::string& title, const std::string& reportFile) = 0;
   virtual void ReportFailed(session::TZuvaClient& client) = 0;
+  // A label line (code + "|" + text) added for the label program of a "BAR" command.
+  virtual void AddLabel(const std::string& code, const std::string& text) = 0;
 };
 
 class LinksLogic {

@@ -29,13 +29,13 @@
 #include "session/zuva_files.h"
 #include "windows/common/record_view_width.h"
 #include "windows/links/links_tree_widget.h"
-#include "windows/entry_points.h"
 #include "catalogue/link_commands.h"
 #include "windows/services/reader_services.h"
 #include "windows/common/run_state.h"
 #include "windows/common/run_windows.h"
 #include "catalogue/access_states.h"
 #include "windows/editor/record_editor.h"
+#include "windows/reports/labels.h"
 #include "windows/reports/report_runner.h"
 #include "catalogue/settings_loader.h"
 #include "windows/reports/table_reports.h"
@@ -105,9 +105,12 @@ void LinksWindowView::StartProgram(const std::string& program, const std::string
   session::RunProgram(program, forms::quote_argument(Settings().programFolder), folder, kShowMode);
 }
 void LinksWindowView::ShowReport(const std::string& title, const std::string& reportFile) {
-  PokazPlikZestawienia(title, reportFile);
+  PokazPlikZestawienia(state_, title, reportFile);
 }
 void LinksWindowView::ReportFailed(session::TZuvaClient& client) { ReportRequestFailed(client); }
+void LinksWindowView::AddLabel(const std::string& code, const std::string& text) {
+  windows::AddLabel(state_, code, text);
+}
 
 // ---- the window ----
 
@@ -131,7 +134,7 @@ QIcon nodeIcon(const char* file) {
 
 
 TOknoPowiazan::TOknoPowiazan(RunWindows& run)
-    : QMainWindow(nullptr), run_(run), logic_(static_cast<LinksView&>(*this)) {
+    : QMainWindow(nullptr), LinksWindowView(run.State()), run_(run), logic_(static_cast<LinksView&>(*this)) {
   setObjectName("TOknoPowiazan");
   setWindowTitle(platform::toQt("Schemat powiązań"_cp));
   resize(640, 600);

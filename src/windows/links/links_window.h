@@ -34,6 +34,7 @@ struct zuva_report;
 namespace windows {
 
 class RecordViewWidth;
+class RunState;
 class RunWindows;
 
 // "Sortuj składniki": one subordinate sort order.
@@ -53,9 +54,11 @@ class TMyItem : public QAction {
 // The links logic's boxes, cursor, dialogs and windows as the program shows them: its own error
 // box, message and question boxes, wait cursor, parameter forms, editor, picture viewer, report
 // preview and program launcher. The reader services are the run's: the links window gives them.
-// It draws nothing: the links window does.
+// It draws nothing: the links window does. The report preview, the label output and their settings
+// are run's.
 class LinksWindowView : public LinksView {
  public:
+  explicit LinksWindowView(RunState& run) : state_(run) {}
   void ShowError(const std::string& text) override;
   void ShowMessage(const std::string& text) override;
   bool AskYesNo(const std::string& question) override;
@@ -71,6 +74,10 @@ class LinksWindowView : public LinksView {
   void StartProgram(const std::string& program, const std::string& folder) override;
   void ShowReport(const std::string& title, const std::string& reportFile) override;
   void ReportFailed(session::TZuvaClient& client) override;
+  void AddLabel(const std::string& code, const std::string& text) override;
+
+ private:
+  RunState& state_;
 };
 
 class TOknoPowiazan : public QMainWindow, private LinksWindowView {

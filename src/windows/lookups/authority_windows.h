@@ -271,7 +271,7 @@ class TOknoKHWNowe : public QDialog {
   std::function<void()> pending_;  // the record button's call, run once the window is closed
 };
 
-// The entry points (declared with the other windows' in entry_points.h).
+// What the other windows open: the authority file and search dialogs, and the exact lookup.
 std::string khw_file_dialog(session::zuva_files& files, const session::zuva_KHW& file, char mode,
                             const std::string& text);
 std::string khw_search_dialog(session::zuva_files& files, const std::string& text, const std::string& letter);

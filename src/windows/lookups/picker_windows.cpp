@@ -26,7 +26,6 @@
 #include "session/run_program.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
-#include "windows/entry_points.h"
 #include "catalogue/link_commands.h"
 #include "catalogue/index_source.h"
 

@@ -42,7 +42,8 @@
 #include "windows/queries/compound_query.h"
 #include "windows/services/collections.h"
 #include "windows/main/catalogue_menu_items.h"
-#include "windows/entry_points.h"
+#include "windows/reports/loan_slips.h"
+#include "windows/reports/report_runner.h"
 #include "windows/lookups/authority_windows.h"
 #include "catalogue/queries.h"
 #include "windows/services/reader_services.h"
@@ -654,18 +655,18 @@ void TForm1::Zamawianie1Click() {
 
 void TForm1::Rekordykolekcjizdalnej1Click() {
   session::zuva_files* s = Session();
-  if (const session::zuva_report* r = tabs_->ChosenReport(); r && s) ZestawienieKolekcjiZdalnej(*s, *r);
+  if (const session::zuva_report* r = tabs_->ChosenReport(); r && s) ZestawienieKolekcjiZdalnej(run_.State(), *s, *r);
 }
 
 void TForm1::Rekordykolekcjilokalnej2Click() {
   session::zuva_files* s = Session();
-  if (const session::zuva_report* r = tabs_->ChosenReport(); r && s) ZestawienieKolekcjiLokalnej(*s, LocalCollection(), *r);
+  if (const session::zuva_report* r = tabs_->ChosenReport(); r && s) ZestawienieKolekcjiLokalnej(run_.State(), *s, LocalCollection(), *r);
 }
 
 void TForm1::Biecyrekord1Click() {
   session::zuva_files* s = Session();
   if (const session::zuva_report* r = tabs_->ChosenReport(); r && s)
-    ZestawienieRekorduWyroznionego(*s, *r, identifierText());
+    ZestawienieRekorduWyroznionego(run_.State(), *s, *r, identifierText());
 }
 
 void TForm1::Podstawyuytkowania1Click() {

@@ -1,24 +1,26 @@
 #include "windows/reports/labels.h"
 
 #include "catalogue/printout_values.h"
-#include "catalogue/settings_loader.h"
+#include "windows/common/run_state.h"
 
 namespace windows {
 
-printer::LabelOutput label_output() {
-  const PrintoutValues values = printout_values();
+printer::LabelOutput label_output(RunState& run) {
+  const PrintoutValues values = printout_values(run.Session());
   printer::LabelOutput output;
-  output.labelsFile = Settings().labelsFile;
-  output.program = Settings().labelProgram;
+  output.labelsFile = run.Settings().labelsFile;
+  output.program = run.Settings().labelProgram;
   output.caption1 = values.nalepka1;
   output.caption2 = values.nalepka2;
   return output;
 }
 
-void AddLabel(const std::string& code, const std::string& text) {
-  printer::AddLabel(label_output(), code, text);
+void AddLabel(RunState& run, const std::string& code, const std::string& text) {
+  printer::AddLabel(label_output(run), code, text);
 }
 
-void AppendLabelFile(const std::string& resultFile) { printer::AppendLabelFile(label_output(), resultFile); }
+void AppendLabelFile(RunState& run, const std::string& resultFile) {
+  printer::AppendLabelFile(label_output(run), resultFile);
+}
 
 }  // namespace windows

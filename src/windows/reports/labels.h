@@ -7,14 +7,16 @@
 
 namespace windows {
 
-// What a label addition uses now: the labels file and program of the program's settings and the
-// caption lines of the current catalogue. The one place the program's label settings are read.
-printer::LabelOutput label_output();
+class RunState;
+
+// What a label addition uses now: the labels file and program of run's settings and the caption
+// lines of its current catalogue. The one place the program's label settings are read.
+printer::LabelOutput label_output(RunState& run);
 
 // Adds the label line code + "|" + text and starts the label program (link commands "BAR" and
 // the editor's host command B).
-void AddLabel(const std::string& code, const std::string& text);
+void AddLabel(RunState& run, const std::string& code, const std::string& text);
 // Appends every line of a label report's result file and starts the label program.
-void AppendLabelFile(const std::string& resultFile);
+void AppendLabelFile(RunState& run, const std::string& resultFile);
 
 }  // namespace windows

@@ -1,7 +1,5 @@
 #include "windows/reports/program_printer.h"
 
-#include "windows/application.h"
-
 namespace windows {
 
 std::unique_ptr<printer::BrevotanDefaultPrinter> SystemPrinter(std::function<std::string()> workingFolder) {
@@ -9,12 +7,6 @@ std::unique_ptr<printer::BrevotanDefaultPrinter> SystemPrinter(std::function<std
   object->SetPrintDialog(std::make_unique<platform::QtPrintDialog>(workingFolder));
   object->SetFileQuestion(platform::savePdfQuestion(std::move(workingFolder)));
   return object;
-}
-
-printer::BrevotanDefaultPrinter& ProgramPrinter() { return App()->Printer(); }
-
-void SetProgramPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> printerObject) {
-  App()->SetPrinter(std::move(printerObject));
 }
 
 }  // namespace windows

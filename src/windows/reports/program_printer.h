@@ -1,7 +1,8 @@
 #pragma once
-// The program's printer object with the program's print dialog: the run state makes one before the
-// first window and keeps it for the run. The print dialog and the question for a "PDF" command's
-// file start in the working folder of the settings.
+// The program's printer object with the program's print dialog: the application object hands the
+// maker to the run state, which makes one before the first window and keeps it for the run. The
+// print dialog and the question for a "PDF" command's file start in the working folder of the
+// settings.
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,8 +14,5 @@ namespace windows {
 // A printer object over the system's printers with the program's print dialog and PDF question,
 // both starting in the folder workingFolder gives when they open.
 std::unique_ptr<printer::BrevotanDefaultPrinter> SystemPrinter(std::function<std::string()> workingFolder);
-
-printer::BrevotanDefaultPrinter& ProgramPrinter();
-void SetProgramPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> printerObject);
 
 }  // namespace windows

@@ -15,10 +15,9 @@
 #include "session/message_boxes.h"
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
-#include "windows/application.h"
+#include "printer/brevotan_printers.h"
+#include "windows/common/run_state.h"
 #include "windows/reports/labels.h"
-#include "windows/reports/program_printer.h"
-#include "catalogue/settings_loader.h"
 #include "windows/reports/table_reports.h"
 
 namespace windows {
@@ -35,13 +34,13 @@ ReportSaveDialog& saveDialog() {
 // The report's parameters: the filtered dialog over the report parameter memory when the report has
 // a form (always in the parameters-only run). nullopt when cancelled; "" without a form. The
 // complete result lands in complete.
-std::optional<std::string> askParameters(session::zuva_files& files, const session::zuva_report& report,
-                                         bool always, std::string& complete) {
-  complete = Settings().reportParameters;
+std::optional<std::string> askParameters(RunState& run, session::zuva_files& files,
+                                         const session::zuva_report& report, bool always, std::string& complete) {
+  complete = run.Settings().reportParameters;
   if (report.par.empty() && !always) return std::string();
   std::string result;
   forms::files_script_session scripts(files);
-  forms::run_server_form_filtered(report.nam, Settings().workingFolder, report.par, result, complete,
+  forms::run_server_form_filtered(report.nam, run.Settings().workingFolder, report.par, result, complete,
                                   report.act, scripts.WhileOpen());
   if (result.empty()) return std::nullopt;
   return result;
@@ -53,9 +52,9 @@ std::optional<std::string> optional(const std::string& parameters) {
 }
 
 // The result of a request: shown by the kind on success, the failure said otherwise.
-void finish(session::zuva_files& files, const session::zuva_report& report, const std::string& resultFile,
-            bool ok) {
-  if (ok) PokazWynikZestawienia(report, resultFile);
+void finish(RunState& run, session::zuva_files& files, const session::zuva_report& report,
+            const std::string& resultFile, bool ok) {
+  if (ok) PokazWynikZestawienia(run, report, resultFile);
   else ReportRequestFailed(files.Client());
 }
 
@@ -71,68 +70,68 @@ void ReportRequestFailed(session::TZuvaClient& client) {
   else session::ShowError("Nie udało się utworzyć zestawienia"_cp);
 }
 
-void ZestawienieKolekcjiZdalnej(session::zuva_files& files, const session::zuva_report& report) {
+void ZestawienieKolekcjiZdalnej(RunState& run, session::zuva_files& files, const session::zuva_report& report) {
   const std::int32_t remote = files.RemoteCollection();
   if (remote == 0) {
     session::ShowError("Brak kolekcji zdalnej");
     return;
   }
   std::string complete;
-  const std::optional<std::string> parameters = askParameters(files, report, false, complete);
+  const std::optional<std::string> parameters = askParameters(run, files, report, false, complete);
   if (!parameters) return;
-  const std::string resultFile = PlikWynikowy(report);
+  const std::string resultFile = PlikWynikowy(run, report);
   if (resultFile.empty()) return;
   const bool ok = session::LongReportOfCollection(files.Client(), remote, report.id, resultFile, *parameters);
-  finish(files, report, resultFile, ok);
+  finish(run, files, report, resultFile, ok);
 }
 
-void ZestawienieKolekcjiLokalnej(session::zuva_files& files, session::LMcollection* collection,
+void ZestawienieKolekcjiLokalnej(RunState& run, session::zuva_files& files, session::LMcollection* collection,
                                  const session::zuva_report& report) {
   if (!collection || collection->Count() == 0) {
     session::ShowError("Kolekcja lokalna jest pusta");
     return;
   }
   std::string complete;
-  const std::optional<std::string> parameters = askParameters(files, report, false, complete);
+  const std::optional<std::string> parameters = askParameters(run, files, report, false, complete);
   if (!parameters) return;
   std::string records;
   for (int id = collection->First(); id; id = collection->Next(id))
     records += files.RecordNumberToDisplay(files.IdToRecordNumber(id)) + "|";
   session::ReportCollectionError(collection);
-  const std::string resultFile = PlikWynikowy(report);
+  const std::string resultFile = PlikWynikowy(run, report);
   if (resultFile.empty()) return;
   const bool ok = session::LongReportOfRecords(files.Client(), report.id, records, resultFile, *parameters);
-  finish(files, report, resultFile, ok);
+  finish(run, files, report, resultFile, ok);
 }
 
-void ZestawienieRekorduWyroznionego(session::zuva_files& files, const session::zuva_report& report,
+void ZestawienieRekorduWyroznionego(RunState& run, session::zuva_files& files, const session::zuva_report& report,
                                     const std::string& displayId) {
   if (displayId.empty()) {
     session::ShowError("Żaden rekord nie został wyróżniony"_cp);
     return;
   }
   std::string complete;
-  const std::optional<std::string> parameters = askParameters(files, report, false, complete);
+  const std::optional<std::string> parameters = askParameters(run, files, report, false, complete);
   if (!parameters) return;
-  const std::string resultFile = PlikWynikowy(report);
+  const std::string resultFile = PlikWynikowy(run, report);
   if (resultFile.empty()) return;
   bool ok = false;
   {
     platform::Hourglass hourglass;
     ok = files.Client().ReportOfRecords(report.id, displayId, resultFile, optional(*parameters));
   }
-  finish(files, report, resultFile, ok);
+  finish(run, files, report, resultFile, ok);
 }
 
-void ZestawienieBezRekordow(session::zuva_files& files, const session::zuva_report& report) {
+void ZestawienieBezRekordow(RunState& run, session::zuva_files& files, const session::zuva_report& report) {
   std::string complete;
-  const std::optional<std::string> parameters = askParameters(files, report, true, complete);
+  const std::optional<std::string> parameters = askParameters(run, files, report, true, complete);
   if (!parameters) return;
-  Settings().reportParameters = complete;
-  const std::string resultFile = PlikWynikowy(report);
+  run.Settings().reportParameters = complete;
+  const std::string resultFile = PlikWynikowy(run, report);
   if (resultFile.empty()) return;
   const bool ok = session::LongReportWithParameters(files.Client(), report.id, *parameters, resultFile);
-  finish(files, report, resultFile, ok);
+  finish(run, files, report, resultFile, ok);
 }
 
 std::string DefaultResultName(const std::string& mask) {
@@ -144,48 +143,34 @@ std::string DefaultResultName(const std::string& mask) {
   return platform::plainFileName(pattern);
 }
 
-std::string PlikWynikowy(const session::zuva_report& report) {
+std::string PlikWynikowy(RunState& run, const session::zuva_report& report) {
   if (report.lan == "PLIK") {
     if (!saveDialog()) return {};
     return saveDialog()(DefaultResultName(report.opt), report.opt);
   }
   std::int64_t number = 0;
-  if (Application* app = App())
-    if (Catalogue* c = app->CurrentCatalogue())
-      if (session::LMcollection* collection = c->LocalCollection()) number = collection->Number();
-  return Settings().workingFolder + "report" + std::to_string(number) + ".tmp";
+  if (Catalogue* c = run.CurrentCatalogue())
+    if (session::LMcollection* collection = c->LocalCollection()) number = collection->Number();
+  return run.Settings().workingFolder + "report" + std::to_string(number) + ".tmp";
 }
 
-void PokazWynikZestawienia(const session::zuva_report& report, const std::string& resultFile) {
+void PokazWynikZestawienia(RunState& run, const session::zuva_report& report, const std::string& resultFile) {
   const std::string& kind = report.lan;
-  auto withWindow = [](const std::function<void(printer::TOknoZestawienia&)>& show) {
-    if (Application* app = App()) {
-      show(app->ReportTextWindow());
-      return;
-    }
-    printer::TOknoZestawienia window;  // a run without the application object (tools, tests)
-    show(window);
-  };
+  const ProgramSettings& settings = run.Settings();
   if (kind == "FORMAT") {
-    withWindow([&](printer::TOknoZestawienia& w) {
-      printer::PokazTekstSformatowany(w, ProgramPrinter(), resultFile, Settings().reportFont);
-    });
+    printer::PokazTekstSformatowany(run.ReportTextWindow(), run.Printer(), resultFile, settings.reportFont);
   } else if (kind == "KARTA") {
-    withWindow([&](printer::TOknoZestawienia& w) {
-      // "Zuva_kar.ini" lives beside the main settings file, where the user may write.
-      const std::string& main = Settings().settingsFile;
-      const std::size_t slash = main.find_last_of('/');
-      printer::PokazKarty(w, ProgramPrinter(), resultFile,
-                          slash == std::string::npos ? Settings().programFolder : main.substr(0, slash));
-    });
+    // "Zuva_kar.ini" lives beside the main settings file, where the user may write.
+    const std::string& main = settings.settingsFile;
+    const std::size_t slash = main.find_last_of('/');
+    printer::PokazKarty(run.ReportTextWindow(), run.Printer(), resultFile,
+                        slash == std::string::npos ? settings.programFolder : main.substr(0, slash));
   } else if (kind == "TEXT") {
-    withWindow([&](printer::TOknoZestawienia& w) {
-      printer::PokazTekst(w, ProgramPrinter(), resultFile, Settings().reportFont);
-    });
+    printer::PokazTekst(run.ReportTextWindow(), run.Printer(), resultFile, settings.reportFont);
   } else if (kind == "ETYKIETA") {
-    AppendLabelFile(resultFile);
+    AppendLabelFile(run, resultFile);
   } else if (kind == "TABELA") {
-    PokazPlikZestawienia(report.nam, resultFile);
+    PokazPlikZestawienia(run, report.nam, resultFile);
   } else if (kind == "PLIK") {
     forms::open_with_program(resultFile);
   } else {

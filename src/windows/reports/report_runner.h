@@ -16,33 +16,32 @@ class zuva_files;
 struct zuva_report;
 }  // namespace session
 
-namespace printer {
-class TOknoZestawienia;
-}
-
 namespace windows {
 
-// The four runs. Scope errors go to the error box ("Brak kolekcji zdalnej", "Kolekcja lokalna jest
+class RunState;
+
+// The four runs, with run's settings, current catalogue and report windows. Scope errors go to the error box ("Brak kolekcji zdalnej", "Kolekcja lokalna jest
 // pusta", "Żaden rekord nie został wyróżniony"); a cancelled dialog ends the run silently; only the
 // parameters-only run keeps the dialog's complete result as the report parameter memory.
-void ZestawienieKolekcjiZdalnej(session::zuva_files& files, const session::zuva_report& report);
-void ZestawienieKolekcjiLokalnej(session::zuva_files& files, session::LMcollection* collection,
+void ZestawienieKolekcjiZdalnej(RunState& run, session::zuva_files& files, const session::zuva_report& report);
+void ZestawienieKolekcjiLokalnej(RunState& run, session::zuva_files& files, session::LMcollection* collection,
                                  const session::zuva_report& report);
-void ZestawienieRekorduWyroznionego(session::zuva_files& files, const session::zuva_report& report,
+void ZestawienieRekorduWyroznionego(RunState& run, session::zuva_files& files, const session::zuva_report& report,
                                     const std::string& displayId);
-void ZestawienieBezRekordow(session::zuva_files& files, const session::zuva_report& report);
+void ZestawienieBezRekordow(RunState& run, session::zuva_files& files, const session::zuva_report& report);
 
 // The result file of a run: for "PLIK" the path chosen in the save dialog (empty when cancelled),
-// otherwise "report<n>.tmp" in the working folder, n the number of the current catalogue's local
-// collection, so every run on one connection writes the same file.
-std::string PlikWynikowy(const session::zuva_report& report);
+// otherwise "report<n>.tmp" in run's working folder, n the number of run's current catalogue's
+// local collection, so every run on one connection writes the same file.
+std::string PlikWynikowy(RunState& run, const session::zuva_report& report);
 // The name a "PLIK" report proposes from its mask ("description|pattern"): the first pattern with
 // its first "*" replaced by "raport", reduced to a plain name; "raport" without a pattern.
 std::string DefaultResultName(const std::string& mask);
 
-// Shows a finished result by the report's kind; an unknown kind gives "Nieznany typ zestawienia "
-// and the kind in double quotes.
-void PokazWynikZestawienia(const session::zuva_report& report, const std::string& resultFile);
+// Shows a finished result by the report's kind, in run's report windows, on its printer object,
+// with its settings; an unknown kind gives "Nieznany typ zestawienia " and the kind in double
+// quotes.
+void PokazWynikZestawienia(RunState& run, const session::zuva_report& report, const std::string& resultFile);
 
 // After a report request that failed: nothing when the connection broke (the session has said so),
 // the client's reason when the result file could not be made or written, otherwise "Nie udało się

@@ -23,7 +23,7 @@
 #include "session/zuva_files.h"
 #include "session/zuva_order.h"
 #include "windows/common/errors_once.h"
-#include "windows/entry_points.h"
+#include "windows/reports/loan_slips.h"
 #include "windows/common/run_state.h"
 #include "catalogue/settings_loader.h"
 #include "catalogue/index_source.h"

@@ -32,7 +32,7 @@
 #include "windows/common/run_windows.h"
 #include "windows/editor/converted_records.h"
 #include "windows/queries/elementary_query.h"
-#include "windows/entry_points.h"
+#include "windows/reports/report_runner.h"
 #include "windows/links/link_choice.h"
 #include "windows/links/links_window.h"
 #include "catalogue/queries.h"
@@ -229,6 +229,7 @@ void Zakladki::ShowLinks(session::zuva_files& files, const std::string& recordNu
 bool Zakladki::ReaderAction(session::zuva_files& files, const std::string& command) {
   return run_.Readers().reader_action_dialog(files, command);
 }
+RunState& Zakladki::State() { return run_.State(); }
 void Zakladki::set_links_tree_format(std::int32_t formatId) { run_.OknoPowiazan().Logic().SetTreeFormat(formatId); }
 const std::vector<my_sheet*>& Zakladki::Sheets() const { return sheets_; }
 coll_serwer* Zakladki::LocalSource() const { return coll_.get(); }
@@ -561,10 +562,10 @@ void Zakladki::SetLinksOperationMenu(QMenu* menu, std::function<std::string()> i
 void Zakladki::RunReport(const session::zuva_report& report, char scope) {
   if (!session_) return;
   switch (scope) {
-    case 'L': ZestawienieKolekcjiLokalnej(*session_, coll_ ? &coll_->Collection() : nullptr, report); break;
-    case 'P': ZestawienieBezRekordow(*session_, report); break;
-    case 'R': ZestawienieKolekcjiZdalnej(*session_, report); break;
-    case 'W': ZestawienieRekorduWyroznionego(*session_, report, identifierText()); break;
+    case 'L': ZestawienieKolekcjiLokalnej(run_.State(), *session_, coll_ ? &coll_->Collection() : nullptr, report); break;
+    case 'P': ZestawienieBezRekordow(run_.State(), *session_, report); break;
+    case 'R': ZestawienieKolekcjiZdalnej(run_.State(), *session_, report); break;
+    case 'W': ZestawienieRekorduWyroznionego(run_.State(), *session_, report, identifierText()); break;
     default: break;
   }
 }

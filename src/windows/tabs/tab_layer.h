@@ -196,6 +196,7 @@ class Zakladki : public TabsHost, public LinksMainHost, public KdzMainHost {
   void PokazKolekcjeZdalna(std::int32_t resultNumber) override;
   void ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) override;
   bool ReaderAction(session::zuva_files& files, const std::string& command) override;
+  RunState& State() override;
   // LinksMainHost (the rest is shared with TabsHost)
   bool IdzDoRekordu(const std::string& displayId) override;
   int LocalCellHeight() override;

@@ -26,7 +26,7 @@
 #include "session/zuva_files.h"
 #include "session/zuva_order.h"
 #include "windows/common/errors_once.h"
-#include "windows/entry_points.h"
+#include "windows/reports/report_runner.h"
 #include "windows/reports/labels.h"
 #include "windows/links/links_window.h"
 #include "catalogue/queries.h"
@@ -90,7 +90,7 @@ void runRowCommand(session::zuva_files& files, TabsHost& host, const LinkCommand
     }
     case LinkKind::Labels:
       selectRow();
-      for (const auto& [code, text] : c.labels) AddLabel(code, text);
+      for (const auto& [code, text] : c.labels) AddLabel(host.State(), code, text);
       return;
     case LinkKind::Program: {
       selectRow();
@@ -101,7 +101,7 @@ void runRowCommand(session::zuva_files& files, TabsHost& host, const LinkCommand
     }
     case LinkKind::Report:
       selectRow();
-      WykonajRaport(files, c.arg1, c.arg2);
+      WykonajRaport(host.State(), files, c.arg1, c.arg2);
       return;
     case LinkKind::Structure:
       selectRow();
@@ -342,7 +342,7 @@ std::string coll_serwer::locate(const std::string& displayId) {
 
 // ---- parameters, reports and server programs ----
 
-void WykonajRaport(session::zuva_files& files, const std::string& name, const std::string& values) {
+void WykonajRaport(RunState& run, session::zuva_files& files, const std::string& name, const std::string& values) {
   const session::zuva_report* report = nullptr;
   for (const auto& r : files.Reports()) {
     if (!r.noParameterForm && r.nam == name) {
@@ -358,14 +358,14 @@ void WykonajRaport(session::zuva_files& files, const std::string& name, const st
   forms::TOknoParametrow::instance().run_file(report->nam, formFile, result, memory);
   if (result.empty()) return;
   memory = result;
-  const std::string resultFile = PlikWynikowy(*report);
+  const std::string resultFile = PlikWynikowy(run, *report);
   if (resultFile.empty()) return;
   bool ok = false;
   {
     platform::Hourglass hourglass;
     ok = session::LongReportWithParameters(files.Client(), report->id, result, resultFile);
   }
-  if (ok) PokazWynikZestawienia(*report, resultFile);
+  if (ok) PokazWynikZestawienia(run, *report, resultFile);
   else ReportRequestFailed(files.Client());
 }
 

@@ -21,6 +21,8 @@ class zuva_order;
 
 namespace windows {
 
+class RunState;
+
 // What the data sources need of the tab layer and the main window. Every call comes on the window
 // thread.
 class TabsHost {
@@ -51,6 +53,9 @@ class TabsHost {
   virtual void ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) = 0;
   // A reader service's command ("&..."): true when a command other than the account view succeeded.
   virtual bool ReaderAction(session::zuva_files& files, const std::string& command) = 0;
+  // The state of the run: the settings, the printer object and the report windows of its reports
+  // and labels.
+  virtual RunState& State() = 0;
 };
 
 // An index tab's data source. The cursor and the session are not owned.
@@ -114,7 +119,7 @@ class coll_serwer : public forms::LMserwer {
 
 // The RAPORT command: the report with a parameter form of that name runs over the report parameter
 // memory merged with values.
-void WykonajRaport(session::zuva_files& files, const std::string& name, const std::string& values);
+void WykonajRaport(RunState& run, session::zuva_files& files, const std::string& name, const std::string& values);
 // The OPERACJA command: true when the program ran without an error text.
 bool WykonajOperacje(session::zuva_files& files, const std::string& name, const std::string& values);
 

@@ -3,8 +3,6 @@
 // object.
 #include <string>
 
-#include "windows/reports/report_runner.h"
-
 namespace windows {
 
 class RunState;

@@ -1,4 +1,4 @@
-#include "windows/entry_points.h"
+#include "windows/reports/loan_slips.h"
 
 #include "printer/brevotan_printers.h"
 #include "printer/slip.h"
@@ -13,7 +13,7 @@ void print_rewers(RunState& run, const std::string& id, const std::string& karta
   ProgramSettings& s = run.Settings();
   printer::SlipPrinter slip{s.slipDescription, s.slipPrinter, s.slipPrinterSettings};
   printer::print_slip(run.Printer(), slip, {id, karta, nazwisko, sn, sygnatura, opis, stamp},
-                      TableReportSetupNow());
+                      TableReportSetupNow(run));
   s.slipPrinter = slip.name;  // a printer chosen in the dialog is the slip printer from now on
 }
 
