@@ -54,8 +54,8 @@ class TMyItem : public QAction {
 // The links logic's boxes, cursor, dialogs and windows as the program shows them: its own error
 // box, message and question boxes, wait cursor, parameter forms, editor, picture viewer, report
 // preview and program launcher. The reader services are the run's: the links window gives them.
-// It draws nothing: the links window does. The report preview, the label output and their settings
-// are run's.
+// It draws nothing: the links window does. Its report preview, label output and their settings
+// are those of the run state it is given.
 class LinksWindowView : public LinksView {
  public:
   explicit LinksWindowView(RunState& run) : state_(run) {}
