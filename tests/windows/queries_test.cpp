@@ -210,6 +210,31 @@ TEST_F(QueriesTest, RunQueryAnswersTheResultSetAndShowsTheServersWord) {
   EXPECT_EQ(queries(*server), (std::vector<std::string>{kLem, "\"Autor\" POCZĄTEK"_cp}));
 }
 
+// What the user sees of a query goes through its feedback, in this order: the wait with its text
+// around the request, then the server's word; a rerun keeps the hourglass on over all of it.
+TEST_F(QueriesTest, AQueryTellsItsFeedbackWhatTheUserSees) {
+  struct Recording : QueryFeedback {
+    void Busy(bool on) override { calls.push_back(on ? "busy" : "idle"); }
+    void RunWaiting(const std::string& message, session::TZuvaClient&, std::function<void()> work) override {
+      calls.push_back("wait " + message);
+      work();
+    }
+    void ShowError(const std::string& t) override { calls.push_back("E " + t); }
+    void ShowInfo(const std::string& t) override { calls.push_back("I " + t); }
+    std::vector<std::string> calls;
+  } recording;
+  start();
+  EXPECT_EQ(run_query(recording, current(), "\"Autor\" POCZĄTEK"_cp), 0);
+  const std::int32_t n = run_query(recording, current(), kLem);
+  ASSERT_GT(n, 0);
+  add_to_history(current(), "lem", n);
+  rerun_last_query(recording, current());
+  EXPECT_EQ(recording.calls, (std::vector<std::string>{"wait Trwa wyszukiwanie", "E Błąd składni zapytania"_cp,
+                                                       "wait Trwa wyszukiwanie", info("2"), "busy",
+                                                       "wait Trwa wyszukiwanie", info("2"), "idle"}));
+  EXPECT_TRUE(boxes.empty());  // nothing reached the message boxes themselves
+}
+
 TEST_F(QueriesTest, RunQueryWithoutAReplyOrWithAnOddOneAnswersNothing) {
   start({"--kind", "ZUVA3", "--answer-count", "15#1:0", "--close-mid-reply", "15#2"});
   EXPECT_EQ(run_query(feedback, current(), kLem), 0);  // no entry
