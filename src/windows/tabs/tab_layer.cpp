@@ -580,8 +580,7 @@ void Zakladki::ReportButtonClick(const session::zuva_report& report) {
 }
 
 void Zakladki::RunCriterion(const session::zuva_criterium& criterion) {
-  if (!session_) return;
-  if (!catalogue_) return;
+  if (!session_ || !catalogue_) return;
   if (criterion.typ == "INDEX") run_.OknoElementarne().question(*catalogue_, criterion.nam);
   else run_.OknoElementarne().SpecialQuestion(*catalogue_, criterion);
 }
