@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "catalogue/queries.h"
+#include "catalogue/query_history.h"
 
 namespace windows {
 

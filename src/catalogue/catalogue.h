@@ -19,7 +19,7 @@
 #include "session/collection.h"
 #include "session/tcp_edytor.h"
 #include "session/zuva_files.h"
-#include "catalogue/queries.h"
+#include "catalogue/query_history.h"
 
 namespace windows {
 

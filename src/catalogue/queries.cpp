@@ -1,28 +1,18 @@
 #include "catalogue/queries.h"
 
-#include "platform/hourglass.h"
-
-#include <QApplication>
-#include <QCursor>
-
 #include <utility>
 
+#include "catalogue/catalogue.h"
 #include "platform/codepage.h"
-#include "session/message_boxes.h"
 #include "session/record_id.h"
 #include "session/tcp_client.h"
-#include "session/text_utils.h"
-#include "session/wait_window.h"
 #include "session/zuva_files.h"
-#include "windows/application.h"
 
 namespace windows {
 
 using platform::literals::operator""_cp;
 
 namespace {
-
-using Hourglass = platform::Hourglass;
 
 struct ResultViewer {
   const void* owner = nullptr;
@@ -41,75 +31,70 @@ std::string ReplaceNumber(const std::string& old, std::int32_t n) {
   return std::to_string(n) + ". " + rest;
 }
 
+// The hourglass while it lives.
+class BusyWhile {
+ public:
+  explicit BusyWhile(QueryFeedback& feedback) : feedback_(feedback) { feedback_.Busy(true); }
+  ~BusyWhile() { feedback_.Busy(false); }
+  BusyWhile(const BusyWhile&) = delete;
+  BusyWhile& operator=(const BusyWhile&) = delete;
+
+ private:
+  QueryFeedback& feedback_;
+};
+
 }  // namespace
 
-QueryHistory& History() {
-  if (Catalogue* catalogue = App() ? App()->CurrentCatalogue() : nullptr) return catalogue->History();
-  // No catalogue, no history: what is written here is gone at the next ask.
-  static QueryHistory none;
-  none = QueryHistory{};
-  return none;
-}
-
-std::int32_t QueryReplyResult(const session::TZuvaRecord* reply) {
+std::int32_t QueryReplyResult(QueryFeedback& feedback, const session::TZuvaRecord* reply) {
   if (!reply) return 0;
   if (reply->count() == 1) {
-    session::ShowError(reply->item(1));
+    feedback.ShowError(reply->item(1));
     return 0;
   }
   if (reply->count() != 2) return 0;
   const auto n = session::DecodeDecimal(reply->item(1));
   if (!n || *n <= 0) return 0;
-  session::ShowInfo("Kolekcja zdalna zawiera "_cp + reply->item(2) + " rekordów"_cp);
+  feedback.ShowInfo("Kolekcja zdalna zawiera "_cp + reply->item(2) + " rekordów"_cp);
   return *n;
 }
 
-std::int32_t run_query(session::zuva_files& files, const std::string& query) {
-  History().lastQuery = query;
-  session::TZuvaClient& client = files.Client();
+std::int32_t run_query(QueryFeedback& feedback, Catalogue& catalogue, const std::string& query) {
+  catalogue.History().lastQuery = query;
+  session::zuva_files* files = catalogue.Files();
+  if (!files) return 0;
+  session::TZuvaClient& client = files->Client();
   session::ZuvaRecordPtr reply;
   // The worker touches only the connection and the reply it keeps.
-  session::TOknoProgresji::instance().run_with_wait_window(
-      "Trwa wyszukiwanie", client, [&client, &reply, query] { reply = client.SendQuery(query); });
-  const std::int32_t n = QueryReplyResult(reply.get());
+  feedback.RunWaiting("Trwa wyszukiwanie", client, [&client, &reply, query] { reply = client.SendQuery(query); });
+  const std::int32_t n = QueryReplyResult(feedback, reply.get());
   reply.reset();
   return n;
 }
 
-void add_to_history(const std::string& description, std::int32_t resultNumber) {
-  QueryHistory& h = History();
+void add_to_history(Catalogue& catalogue, const std::string& description, std::int32_t resultNumber) {
+  QueryHistory& h = catalogue.History();
   h.lines.push_back(std::to_string(resultNumber) + ". " + description);
   h.numbers.push_back(std::to_string(resultNumber));
 }
 
-void clear_history() { release_history(History(), CurrentFiles()); }
+void clear_history(Catalogue& catalogue) { release_history(catalogue.History(), catalogue.Files()); }
 
-void release_history(QueryHistory& h, session::zuva_files* files) {
-  const std::vector<std::string> numbers = std::move(h.numbers);
-  h = QueryHistory{};
-  if (!files) return;
-  for (const std::string& number : numbers) {
-    if (files->Client().Broken()) break;  // nothing more to release, and its failure is shown
-    if (const auto n = session::DecodeDecimal(number)) files->Client().ReleaseCollection(*n);
-  }
-}
+void set_last_query(Catalogue& catalogue, const std::string& query) { catalogue.History().lastQuery = query; }
 
-void set_last_query(const std::string& query) { History().lastQuery = query; }
-
-void rerun_last_query() {
-  session::zuva_files* files = CurrentFiles();
-  const std::string query = History().lastQuery;
+void rerun_last_query(QueryFeedback& feedback, Catalogue& catalogue) {
+  session::zuva_files* files = catalogue.Files();
+  const std::string query = catalogue.History().lastQuery;
   if (!files || query.empty()) return;
   std::int32_t n = 0;
   {
-    Hourglass hourglass;
-    n = run_query(*files, query);
+    BusyWhile busy(feedback);
+    n = run_query(feedback, catalogue, query);
   }
   if (n == 0) return;
-  QueryHistory& h = History();
+  QueryHistory& h = catalogue.History();
   if (h.lines.empty()) {
     // A query that failed before anything was found: its set still has to be released later.
-    add_to_history(query, n);
+    add_to_history(catalogue, query, n);
   } else {
     if (const auto old = session::DecodeDecimal(h.numbers.back())) files->Client().ReleaseCollection(*old);
     h.numbers.back() = std::to_string(n);

@@ -1,9 +1,10 @@
 #pragma once
 // Searching by query text: run_query sends a query (request 15) behind the wait window and answers
-// the server-side result set; the query state (the current catalogue's history of result sets
-// with the last query text, the shared sort choice) and the text pieces every query window
-// builds its query from. The composite, elementary and filters windows (zlozone, element, filtry)
-// stand on top of this.
+// the server-side result set; the query state (the catalogue's history of result sets with the
+// last query text, the shared sort choice) and the text pieces every query window builds its
+// query from. The composite, elementary and filters windows (zlozone, element, filtry) stand on
+// top of this. Nothing here shows a window: what the user sees of a query goes through the
+// QueryFeedback the caller hands in.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,49 +12,52 @@
 #include <vector>
 
 namespace session {
-class zuva_files;
-struct zuva_criterium;
+class TZuvaClient;
 struct TZuvaRecord;
 }  // namespace session
 
 namespace windows {
 
-// The history: lines "n. text" and, parallel to them, the result numbers as decimal texts, in
-// order of addition; with the last query text. Each catalogue object keeps its own, for the time
-// its connection is open.
-struct QueryHistory {
-  std::string lastQuery;
-  std::vector<std::string> lines;
-  std::vector<std::string> numbers;
-};
-// The current catalogue's history; without a current catalogue an empty one that keeps nothing.
-QueryHistory& History();
+class Catalogue;
 
-// Sends the query on the session's connection behind the wait window "Trwa wyszukiwanie" and
+// What a query shows the user while it runs and when it ends. The windows implement it over the
+// hourglass cursor, the wait window and the message boxes (windows/queries/query_feedback.h).
+class QueryFeedback {
+ public:
+  // The hourglass cursor: on from Busy(true) until the matching Busy(false).
+  virtual void Busy(bool on) = 0;
+  // Runs work on a worker behind the wait window showing message, with the client's connection
+  // held for the whole work, and returns when it has ended. The work touches only the connection
+  // and what it keeps for the caller.
+  virtual void RunWaiting(const std::string& message, session::TZuvaClient& client, std::function<void()> work) = 0;
+  // The error box "Błąd!" and the information box "Komunikat", each with text.
+  virtual void ShowError(const std::string& text) = 0;
+  virtual void ShowInfo(const std::string& text) = 0;
+
+ protected:
+  ~QueryFeedback() = default;
+};
+
+// Sends the query on the catalogue's connection behind the wait window "Trwa wyszukiwanie" and
 // answers the result number; 0 on failure (the server's error text has then been shown in the
-// error box; a broken connection reports through its own error routine). The query becomes the
-// last query text whatever the outcome.
-std::int32_t run_query(session::zuva_files& files, const std::string& query);
+// error box; a broken connection reports through its own error routine; a closed catalogue sends
+// nothing). The query becomes the catalogue's last query text whatever the outcome.
+std::int32_t run_query(QueryFeedback& feedback, Catalogue& catalogue, const std::string& query);
 // The result number of a query reply: a one-string reply is an error text (shown, 0); a
 // two-string reply is the number and the record count (the count shown as information); anything
 // else, and a first string that is not a positive number, is 0 without a message.
-std::int32_t QueryReplyResult(const session::TZuvaRecord* reply);
+std::int32_t QueryReplyResult(QueryFeedback& feedback, const session::TZuvaRecord* reply);
 
-// Appends "n. description" to the history and n to its numbers.
-void add_to_history(const std::string& description, std::int32_t resultNumber);
-// Empties the last query text and the history and releases every result set of it on the
-// current session's connection (request 6, in history order).
-void clear_history();
-// The same for that history on that session's connection (none: nothing is released).
-void release_history(QueryHistory& history, session::zuva_files* files);
-void set_last_query(const std::string& query);
-// Runs the last query text again; the new result set replaces the last history entry (the old set
-// released) and is shown. With an empty history it becomes a new entry described by the query.
-void rerun_last_query();
-
-// The special question for a criterion other than an index (an index criterion goes to the
-// elementary window).
-void elementary_special_question(session::zuva_files& files, const session::zuva_criterium& criterion);
+// Appends "n. description" to the catalogue's history and n to its numbers.
+void add_to_history(Catalogue& catalogue, const std::string& description, std::int32_t resultNumber);
+// Empties the catalogue's last query text and history and releases every result set of it on its
+// connection (request 6, in history order).
+void clear_history(Catalogue& catalogue);
+void set_last_query(Catalogue& catalogue, const std::string& query);
+// Runs the catalogue's last query text again with the hourglass; the new result set replaces the
+// last history entry (the old set released) and is shown. With an empty history it becomes a new
+// entry described by the query.
+void rerun_last_query(QueryFeedback& feedback, Catalogue& catalogue);
 
 // Where result sets are shown: the tab layer registers its PokazKolekcjeZdalna here and takes it
 // back with the same owner (a later registration replaces an earlier one).

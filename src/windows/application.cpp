@@ -134,11 +134,17 @@ TSmallBrowser& Application::SmallBrowser() {
 }
 TOknoListyZamowien& Application::OknoListyZamowien() { return madeOnFirstUse(ordersPicker_); }
 TOknoNoweKryteria& Application::OknoNoweKryteria() {
-  if (!basicQuery_) basicQuery_ = std::make_unique<TOknoNoweKryteria>(OknoFiltrow());
+  if (!basicQuery_) basicQuery_ = std::make_unique<TOknoNoweKryteria>(state_.Settings(), OknoFiltrow());
   return *basicQuery_;
 }
-TOknoZlozone& Application::OknoZlozone() { return madeOnFirstUse(compoundQuery_); }
-TOknoElementarne& Application::OknoElementarne() { return madeOnFirstUse(elementaryQuery_); }
+TOknoZlozone& Application::OknoZlozone() {
+  if (!compoundQuery_) compoundQuery_ = std::make_unique<TOknoZlozone>(state_.Settings());
+  return *compoundQuery_;
+}
+TOknoElementarne& Application::OknoElementarne() {
+  if (!elementaryQuery_) elementaryQuery_ = std::make_unique<TOknoElementarne>(state_.Settings());
+  return *elementaryQuery_;
+}
 TOknoFiltrow& Application::OknoFiltrow() { return madeOnFirstUse(filters_); }
 TKolekcje& Application::Kolekcje() { return madeOnFirstUse(kolekcje_); }
 ReaderServices& Application::Readers() {

@@ -681,12 +681,12 @@ TEST_F(BasicQueryTest, PodstawoweRunsTheConfirmedTextAndShowsTheSet) {
   EXPECT_EQ(queries(), std::vector<std::string>{query});
   // "Pan Tadeusz" (1999) and "Moralność pani Dulskiej" (1991) have a title word beginning "pan".
   EXPECT_EQ(boxes, std::vector<std::string>{"I Kolekcja zdalna zawiera 2 rekordów"_cp});
-  ASSERT_EQ(History().lines.size(), 1u);
-  EXPECT_EQ(History().lines[0], History().numbers[0] + ". " + OpisZapytania(query));
-  EXPECT_EQ(History().lastQuery, query);
+  ASSERT_EQ(app.CurrentCatalogue()->History().lines.size(), 1u);
+  EXPECT_EQ(app.CurrentCatalogue()->History().lines[0], app.CurrentCatalogue()->History().numbers[0] + ". " + OpisZapytania(query));
+  EXPECT_EQ(app.CurrentCatalogue()->History().lastQuery, query);
   ASSERT_NE(window->Tabs().CurrentSheet(), nullptr);
   EXPECT_EQ(window->Tabs().CurrentSheet()->caption(), "Kolekcja zdalna");
-  EXPECT_EQ(window->Session()->RemoteCollection(), std::stoi(History().numbers[0]));
+  EXPECT_EQ(window->Session()->RemoteCollection(), std::stoi(app.CurrentCatalogue()->History().numbers[0]));
 }
 
 TEST_F(BasicQueryTest, NothingFilledWithSortKeysSendsTheBarePrefixAndShowsTheServersError) {
@@ -702,7 +702,7 @@ TEST_F(BasicQueryTest, NothingFilledWithSortKeysSendsTheBarePrefixAndShowsTheSer
   ASSERT_TRUE(*came);
   EXPECT_EQ(queries(), std::vector<std::string>{"SORTUJ \"\" "});
   EXPECT_EQ(boxes, std::vector<std::string>{"E Błąd składni zapytania"_cp});
-  EXPECT_TRUE(History().lines.empty());
+  EXPECT_TRUE(app.CurrentCatalogue()->History().lines.empty());
   EXPECT_EQ(window->Tabs().CurrentSheet() ? window->Tabs().CurrentSheet()->caption() : "", tabBefore);
   EXPECT_TRUE(plain.empty());
 }

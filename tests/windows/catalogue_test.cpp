@@ -18,6 +18,7 @@
 #include "windows/links/links_window.h"
 #include "catalogue/queries.h"
 #include "windows/editor/record_editor.h"
+#include "windows/queries/query_feedback.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;
@@ -95,7 +96,8 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
   App()->OknoEdycji().load_forms(catalogue, QDir(work.path()).absolutePath().toStdString() + "/", {});
   ASSERT_TRUE(has_form("A"));
   ASSERT_EQ(edit_client(), catalogue.EditClient());
-  add_to_history("lem", run_query(*files, "\"Autor\" POCZĄTEK \"lem\""_cp));
+  WindowQueryFeedback feedback;
+  add_to_history(catalogue, "lem", run_query(feedback, catalogue, "\"Autor\" POCZĄTEK \"lem\""_cp));
 
   App()->OknoPowiazan().ShowLinks(*App()->Session(), App()->CurrentCatalogue(), files->DisplayToRecordNumber("A1"), "struktura");
   TOknoPowiazan& links = App()->OknoPowiazan();

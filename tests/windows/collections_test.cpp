@@ -46,6 +46,8 @@
 #include "catalogue/settings_loader.h"
 #include "session/tcp_edytor.h"
 #include "windows/tabs/tab_layer.h"
+#include "catalogue/catalogue.h"
+#include "windows/queries/query_feedback.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;
@@ -158,7 +160,8 @@ class CollectionsTest : public ::testing::Test {
   }
   // The remote collection of a REKORD query over the ids.
   void remote(const std::string& ids) {
-    const std::int32_t n = run_query(db(), "REKORD \"" + ids + "\"");
+    WindowQueryFeedback feedback;
+    const std::int32_t n = run_query(feedback, *app.CurrentCatalogue(), "REKORD \"" + ids + "\"");
     ASSERT_NE(n, 0);
     window->Tabs().PokazKolekcjeZdalna(n);
   }
@@ -313,8 +316,8 @@ TEST_F(CollectionsTest, RestoresTheRemoteCollectionByItsQuery) {
   }
   EXPECT_EQ(requests(trace(), "15 ", before), std::vector<std::string>{"15 REKORD \"A2|B1|\""});
   EXPECT_NE(db().RemoteCollection(), 0);
-  ASSERT_FALSE(History().lines.empty());
-  EXPECT_EQ(History().lines.back(), "1. \""_cp + folder.file("zdalna.num") + "\"");
+  ASSERT_FALSE(app.CurrentCatalogue()->History().lines.empty());
+  EXPECT_EQ(app.CurrentCatalogue()->History().lines.back(), "1. \""_cp + folder.file("zdalna.num") + "\"");
   EXPECT_EQ(window->PageControl1->tabText(window->PageControl1->currentIndex()), "Kolekcja zdalna");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
@@ -356,7 +359,7 @@ TEST_F(CollectionsTest, CopiesBetweenTheCollectionsAndSavesTheRemoteOne) {
   before = trace().size();
   run("Skopiuj kolekcję", "Lokalną do zdalnej");
   EXPECT_EQ(requests(trace(), "15 ", before), std::vector<std::string>{"15 REKORD \"" + JoinIdentifiers(byId({"A2", "B3"})) + "\""});
-  EXPECT_EQ(History().lines.back().substr(History().lines.back().find(' ') + 1), "Kolekcja lokalna");
+  EXPECT_EQ(app.CurrentCatalogue()->History().lines.back().substr(app.CurrentCatalogue()->History().lines.back().find(' ') + 1), "Kolekcja lokalna");
 
   run("Skasuj kolekcję", "Lokalną");
   EXPECT_TRUE(held().empty());
@@ -501,9 +504,10 @@ TEST_F(CollectionsTest, TheModificationWindowRemembersItsTextAndRunsOnTheServer)
 // Each mode names what it will change before it runs: the remote collection by its result set.
 TEST_F(CollectionsTest, TheModificationWindowNamesTheRemoteCollection) {
   start();
-  const std::int32_t n = run_query(db(), "REKORD \"B1|B2|\"");
+  WindowQueryFeedback feedback;
+  const std::int32_t n = run_query(feedback, *app.CurrentCatalogue(), "REKORD \"B1|B2|\"");
   ASSERT_NE(n, 0);
-  add_to_history("Moje", n);
+  add_to_history(*app.CurrentCatalogue(), "Moje", n);
   window->Tabs().PokazKolekcjeZdalna(n);
   std::string target;
   {

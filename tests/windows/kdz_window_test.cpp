@@ -405,7 +405,7 @@ TEST_F(KdzWindowTest, AnIndexSwitchDropsTheSelectionAndPobierzSendsNothing) {
 
 TEST_F(KdzWindowTest, BrowsingAndTheQueryGoOnlyToTheSource) {
   start();
-  set_last_query("\"Autor\" RÓWNY \"Prus\""_cp);
+  set_last_query(*app.CurrentCatalogue(), "\"Autor\" RÓWNY \"Prus\""_cp);
   openConnected();
   TOknoKDZ& w = kdz();
 
@@ -448,8 +448,8 @@ TEST_F(KdzWindowTest, BrowsingAndTheQueryGoOnlyToTheSource) {
   EXPECT_EQ(listText().find("Ferdydurke"), std::string::npos);
 
   // The main window's query state is its own; nothing went to the local server.
-  EXPECT_EQ(History().lastQuery, "\"Autor\" RÓWNY \"Prus\""_cp);
-  EXPECT_TRUE(History().lines.empty());
+  EXPECT_EQ(app.CurrentCatalogue()->History().lastQuery, "\"Autor\" RÓWNY \"Prus\""_cp);
+  EXPECT_TRUE(app.CurrentCatalogue()->History().lines.empty());
   // (The main window's own list may have fetched its rows meanwhile.)
   const QString localTrace = QString::fromStdString(local.trace());
   EXPECT_FALSE(localTrace.contains("\n15 ")) << localTrace.toStdString();

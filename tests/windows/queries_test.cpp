@@ -46,6 +46,7 @@
 #include "catalogue/settings_loader.h"
 #include "windows/tabs/tab_layer.h"
 #include "windows/queries/compound_query.h"
+#include "windows/queries/query_feedback.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;
@@ -95,6 +96,9 @@ class QueriesTest : public ::testing::Test {
     app.reset();
     server.reset();
   }
+  // The current catalogue, whose history the queries keep.
+  windows::Catalogue& current() { return *app->CurrentCatalogue(); }
+  QueryHistory& History() { return current().History(); }
   std::string info(const std::string& count) { return "I Kolekcja zdalna zawiera "_cp + count + " rekordów"_cp; }
 
   // Boxes as "E text" (errors) and "I text" (the others), the plain messages and the result
@@ -107,6 +111,7 @@ class QueriesTest : public ::testing::Test {
     return session::ID_OK;
   }};
   ScopedResultViewer viewer{[this](std::int32_t n) { shown.push_back(n); }};
+  WindowQueryFeedback feedback;
   QTemporaryDir tmp;
   std::unique_ptr<TestServer> server;
   std::unique_ptr<Application> app;
@@ -190,7 +195,7 @@ TEST(QueryText, FilterStates) {
 
 TEST_F(QueriesTest, RunQueryAnswersTheResultSetAndShowsTheServersWord) {
   start();
-  const std::int32_t n = run_query(*files, kLem);
+  const std::int32_t n = run_query(feedback, current(), kLem);
   EXPECT_GT(n, 0);
   EXPECT_EQ(History().lastQuery, kLem);
   ASSERT_EQ(boxes.size(), 1u);
@@ -198,45 +203,70 @@ TEST_F(QueriesTest, RunQueryAnswersTheResultSetAndShowsTheServersWord) {
   EXPECT_NE(boxes[0].find(" rekordów"_cp), std::string::npos);
 
   boxes.clear();
-  EXPECT_EQ(run_query(*files, "\"Autor\" POCZĄTEK"_cp), 0);
+  EXPECT_EQ(run_query(feedback, current(), "\"Autor\" POCZĄTEK"_cp), 0);
   EXPECT_EQ(boxes, std::vector<std::string>{"E Błąd składni zapytania"_cp});
   EXPECT_EQ(History().lastQuery, "\"Autor\" POCZĄTEK"_cp);  // the last text even when it failed
   EXPECT_TRUE(History().lines.empty());  // run_query alone adds nothing
   EXPECT_EQ(queries(*server), (std::vector<std::string>{kLem, "\"Autor\" POCZĄTEK"_cp}));
 }
 
+// What the user sees of a query goes through its feedback, in this order: the wait with its text
+// around the request, then the server's word; a rerun keeps the hourglass on over all of it.
+TEST_F(QueriesTest, AQueryTellsItsFeedbackWhatTheUserSees) {
+  struct Recording : QueryFeedback {
+    void Busy(bool on) override { calls.push_back(on ? "busy" : "idle"); }
+    void RunWaiting(const std::string& message, session::TZuvaClient&, std::function<void()> work) override {
+      calls.push_back("wait " + message);
+      work();
+    }
+    void ShowError(const std::string& t) override { calls.push_back("E " + t); }
+    void ShowInfo(const std::string& t) override { calls.push_back("I " + t); }
+    std::vector<std::string> calls;
+  } recording;
+  start();
+  EXPECT_EQ(run_query(recording, current(), "\"Autor\" POCZĄTEK"_cp), 0);
+  const std::int32_t n = run_query(recording, current(), kLem);
+  ASSERT_GT(n, 0);
+  add_to_history(current(), "lem", n);
+  rerun_last_query(recording, current());
+  EXPECT_EQ(recording.calls, (std::vector<std::string>{"wait Trwa wyszukiwanie", "E Błąd składni zapytania"_cp,
+                                                       "wait Trwa wyszukiwanie", info("2"), "busy",
+                                                       "wait Trwa wyszukiwanie", info("2"), "idle"}));
+  EXPECT_TRUE(boxes.empty());  // nothing reached the message boxes themselves
+}
+
 TEST_F(QueriesTest, RunQueryWithoutAReplyOrWithAnOddOneAnswersNothing) {
   start({"--kind", "ZUVA3", "--answer-count", "15#1:0", "--close-mid-reply", "15#2"});
-  EXPECT_EQ(run_query(*files, kLem), 0);  // no entry
-  EXPECT_EQ(run_query(*files, kLem), 0);  // the connection broke: its own routine reports it
+  EXPECT_EQ(run_query(feedback, current(), kLem), 0);  // no entry
+  EXPECT_EQ(run_query(feedback, current(), kLem), 0);  // the connection broke: its own routine reports it
   EXPECT_TRUE(boxes.empty());
   EXPECT_FALSE(errors.empty());
-  EXPECT_EQ(run_query(*files, kLem), 0);  // a broken connection sends nothing more
+  EXPECT_EQ(run_query(feedback, current(), kLem), 0);  // a broken connection sends nothing more
   EXPECT_TRUE(boxes.empty());
 
   // Replies the server never sends: an error text alone, a number that is no number, three strings.
   session::TZuvaRecord reply;
   reply.items = {"12", "3", "x"};
-  EXPECT_EQ(QueryReplyResult(&reply), 0);
+  EXPECT_EQ(QueryReplyResult(feedback, &reply), 0);
   reply.items = {"dwa", "3"};
-  EXPECT_EQ(QueryReplyResult(&reply), 0);
+  EXPECT_EQ(QueryReplyResult(feedback, &reply), 0);
   reply.items = {" 12", "3"};
-  EXPECT_EQ(QueryReplyResult(&reply), 12);
+  EXPECT_EQ(QueryReplyResult(feedback, &reply), 12);
   EXPECT_EQ(boxes, std::vector<std::string>{info("3")});
-  EXPECT_EQ(QueryReplyResult(nullptr), 0);
+  EXPECT_EQ(QueryReplyResult(feedback, nullptr), 0);
 }
 
 TEST_F(QueriesTest, HistoryIsReleasedInOrderAndTheRerunTakesTheLastPlace) {
   start();
-  const std::int32_t a = run_query(*files, kLem);
-  add_to_history("pierwsze", a);
-  const std::int32_t b = run_query(*files, "\"Autor\" POCZĄTEK \"m\""_cp);
-  add_to_history("drugie zapytanie", b);
+  const std::int32_t a = run_query(feedback, current(), kLem);
+  add_to_history(current(), "pierwsze", a);
+  const std::int32_t b = run_query(feedback, current(), "\"Autor\" POCZĄTEK \"m\""_cp);
+  add_to_history(current(), "drugie zapytanie", b);
   EXPECT_EQ(History().lines, (std::vector<std::string>{std::to_string(a) + ". pierwsze",
                                                        std::to_string(b) + ". drugie zapytanie"}));
 
   // The filters changed: the last query runs again and replaces the last entry.
-  rerun_last_query();
+  rerun_last_query(feedback, current());
   ASSERT_EQ(History().numbers.size(), 2u);
   const std::string c = History().numbers[1];
   EXPECT_NE(c, std::to_string(b));
@@ -244,31 +274,31 @@ TEST_F(QueriesTest, HistoryIsReleasedInOrderAndTheRerunTakesTheLastPlace) {
   EXPECT_EQ(releases(*server), std::vector<std::string>{std::to_string(b)});
   EXPECT_EQ(shown, std::vector<std::int32_t>{std::stoi(c)});
 
-  clear_history();
+  clear_history(current());
   EXPECT_EQ(releases(*server), (std::vector<std::string>{std::to_string(b), std::to_string(a), c}));
   EXPECT_TRUE(History().lines.empty());
   EXPECT_TRUE(History().numbers.empty());
   EXPECT_TRUE(History().lastQuery.empty());
 
   // Nothing to run again.
-  rerun_last_query();
+  rerun_last_query(feedback, current());
   EXPECT_TRUE(queries(*server).size() == 3u);
 
   // A query that failed before anything was in the history: the rerun adds its set as an entry,
   // so that it is released with the rest.
-  set_last_query(kLem);
-  rerun_last_query();
+  set_last_query(current(), kLem);
+  rerun_last_query(feedback, current());
   ASSERT_EQ(History().lines.size(), 1u);
   EXPECT_EQ(History().lines[0], History().numbers[0] + ". " + kLem);
 }
 
 TEST_F(QueriesTest, CompositeQueryRunsWithTheSortPrefixAndKeepsTheTextAlone) {
   start();
-  RunCompositeQuery(*files, "", 0);
+  RunCompositeQuery(feedback, current(), "", 0);
   EXPECT_EQ(plain, std::vector<std::string>{"Wypełnij pole wyrażenia wyszukiwawczego"_cp});
   EXPECT_TRUE(queries(*server).empty());
 
-  ASSERT_TRUE(RunCompositeQuery(*files, kLem, 2));
+  ASSERT_TRUE(RunCompositeQuery(feedback, current(), kLem, 2));
   EXPECT_EQ(queries(*server), std::vector<std::string>{"SORTUJ \"Autor\" " + kLem});
   ASSERT_EQ(History().lines.size(), 1u);
   EXPECT_EQ(History().lines[0], History().numbers[0] + ". " + kLem);
@@ -276,17 +306,17 @@ TEST_F(QueriesTest, CompositeQueryRunsWithTheSortPrefixAndKeepsTheTextAlone) {
   EXPECT_EQ(shown, std::vector<std::int32_t>{std::stoi(History().numbers[0])});
 
   // A failed combination leaves the history as it was.
-  EXPECT_FALSE(RunCompositeQuery(*files, "(1)*99", 0));
+  EXPECT_FALSE(RunCompositeQuery(feedback, current(), "(1)*99", 0));
   EXPECT_EQ(History().lines.size(), 1u);
   EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST_F(QueriesTest, CompositeWindowCombinesHistoryLinesAndRuns) {
   start();
-  const std::int32_t a = run_query(*files, kLem);
-  add_to_history(kLem, a);
-  const std::int32_t b = run_query(*files, "\"Tytuł\" POCZĄTEK \"s\""_cp);
-  add_to_history("\"Tytuł\" POCZĄTEK \"s\""_cp, b);
+  const std::int32_t a = run_query(feedback, current(), kLem);
+  add_to_history(current(), kLem, a);
+  const std::int32_t b = run_query(feedback, current(), "\"Tytuł\" POCZĄTEK \"s\""_cp);
+  add_to_history(current(), "\"Tytuł\" POCZĄTEK \"s\""_cp, b);
   Settings().querySort = 3;
   boxes.clear();
 
@@ -307,7 +337,7 @@ TEST_F(QueriesTest, CompositeWindowCombinesHistoryLinesAndRuns) {
     emit d.ComboBox1->activated(0);
     d.Button1->click();
   });
-  App()->OknoZlozone().run(*App()->Session());
+  App()->OknoZlozone().run(current());
   const std::string sa = std::to_string(a), sb = std::to_string(b);
   EXPECT_EQ(seen, (std::vector<std::string>{"", "2 " + sb + ". \"Tytuł\" POCZĄTEK \"s\""_cp, "1 4 3 bez sortowania",
                                             sa, "(" + sa + ")+" + sb}));
@@ -327,13 +357,13 @@ TEST_F(QueriesTest, ElementaryQueryFoldsRunsAndRemembersItsExpressions) {
   q.Reset();
 
   // Both memos empty: the index part and a blank go out (with the sort prefix); the server refuses.
-  EXPECT_FALSE(q.Ok(*files, 0));
+  EXPECT_FALSE(q.Ok(feedback, current(), 0));
   EXPECT_EQ(queries(*server).back(), "SORTUJ \"\" \"Autor\" ");
   EXPECT_EQ(boxes, std::vector<std::string>{"E Błąd składni zapytania"_cp});
 
   // Alternatives alone are folded with a bare LUB.
   q.alternatives = {"lem", "", "mrożek"_cp};
-  ASSERT_TRUE(q.Ok(*files, 1));
+  ASSERT_TRUE(q.Ok(feedback, current(), 1));
   const std::string expression = " POCZĄTEK \"lem\" LUB POCZĄTEK \"mrożek\""_cp;
   EXPECT_EQ(queries(*server).back(), "SORTUJ \"Tytuł\" \"Autor\" "_cp + expression);
   ASSERT_EQ(History().lines.size(), 1u);
@@ -345,7 +375,7 @@ TEST_F(QueriesTest, ElementaryQueryFoldsRunsAndRemembersItsExpressions) {
   q.Reset();
   q.expression = {"   "};
   q.alternatives = {"lem"};
-  ASSERT_TRUE(q.Ok(*files, 0));
+  ASSERT_TRUE(q.Ok(feedback, current(), 0));
   EXPECT_EQ(queries(*server).back(), "SORTUJ \"\" \"Autor\"  POCZĄTEK \"lem\""_cp);
 
   // "Poprzednie" walks back from the newest, and stops at the oldest.
@@ -382,7 +412,7 @@ TEST_F(QueriesTest, ElementaryWindowResetsOnShowingAndClosesOnSuccess) {
     seen.push_back(text(d.Memo2->toPlainText()));
     d.Button1->click();
   });
-  App()->OknoElementarne().question(*files, autor.nam);
+  App()->OknoElementarne().question(current(), autor.nam);
   const std::string first = " POCZĄTEK \"lem\"  I  POCZĄTEK \"mro\""_cp;
   const std::string second = "(" + first + ")  OPRÓCZ  RÓWNY \"Lem, Stanisław\""_cp;
   EXPECT_EQ(seen, (std::vector<std::string>{"Szukaj wg \"Autor\"", "|", "1", "|" + first, second}));
@@ -397,7 +427,7 @@ TEST_F(QueriesTest, SpecialQuestionWithoutAFormAlwaysSendsTheEmptySort) {
   session::zuva_criterium nowe;
   nowe.nam = "Nowości"_cp;
   nowe.typ = "NOWE";
-  elementary_special_question(*files, nowe);
+  App()->OknoElementarne().SpecialQuestion(current(), nowe);
   EXPECT_EQ(queries(*server), std::vector<std::string>{"SORTUJ \"\" \"Nowości\""_cp});
   ASSERT_EQ(History().lines.size(), 1u);
   EXPECT_EQ(History().lines[0], History().numbers[0] + ". \"Nowości\""_cp);
@@ -436,7 +466,7 @@ TEST_F(QueriesTest, SpecialQuestionWithAFormSendsTheFilledValues) {
       },
       [&](forms::TOknoParametrow& d) { d.reject(); },
   });
-  elementary_special_question(*files, nowe);
+  App()->OknoElementarne().SpecialQuestion(current(), nowe);
   EXPECT_EQ(values, "od|1999|");
   EXPECT_EQ(sortShown, 2);
   EXPECT_EQ(Settings().querySort, 1);
@@ -449,13 +479,13 @@ TEST_F(QueriesTest, SpecialQuestionWithAFormSendsTheFilledValues) {
   EXPECT_EQ(shown.size(), 1u);
 
   // Every value left empty: the query still runs with an empty quoted value.
-  elementary_special_question(*files, nowe);
+  App()->OknoElementarne().SpecialQuestion(current(), nowe);
   EXPECT_EQ(queries(*server).back(), "SORTUJ \"Tytuł\" \"Nowości\" \"\""_cp);
   EXPECT_EQ(History().lines.back(), History().numbers.back() + ". \"Nowości\""_cp);
   EXPECT_EQ(Settings().specialCriteria, "");
 
   // Cancelled: nothing is sent.
-  elementary_special_question(*files, nowe);
+  App()->OknoElementarne().SpecialQuestion(current(), nowe);
   EXPECT_EQ(answers.shown(), 3u);
   EXPECT_EQ(queries(*server).size(), 2u);
 }
@@ -553,7 +583,7 @@ TEST_F(QueriesTest, TheTabLayerShowsResultsAndReleasesThemAtDisconnect) {
     Zakladki tabs(parts, *app);
     ASSERT_TRUE(tabs.PolaczZKatalogiem("127.0.0.1", server->port(), zuva_test::serverWaits()));
     session::zuva_files& s = *tabs.Session();
-    ASSERT_TRUE(RunCompositeQuery(s, kLem, 0));
+    ASSERT_TRUE(RunCompositeQuery(feedback, *tabs.CurrentCatalogue(), kLem, 0));
     const std::int32_t n = std::stoi(History().numbers[0]);
     EXPECT_EQ(s.RemoteCollection(), n);
     ASSERT_NE(tabs.CurrentSheet(), nullptr);
@@ -562,7 +592,7 @@ TEST_F(QueriesTest, TheTabLayerShowsResultsAndReleasesThemAtDisconnect) {
 
     tabs.RozlaczKatalog();
     EXPECT_EQ(releases(*server), std::vector<std::string>{std::to_string(n)});
-    EXPECT_TRUE(History().lines.empty());
+    EXPECT_EQ(app->CurrentCatalogue(), nullptr);  // the history went with its catalogue
   }
   // Gone with its owner: nothing shows any more.
   show_result(5);

@@ -32,6 +32,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/queries.h"
 #include "catalogue/settings_loader.h"
+#include "windows/queries/query_feedback.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;
@@ -156,7 +157,8 @@ TEST(ReportRunner, EachScopeSendsItsRecordsIntoOneResultFile) {
   EXPECT_EQ(reportLines(fx.server).at(2), "100 2 report=1 records=A3");
   EXPECT_EQ(modals.take().size(), 1u);
 
-  const std::int32_t set = run_query(*fx.files, "\"Autor\" POCZĄTEK \"lem\""_cp);
+  WindowQueryFeedback feedback;
+  const std::int32_t set = run_query(feedback, *fx.app.CurrentCatalogue(), "\"Autor\" POCZĄTEK \"lem\""_cp);
   ASSERT_NE(set, 0);
   fx.boxes.clear();  // the query's own count
   fx.files->SetRemoteCollection(set);

@@ -22,6 +22,7 @@
 #include "windows/application.h"
 #include "catalogue/queries.h"
 #include "windows/editor/record_editor.h"
+#include "windows/queries/query_feedback.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;
@@ -75,8 +76,10 @@ TEST(RunOrder, SwitchAndExitSendTheirRequestsInTheSameOrder) {
   const auto work = [&] {
     loginAsAnna(*window);
     ASSERT_EQ(window->AccessState(), kLoggedInTyped);
+    WindowQueryFeedback feedback;
     for (int i = 0; i < 2; ++i)
-      add_to_history("lem", run_query(*window->Session(), "\"Autor\" POCZĄTEK \"lem\""_cp));
+      add_to_history(*app.CurrentCatalogue(), "lem",
+                     run_query(feedback, *app.CurrentCatalogue(), "\"Autor\" POCZĄTEK \"lem\""_cp));
   };
   work();
   window->KatalogMenu->actions()[1]->trigger();

@@ -782,8 +782,8 @@ TEST_F(ZakladkiTest, ClosingAgainstAServerThatNeverAnswersTheReleaseEndsWithinSe
   zuva_test::Watchdog watchdog(20, "closing against a silent server");
   TestServer server({"--silent", "6"});
   ASSERT_TRUE(connect(server));
-  add_to_history("\"Lem\"", 1);
-  add_to_history("\"Prus\"", 2);
+  add_to_history(*app.CurrentCatalogue(), "\"Lem\"", 1);
+  add_to_history(*app.CurrentCatalogue(), "\"Prus\"", 2);
   QElapsedTimer t;
   t.start();
   tabs->RozlaczKatalog();

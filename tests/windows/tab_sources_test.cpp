@@ -82,6 +82,7 @@ class FakeHost : public TabsHost {
     calls.push_back("tab " + caption + "|" + key);
   }
   void PokazKolekcjeZdalna(std::int32_t n) override { calls.push_back("remote " + std::to_string(n)); }
+  Catalogue* CurrentCatalogue() const override { return nullptr; }  // no history kept here
   // The links window and the reader services are the application object's, as in the program.
   void ShowLinks(session::zuva_files& files, const std::string& n, const std::string& kind) override {
     if (Application* app = App()) app->OknoPowiazan().ShowLinks(files, nullptr, n, kind);

@@ -36,6 +36,7 @@
 #include "windows/links/link_choice.h"
 #include "catalogue/link_commands.h"
 #include "catalogue/queries.h"
+#include "windows/queries/query_feedback.h"
 #include "catalogue/tab_choice.h"
 #include "catalogue/index_source.h"
 
@@ -381,7 +382,8 @@ void TOknoKDZ::ZapytanieClick() {
     session::LMSocket::Hold hold(client);
     reply = client.SendQuery(query);
   });
-  const std::int32_t set = QueryReplyResult(reply.get());
+  WindowQueryFeedback feedback;
+  const std::int32_t set = QueryReplyResult(feedback, reply.get());
   reply.reset();
   if (set == 0 || !files_) return;
   for (QAction* a : IndeksMenu->actions()) {

@@ -40,6 +40,7 @@
 #include "windows/queries/basic_query.h"
 #include "windows/queries/filter_window.h"
 #include "windows/queries/compound_query.h"
+#include "windows/queries/query_feedback.h"
 #include "windows/services/collections.h"
 #include "windows/main/catalogue_menu_items.h"
 #include "windows/reports/loan_slips.h"
@@ -619,15 +620,17 @@ void TForm1::Uproszczone1Click() {
   session::zuva_files* s = Session();
   if (!s) return;
   const std::string query = run_.OknoNoweKryteria().BudujZapytanie(*s);
-  if (query.empty()) return;
+  Catalogue* catalogue = run_.State().CurrentCatalogue();
+  if (query.empty() || !catalogue) return;
+  WindowQueryFeedback feedback;
   std::int32_t number = 0;
   {
     Hourglass hourglass;
-    number = run_query(*s, query);
+    number = run_query(feedback, *catalogue, query);
   }
   if (number == 0) return;
-  set_last_query(query);
-  add_to_history(OpisZapytania(query), number);
+  set_last_query(*catalogue, query);
+  add_to_history(*catalogue, OpisZapytania(query), number);
   tabs_->PokazKolekcjeZdalna(number);
 }
 
@@ -635,14 +638,17 @@ void TForm1::Filtr1Click() {
   session::zuva_files* s = Session();
   if (!s) return;
   if (!run_.OknoFiltrow().choose(*s)) return;
-  rerun_last_query();
+  if (Catalogue* catalogue = run_.State().CurrentCatalogue()) {
+    WindowQueryFeedback feedback;
+    rerun_last_query(feedback, *catalogue);
+  }
   const std::string id = identifierText();
   tabs_->OdswiezZakladki(id, id);
 }
 
 // The compound query: its text emptied, shown modally (nothing without a session).
 void TForm1::Zoone1Click() {
-  if (session::zuva_files* files = run_.State().Session()) run_.OknoZlozone().run(*files);
+  if (Catalogue* catalogue = run_.State().CurrentCatalogue()) run_.OknoZlozone().run(*catalogue);
 }
 
 void TForm1::Zamawianie1Click() {

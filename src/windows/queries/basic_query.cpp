@@ -24,7 +24,6 @@
 #include "session/tcp_client.h"
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
-#include "windows/application.h"
 #include "windows/queries/filter_window.h"
 #include "windows/lookups/authority_windows.h"
 #include "catalogue/queries.h"
@@ -45,9 +44,6 @@ constexpr int kPanelHeight = 48;
 int S(double v) { return forms::scaled(v); }
 
 QString qt(const std::string& cp1250) { return platform::toQt(cp1250); }
-
-// The folder the parameter forms write their temporary files to: the working folder.
-std::string ParameterFolder() { return Settings().workingFolder; }
 
 // A caption from the server: an "&" is shown, never an accelerator.
 QString caption(const std::string& text) { return qt(text).replace('&', "&&"); }
@@ -138,9 +134,9 @@ void IndexItem::khw() {
 
 // ---- CriteriumItem ----------------------------------------------------------------------------
 
-CriteriumItem::CriteriumItem(QWidget* parent, session::zuva_files& files,
+CriteriumItem::CriteriumItem(QWidget* parent, session::zuva_files& files, const ProgramSettings& settings,
                              const session::zuva_criterium& criterion, const CriterionMemory& memory)
-    : AnyItem(parent), files_(files), row_(CriteriumRow::Restore(criterion, memory)) {
+    : AnyItem(parent), files_(files), settings_(settings), row_(CriteriumRow::Restore(criterion, memory)) {
   setObjectName("CriteriumItem");
   setTitle(caption(criterion.nam));
   Edit = valueEdit(this, 366);
@@ -164,7 +160,8 @@ void CriteriumItem::select() {
     std::string result;
     std::string last = row_.value;
     forms::files_script_session scripts(files_);
-    forms::run_server_form_filtered(c.nam, ParameterFolder(), c.par, result, last, c.act, scripts.WhileOpen());
+    // The parameter forms write their temporary files to the working folder.
+    forms::run_server_form_filtered(c.nam, settings_.workingFolder, c.par, result, last, c.act, scripts.WhileOpen());
     row_.form_result(result);
   } else {
     row_.switch_on();
@@ -219,9 +216,10 @@ void FilterItem::select() {
 // ---- the dialog -------------------------------------------------------------------------------
 
 
-TOknoNoweKryteria::TOknoNoweKryteria(TOknoFiltrow& filters, QWidget* parent)
+TOknoNoweKryteria::TOknoNoweKryteria(const ProgramSettings& settings, TOknoFiltrow& filters, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
+      settings_(settings),
       filters_(filters) {
   setObjectName("TOknoNoweKryteria");
   setWindowTitle(qt("Dostępne kryteria"_cp));
@@ -259,7 +257,7 @@ void TOknoNoweKryteria::makeRows(session::zuva_files& files, bool sessionChanged
         row = new IndexItem(rowsPanel_, files, *shown.criterion, memory_);
         break;
       case RowKind::Criterium:
-        row = new CriteriumItem(rowsPanel_, files, *shown.criterion, memory_);
+        row = new CriteriumItem(rowsPanel_, files, settings_, *shown.criterion, memory_);
         break;
     }
     rows_.push_back(row);

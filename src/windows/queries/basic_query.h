@@ -25,6 +25,7 @@ class zuva_files;
 
 namespace windows {
 
+struct ProgramSettings;
 class TOknoFiltrow;
 
 namespace nowe_kryteria {
@@ -69,8 +70,9 @@ class IndexItem : public AnyItem {
 class CriteriumItem : public AnyItem {
   Q_OBJECT
  public:
-  CriteriumItem(QWidget* parent, session::zuva_files& files, const session::zuva_criterium& criterion,
-                const CriterionMemory& memory);
+  // The parameter form starts in the settings' working folder.
+  CriteriumItem(QWidget* parent, session::zuva_files& files, const ProgramSettings& settings,
+                const session::zuva_criterium& criterion, const CriterionMemory& memory);
   std::string saved_value() const override { return row_.saved_value(); }
   std::string query_part(CriterionMemory& memory) override { return row_.query_part(memory); }
   void select();
@@ -85,6 +87,7 @@ class CriteriumItem : public AnyItem {
   void showValue();
 
   session::zuva_files& files_;  // whose scripts the parameter form's actions look things up in
+  const ProgramSettings& settings_;
   CriteriumRow row_;
 };
 
@@ -117,8 +120,9 @@ class FilterItem : public AnyItem {
 class TOknoNoweKryteria : public QDialog {
   Q_OBJECT
  public:
-  // The filter row's choose button shows filters.
-  explicit TOknoNoweKryteria(TOknoFiltrow& filters, QWidget* parent = nullptr);
+  // The criterion rows' parameter forms start in the settings' working folder; the filter row's
+  // choose button shows filters.
+  TOknoNoweKryteria(const ProgramSettings& settings, TOknoFiltrow& filters, QWidget* parent = nullptr);
 
   // Shows the dialog modally for the session; the query text, empty unless "Wykonaj" closed it.
   std::string BudujZapytanie(session::zuva_files& files);
@@ -145,6 +149,7 @@ class TOknoNoweKryteria : public QDialog {
   void placeWindow();
   void freeRows();
 
+  const ProgramSettings& settings_;
   TOknoFiltrow& filters_;
   QWidget* rowsPanel_;
   std::vector<nowe_kryteria::AnyItem*> rows_;

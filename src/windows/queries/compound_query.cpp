@@ -1,7 +1,5 @@
 #include "windows/queries/compound_query.h"
-#include "platform/hourglass.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,12 +12,14 @@
 #include <QVBoxLayout>
 
 #include "platform/codepage.h"
+#include "platform/hourglass.h"
 #include "platform/message_dialog.h"
 #include "session/zuva_files.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/queries.h"
-#include "windows/queries/sort_box.h"
 #include "catalogue/settings_loader.h"
-#include "windows/application.h"
+#include "windows/queries/query_feedback.h"
+#include "windows/queries/sort_box.h"
 
 namespace windows {
 
@@ -38,27 +38,30 @@ std::string CombineWithResult(const std::string& text, const std::string& number
   return "(" + text + ")" + sign + number;
 }
 
-bool RunCompositeQuery(session::zuva_files& files, const std::string& text, int sortIndex) {
+bool RunCompositeQuery(QueryFeedback& feedback, Catalogue& catalogue, const std::string& text, int sortIndex) {
   if (text.empty()) {
     platform::showPlainMessage("Wypełnij pole wyrażenia wyszukiwawczego"_cp);
     return false;
   }
-  const std::string prefix = SortPrefix(files.ResultSortOrders(), sortIndex);
+  session::zuva_files* files = catalogue.Files();
+  if (!files) return false;
+  const std::string prefix = SortPrefix(files->ResultSortOrders(), sortIndex);
   std::int32_t n = 0;
   {
     Hourglass hourglass;
-    n = run_query(files, prefix + text);
+    n = run_query(feedback, catalogue, prefix + text);
   }
   if (n == 0) return false;
-  add_to_history(text, n);
+  add_to_history(catalogue, text, n);
   show_result(n);
   return true;
 }
 
 
-TOknoZlozone::TOknoZlozone(QWidget* parent)
+TOknoZlozone::TOknoZlozone(ProgramSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      settings_(settings) {
   setObjectName("TOknoZlozone");
   setWindowTitle(qt("Zapytanie złożone"_cp));
 
@@ -108,7 +111,7 @@ TOknoZlozone::TOknoZlozone(QWidget* parent)
   connect(ListBox1, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { onDoubleClick(ListBox1->row(item)); });
   // The program's choice raises nothing; only the user's choice sets the shared index.
-  connect(ComboBox1, &QComboBox::activated, this, [](int index) { Settings().querySort = index; });
+  connect(ComboBox1, &QComboBox::activated, this, [this](int index) { settings_.querySort = index; });
 }
 
 char DoubleClickChoice::sign() const {
@@ -141,35 +144,39 @@ char TOknoZlozone::operatorSign() const {
   return DoubleClickChoice{RadioGroup1, PoszerzRadio, ZawezRadio, OproczRadio, operators_}.sign();
 }
 
-void TOknoZlozone::run(session::zuva_files& files) {
-  files_ = &files;
+void TOknoZlozone::run(Catalogue& catalogue) {
+  catalogue_ = &catalogue;
   Edit1->clear();
   exec();
-  files_ = nullptr;
+  catalogue_ = nullptr;
 }
 
 void TOknoZlozone::showEvent(QShowEvent* event) {
-  const std::vector<std::string> keys = files_ ? files_->ResultSortOrders() : std::vector<std::string>{};
-  FillSortBox(*ComboBox1, *GroupBox1, keys, Settings().querySort);
+  session::zuva_files* files = catalogue_ ? catalogue_->Files() : nullptr;
+  const std::vector<std::string> keys = files ? files->ResultSortOrders() : std::vector<std::string>{};
+  FillSortBox(*ComboBox1, *GroupBox1, keys, settings_.querySort);
   fillHistory();
   QDialog::showEvent(event);
 }
 
 void TOknoZlozone::fillHistory() {
   ListBox1->clear();
-  for (const std::string& line : History().lines) ListBox1->addItem(qt(line));
+  if (!catalogue_) return;
+  for (const std::string& line : catalogue_->History().lines) ListBox1->addItem(qt(line));
 }
 
 void TOknoZlozone::onDoubleClick(int row) {
-  const QueryHistory& h = History();
+  if (!catalogue_) return;
+  const QueryHistory& h = catalogue_->History();
   if (row < 0 || row >= static_cast<int>(h.numbers.size())) return;
   Edit1->setText(qt(CombineWithResult(platform::fromQt(Edit1->text()), h.numbers[static_cast<std::size_t>(row)],
                                       operatorSign())));
 }
 
 void TOknoZlozone::onOk() {
-  if (!files_) return;
-  if (RunCompositeQuery(*files_, platform::fromQt(Edit1->text()), ComboBox1->currentIndex())) {
+  if (!catalogue_) return;
+  WindowQueryFeedback feedback;
+  if (RunCompositeQuery(feedback, *catalogue_, platform::fromQt(Edit1->text()), ComboBox1->currentIndex())) {
     accept();
   } else {
     fillHistory();

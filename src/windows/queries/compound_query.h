@@ -15,20 +15,21 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 
-namespace session {
-class zuva_files;
-}
-
 namespace windows {
+
+class Catalogue;
+class QueryFeedback;
+struct ProgramSettings;
 
 // The text after a double click on a history line with result number n: the bare number when the
 // text is empty, else "(", the text, ")", the operator sign and the number, without blanks.
 std::string CombineWithResult(const std::string& text, const std::string& number, char sign);
 
-// "OK" of the composite window: the sort prefix and the text run as one query; on success the
-// text alone goes to the history and the result set is shown. True when the window may close. An
-// empty text gets the plain message "Wypełnij pole wyrażenia wyszukiwawczego".
-bool RunCompositeQuery(session::zuva_files& files, const std::string& text, int sortIndex);
+// "OK" of the composite window: the sort prefix and the text run as one query on the catalogue
+// with the hourglass; on success the text alone goes to its history and the result set is shown.
+// True when the window may close. An empty text gets the plain message "Wypełnij pole wyrażenia
+// wyszukiwawczego".
+bool RunCompositeQuery(QueryFeedback& feedback, Catalogue& catalogue, const std::string& text, int sortIndex);
 
 // The "podwójne kliknięcie" group of a compound query window: the operator a double click on a
 // history line joins with, "zawęż (\"i\")" chosen; each button's id in operators is its sign.
@@ -46,10 +47,12 @@ DoubleClickChoice MakeDoubleClickChoice(QWidget* owner, Qt::Orientation orientat
 class TOknoZlozone : public QDialog {
   Q_OBJECT
  public:
-  explicit TOknoZlozone(QWidget* parent = nullptr);
+  // The sort list reads and sets the shared sort index of settings.
+  explicit TOknoZlozone(ProgramSettings& settings, QWidget* parent = nullptr);
 
-  // Empties the text field and shows the window modally for the session.
-  void run(session::zuva_files& files);
+  // Empties the text field and shows the window modally for the catalogue (its session and its
+  // history).
+  void run(Catalogue& catalogue);
 
   // The operator of a double click: '+' "poszerz", '*' "zawęż (i)" (the default), '/' "oprócz".
   char operatorSign() const;
@@ -73,8 +76,9 @@ class TOknoZlozone : public QDialog {
   void onDoubleClick(int row);
   void onOk();
 
+  ProgramSettings& settings_;
   QButtonGroup* operators_;
-  session::zuva_files* files_ = nullptr;
+  Catalogue* catalogue_ = nullptr;  // while run() shows the window
 };
 
 }  // namespace windows

@@ -1,7 +1,5 @@
 #include "windows/queries/elementary_query.h"
-#include "platform/hourglass.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,12 +14,14 @@
 #include "forms/param_dialog.h"
 #include "forms/server_params.h"
 #include "platform/codepage.h"
+#include "platform/hourglass.h"
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
-#include "windows/application.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/queries.h"
-#include "windows/queries/sort_box.h"
 #include "catalogue/settings_loader.h"
+#include "windows/queries/query_feedback.h"
+#include "windows/queries/sort_box.h"
 
 namespace windows {
 
@@ -125,7 +125,7 @@ std::string ElementaryQuery::Caption() const { return "Szukaj wg \"" + indexName
 std::string ElementaryQuery::IndexPart() const { return QuoteName(indexName_); }
 std::string ElementaryQuery::Expression() const { return joined(expression); }
 
-bool ElementaryQuery::Ok(session::zuva_files& files, int sortIndex) {
+bool ElementaryQuery::Ok(QueryFeedback& feedback, Catalogue& catalogue, int sortIndex) {
   std::string text = Expression();
   if (session::TrimBlanks(text).empty()) {
     // Blanks alone would become "(  ) LUB ..." and break the query: the fold starts afresh.
@@ -134,15 +134,17 @@ bool ElementaryQuery::Ok(session::zuva_files& files, int sortIndex) {
     text = Expression();
   }
   const std::string described = IndexPart() + " " + text;
-  const std::string query = SortPrefix(files.ResultSortOrders(), sortIndex) + described;
+  session::zuva_files* files = catalogue.Files();
+  if (!files) return false;
+  const std::string query = SortPrefix(files->ResultSortOrders(), sortIndex) + described;
   std::int32_t n = 0;
   {
     Hourglass hourglass;
-    n = run_query(files, query);
+    n = run_query(feedback, catalogue, query);
   }
   if (n == 0) return false;
-  set_last_query(query);
-  add_to_history(described, n);
+  set_last_query(catalogue, query);
+  add_to_history(catalogue, described, n);
   previous_.push_back(text);
   show_result(n);
   return true;
@@ -168,49 +170,53 @@ std::string SpecialHistoryLine(const std::string& name, const std::string& pairs
   return line;
 }
 
-void SpecialQuestion(session::zuva_files& files, const session::zuva_criterium& criterion) {
-  const std::vector<std::string> keys = files.ResultSortOrders();
+void SpecialQuestion(QueryFeedback& feedback, Catalogue& catalogue, ProgramSettings& settings,
+                     const session::zuva_criterium& criterion) {
+  session::zuva_files* files = catalogue.Files();
+  if (!files) return;
+  const std::vector<std::string> keys = files->ResultSortOrders();
   std::string query;
   std::string line;
   std::int32_t n = 0;
   if (!criterion.par.empty()) {
     forms::TOknoParametrow& dialog = forms::TOknoParametrow::instance();
-    if (!keys.empty()) dialog.set_sort_options(keys, Settings().querySort);
+    if (!keys.empty()) dialog.set_sort_options(keys, settings.querySort);
     std::string result;
-    forms::files_script_session scripts(files);
-    forms::run_server_form_filtered(criterion.nam, Settings().workingFolder, criterion.par, result,
-                                    Settings().specialCriteria, criterion.act, scripts.WhileOpen());
+    forms::files_script_session scripts(*files);
+    forms::run_server_form_filtered(criterion.nam, settings.workingFolder, criterion.par, result,
+                                    settings.specialCriteria, criterion.act, scripts.WhileOpen());
     if (result.empty()) return;  // cancelled
     const std::string pairs = KeepFilledPairs(result);
-    Settings().specialCriteria = KeepFilledPairs(Settings().specialCriteria);
+    settings.specialCriteria = KeepFilledPairs(settings.specialCriteria);
     Hourglass hourglass;
     std::string prefix;
     if (!keys.empty()) {
-      Settings().querySort = dialog.sort_index();
-      prefix = SortPrefix(keys, Settings().querySort);
+      settings.querySort = dialog.sort_index();
+      prefix = SortPrefix(keys, settings.querySort);
     }
     query = SpecialQueryText(prefix, criterion.nam, pairs);
     line = SpecialHistoryLine(criterion.nam, pairs);
-    n = run_query(files, query);
+    n = run_query(feedback, catalogue, query);
   } else {
     // Always this prefix, with sort keys or without.
     query = "SORTUJ \"\" " + QuoteName(criterion.nam);
     line = QuoteName(criterion.nam);
     Hourglass hourglass;
-    n = run_query(files, query);
+    n = run_query(feedback, catalogue, query);
   }
   if (n == 0) return;
-  set_last_query(query);
-  add_to_history(line, n);
+  set_last_query(catalogue, query);
+  add_to_history(catalogue, line, n);
   show_result(n);
 }
 
 // ---- the window ---------------------------------------------------------------------------
 
 
-TOknoElementarne::TOknoElementarne(QWidget* parent)
+TOknoElementarne::TOknoElementarne(ProgramSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      settings_(settings) {
   setObjectName("TOknoElementarne");
   setWindowTitle(qt("Zapytanie elementarne"_cp));
 
@@ -297,22 +303,28 @@ TOknoElementarne::TOknoElementarne(QWidget* parent)
     writeWidgets();
   });
   connect(Button1, &QPushButton::clicked, this, [this] { onOk(); });
-  connect(ComboBox1, &QComboBox::activated, this, [](int index) { Settings().querySort = index; });
+  connect(ComboBox1, &QComboBox::activated, this, [this](int index) { settings_.querySort = index; });
 }
 
-void TOknoElementarne::question(session::zuva_files& files, const std::string& indexName) {
-  files_ = &files;
+void TOknoElementarne::question(Catalogue& catalogue, const std::string& indexName) {
+  catalogue_ = &catalogue;
   logic_.Begin(indexName);
   setWindowTitle(qt(logic_.Caption()));
   exec();
-  files_ = nullptr;
+  catalogue_ = nullptr;
+}
+
+void TOknoElementarne::SpecialQuestion(Catalogue& catalogue, const session::zuva_criterium& criterion) {
+  WindowQueryFeedback feedback;
+  windows::SpecialQuestion(feedback, catalogue, settings_, criterion);
 }
 
 void TOknoElementarne::showEvent(QShowEvent* event) {
   logic_.Reset();
   writeWidgets();
-  const std::vector<std::string> keys = files_ ? files_->ResultSortOrders() : std::vector<std::string>{};
-  FillSortBox(*ComboBox1, *GroupBox1, keys, Settings().querySort);
+  session::zuva_files* files = catalogue_ ? catalogue_->Files() : nullptr;
+  const std::vector<std::string> keys = files ? files->ResultSortOrders() : std::vector<std::string>{};
+  FillSortBox(*ComboBox1, *GroupBox1, keys, settings_.querySort);
   Memo1->setFocus();
   QDialog::showEvent(event);
 }
@@ -336,18 +348,15 @@ void TOknoElementarne::fold(const std::string& op) {
 }
 
 void TOknoElementarne::onOk() {
-  if (!files_) return;
+  if (!catalogue_) return;
   readWidgets();
-  const bool found = logic_.Ok(*files_, ComboBox1->currentIndex());
+  WindowQueryFeedback feedback;
+  const bool found = logic_.Ok(feedback, *catalogue_, ComboBox1->currentIndex());
   if (found) {
     accept();
   } else {
     writeWidgets();
   }
-}
-
-void elementary_special_question(session::zuva_files& files, const session::zuva_criterium& criterion) {
-  SpecialQuestion(files, criterion);
 }
 
 }  // namespace windows

@@ -17,11 +17,14 @@ class QPushButton;
 class QRadioButton;
 
 namespace session {
-class zuva_files;
 struct zuva_criterium;
 }  // namespace session
 
 namespace windows {
+
+class Catalogue;
+class QueryFeedback;
+struct ProgramSettings;
 
 enum class SearchMode { Rowny, Poczatek, Slowo, Liczba, Wzorzec };
 
@@ -54,9 +57,9 @@ class ElementaryQuery {
   // which moves one back; nothing at the oldest.
   void Previous();
   // "OK": runs sort prefix + index part + " " + expression (alternatives folded with "LUB" first
-  // when the expression is blank). True, with the history, the previous expressions and the
-  // result tab updated, when the query found a result set.
-  bool Ok(session::zuva_files& files, int sortIndex);
+  // when the expression is blank) on the catalogue with the hourglass. True, with its history,
+  // the previous expressions and the result tab updated, when the query found a result set.
+  bool Ok(QueryFeedback& feedback, Catalogue& catalogue, int sortIndex);
 
   std::string Caption() const;     // Szukaj wg "<index>"
   std::string IndexPart() const;   // the index name in quotation marks
@@ -83,19 +86,23 @@ std::string KeepFilledPairs(std::string_view parameters);
 std::string SpecialQueryText(const std::string& prefix, const std::string& name, const std::string& pairs);
 // Its history line: the name quoted, then each pair's trimmed value quoted and followed by a blank.
 std::string SpecialHistoryLine(const std::string& name, const std::string& pairs);
-// The special question for a criterion that is not of typ "INDEX".
-void SpecialQuestion(session::zuva_files& files, const session::zuva_criterium& criterion);
+// The special question for a criterion that is not of typ "INDEX", on the catalogue; the parameter
+// form starts in the settings' working folder with their shared special-query values and sort
+// index, which it updates.
+void SpecialQuestion(QueryFeedback& feedback, Catalogue& catalogue, ProgramSettings& settings,
+                     const session::zuva_criterium& criterion);
 
 class TOknoElementarne : public QDialog {
   Q_OBJECT
  public:
-  explicit TOknoElementarne(QWidget* parent = nullptr);
+  // The sort list reads and sets the shared sort index of settings; the special questions use
+  // them too.
+  explicit TOknoElementarne(ProgramSettings& settings, QWidget* parent = nullptr);
 
-  // The window for an index criterion, shown modally.
-  void question(session::zuva_files& files, const std::string& indexName);
-  static void SpecialQuestion(session::zuva_files& files, const session::zuva_criterium& criterion) {
-    windows::SpecialQuestion(files, criterion);
-  }
+  // The window for an index criterion of the catalogue, shown modally.
+  void question(Catalogue& catalogue, const std::string& indexName);
+  // The special question for any other criterion (see above).
+  void SpecialQuestion(Catalogue& catalogue, const session::zuva_criterium& criterion);
 
   ElementaryQuery& Logic() { return logic_; }
 
@@ -120,9 +127,10 @@ class TOknoElementarne : public QDialog {
   void fold(const std::string& op);
   void onOk();
 
+  ProgramSettings& settings_;
   ElementaryQuery logic_;
   QButtonGroup* modes_;
-  session::zuva_files* files_ = nullptr;
+  Catalogue* catalogue_ = nullptr;  // while question() shows the window
 };
 
 }  // namespace windows

@@ -10,7 +10,6 @@
 #include "platform/codepage.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
-#include "windows/application.h"
 #include "catalogue/queries.h"
 
 namespace windows {

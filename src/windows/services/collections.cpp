@@ -29,6 +29,7 @@
 #include "catalogue/link_commands.h"
 #include "windows/tabs/tab_sources.h"
 #include "catalogue/queries.h"
+#include "windows/queries/query_feedback.h"
 #include "catalogue/settings_loader.h"
 #include "catalogue/kdz_logic.h"
 #include "session/tcp_edytor.h"
@@ -83,14 +84,17 @@ void showLocal(const CollectionPlace& place, session::LMcollection& c) {
 // description and into the remote-collection tab.
 void runRecordQuery(const CollectionPlace& place, const std::vector<std::string>& ids,
                     const std::string& description) {
+  Catalogue* catalogue = place.run->State().CurrentCatalogue();
+  if (!catalogue) return;
+  WindowQueryFeedback feedback;
   std::int32_t number = 0;
   {
     Hourglass hourglass;
     if (ids.empty()) return;
-    number = run_query(*place.files, "REKORD \"" + EscapeQuotes(JoinIdentifiers(ids)) + "\"");
+    number = run_query(feedback, *catalogue, "REKORD \"" + EscapeQuotes(JoinIdentifiers(ids)) + "\"");
   }
   if (number == 0) return;
-  add_to_history(description, number);
+  add_to_history(*catalogue, description, number);
   place.tabs->PokazKolekcjeZdalna(number);
   place.tabs->PokazWZakladce(kRemoteCaption, "");
 }
@@ -288,13 +292,16 @@ void KopiujLokalnaDoZdalnej(const CollectionPlace& place) {
   }
   session::ReportCollectionError(c);
   // An empty collection makes the query REKORD "" that the server answers as it sees fit.
+  Catalogue* catalogue = place.run->State().CurrentCatalogue();
+  if (!catalogue) return;
+  WindowQueryFeedback feedback;
   std::int32_t number = 0;
   {
     Hourglass hourglass;
-    number = run_query(*place.files, "REKORD \"" + EscapeQuotes(JoinIdentifiers(ids)) + "\"");
+    number = run_query(feedback, *catalogue, "REKORD \"" + EscapeQuotes(JoinIdentifiers(ids)) + "\"");
   }
   if (number == 0) return;
-  add_to_history(kLocalCaption, number);
+  add_to_history(*catalogue, kLocalCaption, number);
   place.tabs->PokazKolekcjeZdalna(number);
   place.tabs->PokazWZakladce(kRemoteCaption, "");
 }
@@ -407,7 +414,9 @@ TOknoGlobalne::TOknoGlobalne(const CollectionPlace& place, int mode, std::string
   std::string remoteLine;
   if (mode_ == 0 && place_.files) {
     const std::string number = std::to_string(place_.files->RemoteCollection());
-    const QueryHistory& h = History();
+    Catalogue* catalogue = place_.run ? place_.run->State().CurrentCatalogue() : nullptr;
+    const QueryHistory none;
+    const QueryHistory& h = catalogue ? catalogue->History() : none;
     for (std::size_t i = 0; i < h.numbers.size() && i < h.lines.size(); ++i)
       if (h.numbers[i] == number) remoteLine = h.lines[i];
     if (remoteLine.empty()) remoteLine = number;

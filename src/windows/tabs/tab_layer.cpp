@@ -581,9 +581,9 @@ void Zakladki::ReportButtonClick(const session::zuva_report& report) {
 }
 
 void Zakladki::RunCriterion(const session::zuva_criterium& criterion) {
-  if (!session_) return;
-  if (criterion.typ == "INDEX") run_.OknoElementarne().question(*session_, criterion.nam);
-  else elementary_special_question(*session_, criterion);
+  if (!session_ || !catalogue_) return;
+  if (criterion.typ == "INDEX") run_.OknoElementarne().question(*catalogue_, criterion.nam);
+  else run_.OknoElementarne().SpecialQuestion(*catalogue_, criterion);
 }
 
 void Zakladki::RunProgram(const ProgramsItem& item) {

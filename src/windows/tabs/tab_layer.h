@@ -204,7 +204,7 @@ class Zakladki : public TabsHost, public LinksMainHost, public KdzMainHost {
   std::string HighlightedIdentifier() const override { return identifierText(); }
 
   session::zuva_files* Session() const;
-  Catalogue* CurrentCatalogue() const { return catalogue_; }
+  Catalogue* CurrentCatalogue() const override { return catalogue_; }
   const std::vector<my_sheet*>& Sheets() const;
   my_sheet* CurrentSheet() const;
   coll_serwer* LocalSource() const;

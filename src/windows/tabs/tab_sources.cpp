@@ -29,6 +29,7 @@
 #include "windows/reports/report_runner.h"
 #include "windows/reports/labels.h"
 #include "windows/links/links_window.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/queries.h"
 #include "catalogue/link_commands.h"
 #include "catalogue/settings_loader.h"
@@ -193,7 +194,7 @@ void master_serwer::action(const std::string& key, const std::string& command) {
       } else if (reply->count() == 2) {
         const auto number = session::DecodeDecimal(session::TrimBlanks(reply->item(1)));
         if (!number) return;
-        add_to_history("\"" + queryText + "\"", *number);
+        if (Catalogue* catalogue = host_.CurrentCatalogue()) add_to_history(*catalogue, "\"" + queryText + "\"", *number);
         host_.PokazKolekcjeZdalna(*number);
       }
       return;

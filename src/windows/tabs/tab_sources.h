@@ -21,6 +21,7 @@ class zuva_order;
 
 namespace windows {
 
+class Catalogue;
 class RunState;
 
 // What the data sources need of the tab layer and the main window. Every call comes on the window
@@ -49,6 +50,8 @@ class TabsHost {
   virtual void PokazWZakladce(const std::string& caption, const std::string& key) = 0;
   // A server result set in the "Kolekcja zdalna" tab.
   virtual void PokazKolekcjeZdalna(std::int32_t resultNumber) = 0;
+  // The tabs' catalogue (its query history); none while not connected.
+  virtual Catalogue* CurrentCatalogue() const = 0;
   // The links window on a record of the tabs' catalogue.
   virtual void ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) = 0;
   // A reader service's command ("&..."): true when a command other than the account view succeeded.
