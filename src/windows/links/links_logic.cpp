@@ -12,7 +12,7 @@
 #include "session/record_id.h"
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
-#include "catalogue/edit_forms_setup.h"
+#include "windows/editor/edit_forms_setup.h"
 #include "windows/reports/labels.h"
 #include "catalogue/link_commands.h"
 #include "windows/editor/record_editor.h"

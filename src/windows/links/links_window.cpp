@@ -31,6 +31,7 @@
 #include "windows/links/links_tree_widget.h"
 #include "windows/entry_points.h"
 #include "catalogue/link_commands.h"
+#include "windows/common/server_picture.h"
 #include "windows/services/reader_services.h"
 #include "windows/common/run_state.h"
 #include "windows/common/run_windows.h"

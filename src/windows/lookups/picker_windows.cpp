@@ -1,7 +1,6 @@
 #include "windows/lookups/picker_windows.h"
 #include "windows/links/link_choice.h"
 #include "windows/common/run_windows.h"
-#include "windows/tabs/tab_sources.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -28,6 +27,7 @@
 #include "session/zuva_files.h"
 #include "windows/entry_points.h"
 #include "catalogue/link_commands.h"
+#include "windows/common/server_picture.h"
 #include "catalogue/index_source.h"
 
 namespace windows {

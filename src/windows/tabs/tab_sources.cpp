@@ -31,6 +31,7 @@
 #include "windows/links/links_window.h"
 #include "catalogue/queries.h"
 #include "catalogue/link_commands.h"
+#include "windows/common/server_picture.h"
 #include "catalogue/settings_loader.h"
 
 namespace windows {
