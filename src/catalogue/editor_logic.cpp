@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "forms/form_engine.h"
 #include "platform/codepage.h"
 #include "session/text_utils.h"
 
@@ -10,31 +9,6 @@ namespace windows {
 
 using platform::literals::operator""_cp;
 using session::my_record;
-
-namespace {
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-  return platform::toQt(a).compare(platform::toQt(b), Qt::CaseInsensitive) == 0;
-}
-
-}  // namespace
-
-void EditFormTable::assign(std::vector<EditForm> forms) {
-  forms_.clear();
-  for (EditForm& f : forms)
-    if (f.form) forms_.push_back(std::move(f));
-}
-
-bool EditFormTable::has(const std::string& name) const {
-  return std::any_of(forms_.begin(), forms_.end(),
-                     [&](const EditForm& f) { return sameIgnoringCase(f.name, name); });
-}
-
-const EditForm* EditFormTable::find(const std::string& name) const {
-  for (const EditForm& f : forms_)
-    if (f.name == name) return &f;
-  return nullptr;
-}
 
 bool is_new_record(const std::string& key, const std::string& openingKey) {
   return openingKey.empty() || openingKey != key;
@@ -110,25 +84,14 @@ void apply_output_lines(const std::vector<std::string>& lines, my_record& record
   }
 }
 
-void apply_form_settings(session::DatabaseKind kind, const std::string& wersja) {
+EditorFormValues editor_form_values(session::DatabaseKind kind, const std::string& wersja) {
   const std::string maskFont = "Courier New/-14/B";
   switch (kind) {
-    case session::DatabaseKind::Zuva1:
-      forms::form_settings().maxRows = 999;
-      forms::form_settings().decimalSeparator = '.';
-      forms::form_settings().maskFont = wersja >= "2003.10.15" ? maskFont : std::string();
-      break;
-    case session::DatabaseKind::Zuva2:
-      forms::form_settings().maxRows = 200;
-      forms::form_settings().decimalSeparator = ',';
-      forms::form_settings().maskFont = maskFont;
-      break;
-    case session::DatabaseKind::Zuva3:
-      forms::form_settings().maxRows = 999;
-      forms::form_settings().decimalSeparator = ',';
-      forms::form_settings().maskFont = maskFont;
-      break;
+    case session::DatabaseKind::Zuva1: return {999, '.', wersja >= "2003.10.15" ? maskFont : std::string()};
+    case session::DatabaseKind::Zuva2: return {200, ',', maskFont};
+    case session::DatabaseKind::Zuva3: return {999, ',', maskFont};
   }
+  return {999, '.', maskFont};
 }
 
 }  // namespace windows

@@ -1,36 +1,20 @@
 #pragma once
-// The record editor's rules that need no window: the form table, tab keys and captions, the
+// The record editor's rules that need no window: tab keys and captions, the
 // errors memo's lines, merging a given record into a template, the recent-identifier lists, the
-// scale entries, the function-key commands and how the output lines of action runs are applied.
+// scale entries, the function-key commands, how the output lines of action runs are applied and
+// the form values of a database kind.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "session/my_record.h"
 #include "session/record_id.h"
-#include "catalogue/edit_forms_setup.h"
 
 namespace windows {
 
 // The record-change callback given at login: (old key, new key). A save gives the tab's opening
 // key and the stored identifier, a delete the identifier and the empty text.
 using RecordChanged = std::function<void(const std::string& oldKey, const std::string& newKey)>;
-
-// The editing forms of the logged-in server, in the server's order; only forms that compiled.
-class EditFormTable {
- public:
-  void clear() { forms_.clear(); }
-  void assign(std::vector<EditForm> forms);
-  const std::vector<EditForm>& forms() const { return forms_; }
-  bool empty() const { return forms_.empty(); }
-  // Whether a form of that name is held, letter case ignored.
-  bool has(const std::string& name) const;
-  // The form of exactly that name, or nullptr.
-  const EditForm* find(const std::string& name) const;
-
- private:
-  std::vector<EditForm> forms_;
-};
 
 // A tab holds a record the server does not have yet unless its opening key is that of an
 // existing record (non-empty and equal to the key); such a tab releases nothing when it closes.
@@ -72,8 +56,14 @@ void apply_output_lines(const std::vector<std::string>& lines, session::my_recor
                         const std::function<void(const std::string&)>& refresh,
                         const std::function<void(const std::string&)>& command);
 
-// The form engine's settings for the database kind of the logged-in server; wersja is the
-// server's "wersja" value (a classic server gets the masked-field font from 2003.10.15 on).
-void apply_form_settings(session::DatabaseKind kind, const std::string& wersja);
+// The form engine's settings that follow the database kind of the logged-in server.
+struct EditorFormValues {
+  int maxRows = 999;            // highest row a LIST scrolls to
+  char decimalSeparator = '.';  // the separator NUMBER stores
+  std::string maskFont;         // font definition of masked fields; "" = field font
+};
+// The values for the database kind; wersja is the server's "wersja" value (a classic server gets
+// the masked-field font from 2003.10.15 on).
+EditorFormValues editor_form_values(session::DatabaseKind kind, const std::string& wersja);
 
 }  // namespace windows

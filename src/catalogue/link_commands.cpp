@@ -6,12 +6,10 @@
 #include <QSaveFile>
 #include <algorithm>
 
-#include "forms/picture_viewer.h"
 #include "platform/paths.h"
 #include "session/collection.h"
 #include "session/tcp_client.h"
 #include "session/text_utils.h"
-#include "session/wait_window.h"
 #include "catalogue/settings_loader.h"
 
 namespace windows {
@@ -186,16 +184,14 @@ std::string TemporaryFolder() {
   return folder;
 }
 
-bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) {
+bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId, PictureView& view) {
   const std::string file = TemporaryFolder() + "tmp.jpg";
-  // On a worker behind the wait window's gauge: the window thread stays free to paint the gauge
-  // while the picture comes.
   bool fetched = false;
-  session::TOknoProgresji::instance().run_with_progress(client, [&](const session::ProgressHook& hook) {
-    fetched = client.FetchPicture(pictureId, file, [&hook](std::int64_t done, std::int64_t total) { hook(done, total); });
+  view.RunWithGauge(client, [&](const PictureView::Step& step) {
+    fetched = client.FetchPicture(pictureId, file, step);
   });
   if (!fetched) return false;
-  forms::show_jpeg_file(file);
+  view.ShowPicture(file);
   return true;
 }
 

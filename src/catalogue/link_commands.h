@@ -5,6 +5,8 @@
 // command and takes its arguments apart; each window carries the command out. Every window that
 // shows such rows tests the forms in an order of its own and acts on the first that matches, so the
 // order is chosen by the host.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,9 +68,22 @@ std::string TemporaryFileName(const std::string& ext);
 // another); never the process's current folder. Ends with "/".
 std::string TemporaryFolder();
 
+// What the "JPG" link needs of the windows: the transfer gauge and the picture viewer.
+class PictureView {
+ public:
+  virtual ~PictureView() = default;
+  // One step of a transfer: bytes done of the total.
+  using Step = std::function<void(std::int64_t done, std::int64_t total)>;
+  // Runs fetch on a worker holding the client's connection, behind the transfer gauge, while the
+  // window thread stays free to paint the gauge; fetch reports its steps to the function it is given.
+  virtual void RunWithGauge(session::TZuvaClient& client, const std::function<void(const Step&)>& fetch) = 0;
+  // Shows a picture file in the picture viewer.
+  virtual void ShowPicture(const std::string& file) = 0;
+};
+
 // The "JPG" link of a row: the server's picture fetched into the temporary folder's "tmp.jpg"
-// under the transfer gauge and shown in the picture viewer; false when the fetch failed.
-bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId);
+// under the view's gauge and shown by the view; false when the fetch failed.
+bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId, PictureView& view);
 
 // Writes the CR-separated pieces of text, trimmed, one per line to working folder + "params.tmp";
 // returns that path.

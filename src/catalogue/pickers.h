@@ -2,16 +2,11 @@
 // The pickers through which form scripts let the user choose a value: the record picker "Wybierz
 // rekord" (a record, or a node of a record's structure tree), the order-list picker "Zamknięte
 // zamówienia", the list and tree choice "Wybór z listy", and the reference text of a record. This
-// header holds their entry points and the logic that runs without widgets; the windows are in
-// picker_windows.h.
-#include <cstdint>
-#include <functional>
+// header holds their entry points and the logic that runs without widgets; the order-list
+// picker's data source is in order_list_source.h, the windows are in picker_windows.h.
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "forms/lm_serwer.h"
-#include "session/zuva_order.h"
 
 namespace session {
 class zuva_files;
@@ -73,31 +68,5 @@ bool KindAcceptable(const session::zuva_files& files, char expected, const std::
 // The session index a tab switch names: on a letter-typed database the one whose prefix is the
 // name, on a classic one the one whose display name equals it without regard to case; -1 when none.
 int IndexOfLinkName(const session::zuva_files& files, const std::string& name);
-
-// The data source of the order-list picker: one cell per closed order list over the orders index
-// (entries of one list lie together, item 7 is the list's name). Keys are the index's keys.
-class zam_server : public forms::LMserwer {
- public:
-  explicit zam_server(session::zuva_files& files);
-
-  std::string first() override;
-  std::string last() override;
-  std::string next(const std::string& key) override;
-  std::string prior(const std::string& key) override;
-  std::optional<std::vector<std::string>> rows(const std::string& key) override;
-  // "*" takes the entry's list name and calls the chosen callback.
-  void action(const std::string& key, const std::string& command) override;
-
-  // The name of the last list taken or positioned on.
-  const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
-  std::function<void()> chosen;
-
- private:
-  std::string keyOf(const session::TZuvaRecord* entry) const;
-
-  session::zuva_order cursor_;
-  std::string name_;
-};
 
 }  // namespace windows

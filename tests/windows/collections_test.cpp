@@ -1,6 +1,8 @@
 // The collection, global-deletion, modification and attachment entries of the main window against
 // the test catalogue server: dialogs answered as a user would, requests read from the trace.
 #include "windows/services/collections.h"
+#include "windows/services/attachment_items.h"
+#include "windows/services/global_modification.h"
 #include "catalogue/kdz_logic.h"
 
 #include <QApplication>

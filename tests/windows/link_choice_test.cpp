@@ -43,7 +43,7 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
-#include "catalogue/edit_forms_setup.h"
+#include "windows/editor/edit_forms_setup.h"
 #include "windows/host/host_commands.h"
 #include "windows/main/login_dialog.h"
 #include "windows/main/main_window.h"

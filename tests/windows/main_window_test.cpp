@@ -3,7 +3,7 @@
 // and closing with the settings write-back.
 #include "windows/main/main_window.h"
 #include "windows/application.h"
-#include "catalogue/edit_forms_setup.h"
+#include "windows/editor/edit_forms_setup.h"
 #include "windows/editor/record_editor.h"
 
 #include <algorithm>

@@ -31,7 +31,7 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
-#include "catalogue/edit_forms_setup.h"
+#include "windows/editor/edit_forms_setup.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

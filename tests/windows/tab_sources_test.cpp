@@ -3,6 +3,7 @@
 // layer that records what it is asked to do.
 #include "windows/tabs/tab_sources.h"
 #include "catalogue/link_commands.h"
+#include "windows/common/server_picture.h"
 
 #include <QApplication>
 #include <QCoreApplication>

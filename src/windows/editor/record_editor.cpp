@@ -27,7 +27,7 @@
 #include "session/message_boxes.h"
 #include "session/text_utils.h"
 #include "windows/application.h"
-#include "catalogue/edit_forms_setup.h"
+#include "windows/editor/edit_forms_setup.h"
 
 namespace windows {
 

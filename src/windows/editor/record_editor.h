@@ -19,7 +19,7 @@
 #include "session/zuva_files.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/editor_logic.h"
-#include "catalogue/edit_forms_setup.h"
+#include "windows/editor/edit_forms_setup.h"
 
 class QMenu;
 class QPlainTextEdit;

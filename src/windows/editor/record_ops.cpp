@@ -11,7 +11,7 @@
 #include "session/my_record.h"
 #include "session/zuva_files.h"
 #include "windows/editor/record_editor.h"
-#include "catalogue/edit_forms_setup.h"
+#include "windows/editor/edit_forms_setup.h"
 #include "windows/application.h"
 
 namespace windows {

@@ -25,7 +25,7 @@
 #include "windows/reports/labels.h"
 #include "catalogue/pickers.h"
 #include "windows/editor/record_editor.h"
-#include "catalogue/edit_forms_setup.h"
+#include "windows/editor/edit_forms_setup.h"
 #include "windows/lookups/picker_windows.h"
 #include "windows/common/run_state.h"
 #include "windows/common/run_windows.h"

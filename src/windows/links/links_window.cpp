@@ -30,6 +30,7 @@
 #include "windows/common/record_view_width.h"
 #include "windows/links/links_tree_widget.h"
 #include "catalogue/link_commands.h"
+#include "windows/common/server_picture.h"
 #include "windows/services/reader_services.h"
 #include "windows/common/run_state.h"
 #include "windows/common/run_windows.h"

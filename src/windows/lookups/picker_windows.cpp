@@ -1,7 +1,6 @@
 #include "windows/lookups/picker_windows.h"
 #include "windows/links/link_choice.h"
 #include "windows/common/run_windows.h"
-#include "windows/tabs/tab_sources.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -27,6 +26,7 @@
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "catalogue/link_commands.h"
+#include "windows/common/server_picture.h"
 #include "catalogue/index_source.h"
 
 namespace windows {

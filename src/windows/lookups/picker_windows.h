@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/pickers.h"
+#include "catalogue/order_list_source.h"
 #include "catalogue/index_source.h"
 
 class QComboBox;

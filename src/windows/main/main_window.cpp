@@ -54,7 +54,7 @@
 #include "windows/editor/record_editor.h"
 #include "windows/editor/record_ops.h"
 #include "catalogue/settings_loader.h"
-#include "catalogue/edit_forms_setup.h"
+#include "windows/editor/edit_forms_setup.h"
 #include "windows/import/kdz_window.h"
 #include "windows/tabs/tab_layer.h"
 #include "windows/queries/z3950_window.h"

@@ -1,4 +1,6 @@
 #include "windows/services/collections.h"
+#include "windows/services/attachment_items.h"
+#include "windows/services/global_modification.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -26,8 +28,8 @@
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "windows/common/errors_once.h"
+#include "windows/common/tabs_host.h"
 #include "catalogue/link_commands.h"
-#include "windows/tabs/tab_sources.h"
 #include "catalogue/queries.h"
 #include "windows/queries/query_feedback.h"
 #include "catalogue/settings_loader.h"

@@ -1,21 +1,17 @@
 #pragma once
 // The operations of the main window on a session's two record collections (saving and restoring
 // them as identifier lists, copying between them, emptying the local one and deleting its
-// records on the server), the global modification window TOknoGlobalne and the attachment menu of
-// the highlighted record. The operations ask for files through the main window's dialogs, which
-// they are given; everything else they do without widgets of their own.
-#include <QAction>
-#include <QDialog>
+// records on the server), the global modification (its window in global_modification.h) and the
+// attachment menu of the highlighted record (its items in attachment_items.h). The operations ask
+// for files through the main window's dialogs, which they are given; everything else they do
+// without widgets of their own.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class QLabel;
 class QMenu;
-class QPlainTextEdit;
-class QPushButton;
 class QWidget;
 
 namespace session {
@@ -113,66 +109,6 @@ class TKolekcje {
  private:
   CollectionPlace place_;
   bool held_ = false;
-};
-
-// The attachment menu's items: each knows its record and attachment. TBlobJako replaces a named
-// slot's file, TBlobDodaj adds a file as a new attachment, TBlobUsun deletes an attachment and
-// TBlobPokaz fetches and shows one.
-class TBlobItem : public QAction {
-  Q_OBJECT
- public:
-  enum Kind { Jako, Dodaj, Usun, Pokaz };
-  // A click runs through owner's BlobClick.
-  TBlobItem(TKolekcje& owner, Kind kind, std::string record, std::string name, const std::string& caption,
-            QObject* parent);
-  const Kind kind;
-  const std::string record;
-  const std::string name;
-};
-class TBlobJako : public TBlobItem {
- public:
-  TBlobJako(TKolekcje& owner, std::string record, std::string name, QObject* parent);
-};
-class TBlobDodaj : public TBlobItem {
- public:
-  TBlobDodaj(TKolekcje& owner, std::string record, QObject* parent);
-};
-class TBlobUsun : public TBlobItem {
- public:
-  TBlobUsun(TKolekcje& owner, std::string record, std::string name, QObject* parent);
-};
-class TBlobPokaz : public TBlobItem {
- public:
-  TBlobPokaz(TKolekcje& owner, std::string record, std::string name, QObject* parent);
-};
-
-// TOknoGlobalne "Program globalnej modyfikacji": the program in Memo1, sent to the server over
-// the remote collection (mode 0), the local collection (mode 1) or one record (mode 2).
-class TOknoGlobalne : public QDialog {
-  Q_OBJECT
- public:
-  TOknoGlobalne(const CollectionPlace& place, int mode, std::string record,
-                const std::vector<std::string>& lines);
-
-  std::vector<std::string> Lines() const;
-  void SetLines(const std::vector<std::string>& lines);
-
-  void OtworzClick();
-  void ZapiszClick();
-  void WykonajClick();
-
-  QLabel* CelLabel;  // what the program will change
-  QPlainTextEdit* Memo1;
-  QPushButton* OtworzButton;
-  QPushButton* ZapiszButton;
-  QPushButton* RezygnacjaButton;
-  QPushButton* WykonajButton;
-
- private:
-  CollectionPlace place_;
-  int mode_;
-  std::string record_;
-  std::string answer_;
 };
 
 }  // namespace windows

@@ -4,10 +4,9 @@
 // source), the menus whose entries the server announces ("Indeks", "&Format", "&Zestawienie" with
 // the report buttons, "E&lementarne", "&Operacja"), and the operations the whole program uses to
 // move the tabs, among them the tab refresh broadcast that every record change goes through.
+// The tabs are in tab_sheet.h, the menus' entries in tab_menu_items.h.
 #include <QAction>
 #include <QPointer>
-#include <QSize>
-#include <QToolButton>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -21,6 +20,8 @@
 #include "catalogue/kdz_logic.h"
 #include "windows/links/links_logic.h"
 #include "windows/tabs/tab_sources.h"
+#include "windows/tabs/tab_menu_items.h"
+#include "windows/tabs/tab_sheet.h"
 
 class QComboBox;
 class QTabWidget;
@@ -57,106 +58,6 @@ struct MainWindowParts {
   QMenu* reportScopeMenu = nullptr;   // ZestDlaMenu: "Dla kolekcji zdalnej", "Dla kolekcji lokalnej", "Wyróżniony rekord"
   // The main window's tool-bar layout (UstawStrzalki), run after the report buttons change.
   std::function<void()> layoutToolbar;
-};
-
-// One tab: an index tab (kind 0) or the local-collection tab (kind 1). Its panel and browser are
-// made on its first showing (on_show); the browser goes before the panel and the panel before the
-// data source.
-class my_sheet : public QWidget {
- public:
-  // An index tab owns its source.
-  my_sheet(std::unique_ptr<forms::LMserwer> server, int kind, QWidget* parent = nullptr);
-  // The local-collection tab shows the connection's source, which outlives the tab.
-  my_sheet(forms::LMserwer* server, int kind, QWidget* parent = nullptr);
-  ~my_sheet() override;
-
-  forms::LMserwer* server() const { return server_; }
-  QWidget* panel() const { return panel_; }
-  forms::LMBrowser* browser() const { return browser_; }
-  bool built() const { return built_; }
-  // Whether a burst of resizes still waits for its layout.
-  bool layoutPending() const;
-  int kind() const { return kind_; }
-  const std::string& caption() const { return caption_; }
-
-  // Builds the panel and browser when not built, checks the tab's "Indeks" item and locates the
-  // identifier box's record.
-  void on_show();
-  // Follows a change of the tab's size: the panel at once, the browser laid out again once the
-  // burst of resizes it belongs to has ended (and only when its size differs from the last layout).
-  void on_resize();
-  // The key of a display identifier's record in this tab (selected and shown), empty when the tab
-  // does not hold it or the identifier is empty.
-  std::string locate(const std::string& displayId);
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  friend class Zakladki;
-  void build();
-  // The coalesced layout of a resize burst.
-  void relayout();
-
-  std::unique_ptr<forms::LMserwer> owned_;
-  forms::LMserwer* server_ = nullptr;
-  QWidget* panel_ = nullptr;
-  forms::LMBrowser* browser_ = nullptr;
-  bool built_ = false;
-  QSize laidOut_;      // the panel size of the browser's last layout
-  QTimer* resizes_ = nullptr;  // runs relayout once a burst of resizes has ended
-  int kind_ = 0;
-  std::string caption_;
-  Zakladki* owner_ = nullptr;
-};
-
-// "Indeks": activates its tab.
-class TIndexItem : public QAction {
- public:
-  TIndexItem(my_sheet* sheet, QObject* parent);
-  my_sheet* sheet;
-};
-
-// "&Format": one presentation format.
-class FormatItem : public QAction {
- public:
-  FormatItem(std::int32_t formatId, const std::string& name, QObject* parent);
-  std::int32_t formatId;
-  std::string name;
-};
-
-// A report entry of "&Zestawienie" in one scope: L local collection, P parameters only, R remote
-// collection, W the highlighted record.
-class ZestawieniaItem : public QAction {
- public:
-  ZestawieniaItem(session::zuva_report report, char scope, const std::string& caption, QObject* parent);
-  session::zuva_report report;
-  char scope;
-};
-
-// A report button of the report panel (a report that names an icon).
-class ZestButton : public QToolButton {
- public:
-  ZestButton(session::zuva_report report, QWidget* parent);
-  session::zuva_report report;
-};
-
-// "E&lementarne": one search criterion.
-class ElementarneItem : public QAction {
- public:
-  ElementarneItem(session::zuva_criterium criterion, QObject* parent);
-  session::zuva_criterium criterion;
-};
-
-// "&Operacja": a server program with its target mode: 0 none, 1 the highlighted record, 2 the
-// local collection, 3 the remote collection. mainWindow is 0 in the links window's menu.
-class ProgramsItem : public QAction {
- public:
-  ProgramsItem(session::zuva_programm program, std::uint8_t mainWindow, std::uint8_t mode,
-               const std::string& caption, QObject* parent);
-  session::zuva_programm program;
-  std::uint8_t mainWindow;
-  std::uint8_t mode;
 };
 
 // The tab layer is also the links window's and the import window's host.

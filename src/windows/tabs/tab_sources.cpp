@@ -32,6 +32,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/queries.h"
 #include "catalogue/link_commands.h"
+#include "windows/common/server_picture.h"
 #include "catalogue/settings_loader.h"
 
 namespace windows {

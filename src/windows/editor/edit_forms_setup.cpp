@@ -1,10 +1,13 @@
-#include "catalogue/edit_forms_setup.h"
+#include "windows/editor/edit_forms_setup.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "forms/capped_messages.h"
 #include "forms/form_compiler.h"
+#include "platform/codepage.h"
 #include "platform/message_dialog.h"
+#include "catalogue/editor_logic.h"
 
 namespace windows {
 
@@ -14,7 +17,28 @@ void report(const session::TZuvaClient& client, const std::string& text) {
   if (const auto& hook = client.GetErrorCallback()) hook(text);
 }
 
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+  return platform::toQt(a).compare(platform::toQt(b), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
+
+void EditFormTable::assign(std::vector<EditForm> forms) {
+  forms_.clear();
+  for (EditForm& f : forms)
+    if (f.form) forms_.push_back(std::move(f));
+}
+
+bool EditFormTable::has(const std::string& name) const {
+  return std::any_of(forms_.begin(), forms_.end(),
+                     [&](const EditForm& f) { return sameIgnoringCase(f.name, name); });
+}
+
+const EditForm* EditFormTable::find(const std::string& name) const {
+  for (const EditForm& f : forms_)
+    if (f.name == name) return &f;
+  return nullptr;
+}
 
 std::vector<EditForm> fetch_edit_forms(TEdycja& edycja, const std::string& workingFolder,
                                        const FormCompile& compile, const ActionLoad& load) {
@@ -55,6 +79,13 @@ std::vector<EditForm> fetch_edit_forms(TEdycja& edycja, const std::string& worki
     forms.push_back({std::move(name), std::move(caption), std::move(form), std::move(actions)});
   }
   return forms;
+}
+
+void apply_form_settings(session::DatabaseKind kind, const std::string& wersja) {
+  const EditorFormValues values = editor_form_values(kind, wersja);
+  forms::form_settings().maxRows = values.maxRows;
+  forms::form_settings().decimalSeparator = values.decimalSeparator;
+  forms::form_settings().maskFont = values.maskFont;
 }
 
 }  // namespace windows

@@ -1,7 +1,7 @@
 // TEdycja against the test catalogue server: every editing request, the record texts it reads and
 // writes, the editing login and the forms and action files fetched at login.
 #include "session/tcp_edytor.h"
-#include "catalogue/edit_forms_setup.h"
+#include "windows/editor/edit_forms_setup.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -17,7 +17,7 @@
 #include "forms/script_compiler.h"
 #include "session/tcp_edytor.h"
 #include "session/zuva_files.h"
-#include "catalogue/edit_forms_setup.h"
+#include "windows/editor/edit_forms_setup.h"
 
 using zuva_test::TestServer;
 
