@@ -51,9 +51,9 @@ class TMyItem : public QAction {
 };
 
 // The links logic's boxes, cursor, dialogs and windows as the program shows them: its own error
-// box, message and question boxes, wait cursor, parameter forms, editor, picture viewer, report
-// preview and program launcher. The reader services are the run's: the links window gives them.
-// It draws nothing: the links window does.
+// box, message and question boxes, wait cursor, parameter forms, picture viewer, report preview
+// and program launcher. The record editor and the reader services are the run's: the links window
+// gives them. It draws nothing: the links window does.
 class LinksWindowView : public LinksView {
  public:
   void ShowError(const std::string& text) override;
@@ -64,8 +64,6 @@ class LinksWindowView : public LinksView {
                                const std::string& values) override;
   bool ProgramParameters(session::zuva_files& files, const std::string& caption, const std::string& folder,
                          const std::string& formText, std::string& values, const std::string& actions) override;
-  void OpenRecord(const std::string& form, const std::string& identifier) override;
-  void ShowOpenRecords() override;
   void ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) override;
   void ShowAttachment(const std::string& file, bool picture) override;
   void StartProgram(const std::string& program, const std::string& folder) override;
@@ -135,6 +133,8 @@ class TOknoPowiazan : public QMainWindow, private LinksWindowView {
   void Close() override { close(); }
   bool Visible() const override { return isVisible(); }
   bool ReaderService(session::zuva_files& files, const std::string& command) override;
+  void OpenRecord(const std::string& form, const std::string& identifier) override;
+  void ShowOpenRecords() override;
 
   RunWindows& run_;
   LinksLogic logic_;
