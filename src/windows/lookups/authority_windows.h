@@ -145,10 +145,10 @@ std::vector<std::string> authority_record_ids(
 std::vector<std::string> authority_record_ids(session::zuva_files& files, const session::zuva_KHW& file,
                                               const std::string& heading);
 
-// The editor calls behind the record buttons. The owner of the record editor puts the editor's
-// own in place while it lives (the authority windows are opened deep inside the query windows and
-// the editor's external commands, which hold no editor of their own); tests replace them. Without
-// any, no form is held: the record buttons stay off.
+// The editor calls behind the record buttons. The application object puts its record editor's
+// own in place (khw_editor_calls) while it lives, as the window opens from places that hold no
+// editor (the basic query's rows among them); tests replace them. Without any, no form is held
+// and the record buttons stay disabled.
 struct KhwRecordCalls {
   std::function<bool(const std::string& form)> has_form;
   std::function<void(const std::string& form, const std::string& identifier)> open_record;
