@@ -16,6 +16,7 @@
 #include "windows/links/link_choice.h"
 #include "windows/links/links_window.h"
 #include "windows/main/login_dialog.h"
+#include "windows/lookups/authority_windows.h"
 #include "windows/lookups/picker_windows.h"
 #include "windows/reports/program_printer.h"
 #include "windows/services/reader_services.h"
@@ -50,6 +51,7 @@ Application::Application() : previous_(g_application), state_(SystemPrinter) {
   // So do the scripts of the server's parameter forms (a picker behind a form's lookup button).
   if (!previous_)
     forms::set_external_command_hook([this](const std::string& command) { return OknoEdycji().host_command(command); });
+  khwCalls_ = std::make_unique<ScopedKhwRecordCalls>(khw_editor_calls(*this));
   // The windows that keep settings sections of their own read and write them through the
   // registry; each is made when its sections are read.
   using settings_sections::Owner;

@@ -737,7 +737,7 @@ void TForm1::Button4Click() { IdzDo(historyText()); }
 
 void TForm1::PoZapisie(const std::string& oldKey, const std::string& newId) {
   IdzDo(newId);
-  chain_.PoZapisie(oldKey, newId);
+  chain_.PoZapisie(run_.OknoEdycji(), oldKey, newId);
 }
 
 // --- taking hits over ---
@@ -790,8 +790,8 @@ void TForm1::KonwertujButtonClick() {
   input.clear();
   // The messages may have let the catalogue close meanwhile.
   if (!destination_ || !destination_->Files()) return;
-  if (destination_->Files()->Kind() == session::DatabaseKind::Zuva1) chain_.PrzeniesRekordy(output);
-  else windows::OtworzRekordy(output);
+  if (destination_->Files()->Kind() == session::DatabaseKind::Zuva1) chain_.PrzeniesRekordy(run_.OknoEdycji(), output);
+  else windows::OtworzRekordy(run_.OknoEdycji(), output);
 }
 
 void TForm1::Button5Click() {
@@ -816,7 +816,7 @@ void TForm1::OtworzButtonClick() {
 void TForm1::UsunButtonClick() {
   const std::string id = historyText();
   if (!destBrowser_ || id.empty()) return;
-  windows::delete_record(id);
+  windows::delete_record(run_.OknoEdycji(), id);
 }
 
 void TForm1::NowyButtonClick() {

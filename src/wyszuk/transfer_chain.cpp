@@ -11,12 +11,11 @@ namespace {
 
 using platform::literals::operator""_cp;
 
-
 }  // namespace
 
 std::string TransferChain::Caption(const std::string& dokIdt) { return "#" + session::TrimBlanks(dokIdt); }
 
-bool TransferChain::PrzeniesRekordy(retrieval::RecordList& records) {
+bool TransferChain::PrzeniesRekordy(windows::TOknoEdycji& editor, retrieval::RecordList& records) {
   retrieval::RecordList chain = std::move(records);
   records.clear();
   if (chain.empty()) return false;
@@ -28,7 +27,7 @@ bool TransferChain::PrzeniesRekordy(retrieval::RecordList& records) {
   for (std::size_t i = 0; i < chain.size(); ++i) {
     if (!parent.empty()) chain[i]->SetValue("DOK_IDO", parent);
     std::string error;
-    parent = windows::ZnajdzPrzeniesiony(*chain[i], error);
+    parent = windows::ZnajdzPrzeniesiony(editor, *chain[i], error);
     if (!error.empty()) {
       session::ShowError(error);
       return false;
@@ -42,10 +41,10 @@ bool TransferChain::PrzeniesRekordy(retrieval::RecordList& records) {
     list_.insert(list_.begin(), v);
     if (found[i].empty()) {
       // The catalogue's single form is named by the empty text.
-      if (!windows::check_import_form("")) return true;
+      if (!editor.check_import_form("")) return true;
       // Records without a DOK_IDT would share the caption "#": each gets one of its own.
-      const std::string caption = session::TrimBlanks(v).empty() ? windows::import_caption() : Caption(v);
-      windows::import_record(caption, "", record);
+      const std::string caption = session::TrimBlanks(v).empty() ? editor.import_caption() : Caption(v);
+      editor.import_record(caption, "", record);
     }
     chain[i].reset();
   }
@@ -53,13 +52,13 @@ bool TransferChain::PrzeniesRekordy(retrieval::RecordList& records) {
   return true;
 }
 
-void TransferChain::PoZapisie(const std::string& oldKey, const std::string& newId) {
+void TransferChain::PoZapisie(windows::TOknoEdycji& editor, const std::string& oldKey, const std::string& newId) {
   // The newest record (index 0) has no successor.
   for (std::size_t i = list_.size(); i-- > 1;) {
     const std::string saved = session::TrimBlanks(list_[i]);
     if (saved.empty() || "#" + saved != oldKey) continue;
     const std::string next = session::TrimBlanks(list_[i - 1]);
-    if (!next.empty()) windows::UstawPoleRekordu(Caption(next), "DOK_IDO", newId);
+    if (!next.empty()) editor.UstawPoleRekordu(Caption(next), "DOK_IDO", newId);
     return;
   }
 }

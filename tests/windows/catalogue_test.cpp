@@ -94,8 +94,8 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
 
   ASSERT_EQ(catalogue.LoginForEditing("anna", "Tajne-hasło1"_cp), "");
   App()->OknoEdycji().load_forms(catalogue, QDir(work.path()).absolutePath().toStdString() + "/", {});
-  ASSERT_TRUE(has_form("A"));
-  ASSERT_EQ(edit_client(), catalogue.EditClient());
+  ASSERT_TRUE(App()->OknoEdycji().has_form("A"));
+  ASSERT_EQ(App()->OknoEdycji().EditClient(), catalogue.EditClient());
   WindowQueryFeedback feedback;
   add_to_history(catalogue, "lem", run_query(feedback, catalogue, "\"Autor\" POCZĄTEK \"lem\""_cp));
 
@@ -118,12 +118,12 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
   EXPECT_FALSE(links.isVisible());
   EXPECT_FALSE(links.SessionAlive());
   EXPECT_EQ(App()->OknoEdycji().catalogue(), nullptr);
-  EXPECT_EQ(edit_client(), nullptr);
+  EXPECT_EQ(App()->OknoEdycji().EditClient(), nullptr);
   EXPECT_FALSE(QFile::exists(collectionFile));
   // Both windows carry on without the old session.
   App()->OknoPowiazan().RefreshLinks("A1");
   EXPECT_TRUE(App()->OknoEdycji().end_edit_session());
-  EXPECT_FALSE(has_form("A"));
+  EXPECT_FALSE(App()->OknoEdycji().has_form("A"));
 
   const std::vector<std::string> closing = {"128 user=", "30", "6 1", "0"};
   // The closing request gets no answer: the server notes it when it has read it.

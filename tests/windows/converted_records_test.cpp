@@ -81,18 +81,18 @@ class ChainedImports : public zuva_test::EditingSession {
 };
 
 TEST_F(ChainedImports, OnlyASavedImportCaptionIsReplaced) {
-  import_record("ZUVA #1", "A", *book("Rodzic z importu", ""));
-  import_record("ZUVA #2", "A", *book("Dziecko z importu", "ZUVA #1"));
-  import_record("ZUVA #3", "A", *book("Bez rodzica", ""));
-  import_record("ZUVA #4", "A", *book("Dziecko usuwanego", "B1"));
+  App()->OknoEdycji().import_record("ZUVA #1", "A", *book("Rodzic z importu", ""));
+  App()->OknoEdycji().import_record("ZUVA #2", "A", *book("Dziecko z importu", "ZUVA #1"));
+  App()->OknoEdycji().import_record("ZUVA #3", "A", *book("Bez rodzica", ""));
+  App()->OknoEdycji().import_record("ZUVA #4", "A", *book("Dziecko usuwanego", "B1"));
   ASSERT_EQ(window().count(), 4);
   const std::vector<std::string> before = {"ZUVA #1=", "ZUVA #2=ZUVA #1", "ZUVA #3=", "ZUVA #4=B1"};
   ASSERT_EQ(parents(), before);
-  EXPECT_EQ(import_caption(), "ZUVA #5");
+  EXPECT_EQ(App()->OknoEdycji().import_caption(), "ZUVA #5");
 
   // Saving a new record: the refresh comes with the empty opening key.
   const auto fresh = book("Zupełnie nowa książka"_cp, "");
-  new_record_of_form("A", fresh.get());
+  App()->OknoEdycji().new_record_of_form("A", fresh.get());
   ASSERT_EQ(window().count(), 5);
   window().save_record();
   ASSERT_EQ(changes.size(), 1u);
@@ -100,7 +100,7 @@ TEST_F(ChainedImports, OnlyASavedImportCaptionIsReplaced) {
   EXPECT_EQ(parents(), before);
 
   // Deleting a record: the refresh comes with the empty new identifier.
-  open_record_of_form("B", "B1");
+  App()->OknoEdycji().open_record_of_form("B", "B1");
   ASSERT_EQ(window().count(), 5);
   window().delete_record();
   ASSERT_EQ(changes.size(), 2u);
@@ -116,13 +116,13 @@ TEST_F(ChainedImports, OnlyASavedImportCaptionIsReplaced) {
   EXPECT_EQ(id.substr(0, 1), "A");
   EXPECT_EQ(parents(), (std::vector<std::string>{"ZUVA #2=" + id, "ZUVA #3=", "ZUVA #4=B1"}));
   // Three tabs are open, but #4 is one of them.
-  EXPECT_EQ(import_caption(), "ZUVA #5");
+  EXPECT_EQ(App()->OknoEdycji().import_caption(), "ZUVA #5");
 }
 
 TEST_F(ChainedImports, ADuplicateCheckThatCannotBeMadeStopsTheChain) {
   // Answered, the check finds nothing for a new book.
   std::string error;
-  EXPECT_EQ(ZnajdzPrzeniesiony(*book("Nowa", ""), error), "");
+  EXPECT_EQ(ZnajdzPrzeniesiony(App()->OknoEdycji(), *book("Nowa", ""), error), "");
   EXPECT_EQ(error, "");
 
   server.stop();
@@ -131,7 +131,7 @@ TEST_F(ChainedImports, ADuplicateCheckThatCannotBeMadeStopsTheChain) {
   chain.push_back(book("Tom", ""));
   boxes.clear();
   connectionErrors.clear();
-  PrzeniesDoEdytora(chain);
+  PrzeniesDoEdytora(App()->OknoEdycji(), chain);
   // Unchecked, a record might be one the catalogue holds: none opens, and the one box says why;
   // the session's error routine does not say it a second time.
   EXPECT_EQ(window().count(), 0);
@@ -139,7 +139,7 @@ TEST_F(ChainedImports, ADuplicateCheckThatCannotBeMadeStopsTheChain) {
   EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
   EXPECT_NE(boxes[0].text.find("zerwane po"), std::string::npos) << boxes[0].text;
   EXPECT_EQ(connectionErrors, std::vector<std::string>{});
-  EXPECT_EQ(ZnajdzPrzeniesiony(*book("Nowa", ""), error), "");
+  EXPECT_EQ(ZnajdzPrzeniesiony(App()->OknoEdycji(), *book("Nowa", ""), error), "");
   EXPECT_EQ(error, boxes[0].text);
   EXPECT_EQ(connectionErrors, std::vector<std::string>{});
 }

@@ -93,7 +93,7 @@ class Boxes : public ::testing::Test, protected zuva_test::MessageCapture<Box> {
  protected:
   void SetUp() override {
     ASSERT_EQ(windows::CurrentFiles(), nullptr);
-    ASSERT_EQ(edit_client(), nullptr);
+    ASSERT_EQ(App()->OknoEdycji().EditClient(), nullptr);
   }
   std::string run(const std::string& command) {
     return host_command(*App(), App()->OknoEdycji(), command);

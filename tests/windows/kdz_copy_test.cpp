@@ -258,7 +258,7 @@ class ClassicCopy : public zuva_test::EditingSession {
     // The tab refresh's part that matters here: a saved parent's tab caption becomes its identifier.
     App()->OknoEdycji().load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
       changes.emplace_back(o, n);
-      PodmienDokIdo(o, n);
+      PodmienDokIdo(App()->OknoEdycji(), o, n);
     });
     files = std::make_unique<session::zuva_files>("127.0.0.1", source.port(), session::ErrorCallback{}, true);
     ASSERT_TRUE(files->Opened());
@@ -407,7 +407,7 @@ TEST_F(ClassicCopy, ImportCaptionsNeverRepeat) {
   for (const char* caption : {"ZUVA #1", "ZUVA #2", "ZUVA #3"}) {
     my_record r;
     r.SetValue("TYTUL", caption);
-    import_record(caption, "", r);
+    App()->OknoEdycji().import_record(caption, "", r);
   }
   editor().pages()->setCurrentIndex(0);
   answers.assign(1, session::ID_NO);

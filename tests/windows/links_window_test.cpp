@@ -179,7 +179,7 @@ struct Fixture : zuva_test::MessageCapture<> {
   std::unique_ptr<session::LMcollection> collection;
   FakeHost host;
   FakeView view{app.State()};
-  LinksLogic logic{view};
+  LinksLogic logic{view, app};
   int closed = 0;
 };
 
@@ -312,6 +312,8 @@ TEST(LinksTree, RefreshRebuildsFromTheRootAndSelectsTheChangedRecord) {
     using LinksWindowView::LinksWindowView;
     bool Visible() const override { return false; }
     bool ReaderService(session::zuva_files&, const std::string&) override { return false; }
+    void OpenRecord(const std::string&, const std::string&) override {}
+    void ShowOpenRecords() override {}
   } hidden{fx.app.State()};
   fx.logic.SetView(hidden);
   fx.logic.RefreshLinks("A3");
@@ -535,7 +537,7 @@ class LinksEditing : public zuva_test::EditingSession {
   std::unique_ptr<session::LMcollection> collection;
   FakeHost host;
   FakeView view{app.State()};
-  LinksLogic logic{view};
+  LinksLogic logic{view, app};
   int closed = 0;
   std::optional<session::ScopedCollectionFolder> collectionFolder;  // the test's folder while it runs
 };
@@ -612,7 +614,7 @@ TEST_F(ClassicLinksEditing, ARefusedRecordIsNamedByItsInternalNumber) {
   // A record deleted since it went into the collection cannot be re-linked.
   const int gone = db->RecordNumberToId(rn("1005"));
   collection->Add(gone);
-  ASSERT_TRUE(delete_record("1005"));
+  ASSERT_TRUE(delete_record(App()->OknoEdycji(), "1005"));
   changes.clear();
   logic.AddLinks();
   ASSERT_GE(boxes.size(), 2u);

@@ -69,7 +69,7 @@ struct RecordHeldOpen {
     loginAsAnna(window);
     session::my_record record;
     record.AddField("TYTUL", "Otwarty");
-    import_record(import_caption(), "A", record);
+    App()->OknoEdycji().import_record(App()->OknoEdycji().import_caption(), "A", record);
     EXPECT_EQ(App()->OknoEdycji().count(), 1);
   }
   ~RecordHeldOpen() {
@@ -290,16 +290,16 @@ TEST_F(MainWindowTest, LoginAndLogout) {
   EXPECT_TRUE(window->Wyloguj1->isEnabled());
   EXPECT_EQ(window->Session()->Profile(), "Katalogowanie");
   ASSERT_NE(app.CurrentCatalogue()->EditClient(), nullptr);
-  EXPECT_EQ(edit_client(), app.CurrentCatalogue()->EditClient());
+  EXPECT_EQ(App()->OknoEdycji().EditClient(), app.CurrentCatalogue()->EditClient());
   // The login fetched and compiled the editing forms of the catalogue's record kinds.
-  EXPECT_TRUE(has_form("A"));
-  EXPECT_TRUE(has_form("B"));
+  EXPECT_TRUE(App()->OknoEdycji().has_form("A"));
+  EXPECT_TRUE(App()->OknoEdycji().has_form("B"));
 
   window->Wyloguj1->trigger();
   EXPECT_EQ(window->AccessState(), kLoggedOut);
   EXPECT_EQ(app.CurrentCatalogue()->EditClient(), nullptr);
-  EXPECT_EQ(edit_client(), nullptr);
-  EXPECT_FALSE(has_form("A"));
+  EXPECT_EQ(App()->OknoEdycji().EditClient(), nullptr);
+  EXPECT_FALSE(App()->OknoEdycji().has_form("A"));
   EXPECT_EQ(window->Session()->Profile(), "");
   EXPECT_EQ(countLines(server.trace(), "128 user="), 1);
 
@@ -691,7 +691,7 @@ TEST_F(MainWindowTest, AClassicRecordIsOpenedEditedAndSavedThroughTheMainWindow)
   start(catalogue(1, classic.port(), "anna"));
   loginAsAnna(*window);
   ASSERT_EQ(window->AccessState(), kLoggedInClassic);
-  ASSERT_TRUE(has_form(""));
+  ASSERT_TRUE(App()->OknoEdycji().has_form(""));
 
   // Whatever happens below, no record stays open for the tests after this one.
   struct CloseRecords {

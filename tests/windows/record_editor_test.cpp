@@ -126,9 +126,9 @@ class Editor : public ::testing::Test, protected zuva_test::MessageCapture<Box> 
 }  // namespace
 
 TEST_F(Editor, OpenChangeAndSaveAnExistingRecord) {
-  EXPECT_TRUE(has_form("a"));
-  EXPECT_FALSE(has_form("C"));
-  open_record_of_form("A", "A1");
+  EXPECT_TRUE(App()->OknoEdycji().has_form("a"));
+  EXPECT_FALSE(App()->OknoEdycji().has_form("C"));
+  App()->OknoEdycji().open_record_of_form("A", "A1");
   ASSERT_EQ(window().count(), 1);
   EXPECT_TRUE(window().isVisible());
   EXPECT_EQ(window().pages()->tabText(0), "Rekord \"A1\"");
@@ -153,7 +153,7 @@ TEST_F(Editor, NewRecordFromATemplateGetsItsIdentifierFromTheServer) {
   given.AddField("TYTUL", "Lalka");
   given.AddField("ROK", "1890");
   given.AddField("DOK_TYP", "X");  // read-only in the template: the value comes, the flag stays
-  new_record_of_form("A", &given);
+  App()->OknoEdycji().new_record_of_form("A", &given);
   ASSERT_EQ(window().count(), 1);
   EXPECT_EQ(window().pages()->tabText(0), "Nowy \"A\"");
   EXPECT_EQ(sheet()->key(), "A");
@@ -177,7 +177,7 @@ TEST_F(Editor, NewRecordFromATemplateGetsItsIdentifierFromTheServer) {
 }
 
 TEST_F(Editor, RefusedSaveKeepsTheTabTheEditsAndShowsEachErrorOnItsLine) {
-  open_record_of_form("A", "A1");
+  App()->OknoEdycji().open_record_of_form("A", "A1");
   edit("ISBN")->setText("123");
   edit("E.1")->setText("zle");
   window().save_record();
@@ -208,7 +208,7 @@ TEST_F(Editor, AnErrorMessageIsCutAtItsFirstEscape) {
   ASSERT_NE(a1, nullptr);
   my_record given;
   for (const char* name : {"AUTOR", "TYTUL", "ROK"}) given.AddField(name, a1->GetValue(name));
-  new_record_of_form("A", &given);
+  App()->OknoEdycji().new_record_of_form("A", &given);
   window().save_record();
   ASSERT_EQ(window().count(), 1);
   ASSERT_EQ(sheet()->record().errors.size(), 1u);
@@ -226,7 +226,7 @@ TEST_F(Editor, AnErrorMessageIsCutAtItsFirstEscape) {
 }
 
 TEST_F(Editor, ClosingWithoutSavingReleasesTheLock) {
-  open_record_of_form("A", "A2");
+  App()->OknoEdycji().open_record_of_form("A", "A2");
   EXPECT_EQ(serverCopy("A2"), nullptr);  // locked while the tab is open
   edit("MIEJSCE")->setText(platform::toQt("Tarnów"_cp));
 
@@ -247,7 +247,7 @@ TEST_F(Editor, ClosingWithoutSavingReleasesTheLock) {
 }
 
 TEST_F(Editor, ASaveOnABrokenConnectionLosesNoEditAndSaysSo) {
-  open_record_of_form("A", "A3");
+  App()->OknoEdycji().open_record_of_form("A", "A3");
   edit("SYGNATURA")->setText("III-77");
   server.stop();
   window().save_record();
@@ -265,20 +265,20 @@ TEST_F(Editor, ASaveOnABrokenConnectionLosesNoEditAndSaysSo) {
 }
 
 TEST_F(Editor, TheSessionCannotEndWhileRecordsAreOpen) {
-  open_record_of_form("A", "A1");
+  App()->OknoEdycji().open_record_of_form("A", "A1");
   EXPECT_FALSE(App()->OknoEdycji().end_edit_session());
   EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error,
                                       "Najpierw należy zamknąć otwarte rekordy!"_cp}}));
-  EXPECT_NE(edit_client(), nullptr);
-  EXPECT_TRUE(has_form("A"));
+  EXPECT_NE(App()->OknoEdycji().EditClient(), nullptr);
+  EXPECT_TRUE(App()->OknoEdycji().has_form("A"));
 
   window().close_record();
   EXPECT_TRUE(App()->OknoEdycji().end_edit_session());
-  EXPECT_EQ(edit_client(), nullptr);
+  EXPECT_EQ(App()->OknoEdycji().EditClient(), nullptr);
   EXPECT_EQ(app.CurrentCatalogue()->EditClient(), nullptr);
-  EXPECT_FALSE(has_form("A"));
+  EXPECT_FALSE(App()->OknoEdycji().has_form("A"));
   EXPECT_TRUE(window().newRecordMenu()->actions().isEmpty());
-  open_record_of_form("A", "A1");  // logged out: nothing happens
+  App()->OknoEdycji().open_record_of_form("A", "A1");  // logged out: nothing happens
   EXPECT_EQ(window().count(), 0);
 }
 
@@ -335,7 +335,7 @@ class EditorEmptyAnswer : public Editor {
 }  // namespace
 
 TEST_F(EditorWithActions, CommandsSentBackByOutputStopAtTheDepthBound) {
-  open_record_of_form("A", "A1");
+  App()->OknoEdycji().open_record_of_form("A", "A1");
   sheet()->command("PETLA");
   EXPECT_EQ(int(sheet()->record().errors.size()), edit_sheet::kMaxCommandDepth);
   EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error,
@@ -348,7 +348,7 @@ TEST_F(EditorWithActions, CommandsSentBackByOutputStopAtTheDepthBound) {
 }
 
 TEST_F(EditorWithActions, ScriptsAskTheCatalogueTheEditorEdits) {
-  open_record_of_form("A", "A1");
+  App()->OknoEdycji().open_record_of_form("A", "A1");
   sheet()->command("WERSJA");
   ASSERT_EQ(sheet()->record().errors.size(), 1u);
   EXPECT_EQ(sheet()->record().errors[0]->message, "Serwer 2010.01.01");
@@ -356,7 +356,7 @@ TEST_F(EditorWithActions, ScriptsAskTheCatalogueTheEditorEdits) {
 }
 
 TEST_F(EditorWithActions, FunctionKeysSendTheirCommandsForTheCurrentField) {
-  open_record_of_form("A", "A1");
+  App()->OknoEdycji().open_record_of_form("A", "A1");
   window().activateWindow();
   ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &window(); }));
   edit("ISBN")->setFocus();
@@ -385,7 +385,7 @@ TEST_F(EditorWithActions, FunctionKeysSendTheirCommandsForTheCurrentField) {
 // Alt and a letter never types into a field: the editor's menus carry mnemonics, each opens its
 // menu through the real shortcut path, and an Alt+letter that opens nothing is swallowed.
 TEST_F(Editor, AltLettersOpenTheMenusAndNeverTypeIntoAField) {
-  open_record_of_form("A", "A1");
+  App()->OknoEdycji().open_record_of_form("A", "A1");
   window().activateWindow();
   ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &window(); }));
   QLineEdit* author = edit("AUTOR");
@@ -430,7 +430,7 @@ TEST_F(Editor, AltLettersOpenTheMenusAndNeverTypeIntoAField) {
 // Typing goes where the user sent the focus: a leave script that rewrote the field left behind
 // does not pull the focus back, unless it rejected that field.
 TEST_F(EditorWithActions, TheFocusStaysWhereTheUserClickedUnlessTheScriptRejectedTheField) {
-  open_record_of_form("A", "A1");
+  App()->OknoEdycji().open_record_of_form("A", "A1");
   window().raise();
   window().activateWindow();
   QApplication::setActiveWindow(&window());
@@ -458,7 +458,7 @@ TEST_F(EditorWithActions, TheFocusStaysWhereTheUserClickedUnlessTheScriptRejecte
 // "Zweryfikuj rekord" on a connection that breaks: the session's error routine said it; the
 // check does not say it again. On a connection already broken the check says it once.
 TEST_F(Editor, ACheckOnABrokenConnectionSaysItOnce) {
-  open_record_of_form("A", "A3");
+  App()->OknoEdycji().open_record_of_form("A", "A3");
   server.stop();
   window().check_record();
   ASSERT_TRUE(db->Client().Broken());
@@ -479,7 +479,7 @@ TEST_F(Editor, ACheckRefusedWithoutFieldErrorsShowsTheServersMessage) {
   ASSERT_NE(ewa.edit_request_open("A1"), nullptr);
   my_record given;
   given.AddField("ISBN", "123");
-  import_record("A1", "A1", given);
+  App()->OknoEdycji().import_record("A1", "A1", given);
   ASSERT_EQ(window().count(), 1);
   EXPECT_FALSE(sheet()->isNew());
   EXPECT_EQ(window().pages()->tabText(0), "Rekord \"A1\"");
@@ -502,10 +502,10 @@ TEST_F(Editor, ACheckRefusedWithoutFieldErrorsShowsTheServersMessage) {
 }
 
 TEST_F(EditorEmptyAnswer, ARefusedTemplateOpensNoTab) {
-  new_record_of_form("A", nullptr);
+  App()->OknoEdycji().new_record_of_form("A", nullptr);
   EXPECT_EQ(window().count(), 0);
   EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error, "Bład odpowiedzi"_cp}}));
-  new_record_of_form("Z", nullptr);  // no such form: nothing at all
+  App()->OknoEdycji().new_record_of_form("Z", nullptr);  // no such form: nothing at all
   EXPECT_EQ(boxes.size(), 1u);
 }
 
@@ -515,18 +515,18 @@ TEST_F(Editor, ImportedRecordsTakeLinkedIdentifiersAndReportTheirCaptionOnSave) 
   given.AddField("ROK", "2020");
   given.AddField("DOK_IDO", "ZUVA #1");
   given.AddError("z importu", "ROK");
-  import_record("ZUVA #2", "A", given);
+  App()->OknoEdycji().import_record("ZUVA #2", "A", given);
   ASSERT_EQ(window().count(), 1);
   EXPECT_EQ(window().pages()->tabText(0), "Import \"ZUVA #2\"");
   EXPECT_EQ(sheet()->key(), "A");
   EXPECT_TRUE(sheet()->isNew());
   EXPECT_EQ(memoLines(sheet()->errorsMemo()), std::vector<std::string>{"z importu"});
-  import_record("ZUVA #3", "Q", given);  // no such form
+  App()->OknoEdycji().import_record("ZUVA #3", "Q", given);  // no such form
   EXPECT_EQ(window().count(), 1);
 
-  replace_field_value("DOK_IDO", "ZUVA #*", "A9");
+  App()->OknoEdycji().replace_field_value("DOK_IDO", "ZUVA #*", "A9");
   EXPECT_EQ(sheet()->record().GetValue("DOK_IDO"), "A9");
-  replace_field_value("DOK_IDO", "ZUVA #*", "A10");  // no longer matches
+  App()->OknoEdycji().replace_field_value("DOK_IDO", "ZUVA #*", "A10");  // no longer matches
   EXPECT_EQ(sheet()->record().GetValue("DOK_IDO"), "A9");
 
   sheet()->record().SetValue("DOK_IDO", "");  // a field the server does not know
@@ -537,7 +537,7 @@ TEST_F(Editor, ImportedRecordsTakeLinkedIdentifiersAndReportTheirCaptionOnSave) 
 }
 
 TEST_F(Editor, DeletingAnExistingRecordAsksFirst) {
-  open_record_of_form("B", "B1");
+  App()->OknoEdycji().open_record_of_form("B", "B1");
   ASSERT_EQ(window().count(), 1);
   answers = {session::ID_NO};
   window().delete_record();
@@ -552,7 +552,7 @@ TEST_F(Editor, DeletingAnExistingRecordAsksFirst) {
   EXPECT_EQ(serverCopy("B1"), nullptr);
 
   // A refusal keeps the tab.
-  open_record_of_form("A", "A1");  // it has copies
+  App()->OknoEdycji().open_record_of_form("A", "A1");  // it has copies
   boxes.clear();
   window().delete_record();
   EXPECT_EQ(window().count(), 1);
@@ -561,8 +561,8 @@ TEST_F(Editor, DeletingAnExistingRecordAsksFirst) {
 }
 
 TEST_F(Editor, ClosingTheWindowHandlesEveryTab) {
-  open_record_of_form("A", "A1");
-  open_record_of_form("A", "A2");
+  App()->OknoEdycji().open_record_of_form("A", "A1");
+  App()->OknoEdycji().open_record_of_form("A", "A2");
   ASSERT_EQ(window().count(), 2);
   window().sheet(0)->record().SetValue("SYGNATURA", "X-1");
 
@@ -591,7 +591,7 @@ TEST_F(Editor, ClosingTheWindowHandlesEveryTab) {
 }
 
 TEST_F(Editor, TheScaleMenuRebuildsOpenFormsAndKeepsTheirValues) {
-  open_record_of_form("A", "A1");
+  App()->OknoEdycji().open_record_of_form("A", "A1");
   edit("SYGNATURA")->setText("II-5");
   const int width = edit("SYGNATURA")->width();
   QList<QAction*> entries = window().scaleMenu()->actions();
@@ -611,7 +611,7 @@ TEST_F(Editor, TheScaleMenuRebuildsOpenFormsAndKeepsTheirValues) {
 // A form whose edges lie far off (here: a scale far past the menu's) keeps the editor's scroll
 // box to a few screens; the rest of the form scrolls into view.
 TEST_F(Editor, AFormWithFarOffEdgesScrollsInsteadOfWideningTheWindow) {
-  open_record_of_form("A", "A1");
+  App()->OknoEdycji().open_record_of_form("A", "A1");
   auto* box = sheet()->findChild<QScrollArea*>("ScrollBox");
   ASSERT_NE(box, nullptr);
   const int normal = box->width();
@@ -646,7 +646,7 @@ TEST_F(Editor, LoginFillsTheNewRecordMenusAndTheEngineSettings) {
 TEST_F(Editor, Screenshot) {
   const QByteArray path = qgetenv("ZUVA_EDITOR_SHOT");
   if (path.isEmpty()) GTEST_SKIP() << "ZUVA_EDITOR_SHOT not set";
-  open_record_of_form("A", "A1");
+  App()->OknoEdycji().open_record_of_form("A", "A1");
   edit("ISBN")->setText("12");
   window().save_record();
   ASSERT_EQ(window().count(), 1);

@@ -50,7 +50,7 @@ const std::string kQuestionB1 = "Nastąpi bezpowrotne usunięcie rekordu B1.\r\r
 }  // namespace
 
 TEST_F(RecordOps, DeletingAfterTakRemovesTheRecordAndTellsTheTabs) {
-  EXPECT_TRUE(delete_record("B1"));
+  EXPECT_TRUE(delete_record(App()->OknoEdycji(), "B1"));
   EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::YesNoDefault, kQuestionB1}}));
   EXPECT_EQ(changes, (Changes{{"B1", ""}}));
   EXPECT_EQ(serverCopy("B1"), nullptr);
@@ -60,7 +60,7 @@ TEST_F(RecordOps, DeletingAfterTakRemovesTheRecordAndTellsTheTabs) {
 
 TEST_F(RecordOps, AnsweringNieReleasesTheLockAndKeepsTheRecord) {
   answers = {session::ID_NO};
-  EXPECT_FALSE(delete_record("B1"));
+  EXPECT_FALSE(delete_record(App()->OknoEdycji(), "B1"));
   EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::YesNoDefault, kQuestionB1}}));
   EXPECT_TRUE(changes.empty());
   EXPECT_EQ(zuva_test::countLines(server.trace(), "200 X B1"), 1);
@@ -69,7 +69,7 @@ TEST_F(RecordOps, AnsweringNieReleasesTheLockAndKeepsTheRecord) {
 }
 
 TEST_F(RecordOps, ARefusedDeletionIsShownAfterTheRecordWasReleased) {
-  EXPECT_FALSE(delete_record("A1"));  // it has copies
+  EXPECT_FALSE(delete_record(App()->OknoEdycji(), "A1"));  // it has copies
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1], (Box{MessageKind::Error,
                            "Nie można usunąć rekordu, do którego należą egzemplarze"_cp}));
@@ -80,19 +80,19 @@ TEST_F(RecordOps, ARefusedDeletionIsShownAfterTheRecordWasReleased) {
 }
 
 TEST_F(RecordOps, ARecordThatCannotBeLockedIsNotAskedAbout) {
-  EXPECT_FALSE(delete_record("B999"));
+  EXPECT_FALSE(delete_record(App()->OknoEdycji(), "B999"));
   EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error, "Nie ma rekordu B999"}}));
   EXPECT_EQ(zuva_test::countLines(server.trace(), "200 D B999"), 0);
 }
 
 TEST_F(RecordOps, NothingHappensWhileNobodyIsLoggedInForEditing) {
   ASSERT_TRUE(App()->OknoEdycji().end_edit_session());
-  EXPECT_FALSE(delete_record("B1"));
+  EXPECT_FALSE(delete_record(App()->OknoEdycji(), "B1"));
   std::string number = "x";
-  create_linked_record("A1", number);
+  create_linked_record(App()->OknoEdycji(), "A1", number);
   EXPECT_EQ(number, "");
   std::string error;
-  set_record_parent("A2", "A1", error);
+  set_record_parent(App()->OknoEdycji(), "A2", "A1", error);
   EXPECT_EQ(error, "Operacja niedostępna z tego programu"_cp);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(server.trace().find("200 O"), std::string::npos);
@@ -100,7 +100,7 @@ TEST_F(RecordOps, NothingHappensWhileNobodyIsLoggedInForEditing) {
 
 TEST_F(RecordOps, ALinkedRecordIsMadeOfTheParentsKindAndLinkedByTheServersProgram) {
   std::string number;
-  create_linked_record("A1", number);
+  create_linked_record(App()->OknoEdycji(), "A1", number);
   ASSERT_EQ(number.substr(0, 1), "A");
   EXPECT_NE(serverCopy(number), nullptr);
   EXPECT_EQ(zuva_test::countLines(server.trace(), "201 X WIAZANIE parameters=NADRZEDNY|A1| target=" +
@@ -113,7 +113,7 @@ TEST_F(RecordOps, ALinkedRecordIsMadeOfTheParentsKindAndLinkedByTheServersProgra
 
 TEST_F(RecordOpsWithoutLinking, ALetterTypedServerWithoutALinkingProgramMakesNothing) {
   std::string number;
-  create_linked_record("A1", number);
+  create_linked_record(App()->OknoEdycji(), "A1", number);
   EXPECT_EQ(number, "");
   EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error, "Serwer nie realizuje tej funkcji"}}));
   EXPECT_EQ(server.trace().find("200 U"), std::string::npos);
@@ -121,28 +121,28 @@ TEST_F(RecordOpsWithoutLinking, ALetterTypedServerWithoutALinkingProgramMakesNot
 
 TEST_F(ClassicRecordOps, ALinkedRecordCarriesItsParentInDokIdo) {
   std::string number;
-  create_linked_record("         1", number);
+  create_linked_record(App()->OknoEdycji(), "         1", number);
   ASSERT_FALSE(number.empty());
   auto created = serverCopy(number);
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(created->GetValue(kParentField), "         1");
   EXPECT_TRUE(boxes.empty());
 
-  create_linked_record("      9999", number);
+  create_linked_record(App()->OknoEdycji(), "      9999", number);
   EXPECT_EQ(number, "");
   EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error, "Nie ma rekordu nadrzędnego 9999"_cp}}));
 }
 
 TEST_F(ClassicRecordOps, SettingAndClearingTheParentOfARecord) {
   std::string error = "x";
-  set_record_parent("         2", "         1", error);
+  set_record_parent(App()->OknoEdycji(), "         2", "         1", error);
   EXPECT_EQ(error, "");
   EXPECT_EQ(changes, (Changes{{"", "2"}}));
   auto linked = serverCopy("2");
   ASSERT_NE(linked, nullptr);
   EXPECT_EQ(linked->GetValue(kParentField), "         1");
 
-  set_record_parent("         2", kNoParent, error);
+  set_record_parent(App()->OknoEdycji(), "         2", kNoParent, error);
   EXPECT_EQ(error, "");
   auto cleared = serverCopy("2");
   ASSERT_NE(cleared, nullptr);
@@ -152,13 +152,13 @@ TEST_F(ClassicRecordOps, SettingAndClearingTheParentOfARecord) {
 
 TEST_F(ClassicRecordOps, ARefusedParentReleasesTheRecordAndReturnsTheServersText) {
   std::string error;
-  set_record_parent("         2", "      9999", error);
+  set_record_parent(App()->OknoEdycji(), "         2", "      9999", error);
   EXPECT_EQ(error, "Rekord zawiera błędy i nie został zapisany"_cp);
   EXPECT_EQ(zuva_test::countLines(server.trace(), "200 X 2"), 1);
   EXPECT_NE(serverCopy("2"), nullptr);
   EXPECT_TRUE(changes.empty());
 
-  set_record_parent("      9999", "         1", error);  // cannot be opened
+  set_record_parent(App()->OknoEdycji(), "      9999", "         1", error);  // cannot be opened
   EXPECT_EQ(error, "Nie ma rekordu 9999");
   EXPECT_TRUE(boxes.empty());  // the caller shows the text
 }

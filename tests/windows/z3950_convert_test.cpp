@@ -216,7 +216,7 @@ TEST_F(KonwertujLetterTyped, WithoutAConverterOrItsTranslateNothingOpens) {
 TEST_F(KonwertujClassic, ARecordTheCatalogueHoldsBecomesTheParentOfTheNext) {
   showWithConverters(planConverter("") + "[KONWERTER2]\ndll=" + kConverters + "/kdz_test_full.so\nz=U\ndo=AB\n");
   // One record is open already: the new tab is the second.
-  open_record_of_form("", "1");
+  App()->OknoEdycji().open_record_of_form("", "1");
   ASSERT_EQ(editor().count(), 1);
   plan(kRecord15 + book("Dalszy ciąg"));
   boxes.clear();

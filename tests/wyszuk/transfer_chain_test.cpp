@@ -44,7 +44,7 @@ class TransferChainTest : public zuva_test::EditingSession {
     // The record-change callback the main window gives the editor.
     windows::App()->OknoEdycji().load_forms(*app.CurrentCatalogue(), workFolder, [this](const std::string& o, const std::string& n) {
       changes.emplace_back(o, n);
-      chain.PoZapisie(o, n);
+      chain.PoZapisie(windows::App()->OknoEdycji(), o, n);
     });
   }
 
@@ -63,7 +63,7 @@ class TransferChainTest : public zuva_test::EditingSession {
   void transfer(const std::vector<Rec>& recs) {
     retrieval::RecordList list = records(recs);
     chain.Clear();
-    chain.PrzeniesRekordy(list);
+    chain.PrzeniesRekordy(windows::App()->OknoEdycji(), list);
     EXPECT_TRUE(list.empty());
   }
   TOknoEdycji& editor() { return windows::App()->OknoEdycji(); }
@@ -159,8 +159,8 @@ TEST_F(TransferChainTest, SavingARecordGivesTheNextItsIdentifier) {
   EXPECT_EQ(storedB->GetValue("TYTUL"), "Druga");
 
   // A saved record outside the chain, and a delete, link nothing.
-  chain.PoZapisie("", a);
-  chain.PoZapisie("#E", "");
+  chain.PoZapisie(windows::App()->OknoEdycji(), "", a);
+  chain.PoZapisie(windows::App()->OknoEdycji(), "#E", "");
   EXPECT_EQ(tabs(), (std::vector<std::string>{"#E="}));
 }
 
@@ -171,7 +171,7 @@ class MarcTakeOver : public zuva_test::EditingSession {
   MarcTakeOver() : EditingSession({"--marc-form"}) {}
   void pobierz(const std::string& iso2709) {
     const std::unique_ptr<my_record> record = retrieval::ReadIso2709(iso2709);
-    windows::new_record_of_form(std::string(1, retrieval::RecordKindLetter(*record)), record.get());
+    windows::App()->OknoEdycji().new_record_of_form(std::string(1, retrieval::RecordKindLetter(*record)), record.get());
   }
 };
 

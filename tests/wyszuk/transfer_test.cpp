@@ -388,7 +388,7 @@ TEST_F(WyszukTransferTest, RecordsKeptAcrossARestartAreLockedAgainOrNotSaved) {
   for (int n = 0; n < 3; ++n) {
     ids.push_back(openEntry(n));
     ASSERT_NE(sheetOf(ids.back()), nullptr) << n;
-    windows::UstawPoleRekordu(ids.back(), "TYTUL", "Poprawiony " + std::to_string(n));
+    windows::App()->OknoEdycji().UstawPoleRekordu(ids.back(), "TYTUL", "Poprawiony " + std::to_string(n));
   }
   // A chain's new records are not on the server: nothing to lock for them.
   simpleQuery("!5");

@@ -5,7 +5,6 @@
 #include "session/message_boxes.h"
 #include "session/tcp_edytor.h"
 #include "session/zuva_files.h"
-#include "windows/application.h"
 #include "windows/common/errors_once.h"
 #include "windows/editor/record_editor.h"
 
@@ -38,9 +37,8 @@ std::string namedDuplicate(const std::string& message, bool& found) {
 
 }  // namespace
 
-std::string ZnajdzPrzeniesiony(session::my_record& record, std::string& error) {
+std::string ZnajdzPrzeniesiony(TOknoEdycji& editor, session::my_record& record, std::string& error) {
   error.clear();
-  TOknoEdycji& editor = App()->OknoEdycji();
   TEdycja* edycja = editor.EditClient();
   const session::zuva_files* files = editor.catalogue() ? editor.catalogue()->Files() : nullptr;
   if (!edycja || !files) {
@@ -71,19 +69,19 @@ std::string ZnajdzPrzeniesiony(session::my_record& record, std::string& error) {
   return files->DisplayToRecordNumber(display);
 }
 
-void OtworzRekordy(retrieval::RecordList& records) {
+void OtworzRekordy(TOknoEdycji& editor, retrieval::RecordList& records) {
   retrieval::RecordList list = std::move(records);
   records.clear();
   for (std::unique_ptr<session::my_record>& record : list) {
     const std::string kind = record->identifier;
     const std::string formText = kind.substr(0, 1);
-    if (!check_import_form(formText)) return;
-    import_record("#" + kind, formText, *record);
+    if (!editor.check_import_form(formText)) return;
+    editor.import_record("#" + kind, formText, *record);
     record.reset();
   }
 }
 
-int OtworzLancuch(retrieval::RecordList& records, bool& stopped) {
+int OtworzLancuch(TOknoEdycji& editor, retrieval::RecordList& records, bool& stopped) {
   retrieval::RecordList list = std::move(records);
   records.clear();
   stopped = false;
@@ -92,7 +90,7 @@ int OtworzLancuch(retrieval::RecordList& records, bool& stopped) {
   for (std::unique_ptr<session::my_record>& record : list) {
     if (!previous.empty()) record->SetValue("DOK_IDO", previous);
     std::string error;
-    previous = ZnajdzPrzeniesiony(*record, error);
+    previous = ZnajdzPrzeniesiony(editor, *record, error);
     if (!error.empty()) {
       // Unchecked, the record might be one the catalogue holds: it is not opened a second time.
       session::ShowError(error);
@@ -101,12 +99,12 @@ int OtworzLancuch(retrieval::RecordList& records, bool& stopped) {
     }
     if (previous.empty()) {
       // The catalogue's single form is named by the empty text.
-      if (!check_import_form("")) {
+      if (!editor.check_import_form("")) {
         stopped = true;
         return opened;
       }
-      const std::string caption = import_caption();
-      import_record(caption, "", *record);
+      const std::string caption = editor.import_caption();
+      editor.import_record(caption, "", *record);
       previous = caption;
       ++opened;
     }
@@ -115,16 +113,16 @@ int OtworzLancuch(retrieval::RecordList& records, bool& stopped) {
   return opened;
 }
 
-void PrzeniesDoEdytora(retrieval::RecordList& records) {
+void PrzeniesDoEdytora(TOknoEdycji& editor, retrieval::RecordList& records) {
   const bool given = !records.empty();
   bool stopped = false;
-  const int opened = OtworzLancuch(records, stopped);
+  const int opened = OtworzLancuch(editor, records, stopped);
   if (given && opened == 0 && !stopped) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
 }
 
-void PodmienDokIdo(const std::string& oldId, const std::string& newId) {
+void PodmienDokIdo(TOknoEdycji& editor, const std::string& oldId, const std::string& newId) {
   if (oldId.rfind(kImportCaptionPrefix, 0) != 0) return;
-  replace_field_value("DOK_IDO", literalPattern(oldId), newId);
+  editor.replace_field_value("DOK_IDO", literalPattern(oldId), newId);
 }
 
 }  // namespace windows

@@ -4,6 +4,7 @@
 // each the parent of the next (PrzeniesDoEdytora): a record the catalogue already holds is not
 // opened again but stands as the next one's parent, and a child's parent link (DOK_IDO) names
 // its parent's import caption until the parent is saved, and then the parent's real identifier.
+// Each call works on the record editor it is given.
 #include <string>
 
 #include "retrieval/kdz_dll.h"
@@ -11,22 +12,24 @@
 
 namespace windows {
 
+class TOknoEdycji;
+
 // Every record in order in a new editor tab captioned "#" + its kind text, with the form named
 // by the kind text's first character (only that character: the whole text would become the key
 // under which the record is saved). A record whose form the editor lacks stops the chain with
 // "Brak formularza edycji". Each record is freed once handled; records is left empty.
-void OtworzRekordy(retrieval::RecordList& records);
+void OtworzRekordy(TOknoEdycji& editor, retrieval::RecordList& records);
 
 // The chain into a classic catalogue: each record's DOK_IDO := the previous record's identifier
 // in the catalogue or its import caption; a record the catalogue already holds is not opened,
 // any other opens under a fresh import caption with the catalogue's single form. When records
 // were given and none opened: "Rekord został przeniesiony wcześniej". A missing form stops the
 // chain as above. records is left empty.
-void PrzeniesDoEdytora(retrieval::RecordList& records);
+void PrzeniesDoEdytora(TOknoEdycji& editor, retrieval::RecordList& records);
 // The same chain without the closing message: the number of records opened; stopped is set when a
 // missing form or a duplicate check that could not be made stopped the chain (its message, the
 // connection's text in the error box, already shown).
-int OtworzLancuch(retrieval::RecordList& records, bool& stopped);
+int OtworzLancuch(TOknoEdycji& editor, retrieval::RecordList& records, bool& stopped);
 
 // The record number of the catalogue's record that this record duplicates: the catalogue checks
 // the record (without an identifier) and names a duplicate in an error's message by ESC "D"
@@ -35,13 +38,13 @@ int OtworzLancuch(retrieval::RecordList& records, bool& stopped);
 // (no editing session, a broken connection, no reply) is no answer: error gets the connection's
 // text and the result is empty, so a caller must not take the record for one the catalogue lacks.
 // The session's error routine stays quiet meanwhile: the caller shows error, the one report.
-std::string ZnajdzPrzeniesiony(session::my_record& record, std::string& error);
+std::string ZnajdzPrzeniesiony(TOknoEdycji& editor, session::my_record& record, std::string& error);
 
 // A record's identifier changed (the tab refresh calls this on every change). Only when old is an
 // import caption ("ZUVA #" + a number) does every open record whose DOK_IDO equals old get new
 // in its place. Any other old identifier changes nothing: saving a new record (old is empty) must
 // not make it the parent of every record without one, nor a delete (new is empty) strip the
 // parent of every open child.
-void PodmienDokIdo(const std::string& oldId, const std::string& newId);
+void PodmienDokIdo(TOknoEdycji& editor, const std::string& oldId, const std::string& newId);
 
 }  // namespace windows

@@ -26,7 +26,6 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "session/text_utils.h"
-#include "windows/application.h"
 #include "windows/editor/edit_forms_setup.h"
 
 namespace windows {
@@ -720,23 +719,8 @@ void TOknoEdycji::closeEvent(QCloseEvent* event) {
 
 // --- entry calls ---
 
-bool has_form(const std::string& formName) { return App()->OknoEdycji().has_form(formName); }
-
-void open_record_of_form(const std::string& formName, const std::string& identifier) {
-  App()->OknoEdycji().open_record_of_form(formName, identifier);
-}
-
-void new_record_of_form(const std::string& formName, const my_record* given) {
-  App()->OknoEdycji().new_record_of_form(formName, given);
-}
-
-void import_record(const std::string& caption, const std::string& formText,
-                   const my_record& record) {
-  App()->OknoEdycji().import_record(caption, formText, record);
-}
-
-bool check_import_form(const std::string& formText) {
-  if (App()->OknoEdycji().import_form(formText)) return true;
+bool TOknoEdycji::check_import_form(const std::string& formText) const {
+  if (import_form(formText)) return true;
   session::ShowError("Brak formularza edycji \"" + formText.substr(0, 1) + "\"");
   return false;
 }
@@ -749,29 +733,13 @@ std::string import_caption(int tabCount, const std::vector<std::string>& inUse) 
   }
 }
 
-std::string import_caption() {
-  const TOknoEdycji& w = App()->OknoEdycji();
+std::string TOknoEdycji::import_caption() const {
   std::vector<std::string> inUse;
-  for (int i = 0; i < w.count(); ++i) {
-    inUse.push_back(w.sheet(i)->openingKey());
-    inUse.push_back(w.sheet(i)->record().GetValue("DOK_IDO"));
+  for (int i = 0; i < count(); ++i) {
+    inUse.push_back(sheet(i)->openingKey());
+    inUse.push_back(sheet(i)->record().GetValue("DOK_IDO"));
   }
-  return import_caption(w.count(), inUse);
-}
-
-void replace_field_value(const std::string& fieldName, const std::string& pattern,
-                         const std::string& value) {
-  App()->OknoEdycji().replace_field_value(fieldName, pattern, value);
-}
-
-void UstawPoleRekordu(const std::string& openingKey, const std::string& fieldName,
-                      const std::string& value) {
-  App()->OknoEdycji().UstawPoleRekordu(openingKey, fieldName, value);
-}
-
-void show_open_records() { App()->OknoEdycji().show_open_records(); }
-
-TEdycja* edit_client() { return App()->OknoEdycji().EditClient();
+  return windows::import_caption(count(), inUse);
 }
 
 }  // namespace windows

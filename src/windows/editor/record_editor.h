@@ -2,8 +2,9 @@
 // The record editor: the window "Otwarte rekordy" with one tab (edit_sheet) per open record. A tab
 // shows its record in the live form of its editing form, runs the form's action file on the
 // form's events and saves, checks, deletes and releases the record through the editing client.
-// Other windows reach the editor only through the entry calls at the end of this header; the
-// forms come from the server at login (load_forms) and go at logout (end_edit_session).
+// The windows that open records in it are given the editor (the owner of the windows makes it once
+// for the run) and call its entry calls; the forms come from the server at login (load_forms) and
+// go at logout (end_edit_session).
 #include <QAction>
 #include <QMainWindow>
 #include <QPointer>
@@ -125,19 +126,38 @@ class TOknoEdycji : public QMainWindow {
   Q_OBJECT
  public:
 
-  // --- what the entry calls do ---
+  // --- the entry calls of the other windows (window thread) ---
+  // Whether the form table holds a form of that name, letter case ignored.
   bool has_form(const std::string& formName) const { return forms_.has(formName); }
   // The form import_record opens a record of that form text with (named exactly by its first
   // character), or nullptr.
   const EditForm* import_form(const std::string& formText) const { return forms_.find(formText.substr(0, 1)); }
+  // Whether import_record can open a record of that form text: the form table holds the form named
+  // exactly by its first character (has_form ignores letter case, import_record does not). When it
+  // cannot, the error box says "Brak formularza edycji \"" + that name + "\"" and false comes back:
+  // a caller opening a chain of records stops there, so that no later record names a parent tab
+  // that never opened.
+  bool check_import_form(const std::string& formText) const;
+  // Opens and locks an existing record in a new tab; the server's refusal goes to the error box.
+  // A form the table does not hold: nothing.
   void open_record_of_form(const std::string& formName, const std::string& identifier);
+  // Starts a new record from the server's template of the form, the given record's fields merged
+  // in (it stays the caller's). A refused template opens no tab and the server's text is shown.
   void new_record_of_form(const std::string& formName, const session::my_record* given);
+  // Opens a record that the server does not have yet under a caption, with the form named by the
+  // first character of the form text; no request is sent.
   void import_record(const std::string& caption, const std::string& formText,
                      const session::my_record& record);
+  // The next import caption (the free import_caption below) over the open tabs.
+  std::string import_caption() const;
+  // In every open record whose value of the field matches the pattern, sets it to the value.
   void replace_field_value(const std::string& fieldName, const std::string& pattern,
                            const std::string& value);
+  // In every open tab whose opening key is exactly openingKey, sets the record's field to the value
+  // and shows it in the live form (a control still showing the old value would write it back).
   void UstawPoleRekordu(const std::string& openingKey, const std::string& fieldName,
                         const std::string& value);
+  // Shows the editor window when any record is open.
   void show_open_records();
   // The editor's set-up after a login on a catalogue (held until the editing session ends or the
   // catalogue closes): the forms and action files of the server, the form engine's settings for
@@ -224,44 +244,11 @@ class TOknoEdycji : public QMainWindow {
   HostCommandRoutine hostCommand_;
 };
 
-// --- entry calls of the other windows (window thread) ---
-
-// Whether the form table holds a form of that name, letter case ignored.
-bool has_form(const std::string& formName);
-// Opens and locks an existing record in a new tab; the server's refusal goes to the error box.
-// A form the table does not hold: nothing.
-void open_record_of_form(const std::string& formName, const std::string& identifier);
-// Starts a new record from the server's template of the form, the given record's fields merged
-// in (it stays the caller's). A refused template opens no tab and the server's text is shown.
-void new_record_of_form(const std::string& formName, const session::my_record* given);
-// Opens a record that the server does not have yet under a caption, with the form named by the
-// first character of the form text; no request is sent.
-void import_record(const std::string& caption, const std::string& formText,
-                   const session::my_record& record);
-// Whether import_record can open a record of that form text: the form table holds the form named
-// exactly by its first character (has_form ignores letter case, import_record does not). When it
-// cannot, the error box says "Brak formularza edycji \"" + that name + "\"" and false comes back:
-// a caller opening a chain of records stops there, so that no later record names a parent tab
-// that never opened.
-bool check_import_form(const std::string& formText);
 // The caption of a record taken over into a classic catalogue before the server holds it:
 // kImportCaptionPrefix + n, n counting up from tabCount + 1 past every caption in inUse. Open
 // tabs' captions and open records' DOK_IDO are in use: a repeated caption would hand a saved
 // parent's identifier to the wrong child.
 inline constexpr const char* kImportCaptionPrefix = "ZUVA #";
 std::string import_caption(int tabCount, const std::vector<std::string>& inUse);
-// The same over the editor's open tabs.
-std::string import_caption();
-// In every open record whose value of the field matches the pattern, sets it to the value.
-void replace_field_value(const std::string& fieldName, const std::string& pattern,
-                         const std::string& value);
-// In every open tab whose opening key is exactly openingKey, sets the record's field to the value
-// and shows it in the live form (a control still showing the old value would write it back).
-void UstawPoleRekordu(const std::string& openingKey, const std::string& fieldName,
-                      const std::string& value);
-// Shows the editor window when any record is open.
-void show_open_records();
-// The editing client of the editor's session; null outside one.
-TEdycja* edit_client();
 
 }  // namespace windows

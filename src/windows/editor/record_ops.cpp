@@ -12,7 +12,6 @@
 #include "session/zuva_files.h"
 #include "windows/editor/record_editor.h"
 #include "windows/editor/edit_forms_setup.h"
-#include "windows/application.h"
 
 namespace windows {
 
@@ -22,15 +21,20 @@ namespace {
 
 using Hourglass = platform::Hourglass;
 
-void notifyChanged(const std::string& oldKey, const std::string& newKey) {
-  const RecordChanged& changed = App()->OknoEdycji().recordChanged();
+void notifyChanged(const TOknoEdycji& editor, const std::string& oldKey, const std::string& newKey) {
+  const RecordChanged& changed = editor.recordChanged();
   if (changed) changed(oldKey, newKey);
+}
+
+// The session of the editor's catalogue: null outside an editing session.
+session::zuva_files* editingFiles(const TOknoEdycji& editor) {
+  return editor.catalogue() ? editor.catalogue()->Files() : nullptr;
 }
 
 }  // namespace
 
-bool delete_record(const std::string& displayId) {
-  TEdycja* edycja = edit_client();
+bool delete_record(TOknoEdycji& editor, const std::string& displayId) {
+  TEdycja* edycja = editor.EditClient();
   if (!edycja) return false;
   Hourglass wait;
   std::unique_ptr<session::my_record> locked = edycja->edit_request_open(displayId);
@@ -49,7 +53,7 @@ bool delete_record(const std::string& displayId) {
   }
   Hourglass deleting;
   if (edycja->edit_request_delete(displayId)) {
-    notifyChanged(displayId, std::string());
+    notifyChanged(editor, displayId, std::string());
     return true;
   }
   // The refusal is read before the release, whose own reply replaces it.
@@ -60,10 +64,10 @@ bool delete_record(const std::string& displayId) {
   return false;
 }
 
-void create_linked_record(const std::string& parentRecordNumber, std::string& newRecordNumber) {
+void create_linked_record(TOknoEdycji& editor, const std::string& parentRecordNumber, std::string& newRecordNumber) {
   newRecordNumber.clear();
-  TEdycja* edycja = edit_client();
-  session::zuva_files* files = CurrentFiles();
+  TEdycja* edycja = editor.EditClient();
+  session::zuva_files* files = editingFiles(editor);
   if (!edycja || !files) return;
   auto record = std::make_unique<session::my_record>();
   if (files->Kind() == session::DatabaseKind::Zuva1) {
@@ -81,7 +85,7 @@ void create_linked_record(const std::string& parentRecordNumber, std::string& ne
     newRecordNumber = key;
     return;
   }
-  const std::optional<session::zuva_programm>& linking = App()->OknoEdycji().linkingProgram();
+  const std::optional<session::zuva_programm>& linking = editor.linkingProgram();
   if (!linking) {
     session::ShowError("Serwer nie realizuje tej funkcji"_cp);
     return;
@@ -106,11 +110,11 @@ void create_linked_record(const std::string& parentRecordNumber, std::string& ne
   newRecordNumber = files->DisplayToRecordNumber(newId);
 }
 
-void set_record_parent(const std::string& recordNumber, const std::string& parentRecordNumber,
-                       std::string& error) {
+void set_record_parent(TOknoEdycji& editor, const std::string& recordNumber,
+                       const std::string& parentRecordNumber, std::string& error) {
   error.clear();
-  TEdycja* edycja = edit_client();
-  session::zuva_files* files = CurrentFiles();
+  TEdycja* edycja = editor.EditClient();
+  session::zuva_files* files = editingFiles(editor);
   if (!edycja || !files) {
     // Nothing could be changed: the caller must not take this for success.
     error = "Operacja niedostępna z tego programu"_cp;
@@ -132,7 +136,7 @@ void set_record_parent(const std::string& recordNumber, const std::string& paren
     return;
   }
   wait.release();
-  notifyChanged(std::string(), displayId);
+  notifyChanged(editor, std::string(), displayId);
 }
 
 }  // namespace windows

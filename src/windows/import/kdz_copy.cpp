@@ -319,13 +319,13 @@ std::string KdzCopy::FindDuplicate(my_record& record, std::string& error) {
   // The check replaces the record's errors: the code notes wait aside and follow the server's.
   std::vector<std::unique_ptr<session::my_error>> notes = std::move(record.errors);
   record.errors.clear();
-  std::string duplicate = ZnajdzPrzeniesiony(record, error);
+  std::string duplicate = ZnajdzPrzeniesiony(run_.OknoEdycji(), record, error);
   for (auto& note : notes) record.errors.push_back(std::move(note));
   return duplicate;
 }
 
 std::unique_ptr<my_record> KdzCopy::LocalTemplate(const std::string& formName) {
-  TEdycja* edycja = edit_client();
+  TEdycja* edycja = run_.OknoEdycji().EditClient();
   if (!edycja) return nullptr;
   platform::Hourglass wait;
   std::unique_ptr<my_record> record = edycja->edit_request_new(formName);
@@ -341,11 +341,11 @@ std::unique_ptr<my_record> KdzCopy::LocalTemplate(const std::string& formName) {
 
 bool KdzCopy::ImportOnTemplate(const std::string& kindText, const my_record& values) {
   const std::string form = kindText.substr(0, 1);
-  if (!check_import_form(form)) return false;
+  if (!run_.OknoEdycji().check_import_form(form)) return false;
   std::unique_ptr<my_record> record = LocalTemplate(form);
   if (!record) return false;
   record->CopyValues(values);
-  import_record("#" + kindText, form, *record);
+  run_.OknoEdycji().import_record("#" + kindText, form, *record);
   return true;
 }
 
@@ -373,12 +373,12 @@ std::string KdzCopy::ImportujEksport(const std::string& number, const KdzSourceR
   if (!duplicate.empty()) return duplicate;
   // The catalogue's single form is named by the empty text; without it import_record would drop
   // the record and the next one would name a parent tab that never opened.
-  if (!check_import_form("")) {
+  if (!run_.OknoEdycji().check_import_form("")) {
     stopSilently = true;
     return {};
   }
-  const std::string caption = import_caption();
-  import_record(caption, "", *record);
+  const std::string caption = run_.OknoEdycji().import_caption();
+  run_.OknoEdycji().import_record(caption, "", *record);
   ++opened;
   return caption;
 }
@@ -479,7 +479,7 @@ void KdzCopy::OpenConverted(retrieval::RecordList& output, bool letterTypedLocal
     return;
   }
   bool stopped = false;
-  if (OtworzLancuch(list, stopped) == 0 && !stopped) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
+  if (OtworzLancuch(run_.OknoEdycji(), list, stopped) == 0 && !stopped) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
 }
 
 void KdzCopy::Convert(session::zuva_files& source, const std::string& recordNumber) {

@@ -163,7 +163,7 @@ class KdzCopy {
   // The converter's records into the editor: on a letter-typed catalogue each on the local
   // template of the form its kind text's first character names, under "#" + the kind text; on a
   // classic one as a chain of imported records. Every record is freed; output is left empty.
-  static void OpenConverted(retrieval::RecordList& output, bool letterTypedLocal);
+  void OpenConverted(retrieval::RecordList& output, bool letterTypedLocal);
 
   // --- the steps, for the copy and the conversion ---
   // On the source connection (a worker's part): whether the record has subordinate records
@@ -188,14 +188,14 @@ class KdzCopy {
   // The local record (record number) holding the same data, through the editor's check request;
   // the record's own notes are set aside meanwhile and come back after the server's errors. A
   // check that could not be made gives the empty text and the connection's text in error.
-  static std::string FindDuplicate(session::my_record& record, std::string& error);
+  std::string FindDuplicate(session::my_record& record, std::string& error);
   // The local server's template of a new record of the form; a refusal is shown and gives null.
-  static std::unique_ptr<session::my_record> LocalTemplate(const std::string& formName);
+  std::unique_ptr<session::my_record> LocalTemplate(const std::string& formName);
   // The values opened on the local template of the form named by kindText's first character,
   // under the caption "#" + kindText (the form text is that character alone: the whole text would
   // become the key the record is saved under). False when the editor lacks the form or the server
   // refused the template (each shown): the chain stops there.
-  static bool ImportOnTemplate(const std::string& kindText, const session::my_record& values);
+  bool ImportOnTemplate(const std::string& kindText, const session::my_record& values);
 
   // One classic record (its fetched entry) under the parent reference: its local reference (the
   // duplicate's number or the new tab's caption), or empty when it did not open. opened counts

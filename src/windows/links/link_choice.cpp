@@ -25,7 +25,6 @@
 #include "session/zuva_files.h"
 #include "windows/common/record_view_width.h"
 #include "windows/links/links_tree_widget.h"
-#include "windows/application.h"
 
 namespace windows {
 

@@ -15,6 +15,7 @@
 #include "windows/editor/edit_forms_setup.h"
 #include "windows/reports/labels.h"
 #include "catalogue/link_commands.h"
+#include "windows/common/run_windows.h"
 #include "windows/editor/record_editor.h"
 #include "windows/editor/record_ops.h"
 
@@ -99,6 +100,8 @@ std::vector<LinksPopupEntry> PopupEntriesOf(const std::string& text) {
 }
 
 // ---- LinksLogic ----
+
+TOknoEdycji& LinksLogic::editor() const { return run_->OknoEdycji(); }
 
 bool LinksLogic::Classic() const { return files_ && files_->Kind() == session::DatabaseKind::Zuva1; }
 
@@ -259,7 +262,7 @@ void LinksLogic::OpenRecord() {
 void LinksLogic::DeleteRecord() {
   if (!tree_.selected || tree_.selected->recordNumber.empty()) return;
   const std::string n = tree_.selected->recordNumber;
-  if (!delete_record(display(n))) return;
+  if (!delete_record(editor(), display(n))) return;
   // Every node of that record goes, with what hangs under it.
   std::function<void(std::vector<std::unique_ptr<LinkNode>>&)> prune =
       [&](std::vector<std::unique_ptr<LinkNode>>& list) {
@@ -283,7 +286,7 @@ void LinksLogic::DeleteRecord() {
 void LinksLogic::AddRecord() {
   if (!tree_.selected) return;
   std::string made;
-  create_linked_record(tree_.selected->recordNumber, made);
+  create_linked_record(editor(), tree_.selected->recordNumber, made);
   if (made.empty()) return;
   auto node = std::make_unique<LinkNode>();
   node->recordNumber = made;
@@ -299,7 +302,7 @@ void LinksLogic::ShowOpenRecords() { view().ShowOpenRecords(); }
 void LinksLogic::RemoveFromLinks() {
   if (!tree_.selected || tree_.selected->recordNumber.empty()) return;
   std::string error;
-  set_record_parent(tree_.selected->recordNumber, kNoParent, error);
+  set_record_parent(editor(), tree_.selected->recordNumber, kNoParent, error);
   if (!error.empty()) view().ShowError(error);
 }
 
@@ -325,7 +328,7 @@ void LinksLogic::AddLinks() {
     if (above.count(session::TrimBlanks(record)))
       error = "-";
     else
-      set_record_parent(record, parent, error);
+      set_record_parent(editor(), record, parent, error);
     if (!error.empty()) view().ShowError("Rokord "_cp + std::to_string(id) + " został odrzucony"_cp);
   }
   BuildTree(parent);
@@ -347,7 +350,7 @@ std::set<std::string> LinksLogic::ancestorsOf(const std::string& recordNumber) c
 
 void LinksLogic::Sort(const std::string& sortName) {
   if (!tree_.selected) return;
-  TEdycja* edit = edit_client();
+  TEdycja* edit = editor().EditClient();
   if (!edit) return;
   const std::string n = tree_.selected->recordNumber;
   std::string error;

@@ -24,6 +24,9 @@ class zuva_files;
 
 namespace windows {
 
+class RunWindows;
+class TOknoEdycji;
+
 // What the links window needs of the main window; every call comes on the window thread.
 class LinksMainHost {
  public:
@@ -114,8 +117,9 @@ class LinksView {
 
 class LinksLogic {
  public:
-  // The window over this logic (not owned).
-  explicit LinksLogic(LinksView& view) : view_(&view) {}
+  // The window over this logic (not owned); the record operations go through the record editor of
+  // run's windows.
+  LinksLogic(LinksView& view, RunWindows& run) : view_(&view), run_(&run) {}
   void SetView(LinksView& view) { view_ = &view; }
   void SetHost(LinksMainHost* host) { host_ = host; }
   LinksMainHost* Host() const { return host_; }
@@ -178,8 +182,10 @@ class LinksLogic {
   int pictureOf(const std::string& recordNumber) const;
   std::string display(const std::string& recordNumber) const;
   LinksView& view() const { return *view_; }
+  TOknoEdycji& editor() const;
 
   LinksView* view_;
+  RunWindows* run_;
   LinksMainHost* host_ = nullptr;
   session::zuva_files* files_ = nullptr;
   std::int32_t linksFormat_ = 0;

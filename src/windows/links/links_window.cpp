@@ -87,10 +87,6 @@ bool LinksWindowView::ProgramParameters(session::zuva_files& files, const std::s
   forms::files_script_session scripts(files);
   return forms::run_server_form(caption, folder, formText, values, actions, scripts.WhileOpen());
 }
-void LinksWindowView::OpenRecord(const std::string& form, const std::string& identifier) {
-  open_record_of_form(form, identifier);
-}
-void LinksWindowView::ShowOpenRecords() { show_open_records(); }
 void LinksWindowView::ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) {
   windows::ShowServerPicture(client, pictureId);
 }
@@ -135,7 +131,7 @@ QIcon nodeIcon(const char* file) {
 
 
 TOknoPowiazan::TOknoPowiazan(RunWindows& run)
-    : QMainWindow(nullptr), LinksWindowView(run.State()), run_(run), logic_(static_cast<LinksView&>(*this)) {
+    : QMainWindow(nullptr), LinksWindowView(run.State()), run_(run), logic_(static_cast<LinksView&>(*this), run) {
   setObjectName("TOknoPowiazan");
   setWindowTitle(platform::toQt("Schemat powiązań"_cp));
   resize(640, 600);
@@ -402,5 +398,11 @@ bool TOknoPowiazan::eventFilter(QObject* watched, QEvent* event) {
 bool TOknoPowiazan::ReaderService(session::zuva_files& files, const std::string& command) {
   return run_.Readers().reader_action_dialog(files, command);
 }
+
+void TOknoPowiazan::OpenRecord(const std::string& form, const std::string& identifier) {
+  run_.OknoEdycji().open_record_of_form(form, identifier);
+}
+
+void TOknoPowiazan::ShowOpenRecords() { run_.OknoEdycji().show_open_records(); }
 
 }  // namespace windows

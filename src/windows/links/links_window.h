@@ -52,10 +52,10 @@ class TMyItem : public QAction {
 };
 
 // The links logic's boxes, cursor, dialogs and windows as the program shows them: its own error
-// box, message and question boxes, wait cursor, parameter forms, editor, picture viewer, report
-// preview and program launcher. The reader services are the run's: the links window gives them.
-// It draws nothing: the links window does. Its report preview, label output and their settings
-// are those of the run state it is given.
+// box, message and question boxes, wait cursor, parameter forms, picture viewer, report preview
+// and program launcher. The record editor and the reader services are the run's: the links window
+// gives them. It draws nothing: the links window does. Its report preview, label output and their
+// settings are those of the run state it is given.
 class LinksWindowView : public LinksView {
  public:
   explicit LinksWindowView(RunState& run) : state_(run) {}
@@ -67,8 +67,6 @@ class LinksWindowView : public LinksView {
                                const std::string& values) override;
   bool ProgramParameters(session::zuva_files& files, const std::string& caption, const std::string& folder,
                          const std::string& formText, std::string& values, const std::string& actions) override;
-  void OpenRecord(const std::string& form, const std::string& identifier) override;
-  void ShowOpenRecords() override;
   void ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) override;
   void ShowAttachment(const std::string& file, bool picture) override;
   void StartProgram(const std::string& program, const std::string& folder) override;
@@ -142,6 +140,8 @@ class TOknoPowiazan : public QMainWindow, private LinksWindowView {
   void Close() override { close(); }
   bool Visible() const override { return isVisible(); }
   bool ReaderService(session::zuva_files& files, const std::string& command) override;
+  void OpenRecord(const std::string& form, const std::string& identifier) override;
+  void ShowOpenRecords() override;
 
   RunWindows& run_;
   LinksLogic logic_;

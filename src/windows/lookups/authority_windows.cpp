@@ -25,6 +25,7 @@
 #include "session/record_id.h"
 #include "session/text_utils.h"
 #include "session/worker_state.h"
+#include "windows/common/run_windows.h"
 #include "windows/editor/record_editor.h"
 #include "windows/editor/record_ops.h"
 
@@ -246,18 +247,20 @@ std::vector<std::string> authority_record_ids(session::zuva_files& files, const 
       [&](const std::string& n) { return files.RecordNumberToDisplay(n); });
 }
 
-KhwRecordCalls khw_editor_calls() {
+KhwRecordCalls khw_editor_calls(RunWindows& run) {
   KhwRecordCalls calls;
-  calls.has_form = [](const std::string& form) { return has_form(form); };
-  calls.open_record = [](const std::string& form, const std::string& id) { open_record_of_form(form, id); };
-  calls.delete_record = [](const std::string& id) { return delete_record(id); };
-  calls.new_record = [](const std::string& form) { new_record_of_form(form, nullptr); };
-  calls.show_open_records = [] { show_open_records(); };
+  calls.has_form = [&run](const std::string& form) { return run.OknoEdycji().has_form(form); };
+  calls.open_record = [&run](const std::string& form, const std::string& id) {
+    run.OknoEdycji().open_record_of_form(form, id);
+  };
+  calls.delete_record = [&run](const std::string& id) { return delete_record(run.OknoEdycji(), id); };
+  calls.new_record = [&run](const std::string& form) { run.OknoEdycji().new_record_of_form(form, nullptr); };
+  calls.show_open_records = [&run] { run.OknoEdycji().show_open_records(); };
   return calls;
 }
 
 KhwRecordCalls& khw_record_calls() {
-  static KhwRecordCalls calls = khw_editor_calls();
+  static KhwRecordCalls calls;
   return calls;
 }
 

@@ -32,6 +32,8 @@ class LMBrowser;
 
 namespace windows {
 
+class RunWindows;
+
 // The value of the first hidden parameter ESC "&" name "=" value of an entry's display text; the
 // value ends before the next SUB, CR or the end of the text. False when the text has none.
 bool row_parameter(const std::string& name, const std::string& text, std::string& value);
@@ -143,7 +145,10 @@ std::vector<std::string> authority_record_ids(
 std::vector<std::string> authority_record_ids(session::zuva_files& files, const session::zuva_KHW& file,
                                               const std::string& heading);
 
-// The editor calls behind the record buttons; tests replace them.
+// The editor calls behind the record buttons. The application object puts its record editor's
+// own in place (khw_editor_calls) while it lives, as the window opens from places that hold no
+// editor (the basic query's rows among them); tests replace them. Without any, no form is held
+// and the record buttons stay disabled.
 struct KhwRecordCalls {
   std::function<bool(const std::string& form)> has_form;
   std::function<void(const std::string& form, const std::string& identifier)> open_record;
@@ -152,8 +157,8 @@ struct KhwRecordCalls {
   std::function<void()> show_open_records;
 };
 KhwRecordCalls& khw_record_calls();
-// The editor's own calls.
-KhwRecordCalls khw_editor_calls();
+// The calls of the record editor of run's windows (made when a call needs it).
+KhwRecordCalls khw_editor_calls(RunWindows& run);
 // Puts stand-in calls in place while it lives and the ones before them back at its end.
 class ScopedKhwRecordCalls : public platform::ScopedSlot<KhwRecordCalls> {
  public:

@@ -582,7 +582,7 @@ void TForm1::ImportButtonClick() { popupBelow(ImportMenu, ImportButton); }
 
 void TForm1::UsunButtonClick() {
   const std::string id = identifierText();
-  if (!id.empty()) delete_record(id);
+  if (!id.empty()) delete_record(run_.OknoEdycji(), id);
 }
 
 void TForm1::PowiazButtonClick() {

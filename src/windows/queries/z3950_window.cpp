@@ -471,8 +471,8 @@ void TOknoZ3950::KonwertujClick() {
   if (!retrieval::Translate(*converter, input, output, [](const std::string& m) { session::ShowError(m); }))
     return;
   input.clear();
-  if (d.letterTyped) OtworzRekordy(output);
-  else PrzeniesDoEdytora(output);
+  if (d.letterTyped) OtworzRekordy(run_.OknoEdycji(), output);
+  else PrzeniesDoEdytora(run_.OknoEdycji(), output);
 }
 
 bool TOknoZ3950::eventFilter(QObject* watched, QEvent* event) {

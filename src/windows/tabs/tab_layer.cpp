@@ -743,7 +743,7 @@ void Zakladki::OdswiezZakladki(const std::string& oldId, const std::string& newI
     b->ShowAt(key);
   }
   if (!newId.empty()) run_.OknoPowiazan().RefreshLinks(newId);
-  if (oldId != newId) PodmienDokIdo(oldId, newId);
+  if (oldId != newId) PodmienDokIdo(run_.OknoEdycji(), oldId, newId);
 }
 
 void Zakladki::PokazWZakladce(const std::string& caption, const std::string& key) {
