@@ -8,7 +8,6 @@
 
 #include "forms/picture_viewer.h"
 #include "platform/paths.h"
-#include "session/collection.h"
 #include "session/tcp_client.h"
 #include "session/text_utils.h"
 #include "session/wait_window.h"
@@ -179,15 +178,14 @@ std::string TemporaryFileName(const std::string& ext) {
   return kept.empty() ? "tmp.dat" : "tmp." + kept;
 }
 
-std::string TemporaryFolder() {
-  const std::string& working = Settings().workingFolder;
-  std::string folder = working.empty() ? session::collectionFolder() : working;
+std::string TemporaryFolder(const std::string& working) {
+  std::string folder = working.empty() ? platform::programFolder() : working;
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
 }
 
-bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) {
-  const std::string file = TemporaryFolder() + "tmp.jpg";
+bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId, const std::string& workingFolder) {
+  const std::string file = TemporaryFolder(workingFolder) + "tmp.jpg";
   // On a worker behind the wait window's gauge: the window thread stays free to paint the gauge
   // while the picture comes.
   bool fetched = false;
@@ -199,8 +197,8 @@ bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureI
   return true;
 }
 
-std::string ZapiszParametry(const std::string& text) {
-  const std::string path = TemporaryFolder() + "params.tmp";
+std::string ZapiszParametry(const std::string& text, const std::string& workingFolder) {
+  const std::string path = TemporaryFolder(workingFolder) + "params.tmp";
   std::string content;
   std::size_t at = 0;
   while (at <= text.size()) {

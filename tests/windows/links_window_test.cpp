@@ -91,6 +91,7 @@ class FakeHost : public LinksMainHost {
 // their hooks.
 class FakeView : public LinksWindowView {
  public:
+  FakeView() : LinksWindowView(Settings()) {}
   void Close() override { ++*closed; }
   void Busy(bool on) override {
     depth += on ? 1 : -1;
@@ -140,9 +141,10 @@ struct Fixture : zuva_test::MessageCapture<> {
     files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
                                                   zuva_test::serverWaits());
     files->SetPresentationFormat(3);
-    collection = session::LMcollection::Create();
+    collection = session::LMcollection::Create(folder);
     host.collection = collection.get();
     logic.SetHost(&host);
+    logic.SetWorkingFolder(folder);
     view.closed = &closed;
   }
   std::string rn(const std::string& display) const { return files->DisplayToRecordNumber(display); }
@@ -171,7 +173,6 @@ struct Fixture : zuva_test::MessageCapture<> {
   }};
   QTemporaryDir dir;
   std::string folder = dir.path().toStdString() + "/";
-  session::ScopedCollectionFolder collectionFolder{folder};
   TestServer server;
   Application app;
   std::unique_ptr<session::zuva_files> files;
@@ -308,6 +309,7 @@ TEST(LinksTree, RefreshRebuildsFromTheRootAndSelectsTheChangedRecord) {
 
   // Not showing: nothing happens.
   struct Hidden : LinksWindowView {
+    Hidden() : LinksWindowView(Settings()) {}
     bool Visible() const override { return false; }
     bool ReaderService(session::zuva_files&, const std::string&) override { return false; }
   } hidden;
@@ -502,12 +504,12 @@ class LinksEditing : public zuva_test::EditingSession {
   explicit LinksEditing(std::vector<std::string> args = kParents) : EditingSession(std::move(args)) {}
   void SetUp() override {
     EditingSession::SetUp();
-    collectionFolder.emplace(workFolder);
     Settings().workingFolder = workFolder;
     db->SetPresentationFormat(3);
-    collection = session::LMcollection::Create();
+    collection = session::LMcollection::Create(workFolder);
     host.collection = collection.get();
     logic.SetHost(&host);
+    logic.SetWorkingFolder(workFolder);
     view.closed = &closed;
   }
   void TearDown() override {
@@ -535,7 +537,6 @@ class LinksEditing : public zuva_test::EditingSession {
   FakeView view;
   LinksLogic logic{view};
   int closed = 0;
-  std::optional<session::ScopedCollectionFolder> collectionFolder;  // the test's folder while it runs
 };
 
 class ClassicLinksEditing : public LinksEditing {

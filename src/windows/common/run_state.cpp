@@ -1,5 +1,8 @@
 #include "windows/common/run_state.h"
 
+#include "forms/lm_browser.h"
+#include "forms/record_view.h"
+#include "platform/message_dialog.h"
 #include "printer/report_preview_window.h"
 #include "session/message_boxes.h"
 #include "session/wait_window.h"
@@ -7,11 +10,31 @@
 
 namespace windows {
 
-RunState::RunState() : keepAliveBefore_(session::KeepAliveInterval()) { SetPrinter(nullptr); }
+RunState::RunState() { SetPrinter(nullptr); }
 
-RunState::~RunState() {
-  CloseCatalogue();
-  session::SetKeepAliveInterval(keepAliveBefore_);
+RunState::~RunState() { CloseCatalogue(); }
+
+std::vector<CatalogueEntry> RunState::LoadSettings(const std::string& settingsFile, const std::string& programFolder) {
+  std::vector<CatalogueEntry> menu = WczytajKonfiguracje(settings_, sections_, settingsFile, programFolder,
+                                                         session::OnWindowThread(session::ShowError));
+  UseFormSettings(settings_.scale, settings_.programFolder);
+  return menu;
+}
+
+void RunState::UseFormSettings(double scale, const std::string& pictureFolder) {
+  forms::form_settings().scale = scale;
+  forms::SetPictureFolder(pictureFolder);
+  forms::form_settings().pictureFolder = pictureFolder;
+  forms::SetViewPictureFolder(pictureFolder);
+}
+
+bool RunState::SaveSettings() {
+  return ZapiszKonfiguracje(settings_, sections_, forms::form_settings().scale, platform::showPlainMessage);
+}
+
+session::ConnectionWaits RunState::Waits(session::ConnectionWaits waits) const {
+  if (waits.keepAliveMs < 0) waits.keepAliveMs = settings_.keepAliveMs;
+  return waits;
 }
 
 void RunState::SetPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> printerObject) {
@@ -29,7 +52,7 @@ Catalogue& RunState::OpenCatalogue(const std::string& host, int port, const sess
   CloseCatalogue();
   auto files = std::make_unique<session::zuva_files>(
       host, port, session::OnWindowThread([](const std::string& text) { session::ShowError(text); }), true,
-      waits);
+      Waits(waits));
   current_ = std::make_unique<Catalogue>(std::move(files));
   if (whenCurrent_) whenCurrent_(*current_);
   return *current_;

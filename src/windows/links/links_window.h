@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/settings_loader.h"
 #include "windows/links/links_logic.h"
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,8 @@ class TMyItem : public QAction {
 // It draws nothing: the links window does.
 class LinksWindowView : public LinksView {
  public:
+  // settings: the run's values (the program and working folders).
+  explicit LinksWindowView(const ProgramSettings& settings) : settings_(settings) {}
   void ShowError(const std::string& text) override;
   void ShowMessage(const std::string& text) override;
   bool AskYesNo(const std::string& question) override;
@@ -71,6 +74,9 @@ class LinksWindowView : public LinksView {
   void StartProgram(const std::string& program, const std::string& folder) override;
   void ShowReport(const std::string& title, const std::string& reportFile) override;
   void ReportFailed(session::TZuvaClient& client) override;
+
+ private:
+  const ProgramSettings& settings_;
 };
 
 class TOknoPowiazan : public QMainWindow, private LinksWindowView {

@@ -190,6 +190,7 @@ class Zakladki : public TabsHost, public LinksMainHost, public KdzMainHost {
   void ActivateLocalTab() override;
   void ShowLocalAt(const std::string& key, bool select) override;
   session::LMcollection* LocalCollection() override;
+  ProgramSettings& RunSettings() override { return Settings(); }
   void OdswiezPrzegladarki() override;
   void OdswiezZakladki(const std::string& oldId, const std::string& newId) override;
   void PokazWZakladce(const std::string& caption, const std::string& key) override;

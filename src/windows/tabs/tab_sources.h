@@ -21,11 +21,15 @@ class zuva_order;
 
 namespace windows {
 
+struct ProgramSettings;
+
 // What the data sources need of the tab layer and the main window. Every call comes on the window
 // thread.
 class TabsHost {
  public:
   virtual ~TabsHost() = default;
+  // The run's settings values: the program and working folders, the report parameter memory.
+  virtual ProgramSettings& RunSettings() = 0;
   // The identifier history (the main window's identifier box): when the box's text differs from
   // the identifier, it becomes the list's first item and is selected.
   virtual void PushIdentifier(const std::string& displayId) = 0;
@@ -113,9 +117,12 @@ class coll_serwer : public forms::LMserwer {
 };
 
 // The RAPORT command: the report with a parameter form of that name runs over the report parameter
-// memory merged with values.
-void WykonajRaport(session::zuva_files& files, const std::string& name, const std::string& values);
-// The OPERACJA command: true when the program ran without an error text.
-bool WykonajOperacje(session::zuva_files& files, const std::string& name, const std::string& values);
+// memory of settings merged with values; its form goes to the working folder.
+void WykonajRaport(session::zuva_files& files, ProgramSettings& settings, const std::string& name,
+                   const std::string& values);
+// The OPERACJA command: true when the program ran without an error text; its form goes to the
+// working folder.
+bool WykonajOperacje(session::zuva_files& files, const std::string& workingFolder, const std::string& name,
+                     const std::string& values);
 
 }  // namespace windows
