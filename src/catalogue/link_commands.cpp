@@ -11,7 +11,6 @@
 #include "session/tcp_client.h"
 #include "session/text_utils.h"
 #include "session/wait_window.h"
-#include "catalogue/settings_loader.h"
 
 namespace windows {
 
