@@ -18,8 +18,8 @@ Catalogue::Catalogue(std::unique_ptr<session::zuva_files> files) : files_(std::m
 
 Catalogue::~Catalogue() { Close(); }
 
-void Catalogue::MakeLocalCollection(const std::function<void(const std::string&)>& show) {
-  collection_ = session::NewCollectionOrStop(show);
+void Catalogue::MakeLocalCollection(const std::string& folder, const std::function<void(const std::string&)>& show) {
+  collection_ = session::NewCollectionOrStop(folder, show);
   if (!collection_) std::exit(1);
 }
 

@@ -43,7 +43,7 @@ class Catalogue : public QObject {
   session::LMcollection* LocalCollection() const { return collection_.get(); }
   // Makes the local collection's file; when that fails the program stops as the collection says,
   // its text handed to show first.
-  void MakeLocalCollection(const std::function<void(const std::string&)>& show);
+  void MakeLocalCollection(const std::string& folder, const std::function<void(const std::string&)>& show);
 
   // The query history of this catalogue's connection; emptied (its sets released) as it closes.
   QueryHistory& History() { return history_; }

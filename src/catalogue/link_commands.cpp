@@ -7,10 +7,8 @@
 #include <algorithm>
 
 #include "platform/paths.h"
-#include "session/collection.h"
 #include "session/tcp_client.h"
 #include "session/text_utils.h"
-#include "catalogue/settings_loader.h"
 
 namespace windows {
 
@@ -177,15 +175,15 @@ std::string TemporaryFileName(const std::string& ext) {
   return kept.empty() ? "tmp.dat" : "tmp." + kept;
 }
 
-std::string TemporaryFolder() {
-  const std::string& working = Settings().workingFolder;
-  std::string folder = working.empty() ? session::collectionFolder() : working;
+std::string TemporaryFolder(const std::string& working) {
+  std::string folder = working.empty() ? platform::programFolder() : working;
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
 }
 
-bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId, PictureView& view) {
-  const std::string file = TemporaryFolder() + "tmp.jpg";
+bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId, const std::string& workingFolder,
+                       PictureView& view) {
+  const std::string file = TemporaryFolder(workingFolder) + "tmp.jpg";
   bool fetched = false;
   view.RunWithGauge(client, [&](const PictureView::Step& step) {
     fetched = client.FetchPicture(pictureId, file, step);
@@ -195,8 +193,8 @@ bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureI
   return true;
 }
 
-std::string ZapiszParametry(const std::string& text) {
-  const std::string path = TemporaryFolder() + "params.tmp";
+std::string ZapiszParametry(const std::string& text, const std::string& workingFolder) {
+  const std::string path = TemporaryFolder(workingFolder) + "params.tmp";
   std::string content;
   std::size_t at = 0;
   while (at <= text.size()) {

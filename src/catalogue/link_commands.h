@@ -64,9 +64,9 @@ LinkCommand ParseLinkCommand(const std::string& command, LinkHost host);
 std::string TemporaryFileName(const std::string& ext);
 
 // The folder of temporary files made from server text (pictures, attachments, parameter forms):
-// the working folder, else the collection folder (the program's folder until the settings name
-// another); never the process's current folder. Ends with "/".
-std::string TemporaryFolder();
+// the working folder given (the settings'), else the program's folder; never the process's
+// current folder. Ends with "/".
+std::string TemporaryFolder(const std::string& workingFolder);
 
 // What the "JPG" link needs of the windows: the transfer gauge and the picture viewer.
 class PictureView {
@@ -83,11 +83,12 @@ class PictureView {
 
 // The "JPG" link of a row: the server's picture fetched into the temporary folder's "tmp.jpg"
 // under the view's gauge and shown by the view; false when the fetch failed.
-bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId, PictureView& view);
+bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId, const std::string& workingFolder,
+                       PictureView& view);
 
-// Writes the CR-separated pieces of text, trimmed, one per line to working folder + "params.tmp";
-// returns that path.
-std::string ZapiszParametry(const std::string& text);
+// Writes the CR-separated pieces of text, trimmed, one per line to the temporary folder's
+// "params.tmp"; returns that path.
+std::string ZapiszParametry(const std::string& text, const std::string& workingFolder);
 // Merges the pairs of changes into base (param_strings).
 std::string PolaczParametry(const std::string& base, const std::string& changes);
 }  // namespace windows

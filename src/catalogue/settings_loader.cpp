@@ -3,29 +3,17 @@
 #include <climits>
 #include <exception>
 
-#include "forms/form_engine.h"
-#include "forms/lm_browser.h"
-#include "forms/record_view.h"
 #include "platform/codepage.h"
-#include "platform/message_dialog.h"
 #include "platform/paths.h"
-#include "session/collection.h"
 #include "session/ini_file.h"
-#include "session/lm_socket.h"
-#include "session/message_boxes.h"
 #include "session/multi_ini.h"
-#include "session/wait_window.h"
-#include "windows/common/run_state.h"
 #include "catalogue/settings_rules.h"
-#include "catalogue/settings_sections.h"
 
 namespace windows {
 namespace {
 
 using platform::literals::operator""_cp;
 using settings_sections::Owner;
-
-session::ErrorCallback errorRoutine() { return session::OnWindowThread(session::ShowError); }
 
 }  // namespace
 
@@ -62,10 +50,9 @@ std::string NazwaPlikuUstawien(const std::vector<std::string>& args, const std::
   return name;
 }
 
-std::vector<CatalogueEntry> WczytajKonfiguracje(RunState& run, const std::string& settingsFile,
-                                                const std::string& programFolderIn) {
-  ProgramSettings& s = run.Settings();
-  const settings_sections::Registry& sections = run.SettingsSections();
+std::vector<CatalogueEntry> WczytajKonfiguracje(ProgramSettings& s, const settings_sections::Registry& sections,
+                                                const std::string& settingsFile,
+                                                const std::string& programFolderIn, const SettingsMessage& errors) {
   s = ProgramSettings{};
   s.settingsFile = settingsFile;
   s.programFolder = withSlash(programFolderIn);
@@ -81,18 +68,16 @@ std::vector<CatalogueEntry> WczytajKonfiguracje(RunState& run, const std::string
     s.querySort = ini.ReadInteger("KOLEKCJA", "sortowanie", 0);
     s.workingFolder =
         workingFolderOf(session::ExpandMacros(ini.ReadString("KOLEKCJA", "ścieżka"_cp, pf)), pf);
-    session::setCollectionFolder(s.workingFolder);
     s.attachmentFolderText = ini.ReadString("MULTIMEDIA", "path", "");
     s.attachmentFolder = s.attachmentFolderRead = session::ExpandMacros(s.attachmentFolderText);
     s.labelsFile = s.workingFolder + ini.ReadString("NAKLEJKI", "plik", "NAKLEJKI.DAT");
     s.labelProgram = session::ExpandMacros(ini.ReadString("NAKLEJKI", "program", ""));
 
-    settings_sections::Read(sections, Owner::FilePrograms, ini, errorRoutine());
+    settings_sections::Read(sections, Owner::FilePrograms, ini, errors);
 
     s.helpFile = session::ExpandMacros(ini.ReadString("POMOC", "plik", pf + "zuva_tcp.html"));
 
     s.scale = ini.ReadFloat("EDYCJA", "skala", 1.0);
-    forms::form_settings().scale = s.scale;
     s.listFontName = ini.ReadString("LISTA", "czcionka", "");
     s.listFontSize = ini.ReadInteger("LISTA", "wielkość"_cp, 0);
     s.rowHeight = ini.ReadInteger("LISTA", "wysokość"_cp, 65);
@@ -104,25 +89,20 @@ std::vector<CatalogueEntry> WczytajKonfiguracje(RunState& run, const std::string
     s.printSlips = ini.ReadBool("REZERWACJA", "drukuj", false);
 
     s.keepAliveMs = keepAliveOf(ini, s.keepAliveMs);
-    session::SetKeepAliveInterval(s.keepAliveMs);
 
-    settings_sections::Read(sections, Owner::BasicQuery, ini, errorRoutine());
-    settings_sections::Read(sections, Owner::Z3950, ini, errorRoutine());
-    settings_sections::Read(sections, Owner::Import, ini, errorRoutine());
+    settings_sections::Read(sections, Owner::BasicQuery, ini, errors);
+    settings_sections::Read(sections, Owner::Z3950, ini, errors);
+    settings_sections::Read(sections, Owner::Import, ini, errors);
     s.z3950Sources = settings_sections::HasSources(sections, Owner::Z3950);
     s.importSources = settings_sections::HasSources(sections, Owner::Import);
 
-    s.converters.LoadConverters(ini, errorRoutine(), pf);
+    s.converters.LoadConverters(ini, errors, pf);
   }  // the settings object closes here
-  forms::SetPictureFolder(pf);
-  forms::form_settings().pictureFolder = pf;
-  forms::SetViewPictureFolder(pf);
   return menu;
 }
 
-bool ZapiszKonfiguracje(RunState& run) {
-  const ProgramSettings& s = run.Settings();
-  const settings_sections::Registry& sections = run.SettingsSections();
+bool ZapiszKonfiguracje(const ProgramSettings& s, const settings_sections::Registry& sections, double scale,
+                        const SettingsMessage& show) {
   if (s.noSaveAtExit) return true;
   bool ok = false;
   try {
@@ -135,7 +115,7 @@ bool ZapiszKonfiguracje(RunState& run) {
     ini.WriteString("MULTIMEDIA", "path",
                     s.attachmentFolder == s.attachmentFolderRead ? s.attachmentFolderText
                                                                  : s.attachmentFolder);
-    ini.WriteFloat("EDYCJA", "skala", forms::form_settings().scale);
+    ini.WriteFloat("EDYCJA", "skala", scale);
     ini.WriteString("LISTA", "czcionka", s.listFontName);
     ini.WriteInteger("LISTA", "wielkość"_cp, s.listFontSize);
     ini.WriteInteger("LISTA", "wysokość"_cp, s.rowHeight);
@@ -149,7 +129,7 @@ bool ZapiszKonfiguracje(RunState& run) {
   } catch (const std::exception&) {
     ok = false;
   }
-  if (!ok) platform::showPlainMessage("Błąd zapisu aktualnej konfiguracji programu"_cp);
+  if (!ok && show) show("Błąd zapisu aktualnej konfiguracji programu"_cp);
   return ok;
 }
 

@@ -2,15 +2,15 @@
 // The settings loader of zuva_tcp: the main settings file's name, the program-wide settings values
 // read from it once at start-up, the hand-over of the open settings object to the windows that
 // read their own sections (settings_sections.h), and the write-back of the changed values at exit.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "retrieval/kdz_dll.h"
 #include "catalogue/menu_entries.h"
+#include "catalogue/settings_sections.h"
 
 namespace windows {
-
-class RunState;
 
 // The program-wide settings values. Folders are CP1250 with "/" separators and end with "/".
 struct ProgramSettings {
@@ -26,7 +26,7 @@ struct ProgramSettings {
   std::string labelsFile;        // working folder + [NAKLEJKI] plik
   std::string labelProgram;      // [NAKLEJKI] program
   std::string helpFile;          // [POMOC] plik
-  double scale = 1.0;            // [EDYCJA] skala (the form engine's form_settings().scale follows it)
+  double scale = 1.0;            // [EDYCJA] skala (the run state puts it in the form settings)
   std::string listFontName;      // [LISTA] czcionka; "" keeps the control's font
   int listFontSize = 0;          // [LISTA] wielkość in points; 0 keeps
   int rowHeight = 65;            // [LISTA] wysokość: cell height of the main window's browsers
@@ -35,7 +35,7 @@ struct ProgramSettings {
   std::string slipPrinterSettings;  // [REZERWACJA] ustawienia
   bool printSlips = false;          // [REZERWACJA] drukuj
   bool slipPreview = false;         // loan slips go to the printer without a preview
-  int keepAliveMs = 300000;         // [TCP] timeout (s) or timout (ms)
+  int keepAliveMs = 300000;         // [TCP] timeout (s) or timout (ms): the connections' keep-alive
   bool z3950Sources = false;        // the Z39.50 window found at least one source
   bool importSources = false;       // the import window found at least one source
   // The converter libraries named by the KONWERTER sections, loaded after the windows have read
@@ -60,16 +60,24 @@ ProgramSettings& Settings();
 std::string NazwaPlikuUstawien(const std::vector<std::string>& args, const std::string& programFolder,
                                const std::string& defaultName = "ZUVA_TCP.INI");
 
-// Reads every setting from the file into the run state's settings in the program's order, lets the
-// registered owners read their sections, loads the converter libraries (their messages go to the error box),
-// sets the program-wide folders and the keep-alive interval, and returns the entries of the
-// "&Katalog" menu. A missing file reads as empty: every default applies.
-std::vector<CatalogueEntry> WczytajKonfiguracje(RunState& run, const std::string& settingsFile,
-                                                const std::string& programFolder);
+// Where the loader's messages go: the registered owners' and the converter libraries' errors, and
+// the failure of the write-back.
+using SettingsMessage = std::function<void(const std::string& text)>;
 
-// Writes the run state's values back into its settingsFile (nothing when noSaveAtExit): only the keys
-// this program changes, then the registered owners' sections. False, after the plain message
-// "Błąd zapisu aktualnej konfiguracji programu", when the file could not be written.
-bool ZapiszKonfiguracje(RunState& run);
+// Reads every setting from the file into settings (every value first back at its default) in the
+// program's order, lets the registered owners read their sections and loads the converter
+// libraries, their messages going to errors; returns the entries of the "&Katalog" menu. A missing
+// file reads as empty: every default applies. The values stay here: who uses one is given it.
+std::vector<CatalogueEntry> WczytajKonfiguracje(ProgramSettings& settings,
+                                                const settings_sections::Registry& sections,
+                                                const std::string& settingsFile,
+                                                const std::string& programFolder, const SettingsMessage& errors);
+
+// Writes the values back into settings.settingsFile (nothing when noSaveAtExit): only the keys this
+// program changes, with scale as the form scale in force, then the registered owners' sections.
+// False, after the plain message "Błąd zapisu aktualnej konfiguracji programu" to show, when the
+// file could not be written.
+bool ZapiszKonfiguracje(const ProgramSettings& settings, const settings_sections::Registry& sections,
+                        double scale, const SettingsMessage& show);
 
 }  // namespace windows

@@ -229,11 +229,11 @@ void TOknoParametrow::run_form(const std::string& caption, my_formular& descript
 void TOknoParametrow::runDescription(const std::string& caption, my_formular& description,
                                      std::string& result, const std::string& parameters,
                                      form_callback callback, void* data,
-                                     form_callback hostCallback) {
+                                     host_form_callback hostCallback) {
   result.clear();
   if (running_) return;  // one form at a time: a nested run is refused as cancelled
   running_ = true;
-  hostCallback_ = hostCallback;
+  hostCallback_ = std::move(hostCallback);
   if (!callback) callback = &params_empty_callback;
 
   setWindowTitle(platform::toQt(caption));
@@ -271,9 +271,9 @@ void TOknoParametrow::runDescription(const std::string& caption, my_formular& de
 
 void TOknoParametrow::run_form_cb(const std::string& caption, my_formular& description,
                                   std::string& result, const std::string& parameters,
-                                  form_callback callback) {
+                                  host_form_callback callback) {
   runDescription(caption, description, result, parameters, &params_adapter_callback, this,
-                 callback);
+                 std::move(callback));
 }
 
 void TOknoParametrow::run_file_raw(const std::string& caption, const std::string& file,
@@ -295,19 +295,19 @@ void TOknoParametrow::run_file(const std::string& caption, const std::string& fi
 
 void TOknoParametrow::run_file_cb(const std::string& caption, const std::string& file,
                                   std::string& result, const std::string& parameters,
-                                  form_callback callback) {
+                                  host_form_callback callback) {
   result.clear();
   std::unique_ptr<my_formular> description = compile_form_file(file);
   if (!description) {
     GroupBox1->hide();
     return;
   }
-  run_form_cb(caption, *description, result, parameters, callback);
+  run_form_cb(caption, *description, result, parameters, std::move(callback));
 }
 
 void TOknoParametrow::run_file_filtered(const std::string& caption, const std::string& file,
                                         std::string& result, std::string& parameters,
-                                        form_callback callback) {
+                                        host_form_callback callback) {
   result.clear();
   std::unique_ptr<my_formular> description = compile_form_file(file);
   if (!description) {
@@ -315,7 +315,7 @@ void TOknoParametrow::run_file_filtered(const std::string& caption, const std::s
     return;
   }
   runDescription(caption, *description, result, parameters, &params_adapter_callback, this,
-                 callback);
+                 std::move(callback));
   if (result.empty()) return;
   parameters = result;
   result = filter_param_string(parameters, description->names(""));

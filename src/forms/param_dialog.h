@@ -71,6 +71,12 @@ class ScopedFormCompiler : public platform::ScopedSlot<FormCompileHook> {
 std::unique_ptr<my_formular> compile_form_file(const std::string& file);
 
 // ---- the dialog ------------------------------------------------------------------------------
+// The host's callback of a form run with logic of its own (the *_cb runs): called as a
+// form_callback, it may carry what the host's logic works on.
+using host_form_callback = std::function<std::optional<StringList>(void* data, unsigned char action,
+                                                                   session::my_record* record,
+                                                                   const std::string& name)>;
+
 class TOknoParametrow : public QDialog {
   Q_OBJECT
  public:
@@ -91,18 +97,18 @@ class TOknoParametrow : public QDialog {
                 const std::string& parameters, form_callback callback, void* data);
   // run_form with params_adapter_callback over the host's callback (data = the live root).
   void run_form_cb(const std::string& caption, my_formular& description,
-                   std::string& result, const std::string& parameters, form_callback callback);
+                   std::string& result, const std::string& parameters, host_form_callback callback);
   // Compiles the file and runs it; result "" when it does not compile.
   void run_file_raw(const std::string& caption, const std::string& file, std::string& result,
                     const std::string& parameters, form_callback callback, void* data);
   void run_file(const std::string& caption, const std::string& file, std::string& result,
                 const std::string& parameters);
   void run_file_cb(const std::string& caption, const std::string& file, std::string& result,
-                   const std::string& parameters, form_callback callback);
+                   const std::string& parameters, host_form_callback callback);
   // As run_file_cb; a confirmed run leaves its whole result in parameters and only the pairs the
   // form's own names match in result ("||" when none). Cancelled: result "", parameters unchanged.
   void run_file_filtered(const std::string& caption, const std::string& file, std::string& result,
-                         std::string& parameters, form_callback callback);
+                         std::string& parameters, host_form_callback callback);
   void run_file_filtered_nocb(const std::string& caption, const std::string& file,
                               std::string& result, std::string& parameters);
 
@@ -130,7 +136,7 @@ class TOknoParametrow : public QDialog {
   void confirm();
   void runDescription(const std::string& caption, my_formular& description,
                       std::string& result, const std::string& parameters, form_callback callback,
-                      void* data, form_callback hostCallback);
+                      void* data, host_form_callback hostCallback);
 
   QWidget* Panel1;
   QPushButton* Button1;
@@ -139,7 +145,7 @@ class TOknoParametrow : public QDialog {
   QFrame* PanelFormularza;
 
   std::unique_ptr<my_editor> root_;
-  form_callback hostCallback_ = nullptr;
+  host_form_callback hostCallback_;
   bool running_ = false;
 };
 

@@ -22,11 +22,6 @@ ScriptExternalHook& externalHook() {
   return hook;
 }
 
-script_session*& runningFormSession() {
-  static script_session* session = nullptr;
-  return session;
-}
-
 void showInfo(const std::string& text) { session::ShowInfo(text); }
 
 // Writes one of the temporary files; a failure is shown and stops the run.
@@ -72,15 +67,6 @@ ScopedServerFormActions::~ScopedServerFormActions() {
   server_form_actions() = std::move(saved_);
 }
 
-script_session* server_form_session() { return runningFormSession(); }
-
-server_form_session_scope::server_form_session_scope(script_session* session)
-    : saved_(runningFormSession()) {
-  runningFormSession() = session;
-}
-
-server_form_session_scope::~server_form_session_scope() { runningFormSession() = saved_; }
-
 bool write_text_pieces(const std::string& fileName, const std::string& text) {
   QSaveFile file(platform::localPath(fileName));
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -109,12 +95,11 @@ bool run_server_form(const std::string& caption, const std::string& folder,
                      const std::string& formText, std::string& parameters,
                      const std::string& actionScript, script_session* session) {
   TOknoParametrow& dialog = TOknoParametrow::instance();
-  const server_form_session_scope scope(session);
   const std::string formFile = folder + "epr.tmp";
   std::string result;
   if (!actionScript.empty()) {
     if (!loadScript(folder, actionScript) || !writeTemp(formFile, formText)) return false;
-    dialog.run_file_cb(caption, formFile, result, parameters, &param_form_callback);
+    dialog.run_file_cb(caption, formFile, result, parameters, server_form_callback(session));
   } else {
     if (!writeTemp(formFile, formText)) return false;
     dialog.run_file(caption, formFile, result, parameters);
@@ -129,33 +114,33 @@ void run_server_form_filtered(const std::string& caption, const std::string& fol
                               std::string& parameters, const std::string& actionScript,
                               script_session* session) {
   TOknoParametrow& dialog = TOknoParametrow::instance();
-  const server_form_session_scope scope(session);
   const std::string formFile = folder + "epr.tmp";
   result.clear();
   if (!actionScript.empty()) {
     if (!loadScript(folder, actionScript) || !writeTemp(formFile, formText)) return;
-    dialog.run_file_filtered(caption, formFile, result, parameters, &param_form_callback);
+    dialog.run_file_filtered(caption, formFile, result, parameters, server_form_callback(session));
   } else {
     if (!writeTemp(formFile, formText)) return;
     dialog.run_file_filtered_nocb(caption, formFile, result, parameters);
   }
 }
 
-std::optional<StringList> param_form_callback(void* data, unsigned char action,
-                                              session::my_record* record,
-                                              const std::string& name) {
-  if (action == form_action::enter || action > form_action::command || !record) return std::nullopt;
-  StringList lines = run_actions(server_form_actions(), "", record, external_command_hook(),
-                                 &showInfo, action, name, server_form_session());
-  if (action == form_action::created) return lines;
-  auto* root = static_cast<my_editor*>(data);
-  for (const std::string& line : lines) {
-    if (const auto cut = session::CutAt(line))  // "name|message", the name may be empty
-      record->AddError(cut->first, cut->second);
-    else if (root)
-      root->refresh(line);
-  }
-  return std::nullopt;
+host_form_callback server_form_callback(script_session* scripts) {
+  return [scripts](void* data, unsigned char action, session::my_record* record,
+                   const std::string& name) -> std::optional<StringList> {
+    if (action == form_action::enter || action > form_action::command || !record) return std::nullopt;
+    StringList lines = run_actions(server_form_actions(), "", record, external_command_hook(), &showInfo,
+                                   action, name, scripts);
+    if (action == form_action::created) return lines;
+    auto* root = static_cast<my_editor*>(data);
+    for (const std::string& line : lines) {
+      if (const auto cut = session::CutAt(line))  // "name|message", the name may be empty
+        record->AddError(cut->first, cut->second);
+      else if (root)
+        root->refresh(line);
+    }
+    return std::nullopt;
+  };
 }
 
 }  // namespace forms

@@ -10,6 +10,7 @@
 #include "forms/actions.h"
 #include "forms/form_engine.h"
 #include "forms/interpreter.h"
+#include "forms/param_dialog.h"
 #include "forms/script_session.h"
 #include "platform/scoped_slot.h"
 
@@ -43,20 +44,6 @@ class ScopedServerFormActions {
   action_list saved_;
 };
 
-// The script session of the server form that runs now, as its window gave it: set for the time of
-// a run of run_server_form(_filtered) or a scope of its own, null outside one.
-script_session* server_form_session();
-class server_form_session_scope {
- public:
-  explicit server_form_session_scope(script_session* session);
-  ~server_form_session_scope();
-  server_form_session_scope(const server_form_session_scope&) = delete;
-  server_form_session_scope& operator=(const server_form_session_scope&) = delete;
-
- private:
-  script_session* saved_;
-};
-
 // Writes text to a file, split at CR: every piece but the last as a line (CR LF), the last without
 // a line end. The file is replaced whole. false (nothing replaced) when it cannot be written.
 bool write_text_pieces(const std::string& fileName, const std::string& text);
@@ -76,10 +63,8 @@ void run_server_form_filtered(const std::string& caption, const std::string& fol
 
 // The form callback of server forms with a script (data = the live root): created answers the
 // script's lines; change, leave and command apply them (a line with "|" files an error on the
-// record, any other line names a variable to refresh). The script looks things up in the session
-// of the form that runs (see server_form_session).
-std::optional<StringList> param_form_callback(void* data, unsigned char action,
-                                              session::my_record* record,
-                                              const std::string& name);
+// record, any other line names a variable to refresh). The script looks things up in session, the
+// one the form's window gave (null: no catalogue database).
+host_form_callback server_form_callback(script_session* session);
 
 }  // namespace forms

@@ -16,25 +16,14 @@ using namespace platform::literals;
 namespace retrieval {
 namespace {
 
-std::mutex g_mutex;
-std::string g_file;
+std::mutex g_mutex;  // one append at a time
 
 }  // namespace
 
-void SetExchangeLogFile(const std::string& cp1250Path) {
+bool AppendToLog(const std::string& logFile, std::string_view bytes, std::string* error) {
+  if (logFile.empty()) return true;
   std::lock_guard lock(g_mutex);
-  g_file = cp1250Path;
-}
-
-std::string ExchangeLogFile() {
-  std::lock_guard lock(g_mutex);
-  return g_file;
-}
-
-bool AppendToLog(std::string_view bytes, std::string* error) {
-  std::lock_guard lock(g_mutex);
-  if (g_file.empty()) return true;
-  const QByteArray path = QFile::encodeName(platform::localPath(g_file));
+  const QByteArray path = QFile::encodeName(platform::localPath(logFile));
   // The log may hold search terms and user names: a new one is readable by its owner only. The
   // mode of a log that is already there is its owner's choice and stays.
   int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
@@ -46,7 +35,7 @@ bool AppendToLog(std::string_view bytes, std::string* error) {
     else done += std::size_t(n);
   }
   if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (!ok && error) *error = "Błąd zapisu pliku protokołu Z39.50: "_cp + g_file;
+  if (!ok && error) *error = "Błąd zapisu pliku protokołu Z39.50: "_cp + logFile;
   return ok;
 }
 

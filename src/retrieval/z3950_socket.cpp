@@ -92,7 +92,8 @@ bool SocketByteStream::WriteAll(std::string_view bytes) {
 }
 
 std::unique_ptr<Z3950Transport> OpenZ3950Connection(const std::string& host, int port,
-                                                    std::string& error, SocketWaits waits) {
+                                                    std::string& error, SocketWaits waits,
+                                                    const std::string& logFile) {
   auto socket = std::make_unique<platform::TcpSocket>();
   if (port <= 0) port = kZ3950DefaultPort;
   std::string reason;
@@ -101,12 +102,12 @@ std::unique_ptr<Z3950Transport> OpenZ3950Connection(const std::string& host, int
     return nullptr;
   }
   return std::make_unique<BerTransport>(
-      std::make_unique<SocketByteStream>(std::move(socket), waits));
+      std::make_unique<SocketByteStream>(std::move(socket), waits), BerLimits{}, logFile);
 }
 
-Z3950TransportFactory SocketTransportFactory(SocketWaits waits) {
-  return [waits](const std::string& host, int port, std::string& error) {
-    return OpenZ3950Connection(host, port, error, waits);
+Z3950TransportFactory SocketTransportFactory(SocketWaits waits, const std::string& logFile) {
+  return [waits, logFile](const std::string& host, int port, std::string& error) {
+    return OpenZ3950Connection(host, port, error, waits, logFile);
   };
 }
 

@@ -62,12 +62,13 @@ class SocketByteStream : public ByteStream {
 std::string TextWriteTimedOut();
 
 // Opens a TCP connection to host:port (port 0 or below: the default port) and wraps it in the
-// BER transport with the exchange log. A failure to resolve or to connect gives nullptr and the
-// socket's reason in error.
+// BER transport with the exchange log in logFile (empty: none). A failure to resolve or to
+// connect gives nullptr and the socket's reason in error.
 std::unique_ptr<Z3950Transport> OpenZ3950Connection(const std::string& host, int port,
-                                                    std::string& error, SocketWaits waits = {});
+                                                    std::string& error, SocketWaits waits = {},
+                                                    const std::string& logFile = {});
 
-// The factory of the real client: OpenZ3950Connection with the given waits.
-Z3950TransportFactory SocketTransportFactory(SocketWaits waits = {});
+// The factory of the real client: OpenZ3950Connection with the given waits and log file.
+Z3950TransportFactory SocketTransportFactory(SocketWaits waits = {}, const std::string& logFile = {});
 
 }  // namespace retrieval

@@ -24,8 +24,8 @@ class RecordingSource : public ByteSource {
 
 }  // namespace
 
-BerTransport::BerTransport(std::unique_ptr<ByteStream> stream, BerLimits limits)
-    : stream_(std::move(stream)), limits_(limits) {}
+BerTransport::BerTransport(std::unique_ptr<ByteStream> stream, BerLimits limits, std::string logFile)
+    : stream_(std::move(stream)), limits_(limits), logFile_(std::move(logFile)) {}
 
 void BerTransport::breakWith(const std::string& text) {
   if (!broken_) error_ = text;
@@ -37,7 +37,7 @@ void BerTransport::breakWith(const std::string& text) {
 bool BerTransport::SendPdu(std::string_view pdu, std::string_view log_copy) {
   if (broken_) return false;
   std::string logError;
-  if (!AppendToLog(log_copy, &logError)) {
+  if (!AppendToLog(logFile_, log_copy, &logError)) {
     breakWith(logError);
     return false;
   }
@@ -55,7 +55,7 @@ std::optional<DataElement> BerTransport::ReceivePdu() {
   BerDecoder decoder(source, limits_);
   std::optional<DataElement> root = decoder.Decode();
   std::string logError;
-  const bool logged = AppendToLog(source.seen, &logError);
+  const bool logged = AppendToLog(logFile_, source.seen, &logError);
   if (!root) {
     breakWith(decoder.error());
     return std::nullopt;

@@ -36,13 +36,14 @@ class ByteStream : public ByteSource {
   virtual void DiscardPending() {}
 };
 
-// Z39.50 over a byte connection in BER, with the exchange log: a request is logged before it is
+// Z39.50 over a byte connection in BER, with the exchange log in logFile (exchange_log.h; empty:
+// none): a request is logged before it is
 // written, a response after it is read (also the part of one that failed). Each request starts
 // with an empty receive buffer. A response that breaks the encoding rules or the size and depth
 // limits breaks the connection, and a broken connection's stream is closed at once.
 class BerTransport : public Z3950Transport {
  public:
-  explicit BerTransport(std::unique_ptr<ByteStream> stream, BerLimits limits = {});
+  explicit BerTransport(std::unique_ptr<ByteStream> stream, BerLimits limits = {}, std::string logFile = {});
   bool SendPdu(std::string_view pdu, std::string_view log_copy) override;
   std::optional<DataElement> ReceivePdu() override;
   bool broken() const override { return broken_; }
@@ -53,6 +54,7 @@ class BerTransport : public Z3950Transport {
 
   std::unique_ptr<ByteStream> stream_;
   BerLimits limits_;
+  std::string logFile_;
   bool broken_ = false;
   std::string error_;
 };

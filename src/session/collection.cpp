@@ -34,7 +34,6 @@ constexpr std::int64_t kHighestNumber = 1'000'000'000'000'000LL;
 
 struct Globals {
   std::mutex lock;  // held while a number is chosen and its file created
-  std::optional<std::string> folder;
   std::int64_t lastNumber = 0;
   std::function<void(int)> wait;
   std::function<void(const std::string&)> reaction;
@@ -91,26 +90,6 @@ int idOf(std::int64_t block, int bit) { return int(block * kIdsPerBlock + bit); 
 
 }  // namespace
 
-void setCollectionFolder(const std::string& folder) {
-  std::lock_guard lock(globals().lock);
-  globals().folder = folder;
-}
-
-std::string collectionFolder() {
-  std::lock_guard lock(globals().lock);
-  return globals().folder.value_or(platform::programFolder());
-}
-
-ScopedCollectionFolder::ScopedCollectionFolder(const std::string& folder) {
-  std::lock_guard lock(globals().lock);
-  saved_ = std::exchange(globals().folder, folder);
-}
-
-ScopedCollectionFolder::~ScopedCollectionFolder() {
-  std::lock_guard lock(globals().lock);
-  globals().folder = std::move(saved_);
-}
-
 std::int64_t lastCollectionNumber() {
   std::lock_guard lock(globals().lock);
   return globals().lastNumber;
@@ -129,10 +108,9 @@ ScopedCollectionReactions::~ScopedCollectionReactions() {
   globals().reaction = std::move(savedReaction_);
 }
 
-std::unique_ptr<LMcollection> LMcollection::Create(std::string* error) {
+std::unique_ptr<LMcollection> LMcollection::Create(const std::string& folder, std::string* error) {
   Globals& g = globals();
   std::lock_guard lock(g.lock);
-  const std::string folder = g.folder.value_or(platform::programFolder());
   std::string lastError;
   std::int64_t taken = 0;  // a number another program took between our look and our create
   for (int attempt = 1; attempt <= kTries; ++attempt) {
@@ -159,8 +137,9 @@ std::unique_ptr<LMcollection> LMcollection::Create(std::string* error) {
   return nullptr;
 }
 
-std::unique_ptr<LMcollection> NewCollectionOrStop(const std::function<void(const std::string&)>& show) {
-  if (auto c = LMcollection::Create()) return c;
+std::unique_ptr<LMcollection> NewCollectionOrStop(const std::string& folder,
+                                                  const std::function<void(const std::string&)>& show) {
+  if (auto c = LMcollection::Create(folder)) return c;
   std::function<void(const std::string&)> reaction;
   {
     std::lock_guard lock(globals().lock);

@@ -11,21 +11,6 @@
 
 namespace session {
 
-// The folder where collection files are made (the working folder). Until it is set, the
-// program's folder.
-void setCollectionFolder(const std::string& folder);
-std::string collectionFolder();
-// Puts a collection folder in place while it lives and the setting before it back at its end.
-class ScopedCollectionFolder {
- public:
-  explicit ScopedCollectionFolder(const std::string& folder);
-  ~ScopedCollectionFolder();
-  ScopedCollectionFolder(const ScopedCollectionFolder&) = delete;
-  ScopedCollectionFolder& operator=(const ScopedCollectionFolder&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
 // The number of the collection file most recently made (or tried); report result files are named
 // with it. 0 before the first.
 std::int64_t lastCollectionNumber();
@@ -50,11 +35,12 @@ class ScopedCollectionReactions {
 
 class LMcollection {
  public:
-  // Makes a new empty collection file in the collection folder: its number is one above the
-  // highest "*.KOL" name there, and it is created exclusively, so two programs sharing the folder
-  // never share a file. Up to four tries, 500 ms apart, under one program-wide lock. Returns
-  // nullptr when every try failed, with the last system error text in *error.
-  static std::unique_ptr<LMcollection> Create(std::string* error = nullptr);
+  // Makes a new empty collection file in the folder (the working folder; empty: the current
+  // folder): its number is one above the highest "*.KOL" name there, and it is created
+  // exclusively, so two programs sharing the folder never share a file. Up to four tries, 500 ms
+  // apart, under one program-wide lock. Returns nullptr when every try failed, with the last
+  // system error text in *error.
+  static std::unique_ptr<LMcollection> Create(const std::string& folder, std::string* error = nullptr);
   // Closes the file and deletes it.
   ~LMcollection();
   LMcollection(const LMcollection&) = delete;
@@ -102,9 +88,10 @@ class LMcollection {
   mutable std::string errorText_;
 };
 
-// Makes the connection's local collection. When none can be made, the failure reaction gets
+// Makes the connection's local collection in the folder. When none can be made, the failure reaction gets
 // "Brak dostępu do folderu roboczego" (by default it goes to show, then the program ends) and,
 // should the reaction return, nullptr comes back. The windows pass the plain message dialog.
-std::unique_ptr<LMcollection> NewCollectionOrStop(const std::function<void(const std::string&)>& show);
+std::unique_ptr<LMcollection> NewCollectionOrStop(const std::string& folder,
+                                                  const std::function<void(const std::string&)>& show);
 
 }  // namespace session

@@ -18,8 +18,6 @@ using namespace platform::literals;
 
 namespace {
 
-std::atomic<int> g_keepAliveMs{300000};
-
 enum class GetKind { Byte, Integer, String, Long };
 
 // The "connection closed" text and the prefix of an error's text for each kind of get.
@@ -37,9 +35,6 @@ const std::string& errorPrefix(GetKind kind) {
 
 }  // namespace
 
-void SetKeepAliveInterval(int ms) { g_keepAliveMs = ms; }
-int KeepAliveInterval() { return g_keepAliveMs; }
-
 bool IsHostName(std::string_view host) {
   for (char c : host)
     if (!(c == '.' || (c >= '0' && c <= '9'))) return true;
@@ -55,7 +50,7 @@ struct LMSocket::TimerLink {
 
 LMSocket::LMSocket(const std::string& host, int port, const ConnectionWaits& waits)
     : buf_(kBufferSize), waits_(waits),
-      keepAliveMs_(waits.keepAliveMs >= 0 ? waits.keepAliveMs : KeepAliveInterval()) {
+      keepAliveMs_(waits.keepAliveMs >= 0 ? waits.keepAliveMs : kKeepAliveMs) {
   std::string reason;
   const int connectMs = waits_.replyMs > 0 ? std::min(waits_.connectMs, waits_.replyMs) : waits_.connectMs;
   if (!socket_.connectTo(host, port, connectMs, &reason)) {

@@ -25,9 +25,9 @@ constexpr int kBufferSize = 50000;
 // entry); past it the connection breaks with "Przekroczenie wielkości komunikatu".
 constexpr std::size_t kMaxReplyBytes = 64u * 1024u * 1024u;
 
-// The keep-alive interval of connections made from now on (ms); 300000 unless the settings say.
-void SetKeepAliveInterval(int ms);
-int KeepAliveInterval();
+// The keep-alive interval of a connection whose waits leave it to the program (ms); the
+// programs give their settings' value in the waits.
+constexpr int kKeepAliveMs = 300000;
 
 // The waits of one connection. Tests make them short.
 struct ConnectionWaits {
@@ -38,7 +38,7 @@ struct ConnectionWaits {
   // Above 0: the whole reply of a request (and the connect) within this many ms however its bytes
   // trickle, for connections to peers the user chose and may not trust (the import window's).
   int replyMs = 0;
-  int keepAliveMs = -1;   // -1: the program-wide keep-alive interval
+  int keepAliveMs = -1;   // -1: kKeepAliveMs
   std::size_t maxReplyBytes = kMaxReplyBytes;  // the strings of one reply together
 };
 

@@ -34,7 +34,6 @@
 #include "platform/hourglass.h"
 #include "platform/message_dialog.h"
 #include "retrieval/ala_coder.h"
-#include "retrieval/exchange_log.h"
 #include "retrieval/kdz_dll.h"
 #include "retrieval/marc_reader.h"
 #include "retrieval/marc_state.h"
@@ -42,7 +41,6 @@
 #include "retrieval/z3950_search.h"
 #include "retrieval/z3950_socket.h"
 #include "retrieval/z3950_source.h"
-#include "session/collection.h"
 #include "session/message_boxes.h"
 #include "session/multi_ini.h"
 #include "session/wait_window.h"
@@ -142,7 +140,10 @@ TForm1::TForm1(windows::RunWindows& run, const std::string& settingsFile, const 
   attributeForm_ = BudujFormularzAtrybutowy();
   simpleForm_ = BudujFormularzUproszczony();
   // The client exists from the start, so no handler meets a missing one.
-  client_ = std::make_unique<retrieval::Z3950Client>(retrieval::SocketTransportFactory());
+  // The exchange log is the settings' at each connect.
+  client_ = std::make_unique<retrieval::Z3950Client>([this](const std::string& host, int port, std::string& error) {
+    return retrieval::OpenZ3950Connection(host, port, error, {}, settings_.log);
+  });
   client_->setMessageSink(trace);
   resultSource_ = std::make_unique<retrieval::Z3950ListSource>(*client_);
   resultSource_->setMessageSink(trace);
@@ -368,19 +369,13 @@ void TForm1::WczytajKonfiguracjeZ3950(const std::string& settingsFile) {
   if (!settings_.formats.empty()) KompilujFormaty(settings_.formats.front().files);
 
   ps.workingFolder = settings_.dataFolder;
-  session::setCollectionFolder(ps.workingFolder);
-  forms::SetPictureFolder(settings_.pictureFolder);
-  forms::form_settings().pictureFolder = settings_.pictureFolder;
-  forms::SetViewPictureFolder(settings_.pictureFolder);
   ps.labelsFile = settings_.labelsFile;
   ps.labelProgram = settings_.labelProgram;
   question = settings_.question;
   simple = settings_.simple;
   ps.scale = settings_.scale;
-  forms::form_settings().scale = settings_.scale;
-  retrieval::SetExchangeLogFile(settings_.log);
-  if (settings_.keepAliveMs > 0) ps.keepAliveMs = settings_.keepAliveMs;
-  session::SetKeepAliveInterval(ps.keepAliveMs);
+  run_.State().UseFormSettings(settings_.scale, settings_.pictureFolder);
+  if (settings_.keepAliveMs > 0) ps.keepAliveMs = settings_.keepAliveMs;  // the connections' (RunState::Waits)
 
   ps.converters.LoadConverters(ini, trace, pf);
   destinationCaption_.clear();
@@ -643,7 +638,8 @@ void TForm1::WynikClick(int position) {
     std::unique_ptr<session::zuva_files> files;
     {
       Hourglass hourglass;
-      files = std::make_unique<session::zuva_files>(d.ip, d.port, session::OnWindowThread(trace), true, waits);
+      files = std::make_unique<session::zuva_files>(d.ip, d.port, session::OnWindowThread(trace), true,
+                                                    run_.State().Waits(waits));
     }
     if (!files->Opened()) {
       // A session that did not open is freed at once; the right half stays empty.

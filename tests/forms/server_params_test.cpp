@@ -123,10 +123,9 @@ TEST_F(ServerForms, TheScriptLooksUpInTheSessionItsWindowGaveForTheRunOnly) {
   std::string params;
   ASSERT_TRUE(run_server_form("P", folder, "F", params, "[SHOW T]\rBEGIN PRINT(CFG('wersja')) END\r", &catalogue));
   EXPECT_EQ(text, "2010.01.01");
-  EXPECT_EQ(server_form_session(), nullptr);
-  // The callback outside a run: the script has no session to ask.
+  // A callback given no session: the script has none to ask.
   session::my_record record;
-  EXPECT_EQ(param_form_callback(nullptr, form_action::created, &record, "T"), StringList{""});
+  EXPECT_EQ(server_form_callback(nullptr)(nullptr, form_action::created, &record, "T"), StringList{""});
 }
 
 TEST_F(ServerForms, WithoutAScriptTheFormRunsWithoutCallbackAndKeepsTheActions) {

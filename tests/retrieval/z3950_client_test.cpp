@@ -267,12 +267,9 @@ TEST(Z3950Log, HoldsTheExchangeWithThePasswordMasked) {
   const std::string answer = initResponse();
   auto* stream = new zuva_test::CannedStream(answer);
   Z3950Client client([&](const std::string&, int, std::string&) {
-    return std::make_unique<BerTransport>(std::unique_ptr<ByteStream>(stream));
+    return std::make_unique<BerTransport>(std::unique_ptr<ByteStream>(stream), BerLimits{}, log);
   });
-  {
-    const ScopedExchangeLogFile logged(log);
-    ASSERT_TRUE(client.Connect("host", 210, "jan", "tajne"));
-  }
+  ASSERT_TRUE(client.Connect("host", 210, "jan", "tajne"));
 
   std::ifstream in(log, std::ios::binary);
   const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -286,10 +283,7 @@ TEST(Z3950Log, HoldsTheExchangeWithThePasswordMasked) {
 
   // A log file that is already there keeps the mode its owner gave it.
   ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
-  {
-    const ScopedExchangeLogFile logged(log);
-    EXPECT_TRUE(AppendToLog("abc"));
-  }
+  EXPECT_TRUE(AppendToLog(log, "abc"));
   ASSERT_EQ(::stat(log.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   EXPECT_EQ(std::size_t(st.st_size), logged.size() + 3);
@@ -298,7 +292,6 @@ TEST(Z3950Log, HoldsTheExchangeWithThePasswordMasked) {
 TEST(Z3950Log, FailuresBreakTheConnection) {
   // No log named: nothing is written anywhere and the exchange goes on.
   {
-    const ScopedExchangeLogFile none("");
     BerTransport quiet(std::make_unique<zuva_test::CannedStream>(initResponse()));
     EXPECT_TRUE(quiet.SendPdu("x", "x"));
     EXPECT_TRUE(quiet.ReceivePdu());
@@ -306,11 +299,8 @@ TEST(Z3950Log, FailuresBreakTheConnection) {
 
   QTemporaryDir dir;
   const std::string log = dir.path().toStdString() + "/brak/Z3950.log";
-  BerTransport t(std::make_unique<zuva_test::CannedStream>(initResponse()));
-  {
-    const ScopedExchangeLogFile unwritable(log);
-    EXPECT_FALSE(t.SendPdu("x", "x"));
-  }
+  BerTransport t(std::make_unique<zuva_test::CannedStream>(initResponse()), BerLimits{}, log);
+  EXPECT_FALSE(t.SendPdu("x", "x"));
   EXPECT_TRUE(t.broken());
   EXPECT_EQ(t.error(), "Błąd zapisu pliku protokołu Z39.50: "_cp + log);
   EXPECT_FALSE(t.ReceivePdu());  // broken for good

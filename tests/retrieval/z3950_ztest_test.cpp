@@ -197,13 +197,10 @@ TEST_F(ZtestTarget, ScanReturnsTheTermsAroundTheOneAskedFor) {
 TEST_F(ZtestTarget, TheExchangeLogHoldsBothDirectionsWithThePasswordMasked) {
   QTemporaryDir dir;
   const std::string log = dir.path().toStdString() + "/Z3950.log";
-  bool connected = false;
-  std::string searched;
-  {
-    const ScopedExchangeLogFile logged(log);
-    connected = connect("jan", "tajne");
-    searched = client.Search("Default", EncodeTerm("3", prefix('!')), 7, 7);
-  }
+  // A client of its own, with the log named, so the fixture's client logs nothing.
+  Z3950Client logging{SocketTransportFactory({}, log)};
+  const bool connected = logging.Connect("127.0.0.1", target->port(), "jan", "tajne");
+  const std::string searched = logging.Search("Default", EncodeTerm("3", prefix('!')), 7, 7);
   ASSERT_TRUE(connected);
   EXPECT_EQ(searched, "");
   EXPECT_TRUE(target->waitForLog("Auth idPass jan"));

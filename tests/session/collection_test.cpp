@@ -25,7 +25,6 @@ class CollectionTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     folder_ = dir_.path().toStdString() + "/";
-    collectionFolder_.emplace(folder_);
   }
   void touch(const std::string& name) {
     QFile f(QString::fromStdString(folder_ + name));
@@ -45,7 +44,6 @@ class CollectionTest : public ::testing::Test {
   // The pauses between tries and the reaction to an unusable folder are recorded, not carried out.
   ScopedCollectionReactions reactions{[this](int ms) { waits_.push_back(ms); },
                                       [this](const std::string& m) { reactions_.push_back(m); }};
-  std::optional<ScopedCollectionFolder> collectionFolder_;  // the folder of this test while it runs
 };
 
 TEST_F(CollectionTest, FilesAreNumberedAboveTheHighestInTheFolder) {
@@ -61,7 +59,7 @@ TEST_F(CollectionTest, FilesAreNumberedAboveTheHighestInTheFolder) {
     for (const QString& old : QDir(dir_.path()).entryList(QDir::Files)) QFile::remove(dir_.path() + "/" + old);
     for (const std::string& name : c.present) touch(name);
     std::string error;
-    auto col = LMcollection::Create(&error);
+    auto col = LMcollection::Create(folder_, &error);
     ASSERT_NE(col, nullptr) << error;
     EXPECT_EQ(col->FileName(), c.expected);
     EXPECT_EQ(std::to_string(lastCollectionNumber()) + ".KOL", c.expected);
@@ -69,8 +67,8 @@ TEST_F(CollectionTest, FilesAreNumberedAboveTheHighestInTheFolder) {
   }
   // A second collection while the first lives gets the next number; freeing deletes the file.
   for (const QString& old : QDir(dir_.path()).entryList(QDir::Files)) QFile::remove(dir_.path() + "/" + old);
-  auto a = LMcollection::Create();
-  auto b = LMcollection::Create();
+  auto a = LMcollection::Create(folder_);
+  auto b = LMcollection::Create(folder_);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->FileName(), "1.KOL");
   EXPECT_EQ(b->FileName(), "2.KOL");
@@ -81,7 +79,7 @@ TEST_F(CollectionTest, FilesAreNumberedAboveTheHighestInTheFolder) {
 }
 
 TEST_F(CollectionTest, BitsBlocksAndWalking) {
-  auto c = LMcollection::Create();
+  auto c = LMcollection::Create(folder_);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->First(), 0);
   EXPECT_EQ(c->Last(), 0);
@@ -125,7 +123,7 @@ TEST_F(CollectionTest, BitsBlocksAndWalking) {
 }
 
 TEST_F(CollectionTest, AMillionRecords) {
-  auto c = LMcollection::Create();
+  auto c = LMcollection::Create(folder_);
   ASSERT_NE(c, nullptr);
   constexpr int kCount = 1'000'000;
   auto id = [](int i) { return 3 * i + 2; };  // 2, 5, 8, ... 2999999
@@ -151,20 +149,19 @@ TEST_F(CollectionTest, AMillionRecords) {
 }
 
 TEST_F(CollectionTest, AnUnusableFolderIsTriedFourTimesThenStopsTheProgram) {
-  setCollectionFolder(folder_ + "brak/");
+  const std::string unusable = folder_ + "brak/";
   std::string error;
-  EXPECT_EQ(LMcollection::Create(&error), nullptr);
+  EXPECT_EQ(LMcollection::Create(unusable, &error), nullptr);
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(waits_, (std::vector<int>{500, 500, 500}));
   EXPECT_EQ(lastCollectionNumber(), 1);
 
   // The reaction in place takes the text; the show routine is for runs without one.
   const auto show = [](const std::string& text) { ADD_FAILURE() << "shown: " << text; };
-  EXPECT_EQ(NewCollectionOrStop(show), nullptr);
+  EXPECT_EQ(NewCollectionOrStop(unusable, show), nullptr);
   EXPECT_EQ(reactions_, (std::vector<std::string>{"Brak dostępu do folderu roboczego"_cp}));
 
-  setCollectionFolder(folder_);
-  EXPECT_NE(NewCollectionOrStop(show), nullptr);
+  EXPECT_NE(NewCollectionOrStop(folder_, show), nullptr);
   EXPECT_EQ(reactions_.size(), 1u);
 }
 
@@ -173,7 +170,7 @@ TEST_F(CollectionTest, CollectionsMadeAtOnceGetDifferentFiles) {
   constexpr int kThreads = 8;
   std::vector<std::unique_ptr<LMcollection>> made(kThreads);
   std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i) threads.emplace_back([&made, i] { made[i] = LMcollection::Create(); });
+  for (int i = 0; i < kThreads; ++i) threads.emplace_back([this, &made, i] { made[i] = LMcollection::Create(folder_); });
   for (auto& t : threads) t.join();
   std::set<std::string> names;
   for (const auto& c : made) {
@@ -230,12 +227,11 @@ TEST_F(CollectionTest, CollectionsMadeAtOnceGetDifferentFiles) {
 TEST(CollectionChild, MakesOneCollectionWhenReleased) {
   const QByteArray folder = qgetenv("ZUVA_COLLECTION_CHILD");
   if (folder.isEmpty()) GTEST_SKIP() << "runs only as a child of CollectionsMadeAtOnceGetDifferentFiles";
-  setCollectionFolder(folder.toStdString());
   std::cout << "READY\n" << std::flush;
   std::string line;
   std::getline(std::cin, line);
   std::string error;
-  auto c = LMcollection::Create(&error);
+  auto c = LMcollection::Create(folder.toStdString(), &error);
   ASSERT_NE(c, nullptr) << error;
   std::cout << "KOL:" << c->FileName() << "\n" << std::flush;
   while (std::getline(std::cin, line)) {

@@ -81,14 +81,14 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
   ASSERT_TRUE(server.started());
   zuva_test::MessageCapture<> shown;
   QTemporaryDir work;
-  const session::ScopedCollectionFolder collectionFolder(QDir(work.path()).absolutePath().toStdString() + "/");
+  const std::string collectionFolder = QDir(work.path()).absolutePath().toStdString() + "/";
 
   Application app;
   Catalogue& catalogue = app.OpenCatalogue("127.0.0.1", server.port(), zuva_test::serverWaits(2000, 10));
   session::zuva_files* files = catalogue.Files();
   ASSERT_TRUE(files->Opened());
   EXPECT_EQ(windows::CurrentFiles(), files);
-  catalogue.MakeLocalCollection(platform::showPlainMessage);
+  catalogue.MakeLocalCollection(collectionFolder, platform::showPlainMessage);
   const QString collectionFile = QDir(work.path()).filePath(QString::fromStdString(catalogue.LocalCollection()->FileName()));
   ASSERT_TRUE(QFile::exists(collectionFile));
 

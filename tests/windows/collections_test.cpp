@@ -203,10 +203,10 @@ TEST(CollectionPieces, NamesSlotsAndAttachmentFiles) {
            {"okładka.jpg", true}, {"SKAN.JPG", true}, {"a.Jpg", true}, {"jpg", true}, {"x.jpeg", false}, {"spis.txt", false}})
     EXPECT_EQ(IsJpegAttachment(name), jpeg) << name;
   // The server's name never leads the file out of the temporary folder.
-  const std::string folder = TemporaryFolder();
-  EXPECT_EQ(AttachmentTempFile("spis.txt"), folder + "tmp.txt");
-  EXPECT_EQ(AttachmentTempFile("a/.."), folder + "tmp.dat");
-  EXPECT_EQ(AttachmentTempFile("x/../../e"), folder + "tmp.e");
+  const std::string folder = TemporaryFolder(Settings().workingFolder);
+  EXPECT_EQ(AttachmentTempFile(Settings().workingFolder, "spis.txt"), folder + "tmp.txt");
+  EXPECT_EQ(AttachmentTempFile(Settings().workingFolder, "a/.."), folder + "tmp.dat");
+  EXPECT_EQ(AttachmentTempFile(Settings().workingFolder, "x/../../e"), folder + "tmp.e");
 
   EXPECT_FALSE(RemoteFilesAvailable("2003.03.20"));
   EXPECT_TRUE(RemoteFilesAvailable("2003.03.21"));

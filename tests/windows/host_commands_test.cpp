@@ -98,7 +98,6 @@ class Boxes : public ::testing::Test, protected zuva_test::MessageCapture<Box> {
   std::string run(const std::string& command) {
     return host_command(*App(), App()->OknoEdycji(), command);
   }
-  ScopedHostCommandMemory memory;
   windows::Application app;
 };
 
@@ -262,7 +261,6 @@ TEST_F(Boxes, FileDialogsGetNameExtensionFilterAndFolder) {
 }
 
 TEST(HostFiles, ScriptNamesStayInTheWorkingFolderUnlessTheUserChoseThem) {
-  const ScopedHostCommandMemory nothingChosen;
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"dane.txt", "/w/dane.txt"},
       {"dane/a.txt", "/w/dane/a.txt"},

@@ -141,9 +141,10 @@ struct Fixture : zuva_test::MessageCapture<> {
     files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
                                                   zuva_test::serverWaits());
     files->SetPresentationFormat(3);
-    collection = session::LMcollection::Create();
+    collection = session::LMcollection::Create(folder);
     host.collection = collection.get();
     logic.SetHost(&host);
+    logic.SetWorkingFolder(folder);
     view.closed = &closed;
   }
   std::string rn(const std::string& display) const { return files->DisplayToRecordNumber(display); }
@@ -172,7 +173,6 @@ struct Fixture : zuva_test::MessageCapture<> {
   }};
   QTemporaryDir dir;
   std::string folder = dir.path().toStdString() + "/";
-  session::ScopedCollectionFolder collectionFolder{folder};
   TestServer server;
   Application app;
   std::unique_ptr<session::zuva_files> files;
@@ -506,12 +506,12 @@ class LinksEditing : public zuva_test::EditingSession {
   explicit LinksEditing(std::vector<std::string> args = kParents) : EditingSession(std::move(args)) {}
   void SetUp() override {
     EditingSession::SetUp();
-    collectionFolder.emplace(workFolder);
     Settings().workingFolder = workFolder;
     db->SetPresentationFormat(3);
-    collection = session::LMcollection::Create();
+    collection = session::LMcollection::Create(workFolder);
     host.collection = collection.get();
     logic.SetHost(&host);
+    logic.SetWorkingFolder(workFolder);
     view.closed = &closed;
   }
   void TearDown() override {
@@ -539,7 +539,6 @@ class LinksEditing : public zuva_test::EditingSession {
   FakeView view{app.State()};
   LinksLogic logic{view, app};
   int closed = 0;
-  std::optional<session::ScopedCollectionFolder> collectionFolder;  // the test's folder while it runs
 };
 
 class ClassicLinksEditing : public LinksEditing {

@@ -572,7 +572,6 @@ TEST_F(QueriesTest, FiltersWindowFollowsAShortStateAndReportsFailures) {
 TEST_F(QueriesTest, TheTabLayerShowsResultsAndReleasesThemAtDisconnect) {
   server = std::make_unique<TestServer>(std::vector<std::string>{"--kind", "ZUVA3"});
   ASSERT_TRUE(server->started());
-  const session::ScopedCollectionFolder collectionFolder(Settings().workingFolder);
   QWidget window;
   MainWindowParts parts;
   parts.window = &window;

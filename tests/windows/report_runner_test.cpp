@@ -102,7 +102,7 @@ struct RunnerFixture : zuva_test::MessageCapture<> {
     Settings().programFolder = folder + "prog/";
     Settings().reportParameters = "a|1|od|1990|";
     Catalogue& c = app.OpenCatalogue("127.0.0.1", server.port(), zuva_test::serverWaits());
-    c.MakeLocalCollection(platform::showPlainMessage);
+    c.MakeLocalCollection(folder, platform::showPlainMessage);
     files = c.Files();
     collection = c.LocalCollection();
   }
@@ -117,7 +117,6 @@ struct RunnerFixture : zuva_test::MessageCapture<> {
 
   QTemporaryDir dir;
   std::string folder = dir.path().toStdString() + "/";
-  session::ScopedCollectionFolder collectionFolder{folder};
   TestServer server;
   Application app;
   session::zuva_files* files = nullptr;
@@ -140,7 +139,7 @@ TEST(ReportRunner, EachScopeSendsItsRecordsIntoOneResultFile) {
   fx.boxes.clear();
 
   // Another window's new collection does not rename the result file.
-  auto other = session::LMcollection::Create();
+  auto other = session::LMcollection::Create(fx.folder);
   ASSERT_GT(session::lastCollectionNumber(), fx.collection->Number());
 
   fx.add("A5");

@@ -33,7 +33,7 @@ class SettingsLoaderTest : public ::testing::Test {
   // Reads a settings file of that text from the folder.
   const ProgramSettings& load(const std::string& utf8) {
     writeSettings(folder.file("ZUVA_TCP.INI"), utf8);
-    WczytajKonfiguracje(App()->State(), folder.file("ZUVA_TCP.INI"), folder.path);
+    App()->State().LoadSettings(folder.file("ZUVA_TCP.INI"), folder.path);
     return Settings();
   }
   std::vector<std::string> messages;  // the plain messages
@@ -81,7 +81,6 @@ TEST_F(SettingsLoaderTest, EveryValueFromTheFile) {
   EXPECT_EQ(s.specialCriteria, "x");
   EXPECT_EQ(s.querySort, 2);
   EXPECT_EQ(s.workingFolder, pf + "dane/");
-  EXPECT_EQ(session::collectionFolder(), pf + "dane/");
   EXPECT_EQ(s.attachmentFolder, pf + "dane\\multimedia");
   EXPECT_EQ(s.labelsFile, pf + "dane/etykiety.dat");
   EXPECT_EQ(s.labelProgram, "/druki/etykiety");
@@ -98,7 +97,7 @@ TEST_F(SettingsLoaderTest, EveryValueFromTheFile) {
   EXPECT_TRUE(s.ReservationsEnabled());
   EXPECT_TRUE(s.ReservationsVisible());
   EXPECT_EQ(s.keepAliveMs, 60000);
-  EXPECT_EQ(session::KeepAliveInterval(), 60000);
+  EXPECT_EQ(App()->State().Waits().keepAliveMs, 60000);  // the connections of the run
   EXPECT_EQ(forms::PictureFolder(), pf);
   EXPECT_EQ(forms::form_settings().pictureFolder, pf);
   unsetenv("ZUVA_TEST_DRUKI");
@@ -106,7 +105,7 @@ TEST_F(SettingsLoaderTest, EveryValueFromTheFile) {
 
 TEST_F(SettingsLoaderTest, AMissingFileGivesEveryDefault) {
   const ProgramSettings& s =
-      (WczytajKonfiguracje(App()->State(), folder.file("BRAK.INI"), folder.path), Settings());
+      (App()->State().LoadSettings(folder.file("BRAK.INI"), folder.path), Settings());
   const std::string& pf = folder.path;
   EXPECT_EQ(s.workingFolder, pf);
   EXPECT_EQ(s.reportParameters, "");
@@ -185,7 +184,7 @@ TEST_F(SettingsLoaderTest, SectionOwnersReadAndWriteInTheirPlaces) {
                                   "[Z3950_GRUPA1]\n[Z3950_KATALOG1a]\n[KDZ]\naktualizuj=lista.txt\n[KONWERTER1]\nplik=usm.so\n");
   EXPECT_TRUE(s.z3950Sources);
   EXPECT_FALSE(s.importSources);
-  ASSERT_TRUE(ZapiszKonfiguracje(App()->State()));
+  ASSERT_TRUE(App()->State().SaveSettings());
   // [PLIKI] is written after [LISTA] and before [REZERWACJA]; the converters write nothing.
   EXPECT_EQ(log, (std::vector<std::string>{"read PLIKI evince", "write PLIKI 65 -"}));
   session::IniFile written(s.settingsFile);
@@ -222,7 +221,7 @@ TEST_F(SettingsLoaderTest, WriteBackChangesOnlyItsOwnKeys) {
   s.querySort = 3;
   s.listFontSize = 12;
   s.printSlips = true;
-  ASSERT_TRUE(ZapiszKonfiguracje(App()->State()));
+  ASSERT_TRUE(App()->State().SaveSettings());
   EXPECT_TRUE(messages.empty());
 
   std::string expected = original;
@@ -245,12 +244,12 @@ TEST_F(SettingsLoaderTest, ZapisNWritesNothingAndAMissingFileIsCreated) {
   const std::string text = "[ZESTAWIENIA]\nzapis=N\nfont=Arial\n";
   const ProgramSettings& s = load(text);
   const_cast<ProgramSettings&>(s).reportFont = "Inny";
-  EXPECT_TRUE(ZapiszKonfiguracje(App()->State()));
+  EXPECT_TRUE(App()->State().SaveSettings());
   EXPECT_EQ(readBytes(s.settingsFile), crlf(text));
 
-  WczytajKonfiguracje(App()->State(), folder.file("NOWY.INI"), folder.path);
+  App()->State().LoadSettings(folder.file("NOWY.INI"), folder.path);
   Settings().rowHeight = 30;
-  ASSERT_TRUE(ZapiszKonfiguracje(App()->State()));
+  ASSERT_TRUE(App()->State().SaveSettings());
   session::IniFile created(folder.file("NOWY.INI"));
   EXPECT_EQ(created.ReadInteger("LISTA", "wysokość"_cp, 0), 30);
   EXPECT_EQ(created.ReadString("EDYCJA", "skala", ""), "1");
@@ -261,8 +260,8 @@ TEST_F(SettingsLoaderTest, ZapisNWritesNothingAndAMissingFileIsCreated) {
 }
 
 TEST_F(SettingsLoaderTest, AFailedWriteSaysSo) {
-  WczytajKonfiguracje(App()->State(), folder.file("brak/ZUVA_TCP.INI"), folder.path);
-  EXPECT_FALSE(ZapiszKonfiguracje(App()->State()));
+  App()->State().LoadSettings(folder.file("brak/ZUVA_TCP.INI"), folder.path);
+  EXPECT_FALSE(App()->State().SaveSettings());
   EXPECT_EQ(messages, (std::vector<std::string>{"Błąd zapisu aktualnej konfiguracji programu"_cp}));
 }
 

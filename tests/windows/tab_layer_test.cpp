@@ -89,7 +89,6 @@ class ZakladkiTest : public ::testing::Test, protected zuva_test::MessageCapture
  protected:
   void SetUp() override {
     folder = QDir(tmp.path()).canonicalPath().toStdString() + "/";
-    collectionFolder.emplace(folder);
     forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
     Settings().programFolder = folder;
     Settings().workingFolder = folder;
@@ -170,7 +169,6 @@ class ZakladkiTest : public ::testing::Test, protected zuva_test::MessageCapture
   int layouts = 0;
   Application app;
   std::unique_ptr<Zakladki> tabs;
-  std::optional<session::ScopedCollectionFolder> collectionFolder;  // the test's folder while it runs
 };
 
 const std::vector<std::string> kIndexTabs = {"Autor", "Tytuł"_cp, "Hasło przedmiotowe"_cp, "Rok wydania",

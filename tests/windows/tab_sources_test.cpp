@@ -139,7 +139,7 @@ struct Fixture : zuva_test::MessageCapture<> {
     Settings().programFolder = folder + "prog dir/";
     files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
                                                   zuva_test::serverWaits());
-    collection = session::LMcollection::Create();
+    collection = session::LMcollection::Create(folder);
     local = std::make_unique<coll_serwer>(*files, *collection, host);
     host.collection = &local->Collection();
   }
@@ -161,7 +161,6 @@ struct Fixture : zuva_test::MessageCapture<> {
   }};
   QTemporaryDir dir;
   std::string folder = dir.path().toStdString() + "/";
-  session::ScopedCollectionFolder collectionFolder{folder};
   TestServer server;
   Application app;
   std::unique_ptr<session::zuva_files> files;
@@ -574,7 +573,7 @@ TEST(Parameters, FormTextIsWrittenTrimmedLineByLine) {
   };
   for (const auto& [text, file] : rows) {
     SCOPED_TRACE(text);
-    const std::string path = ZapiszParametry(text);
+    const std::string path = ZapiszParametry(text, Settings().workingFolder);
     EXPECT_EQ(path, dir.path().toStdString() + "/params.tmp");
     EXPECT_EQ(readFile(path), file);
   }
@@ -628,7 +627,7 @@ TEST(MasterSerwer, ThePictureGaugeGoesAwayWhenTheDownloadFails) {
       int count = 0;
     } paints;
     gauge.Gauge1->installEventFilter(&paints);
-    EXPECT_FALSE(ShowServerPicture(fx.files->Client(), "okladka1"));
+    EXPECT_FALSE(ShowServerPicture(fx.files->Client(), "okladka1", Settings().workingFolder));
     gauge.Gauge1->removeEventFilter(&paints);
     // The gauge was up and painted during the transfer (the first chunk of a long file), and is
     // gone now.

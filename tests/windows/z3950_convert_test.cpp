@@ -69,7 +69,7 @@ class KonwertujTest : public zuva_test::EditingSession {
         folder.file("ZUVA_TCP.INI"),
         "[Z3950]\nquestion=Q.1|@|T.1|5|\n[Z3950_KATALOG1]\nnazwa=Ztest\nip=127.0.0.1\nport=" +
             std::to_string(target->port()) + "\nbaza=Default\nv=0\nq=0\n" + sections);
-    WczytajKonfiguracje(App()->State(), folder.file("ZUVA_TCP.INI"), folder.path);
+    App()->State().LoadSettings(folder.file("ZUVA_TCP.INI"), folder.path);
     forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
     App()->OknoZ3950().Pokaz();
     zuva_test::whenModalShown([](QWidget*) { forms::TOknoParametrow::instance().executeButton()->click(); });

@@ -42,7 +42,7 @@ class Z3950PeerTest : public ::testing::Test, protected zuva_test::MessageCaptur
     writeSettings(folder.file("ZUVA_TCP.INI"),
                   "[Z3950]\nquestion=Q.1|@|T.1|kot|\n[Z3950_KATALOG1]\nnazwa=Skrypt\nip=127.0.0.1\nport=" +
                       std::to_string(target.port()) + "\nbaza=Default\nv=0\nq=0\n");
-    WczytajKonfiguracje(App()->State(), folder.file("ZUVA_TCP.INI"), folder.path);
+    App()->State().LoadSettings(folder.file("ZUVA_TCP.INI"), folder.path);
     forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
   }
   void TearDown() override { App()->OknoZ3950().hide(); }

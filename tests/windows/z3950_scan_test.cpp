@@ -141,7 +141,7 @@ class WindowScanTest : public BoxesAndMessages {
                                 "[Z3950]\nquestion=" + question + "\n[Z3950_KATALOG1]\nnazwa=Cel\nip=127.0.0.1\nport=" +
                                     std::to_string(port) + "\nbaza=Default\nv=" + c + "\nq=" + c +
                                     "\n[Z3950_FORMAT1]\nnazwa=Opis\nU=" + zuva_test::fixture("z3950/U.scr") + "\n");
-    WczytajKonfiguracje(App()->State(), folder.file("ZUVA_TCP.INI"), folder.path);
+    App()->State().LoadSettings(folder.file("ZUVA_TCP.INI"), folder.path);
     // The list's buttons come from the program's folder; here from the source tree.
     forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
     App()->OknoZ3950().Pokaz();

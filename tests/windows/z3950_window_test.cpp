@@ -46,7 +46,7 @@ class Z3950WindowTest : public ::testing::Test, protected zuva_test::MessageCapt
   // Loads a settings file of that text (UTF-8) through the settings loader.
   void load(const std::string& utf8) {
     writeSettings(folder.file("ZUVA_TCP.INI"), utf8);
-    WczytajKonfiguracje(App()->State(), folder.file("ZUVA_TCP.INI"), folder.path);
+    App()->State().LoadSettings(folder.file("ZUVA_TCP.INI"), folder.path);
     // The list's buttons come from the program's folder; here from the source tree.
     forms::SetPictureFolder(std::string(ZUVA_SOURCE_DIR) + "/src/forms/bitmaps/");
   }
@@ -133,7 +133,7 @@ TEST_F(Z3950WindowTest, SourceMenuCaptionAndTheQuestionWrittenBack) {
 
   top[0]->menu()->actions()[0]->trigger();
   EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Import Z39.50: bez nazwy"));
-  ASSERT_TRUE(ZapiszKonfiguracje(App()->State()));
+  ASSERT_TRUE(App()->State().SaveSettings());
   session::IniFile written(Settings().settingsFile);
   EXPECT_EQ(written.ReadString("Z3950", "źródło"_cp, ""), "Z3950_KATALOG1a");
   EXPECT_EQ(written.ReadString("Z3950", "question", ""), "Q.1|!|T.1|Lalka|");

@@ -1,5 +1,8 @@
 #include "windows/common/run_state.h"
 
+#include "forms/lm_browser.h"
+#include "forms/record_view.h"
+#include "platform/message_dialog.h"
 #include "printer/brevotan_printers.h"
 #include "printer/report_preview_window.h"
 #include "printer/report_text_window.h"
@@ -8,14 +11,31 @@
 
 namespace windows {
 
-RunState::RunState(SystemPrinterMaker systemPrinter)
-    : keepAliveBefore_(session::KeepAliveInterval()), systemPrinter_(std::move(systemPrinter)) {
-  SetPrinter(nullptr);
+RunState::RunState(SystemPrinterMaker systemPrinter) : systemPrinter_(std::move(systemPrinter)) { SetPrinter(nullptr); }
+
+RunState::~RunState() { CloseCatalogue(); }
+
+std::vector<CatalogueEntry> RunState::LoadSettings(const std::string& settingsFile, const std::string& programFolder) {
+  std::vector<CatalogueEntry> menu = WczytajKonfiguracje(settings_, sections_, settingsFile, programFolder,
+                                                         session::OnWindowThread(session::ShowError));
+  UseFormSettings(settings_.scale, settings_.programFolder);
+  return menu;
 }
 
-RunState::~RunState() {
-  CloseCatalogue();
-  session::SetKeepAliveInterval(keepAliveBefore_);
+void RunState::UseFormSettings(double scale, const std::string& pictureFolder) {
+  forms::form_settings().scale = scale;
+  forms::SetPictureFolder(pictureFolder);
+  forms::form_settings().pictureFolder = pictureFolder;
+  forms::SetViewPictureFolder(pictureFolder);
+}
+
+bool RunState::SaveSettings() {
+  return ZapiszKonfiguracje(settings_, sections_, forms::form_settings().scale, platform::showPlainMessage);
+}
+
+session::ConnectionWaits RunState::Waits(session::ConnectionWaits waits) const {
+  if (waits.keepAliveMs < 0) waits.keepAliveMs = settings_.keepAliveMs;
+  return waits;
 }
 
 void RunState::SetPrinter(std::unique_ptr<printer::BrevotanDefaultPrinter> printerObject) {
@@ -38,7 +58,7 @@ Catalogue& RunState::OpenCatalogue(const std::string& host, int port, const sess
   CloseCatalogue();
   auto files = std::make_unique<session::zuva_files>(
       host, port, session::OnWindowThread([](const std::string& text) { session::ShowError(text); }), true,
-      waits);
+      Waits(waits));
   current_ = std::make_unique<Catalogue>(std::move(files));
   if (whenCurrent_) whenCurrent_(*current_);
   return *current_;

@@ -1,8 +1,8 @@
 #pragma once
 // The state of one run, below the windows: the program-wide settings values and the windows'
 // registered settings sections, the current catalogue, the printer object with the report
-// preview and the report text window over it, the form engine's settings in force and the session
-// library's keep-alive interval (given back as it was when the run state goes). The application
+// preview and the report text window over it and the form engine's settings in force. The
+// connections the windows open take their keep-alive from the settings (Waits). The application
 // object owns one and hands it to the windows that need it; a test makes its own.
 //
 // The current catalogue: one at a time. OpenCatalogue makes one on a host and port; a session
@@ -12,8 +12,11 @@
 // session it works on.
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "forms/font_dialog.h"
 #include "forms/form_engine.h"
 #include "session/lm_socket.h"
 #include "catalogue/catalogue.h"
@@ -27,6 +30,14 @@ class TOknoZestawienia;
 }  // namespace printer
 
 namespace windows {
+
+// What the record editor's host commands remember through a run: the font the font dialog shows
+// next (the last one chosen) and the paths the user chose in a file dialog, which scripts may read
+// and write as they are.
+struct HostDialogMemory {
+  forms::FontChoice font;
+  std::set<std::string> chosenPaths;
+};
 
 class RunState {
  public:
@@ -46,6 +57,22 @@ class RunState {
   ProgramSettings& Settings() { return settings_; }
   // The windows' settings sections (settings_sections.h) registered for this run.
   settings_sections::Registry& SettingsSections() { return sections_; }
+
+  // Reads the main settings file into the settings values (settings_loader.h; the owners' and the
+  // converters' messages to the error box) and puts the form scale and the picture folders (the
+  // program's folder) in the form settings in force; returns the "&Katalog" menu's entries.
+  std::vector<CatalogueEntry> LoadSettings(const std::string& settingsFile, const std::string& programFolder);
+  // Writes the settings back with the form scale in force (settings_loader.h); false after the
+  // plain message when the file could not be written.
+  bool SaveSettings();
+  // Puts the form scale and the picture folder (the forms', the list browsers' and the record
+  // views') in the form settings in force.
+  void UseFormSettings(double scale, const std::string& pictureFolder);
+  // The waits of a connection of this run: a keep-alive left to the program is the settings'.
+  session::ConnectionWaits Waits(session::ConnectionWaits waits = {}) const;
+
+  // The host commands' remembered font and chosen paths.
+  HostDialogMemory& HostDialogs() { return hostDialogs_; }
 
   // The current catalogue and its session; null while none is connected (see above for the
   // session of a closing catalogue).
@@ -80,8 +107,8 @@ class RunState {
   // object they print on, and the settings last.
   ProgramSettings settings_;
   settings_sections::Registry sections_;
+  HostDialogMemory hostDialogs_;
   forms::FormSettingsOwner formSettings_;  // the form engine's settings and the picture folders
-  int keepAliveBefore_;  // the session library's keep-alive interval, given back at the end
   SystemPrinterMaker systemPrinter_;
   std::unique_ptr<printer::BrevotanDefaultPrinter> printer_;
   std::unique_ptr<printer::TForm2> preview_;  // prints on printer_

@@ -14,9 +14,9 @@ void GaugePictureView::RunWithGauge(session::TZuvaClient& client, const std::fun
 
 void GaugePictureView::ShowPicture(const std::string& file) { forms::show_jpeg_file(file); }
 
-bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) {
+bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId, const std::string& workingFolder) {
   GaugePictureView view;
-  return ShowServerPicture(client, pictureId, view);
+  return ShowServerPicture(client, pictureId, workingFolder, view);
 }
 
 }  // namespace windows

@@ -14,7 +14,8 @@ class GaugePictureView : public PictureView {
   void ShowPicture(const std::string& file) override;
 };
 
-// The server's picture fetched into the temporary folder and shown; false when the fetch failed.
-bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId);
+// The server's picture fetched into the temporary folder of the working folder given and shown;
+// false when the fetch failed.
+bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId, const std::string& workingFolder);
 
 }  // namespace windows

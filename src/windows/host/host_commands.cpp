@@ -113,11 +113,6 @@ Dialogs& dialogs() {
   return d;
 }
 
-std::set<std::string>& chosenPaths() {
-  static std::set<std::string> paths;
-  return paths;
-}
-
 std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogRequest& request) {
   if (dialogs().files) return dialogs().files(request);
   QFileDialog dialog(parent);
@@ -133,7 +128,7 @@ std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogReques
 }
 
 // DO and DS: "D?" anything "|" file name ["|" filter].
-std::string fileDialogCommand(TOknoEdycji& editor, const std::string& command, bool save) {
+std::string fileDialogCommand(TOknoEdycji& editor, HostDialogMemory& memory, const std::string& command, bool save) {
   const auto [fileName, filter] = session::SplitAtBar(afterBar(command));
   FileDialogRequest request;
   request.save = save;
@@ -145,12 +140,12 @@ std::string fileDialogCommand(TOknoEdycji& editor, const std::string& command, b
   request.folder = editor.workingFolder();
   std::optional<std::string> chosen = runFileDialog(&editor, request);
   if (!chosen) return {};
-  chosenPaths().insert(*chosen);  // the user picked it: scripts may read and write it as it is
+  memory.chosenPaths.insert(*chosen);  // the user picked it: scripts may read and write it as it is
   return *chosen;
 }
 
-std::string fontDialogCommand(TOknoEdycji& editor, const std::string& command) {
-  FontChoice& font = remembered_font();
+std::string fontDialogCommand(TOknoEdycji& editor, HostDialogMemory& memory, const std::string& command) {
+  FontChoice& font = memory.font;
   const std::string text = afterBar(command);
   if (!text.empty()) apply_font_text(font, text);
   FontChoice edited = font;
@@ -160,9 +155,9 @@ std::string fontDialogCommand(TOknoEdycji& editor, const std::string& command) {
 }
 
 // FO: every line with "|" written as "\|", each followed by "|".
-std::string readFileCommand(TOknoEdycji& editor, const std::string& command) {
+std::string readFileCommand(TOknoEdycji& editor, const HostDialogMemory& memory, const std::string& command) {
   const std::string name = afterBar(command);
-  const std::string path = script_file_path(name, editor.workingFolder());
+  const std::string path = script_file_path(name, editor.workingFolder(), memory.chosenPaths);
   if (path.empty()) {
     session::ShowError("Nieprawidłowa nazwa pliku"_cp);
     return {};
@@ -196,7 +191,7 @@ std::string readFileCommand(TOknoEdycji& editor, const std::string& command) {
 
 // FS: the content's pieces, trimmed, one line each; a piece ending in "\" continues the line
 // after a "|".
-std::string writeFileCommand(TOknoEdycji& editor, const std::string& command) {
+std::string writeFileCommand(TOknoEdycji& editor, const HostDialogMemory& memory, const std::string& command) {
   const auto [name, content] = session::SplitAtBar(afterBar(command));
   std::vector<std::string> pieces = splitBars(content);
   if (!pieces.empty() && pieces.back().empty()) pieces.pop_back();  // the "|" ending the last piece
@@ -210,14 +205,14 @@ std::string writeFileCommand(TOknoEdycji& editor, const std::string& command) {
       bytes += piece + "\r\n";
     }
   }
-  const std::string path = script_file_path(name, editor.workingFolder());
+  const std::string path = script_file_path(name, editor.workingFolder(), memory.chosenPaths);
   std::string error;
   bool failed = path.empty();
   if (failed) {
     error = "Nieprawidłowa nazwa pliku"_cp;
   } else {
     // A script's name with folders keeps them: they are made inside the working folder as needed.
-    if (!chosenPaths().count(name)) QDir().mkpath(QFileInfo(platform::localPath(path)).absolutePath());
+    if (!memory.chosenPaths.count(name)) QDir().mkpath(QFileInfo(platform::localPath(path)).absolutePath());
     QSaveFile file(platform::localPath(path));
     failed = !file.open(QIODevice::WriteOnly) ||
              file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
@@ -435,16 +430,12 @@ std::string font_text(const FontChoice& font) {
          (font.bold ? "B" : "") + (font.italic ? "I" : "");
 }
 
-FontChoice& remembered_font() {
-  static FontChoice font;
-  return font;
-}
-
 ScopedHostDialogs::ScopedHostDialogs(FileDialogHook files, FontDialogHook font)
     : ScopedSlot(dialogs().files, std::move(files)), font_(std::move(font)) {}
 
-std::string script_file_path(const std::string& name, const std::string& workingFolder) {
-  if (!name.empty() && chosenPaths().count(name)) return name;
+std::string script_file_path(const std::string& name, const std::string& workingFolder,
+                             const std::set<std::string>& chosenPaths) {
+  if (!name.empty() && chosenPaths.count(name)) return name;
   const std::string path = platform::slashes(name);
   // Absolute names ("/x", "\\server\x", "C:\x", "C:x") would leave the working folder.
   if (path.empty() || path.front() == '/' || path.back() == '/' || (path.size() > 1 && path[1] == ':'))
@@ -463,10 +454,6 @@ std::string script_file_path(const std::string& name, const std::string& working
   return platform::joinPath(workingFolder, relative);
 }
 
-void ForgetChosenPaths() { chosenPaths().clear(); }
-
-ScopedHostCommandMemory::ScopedHostCommandMemory()
-    : font_(remembered_font(), FontChoice()), paths_(chosenPaths(), {}) {}
 
 // --- the routine ---
 
@@ -508,11 +495,11 @@ std::string host_command(RunWindows& run, TOknoEdycji& editor, const std::string
         case 'Q':
           return session::AskYesNo(afterBar(command)) == session::ID_YES ? std::string() : "N";
         case 'F':
-          return fontDialogCommand(editor, command);
+          return fontDialogCommand(editor, run.State().HostDialogs(), command);
         case 'O':
-          return fileDialogCommand(editor, command, false);
+          return fileDialogCommand(editor, run.State().HostDialogs(), command, false);
         case 'S':
-          return fileDialogCommand(editor, command, true);
+          return fileDialogCommand(editor, run.State().HostDialogs(), command, true);
         case 'L':
           return run.OknoListy().chooseFromList(afterBar(command), std::string());
         case 'T':
@@ -526,8 +513,8 @@ std::string host_command(RunWindows& run, TOknoEdycji& editor, const std::string
       return second == 'D' ? command_ED(index, command) : command_EL(index, command);
     }
     case 'F':
-      if (second == 'O') return readFileCommand(editor, command);
-      if (second == 'S') return writeFileCommand(editor, command);
+      if (second == 'O') return readFileCommand(editor, run.State().HostDialogs(), command);
+      if (second == 'S') return writeFileCommand(editor, run.State().HostDialogs(), command);
       return {};
     case 'H':
       if (second == 'O') return joinedWithBars(editor.recentlyOpened());

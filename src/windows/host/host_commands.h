@@ -83,8 +83,7 @@ using FontChoice = forms::FontChoice;
 void apply_font_text(FontChoice& font, std::string_view text);
 // name "/" character set "/" size "/" and "B" when bold, "I" when italic.
 std::string font_text(const FontChoice& font);
-// The font the dialog shows next (it remembers the last one).
-FontChoice& remembered_font();
+// The dialog shows the run's remembered font next (RunState::HostDialogs).
 
 // --- the file dialogs (DO, DS) ---
 
@@ -115,21 +114,10 @@ class ScopedHostDialogs : public platform::ScopedSlot<FileDialogHook> {
 // --- files of scripts (FO, FS) ---
 
 // Where a file name of a script is read or written: a path the user chose in a file dialog of this
-// run is taken as it is; any other name ("\" read as "/") is taken inside the working folder with
+// run (chosenPaths, RunState::HostDialogs) is taken as it is; any other name ("\" read as "/") is taken inside the working folder with
 // its subfolders. Empty (refused) for an absolute name, a drive name, a ".." part, a name ending in
 // a separator and a name with nothing left of it.
-std::string script_file_path(const std::string& name, const std::string& workingFolder);
-// Forgets the paths chosen so far (a new run of tests).
-void ForgetChosenPaths();
-// Nothing remembered (the font as at start, no chosen paths) while it lives; what was remembered
-// before it is back at its end.
-class ScopedHostCommandMemory {
- public:
-  ScopedHostCommandMemory();
-
- private:
-  platform::ScopedSlot<FontChoice> font_;
-  platform::ScopedSlot<std::set<std::string>> paths_;
-};
+std::string script_file_path(const std::string& name, const std::string& workingFolder,
+                             const std::set<std::string>& chosenPaths = {});
 
 }  // namespace windows

@@ -243,7 +243,7 @@ void TOknoKDZ::Polacz(const KdzMenuNode& source) {
   // and the user may break the wait off. The worker touches only the new session.
   const std::string ip = source.ip;
   const int port = source.port;
-  const session::ConnectionWaits waits = sourceWaits_;
+  const session::ConnectionWaits waits = run_.State().Waits(sourceWaits_);
   session::ErrorCallback onError = session::OnWindowThread([shown, connecting](const std::string& text) {
     if (*connecting) shown->push_back(text);
     session::ShowError(text);
@@ -460,7 +460,7 @@ void TOknoKDZ::buildBlobMenu(const std::string& name, const std::string& sourceI
 
 std::string TOknoKDZ::fetchAttachment() {
   if (!files_ || blobName_.empty()) return {};
-  const std::string file = AttachmentTempFile(blobName_);
+  const std::string file = AttachmentTempFile(run_.State().Settings().workingFolder, blobName_);
   const session::BlobFetch fetched = session::FetchBlob(files_->Client(), blobSourceId_, blobName_, file);
   if (!fetched) {
     if (!fetched.errorText.empty()) session::ShowError(fetched.errorText);

@@ -377,7 +377,7 @@ void LinksLogic::link_action(const std::string& command) {
     }
     case LinkKind::Attachment: {
       if (tree_.current.empty()) return;
-      const std::string file = TemporaryFolder() + TemporaryFileName(c.arg2);
+      const std::string file = TemporaryFolder(workingFolder_) + TemporaryFileName(c.arg2);
       if (!session::FetchBlob(files_->Client(), tree_.current, c.arg1, file)) return;
       view().ShowAttachment(file, session::UpperCp1250(c.arg2) == "JPG");
       return;
@@ -444,7 +444,7 @@ void LinksLogic::RunReport(const std::string& name, const std::string& values) {
   const std::string result = view().ReportParameters(report->nam, report->par, reportValues_);
   if (result.empty()) return;
   reportValues_ = result;
-  const std::string resultFile = TemporaryFolder() + "raport.tmp";
+  const std::string resultFile = TemporaryFolder(workingFolder_) + "raport.tmp";
   bool ok = false;
   {
     Busy busy(view());
@@ -475,7 +475,7 @@ void LinksLogic::RunOperation(const std::string& name, const std::string& values
   std::string parameters = start + values;
   for (;;) {
     // The form and its actions are written where the program may write: the working folder.
-    if (!view().ProgramParameters(*files_, chosen.nam, TemporaryFolder(), chosen.par, parameters, chosen.act))
+    if (!view().ProgramParameters(*files_, chosen.nam, TemporaryFolder(workingFolder_), chosen.par, parameters, chosen.act))
       return;
     std::string result;
     files_->Client().RunServerProgram(chosen.id, parameters, "", result);

@@ -124,6 +124,8 @@ class LinksLogic {
   void SetHost(LinksMainHost* host) { host_ = host; }
   LinksMainHost* Host() const { return host_; }
   void SetSession(session::zuva_files* files) { files_ = files; }
+  // The working folder of the run (the settings'): the temporary files go there.
+  void SetWorkingFolder(std::string folder) { workingFolder_ = std::move(folder); }
   // Drops the session and everything shown from it.
   void Forget();
   session::zuva_files* Session() const { return files_; }
@@ -192,6 +194,7 @@ class LinksLogic {
   std::int32_t treeFormat_ = 0;
   std::string root_;
   std::string reportValues_;
+  std::string workingFolder_;
   std::string caption_;
   LinkTreeState tree_;
 };

@@ -78,7 +78,7 @@ void LinksWindowView::Busy(bool on) {
 std::string LinksWindowView::ReportParameters(const std::string& caption, const std::string& formText,
                                               const std::string& values) {
   std::string result;
-  forms::TOknoParametrow::instance().run_file(caption, ZapiszParametry(formText), result, values);
+  forms::TOknoParametrow::instance().run_file(caption, ZapiszParametry(formText, state_.Settings().workingFolder), result, values);
   return result;
 }
 bool LinksWindowView::ProgramParameters(session::zuva_files& files, const std::string& caption,
@@ -88,7 +88,7 @@ bool LinksWindowView::ProgramParameters(session::zuva_files& files, const std::s
   return forms::run_server_form(caption, folder, formText, values, actions, scripts.WhileOpen());
 }
 void LinksWindowView::ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) {
-  windows::ShowServerPicture(client, pictureId);
+  windows::ShowServerPicture(client, pictureId, state_.Settings().workingFolder);
 }
 void LinksWindowView::ShowAttachment(const std::string& file, bool picture) {
   if (picture)
@@ -99,7 +99,7 @@ void LinksWindowView::ShowAttachment(const std::string& file, bool picture) {
 void LinksWindowView::StartProgram(const std::string& program, const std::string& folder) {
   // The show mode programs of "@" commands are started with.
   constexpr int kShowMode = 5;
-  session::RunProgram(program, forms::quote_argument(Settings().programFolder), folder, kShowMode);
+  session::RunProgram(program, forms::quote_argument(state_.Settings().programFolder), folder, kShowMode);
 }
 void LinksWindowView::ShowReport(const std::string& title, const std::string& reportFile) {
   PokazPlikZestawienia(state_, title, reportFile);
@@ -122,8 +122,8 @@ QPushButton* button(QWidget* parent, QLayout* layout, const char* name, const st
   return b;
 }
 
-QIcon nodeIcon(const char* file) {
-  const QPixmap pixmap(platform::toQt(Settings().programFolder) + QString::fromLatin1(file));
+QIcon nodeIcon(const std::string& programFolder, const char* file) {
+  const QPixmap pixmap(platform::toQt(programFolder) + QString::fromLatin1(file));
   return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }
 
@@ -238,7 +238,8 @@ TOknoPowiazan::TOknoPowiazan(RunWindows& run)
 
 void TOknoPowiazan::NodeChanged(LinkNode* node) {
   if (QTreeWidgetItem* item = ItemOf(node))
-    item->setIcon(0, nodeIcon(node->picture == kPictureOutside ? "pow-pust.bmp" : "pow-kole.bmp"));
+    item->setIcon(0, nodeIcon(run_.State().Settings().programFolder,
+                              node->picture == kPictureOutside ? "pow-pust.bmp" : "pow-kole.bmp"));
 }
 
 QTreeWidgetItem* TOknoPowiazan::ItemOf(const LinkNode* node) const {
@@ -253,8 +254,8 @@ void TOknoPowiazan::syncTree() {
   items_.clear();
   // Loaded from the program's folder when a tree is first built (again while they are missing).
   static QIcon pictures[2];
-  if (pictures[0].isNull()) pictures[0] = nodeIcon("pow-kole.bmp");
-  if (pictures[1].isNull()) pictures[1] = nodeIcon("pow-pust.bmp");
+  if (pictures[0].isNull()) pictures[0] = nodeIcon(run_.State().Settings().programFolder, "pow-kole.bmp");
+  if (pictures[1].isNull()) pictures[1] = nodeIcon(run_.State().Settings().programFolder, "pow-pust.bmp");
   ShowLinkNodes(TreeView1, logic_.Roots(), pictures, items_);
   if (QTreeWidgetItem* item = ItemOf(logic_.Selected())) {
     TreeView1->setCurrentItem(item);
@@ -286,6 +287,7 @@ void TOknoPowiazan::drawRecord() {
 void TOknoPowiazan::ShowLinks(session::zuva_files& files, Catalogue* catalogue, const std::string& recordNumber,
                               const std::string& kind) {
   logic_.SetSession(&files);
+  logic_.SetWorkingFolder(run_.State().Settings().workingFolder);
   // The window holds the catalogue of that session until it closes, then lets go of it at once.
   if (catalogue != catalogue_) {
     if (catalogue_) disconnect(catalogue_, nullptr, this, nullptr);

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/settings_loader.h"
 #include "windows/links/links_logic.h"
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,6 @@
 #include "windows/lookups/picker_windows.h"
 #include "windows/links/link_choice.h"
+#include "windows/common/run_state.h"
 #include "windows/common/run_windows.h"
 
 #include <QComboBox>
@@ -409,7 +410,7 @@ void TSmallBrowser::linkCommand(const std::string& command, const std::string& k
   const LinkCommand c = ParseLinkCommand(command, LinkHost::Picker);
   switch (c.kind) {
     case LinkKind::Picture: {
-      ShowServerPicture(files_->Client(), c.arg1);
+      ShowServerPicture(files_->Client(), c.arg1, run_.State().Settings().workingFolder);
       return;
     }
     case LinkKind::Program:

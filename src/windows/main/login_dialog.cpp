@@ -97,7 +97,8 @@ void TOknoLogowania::Button1Click() {
   if (!catalogue) {
     own_.reset();
     auto opened = std::make_unique<session::zuva_files>(
-        host, portOf(port), [](const std::string& text) { platform::showPlainMessage(text); }, true);
+        host, portOf(port), [](const std::string& text) { platform::showPlainMessage(text); }, true,
+        run_ ? run_->Waits() : session::ConnectionWaits{});
     if (!opened->Opened()) {
       platform::showPlainMessage(opened->ErrorText());
       return;

@@ -811,7 +811,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  ZapiszKonfiguracje(run_.State());
+  run_.State().SaveSettings();
   RozlaczKatalog();
   closed_ = true;
   event->accept();
@@ -834,7 +834,7 @@ std::unique_ptr<TForm1> StartZuvaTcp(RunWindows& run, const std::vector<std::str
   if (!folder.empty() && folder.back() != '/') folder += '/';
   auto window = std::make_unique<TForm1>(run);
   const std::string settingsFile = NazwaPlikuUstawien(args, folder);
-  window->SetCatalogueEntries(WczytajKonfiguracje(run.State(), settingsFile, folder));
+  window->SetCatalogueEntries(run.State().LoadSettings(settingsFile, folder));
   window->ApplySettingsMenus();
   // Without a window manager "maximised" means nothing, so the window takes the screen itself.
   if (QScreen* screen = QGuiApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());

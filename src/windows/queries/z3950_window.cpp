@@ -20,7 +20,6 @@
 #include "platform/hourglass.h"
 #include "platform/message_dialog.h"
 #include "retrieval/ala_coder.h"
-#include "retrieval/exchange_log.h"
 #include "retrieval/marc_reader.h"
 #include "retrieval/marc_state.h"
 #include "retrieval/z3950_search.h"
@@ -249,7 +248,6 @@ void TOknoZ3950::CzytajUstawienia(const session::TMultiIniFile& ini,
   encoded_.clear();
   error_.clear();
   Znaleziono->clear();
-  retrieval::SetExchangeLogFile(settings_->log);
   buildMenus();
   form_ = BudujFormularzZapytania();
   client_ = std::make_unique<retrieval::Z3950Client>(transportFactory());
@@ -413,7 +411,7 @@ void TOknoZ3950::search() {
 retrieval::Z3950TransportFactory TOknoZ3950::transportFactory() const {
   // The waits are read at each connect, so a change reaches the next search.
   return [this](const std::string& host, int port, std::string& error) {
-    return retrieval::OpenZ3950Connection(host, port, error, waits_);
+    return retrieval::OpenZ3950Connection(host, port, error, waits_, settings_ ? settings_->log : std::string());
   };
 }
 

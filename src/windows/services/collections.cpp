@@ -53,6 +53,9 @@ TEdycja* EditClient(const CollectionPlace& place) {
 
 // The attachment folder of the run's settings, which the attachment dialogs start in and update.
 std::string& AttachmentFolder(const CollectionPlace& place) { return place.run->State().Settings().attachmentFolder; }
+std::string WorkingFolder(const CollectionPlace& place) {
+  return place.run ? place.run->State().Settings().workingFolder : std::string();
+}
 
 constexpr const char* kAdminRight = "administrowanie";
 constexpr const char* kLocalCaption = "Kolekcja lokalna";
@@ -180,9 +183,9 @@ std::string GlobalTarget(int mode, const std::string& record, int localCount, co
 
 bool RemoteFilesAvailable(const std::string& serverVersion) { return !(serverVersion < "2003.03.21"); }
 
-std::string AttachmentTempFile(const std::string& name) {
+std::string AttachmentTempFile(const std::string& workingFolder, const std::string& name) {
   const std::string ext = name.size() > 3 ? name.substr(name.size() - 3) : name;
-  return TemporaryFolder() + TemporaryFileName(ext);
+  return TemporaryFolder(workingFolder) + TemporaryFileName(ext);
 }
 
 bool IsJpegAttachment(const std::string& name) {
@@ -266,7 +269,7 @@ void KopiujZdalnaDoLokalnej(const CollectionPlace& place) {
     platform::showPlainMessage("Niedostępne dla tej wersji serwera"_cp);
     return;
   }
-  const std::string work = TemporaryFolder() + "WRK.TMP";
+  const std::string work = TemporaryFolder(WorkingFolder(place)) + "WRK.TMP";
   if (!session::LongReportOfCollection(client, remote, 0, work)) {
     platform::showPlainMessage("Wystąpił błąd systemowy!"_cp);
     return;
@@ -638,7 +641,7 @@ void TKolekcje::BlobClick(const TBlobItem& item) {
       return;
     }
     case TBlobItem::Pokaz: {
-      const std::string file = AttachmentTempFile(name);
+      const std::string file = AttachmentTempFile(WorkingFolder(place), name);
       ErrorsOnce once(client);
       const session::BlobFetch fetched = session::FetchBlob(client, record, name, file);
       if (!fetched) {

@@ -88,7 +88,7 @@ std::string GlobalTarget(int mode, const std::string& record, int localCount, co
 bool RemoteFilesAvailable(const std::string& serverVersion);
 // The file an attachment is fetched into: the temporary folder, "tmp." and the letters and
 // digits of the name's last three characters; and whether those read "JPG".
-std::string AttachmentTempFile(const std::string& name);
+std::string AttachmentTempFile(const std::string& workingFolder, const std::string& name);
 bool IsJpegAttachment(const std::string& name);
 
 // The remembered modification program and the attachment menu's session for the run; held by

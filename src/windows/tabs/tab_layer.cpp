@@ -287,7 +287,7 @@ bool Zakladki::PolaczZKatalogiem(const std::string& host, int port, const sessio
     platform::showPlainMessage(session_->ErrorText());
   }
   // The local collection's file is made even when the session failed.
-  catalogue_->MakeLocalCollection(platform::showPlainMessage);
+  catalogue_->MakeLocalCollection(Settings().workingFolder, platform::showPlainMessage);
   coll_ = std::make_unique<coll_serwer>(*session_, *catalogue_->LocalCollection(), *this);
   if (Settings().rowHeight < 10) Settings().rowHeight = 10;
   OdbudujZakladki(true);

@@ -76,13 +76,13 @@ void runRowCommand(session::zuva_files& files, TabsHost& host, const LinkCommand
   switch (c.kind) {
     case LinkKind::Picture: {
       selectRow();
-      ShowServerPicture(files.Client(), c.arg1);
+      ShowServerPicture(files.Client(), c.arg1, host.State().Settings().workingFolder);
       return;
     }
     case LinkKind::Attachment: {
       if (n.empty()) return;
       selectRow();
-      const std::string file = TemporaryFolder() + TemporaryFileName(c.arg2);
+      const std::string file = TemporaryFolder(host.State().Settings().workingFolder) + TemporaryFileName(c.arg2);
       if (!session::FetchBlob(files.Client(), n, c.arg1, file)) return;
       if (isJpegType(c.arg2, indexTab))
         forms::show_jpeg_file(file);
@@ -97,7 +97,7 @@ void runRowCommand(session::zuva_files& files, TabsHost& host, const LinkCommand
     case LinkKind::Program: {
       selectRow();
       // The program folder arrives as one argument, blanks and all.
-      session::RunProgram(c.arg1, forms::quote_argument(Settings().programFolder),
+      session::RunProgram(c.arg1, forms::quote_argument(host.State().Settings().programFolder),
                           c.hasFolder ? c.arg2 : std::string(), kShowMode);
       return;
     }
@@ -213,7 +213,7 @@ void master_serwer::action(const std::string& key, const std::string& command) {
     }
     case LinkKind::Operation: {
       selectRow(key, n);
-      if (!WykonajOperacje(files_, c.arg1, c.arg2)) return;
+      if (!WykonajOperacje(files_, host_.State().Settings().workingFolder, c.arg1, c.arg2)) return;
       session::zuva_order* cursor = Cursor();
       if (cursor) cursor->Clear();
       if (cursor && cursor->Find(key))
@@ -324,7 +324,7 @@ void coll_serwer::action(const std::string& key, const std::string& command) {
       return;
     case LinkKind::Operation: {
       if (!n.empty()) host_.UstawBiezacyRekord(key, n);
-      if (!WykonajOperacje(files_, c.arg1, c.arg2)) return;
+      if (!WykonajOperacje(files_, host_.State().Settings().workingFolder, c.arg1, c.arg2)) return;
       const int id = keyId(key);
       if (id && collection_->Contains(id))
         host_.ShowCurrentAt(key);
@@ -353,9 +353,10 @@ void WykonajRaport(RunState& run, session::zuva_files& files, const std::string&
     }
   }
   if (!report) return;
-  std::string& memory = Settings().reportParameters;
+  ProgramSettings& settings = run.Settings();
+  std::string& memory = settings.reportParameters;
   memory = PolaczParametry(memory, values);
-  const std::string formFile = ZapiszParametry(report->par);
+  const std::string formFile = ZapiszParametry(report->par, settings.workingFolder);
   std::string result;
   forms::TOknoParametrow::instance().run_file(report->nam, formFile, result, memory);
   if (result.empty()) return;
@@ -371,7 +372,8 @@ void WykonajRaport(RunState& run, session::zuva_files& files, const std::string&
   else ReportRequestFailed(files.Client());
 }
 
-bool WykonajOperacje(session::zuva_files& files, const std::string& name, const std::string& values) {
+bool WykonajOperacje(session::zuva_files& files, const std::string& workingFolder, const std::string& name,
+                     const std::string& values) {
   const session::zuva_programm* program = nullptr;
   for (const auto& p : files.Programs()) {
     if (p.opt.empty() && (p.nam == name || p.cal == name)) {
@@ -392,7 +394,7 @@ bool WykonajOperacje(session::zuva_files& files, const std::string& name, const 
   std::string parameters = start + values;
   forms::files_script_session scripts(files);
   for (;;) {
-    if (!forms::run_server_form(program->nam, TemporaryFolder(), program->par, parameters, program->act,
+    if (!forms::run_server_form(program->nam, TemporaryFolder(workingFolder), program->par, parameters, program->act,
                                 scripts.WhileOpen()))
       return false;
     const std::string error = session::LongRunServerProgram(files.Client(), program->id, parameters, "");
