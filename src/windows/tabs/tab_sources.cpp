@@ -26,6 +26,7 @@
 #include "session/zuva_files.h"
 #include "session/zuva_order.h"
 #include "windows/common/errors_once.h"
+#include "windows/common/run_state.h"
 #include "windows/reports/report_runner.h"
 #include "windows/reports/labels.h"
 #include "windows/links/links_window.h"
