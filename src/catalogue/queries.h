@@ -21,7 +21,7 @@ namespace windows {
 class Catalogue;
 
 // What a query shows the user while it runs and when it ends. The windows implement it over the
-// hourglass cursor, the wait window and the message boxes (windows/queries/query_feedback.h).
+// hourglass cursor, the wait window and the message boxes (windows/common/query_feedback.h).
 class QueryFeedback {
  public:
   // The hourglass cursor: on from Busy(true) until the matching Busy(false).

@@ -18,7 +18,7 @@
 #include "windows/links/links_window.h"
 #include "catalogue/queries.h"
 #include "windows/editor/record_editor.h"
-#include "windows/queries/query_feedback.h"
+#include "windows/common/query_feedback.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -49,7 +49,7 @@
 #include "session/tcp_edytor.h"
 #include "windows/tabs/tab_layer.h"
 #include "catalogue/catalogue.h"
-#include "windows/queries/query_feedback.h"
+#include "windows/common/query_feedback.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

@@ -46,7 +46,7 @@
 #include "catalogue/settings_loader.h"
 #include "windows/tabs/tab_layer.h"
 #include "windows/queries/compound_query.h"
-#include "windows/queries/query_feedback.h"
+#include "windows/common/query_feedback.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

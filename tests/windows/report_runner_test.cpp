@@ -32,7 +32,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/queries.h"
 #include "catalogue/settings_loader.h"
-#include "windows/queries/query_feedback.h"
+#include "windows/common/query_feedback.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

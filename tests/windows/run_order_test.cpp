@@ -22,7 +22,7 @@
 #include "windows/application.h"
 #include "catalogue/queries.h"
 #include "windows/editor/record_editor.h"
-#include "windows/queries/query_feedback.h"
+#include "windows/common/query_feedback.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

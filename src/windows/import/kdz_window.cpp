@@ -36,7 +36,7 @@
 #include "windows/links/link_choice.h"
 #include "catalogue/link_commands.h"
 #include "catalogue/queries.h"
-#include "windows/queries/query_feedback.h"
+#include "windows/common/query_feedback.h"
 #include "catalogue/tab_choice.h"
 #include "catalogue/index_source.h"
 

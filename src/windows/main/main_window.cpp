@@ -40,7 +40,7 @@
 #include "windows/queries/basic_query.h"
 #include "windows/queries/filter_window.h"
 #include "windows/queries/compound_query.h"
-#include "windows/queries/query_feedback.h"
+#include "windows/common/query_feedback.h"
 #include "windows/services/collections.h"
 #include "windows/main/catalogue_menu_items.h"
 #include "windows/reports/loan_slips.h"

@@ -20,7 +20,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/queries.h"
 #include "catalogue/settings_loader.h"
-#include "windows/queries/query_feedback.h"
+#include "windows/common/query_feedback.h"
 #include "windows/queries/sort_box.h"
 
 namespace windows {

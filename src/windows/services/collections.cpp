@@ -31,7 +31,7 @@
 #include "windows/common/tabs_host.h"
 #include "catalogue/link_commands.h"
 #include "catalogue/queries.h"
-#include "windows/queries/query_feedback.h"
+#include "windows/common/query_feedback.h"
 #include "catalogue/settings_loader.h"
 #include "catalogue/kdz_logic.h"
 #include "session/tcp_edytor.h"

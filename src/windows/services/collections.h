@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "windows/services/collection_place.h"
+
 class QMenu;
-class QWidget;
 
 namespace session {
 class LMcollection;
@@ -27,22 +28,6 @@ class TabsHost;
 class TBlobItem;
 class TKolekcje;
 
-// What the operations work on: the session, its tabs, the run (its catalogue's editing client,
-// the settings' attachment folder, the remembered modification program), the main window's file
-// dialogs and the identifier box's text at the time of the click.
-struct CollectionPlace {
-  session::zuva_files* files = nullptr;
-  TabsHost* tabs = nullptr;
-  RunWindows* run = nullptr;
-  // The save dialog with "description|pattern" pairs and a default extension; empty when
-  // cancelled.
-  std::function<std::string(const std::string& filter, const std::string& extension)> save;
-  // The open dialog starting in folder (the working folder when empty), which then becomes the
-  // chosen file's folder; empty when cancelled.
-  std::function<std::string(std::string& folder, const std::string& filter)> open;
-  std::string identifier;
-  QWidget* parent = nullptr;
-};
 
 // The filters and extensions of the collection and program files.
 inline constexpr const char* kCollectionFilter = "Pliki kolekcji|*.num";

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/services/collections.h"
+#include "windows/services/collection_place.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -1,4 +1,4 @@
-#include "windows/queries/query_feedback.h"
+#include "windows/common/query_feedback.h"
 
 #include <utility>
 
