@@ -52,8 +52,6 @@ struct ProgramSettings {
   std::string attachmentFolderRead;
 };
 
-ProgramSettings& Settings();
-
 // The main settings file: the first argument (the program folder in front when it names no
 // folder, ".INI" after it when it has no extension), else program folder + defaultName.
 // programFolder ends with "/"; arguments are CP1250.

@@ -111,8 +111,10 @@ class Application : public RunWindows {
 // The run's application object; null before one is made and after it is gone. A test may make
 // one inside another's lifetime: the newer is current until it goes, then the older again.
 Application* App();
-// The current catalogue's session, for code that works on whichever catalogue is current: null
-// without an application object or without a current catalogue.
+// The current application object's settings values and its current catalogue's session (null
+// without an application object or without a current catalogue): locators for the mains and the
+// tests, which reach the run through the application object; the windows are given what they need.
+ProgramSettings& Settings();
 session::zuva_files* CurrentFiles();
 
 }  // namespace windows
