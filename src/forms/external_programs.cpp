@@ -66,13 +66,6 @@ class ProgramFilesFilter : public QSortFilterProxyModel {
 
 }  // namespace
 
-file_program_table& file_programs() {
-  static file_program_table table;
-  return table;
-}
-
-ScopedFilePrograms::ScopedFilePrograms(file_program_table table) : ScopedSlot(file_programs(), std::move(table)) {}
-
 bool program_exists(const std::string& program) {
   if (program.empty()) return false;
   const QString path = platform::localPath(program);
@@ -80,20 +73,19 @@ bool program_exists(const std::string& program) {
   return !path.contains('/') && !QStandardPaths::findExecutable(path).isEmpty();
 }
 
-void add_file_program(const std::string& pattern, const std::string& program) {
-  file_programs().patterns.push_back(pattern);
-  file_programs().programs.push_back(program);
+void add_file_program(file_program_table& table, const std::string& pattern, const std::string& program) {
+  table.patterns.push_back(pattern);
+  table.programs.push_back(program);
   if (!program_exists(program)) platform::showPlainMessage("Brak programu "_cp + program);
 }
 
-void load_file_programs(const session::IniFile& settings) {
+void load_file_programs(file_program_table& table, const session::IniFile& settings) {
   for (const std::string& key : settings.ReadSection(kSection))
-    add_file_program(key, session::ExpandMacros(settings.ReadString(kSection, key, "")));
+    add_file_program(table, key, session::ExpandMacros(settings.ReadString(kSection, key, "")));
 }
 
-bool save_file_programs(session::IniFile& settings) {
+bool save_file_programs(const file_program_table& table, session::IniFile& settings) {
   bool ok = settings.EraseSection(kSection);
-  const file_program_table& table = file_programs();
   for (std::size_t i = 0; i < table.patterns.size(); ++i)
     ok = settings.WriteString(kSection, table.patterns[i], table.programs[i]) && ok;
   return ok && !settings.WriteFailed();
@@ -120,8 +112,7 @@ std::string quote_argument(const std::string& argument) {
   return out;
 }
 
-int open_with_program(const std::string& fileName) {
-  const file_program_table& table = file_programs();
+int open_with_program(const file_program_table& table, const std::string& fileName) {
   for (std::size_t i = 0; i < table.patterns.size(); ++i) {
     if (!session::WildMatch(fileName, table.patterns[i])) continue;
     const std::string program = table.programs[i];
@@ -143,8 +134,7 @@ std::unique_ptr<my_formular> build_file_programs_form() {
   return root;
 }
 
-std::string file_programs_parameters() {
-  const file_program_table& table = file_programs();
+std::string file_programs_parameters(const file_program_table& table) {
   std::string out;
   for (std::size_t i = 0; i < table.patterns.size(); ++i) {
     const std::string n = std::to_string(i + 1);
@@ -154,7 +144,7 @@ std::string file_programs_parameters() {
   return out;
 }
 
-void apply_file_programs_result(const std::string& result) {
+void apply_file_programs_result(file_program_table& table, const std::string& result) {
   std::map<std::string, std::string> values;  // the first pair of each name
   int rows = 0;
   for (param_pair& p : read_param_string(result)) {
@@ -162,7 +152,7 @@ void apply_file_programs_result(const std::string& result) {
     if (session::WildMatch(p.name, "R.*")) rows = std::max(rows, rowNumber(p.name));
     values.emplace(p.name, std::move(p.value));
   }
-  file_program_table table;
+  file_program_table chosen;
   for (int r = 1; r <= rows; ++r) {
     const std::string n = std::to_string(r);
     const auto pattern = values.find("R." + n);
@@ -171,19 +161,19 @@ void apply_file_programs_result(const std::string& result) {
     std::string pat = session::TrimBlanks(pattern->second);
     std::string prog = session::TrimBlanks(program->second);
     if (pat.empty() || prog.empty()) continue;
-    table.patterns.push_back(std::move(pat));
-    table.programs.push_back(std::move(prog));
+    chosen.patterns.push_back(std::move(pat));
+    chosen.programs.push_back(std::move(prog));
   }
-  file_programs() = std::move(table);
+  table = std::move(chosen);
 }
 
-void edit_file_programs() {
+void edit_file_programs(file_program_table& table) {
   TOknoParametrow& dialog = TOknoParametrow::instance();
   std::unique_ptr<my_formular> form = build_file_programs_form();
   std::string result;
-  dialog.run_form("Modyfikuj skojarzenia plików"_cp, *form, result, file_programs_parameters(),
+  dialog.run_form("Modyfikuj skojarzenia plików"_cp, *form, result, file_programs_parameters(table),
                   &file_programs_callback, &dialog);
-  if (!result.empty()) apply_file_programs_result(result);
+  if (!result.empty()) apply_file_programs_result(table, result);
 }
 
 std::optional<StringList> file_programs_callback(void* data, unsigned char action,

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "forms/form_engine.h"
-#include "platform/scoped_slot.h"
 
 class QWidget;
 
@@ -23,22 +22,15 @@ struct file_program_table {
   StringList programs;
 };
 
-// The program's table, filled at start-up and written back at exit.
-file_program_table& file_programs();
-
-// A table in place of the program's while it lives (empty unless given), the one before it back at
-// its end.
-class ScopedFilePrograms : public platform::ScopedSlot<file_program_table> {
- public:
-  explicit ScopedFilePrograms(file_program_table table = {});
-};
+// The run's table is filled at start-up and written back at exit; its owner hands it to the
+// functions below.
 
 // Reads every key of [PLIKI] in file order, its macros expanded, through add_file_program.
-void load_file_programs(const session::IniFile& settings);
+void load_file_programs(file_program_table& table, const session::IniFile& settings);
 // Replaces [PLIKI] with the table. false when the file could not be written.
-bool save_file_programs(session::IniFile& settings);
+bool save_file_programs(const file_program_table& table, session::IniFile& settings);
 // Appends the pair; a program that cannot be found is reported ("Brak programu ") and kept.
-void add_file_program(const std::string& pattern, const std::string& program);
+void add_file_program(file_program_table& table, const std::string& pattern, const std::string& program);
 // Whether a program of that path (or, for a bare name, on the search path) exists.
 bool program_exists(const std::string& program);
 
@@ -46,22 +38,22 @@ bool program_exists(const std::string& program);
 // the program's one argument and the program's folder its working folder. Returns what the
 // launcher returned (a failure, 32 or below, is shown as "Błąd uruchomienia programu "), or 0 when
 // no pattern matched (nothing is opened or shown).
-int open_with_program(const std::string& fileName);
+int open_with_program(const file_program_table& table, const std::string& fileName);
 
 // The Windows-style command-line form of one argument: the launcher splits it back to exactly
 // that text.
 std::string quote_argument(const std::string& argument);
 
 // The editing dialog over the parameter dialog; a confirmed run replaces the table.
-void edit_file_programs();
+void edit_file_programs(file_program_table& table);
 // The form of the editing dialog: two captions and a LIST of five rows, each a pattern field R.*
 // and a program field with a lookup button P.*.
 std::unique_ptr<my_formular> build_file_programs_form();
 // The parameters of the editing dialog for the current table: R.i | pattern | P.i | program |.
-std::string file_programs_parameters();
+std::string file_programs_parameters(const file_program_table& table);
 // Replaces the table from a confirmed result of the editing dialog; rows with an empty pattern or
 // program are left out.
-void apply_file_programs_result(const std::string& result);
+void apply_file_programs_result(file_program_table& table, const std::string& result);
 // The editing dialog's callback (data = the window that owns the picker): the lookup button of a
 // program field opens the program picker on the field's value; a chosen file goes into the field.
 std::optional<StringList> file_programs_callback(void* data, unsigned char action,

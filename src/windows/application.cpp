@@ -58,8 +58,10 @@ Application::Application() : previous_(g_application), state_(SystemPrinter) {
   settings_sections::Registry& sections = state_.SettingsSections();
   settings_sections::Register(
       sections, Owner::FilePrograms,
-      [](const session::TMultiIniFile& ini, const session::ErrorCallback&) { forms::load_file_programs(ini); },
-      [](session::IniFile& ini) { forms::save_file_programs(ini); });
+      [this](const session::TMultiIniFile& ini, const session::ErrorCallback&) {
+        forms::load_file_programs(state_.FilePrograms(), ini);
+      },
+      [this](session::IniFile& ini) { forms::save_file_programs(state_.FilePrograms(), ini); });
   settings_sections::Register(
       sections, Owner::BasicQuery,
       [this](const session::TMultiIniFile& ini, const session::ErrorCallback&) { OknoNoweKryteria().CzytajKryteria(ini); },

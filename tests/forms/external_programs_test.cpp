@@ -68,7 +68,7 @@ class ExternalPrograms : public ::testing::Test, protected zuva_test::MessageCap
  protected:
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
   std::string path(const QString& name) const { return dir.filePath(name).toStdString(); }
-  ScopedFilePrograms table;
+  file_program_table table;
   QTemporaryDir dir;
 };
 
@@ -92,19 +92,19 @@ TEST_F(ExternalPrograms, SettingsSectionIsReadWithMacrosAndWrittenBackWhole) {
              "*.*=%PROG%/czytnik\r\n*.xyz=/nie/ma/programu\r\n[INNE]\r\na=1\r\n");
   {
     session::TMultiIniFile settings(ini.toStdString());
-    load_file_programs(settings);
+    load_file_programs(table, settings);
   }
   const std::string reader = path("czytnik");
-  EXPECT_EQ(file_programs().patterns, (StringList{"*.pdf", "*.*", "*.xyz"}));
-  EXPECT_EQ(file_programs().programs, (StringList{reader, path("") + "/czytnik", "/nie/ma/programu"}));
+  EXPECT_EQ(table.patterns, (StringList{"*.pdf", "*.*", "*.xyz"}));
+  EXPECT_EQ(table.programs, (StringList{reader, path("") + "/czytnik", "/nie/ma/programu"}));
   EXPECT_EQ(plain, std::vector<std::string>{"Brak programu /nie/ma/programu"});
 
   // Written back: the section holds the table as it is now, the rest of the file stays.
-  file_programs().patterns.erase(file_programs().patterns.begin() + 1);
-  file_programs().programs.erase(file_programs().programs.begin() + 1);
+  table.patterns.erase(table.patterns.begin() + 1);
+  table.programs.erase(table.programs.begin() + 1);
   {
     session::IniFile settings(ini.toStdString());
-    ASSERT_TRUE(save_file_programs(settings));
+    ASSERT_TRUE(save_file_programs(table, settings));
   }
   session::IniFile again(ini.toStdString());
   EXPECT_EQ(again.ReadSection("PLIKI"), (std::vector<std::string>{"*.pdf", "*.xyz"}));
@@ -117,35 +117,35 @@ TEST_F(ExternalPrograms, AFileOpensInTheProgramOfTheFirstPatternItMatches) {
   QDir().mkpath(dir.filePath("inny.d"));
   writeProgram(dir.filePath("czytnik.d/czytnik"), dir.filePath("czytnik.out"));
   writeProgram(dir.filePath("inny.d/inny"), dir.filePath("inny.out"));
-  add_file_program("*.pdf", path("czytnik.d/czytnik"));
-  add_file_program("*.*", path("inny.d/inny"));
-  add_file_program("*", "/nie/ma/programu");
+  add_file_program(table, "*.pdf", path("czytnik.d/czytnik"));
+  add_file_program(table, "*.*", path("inny.d/inny"));
+  add_file_program(table, "*", "/nie/ma/programu");
   EXPECT_EQ(plain, std::vector<std::string>{"Brak programu /nie/ma/programu"});
 
   // The whole name is one argument, however it is spelt; the program's folder is its working folder.
   const std::string report = dir.path().toStdString() + "/" + "mój \"raport\" a|b $(x).pdf"_cp;
-  EXPECT_GT(open_with_program(report), 32);
+  EXPECT_GT(open_with_program(table, report), 32);
   EXPECT_EQ(waitForOutput(dir.filePath("czytnik.out")),
             dir.filePath("czytnik.d").toStdString() + "\n[" + dir.filePath("mój \"raport\" a|b $(x).pdf").toStdString() + "]\nEND\n");
 
   // Case counts: .PDF is not *.pdf, so the next pattern in table order takes it.
-  EXPECT_GT(open_with_program(path("RAPORT.PDF")), 32);
+  EXPECT_GT(open_with_program(table, path("RAPORT.PDF")), 32);
   EXPECT_EQ(waitForOutput(dir.filePath("inny.out")),
             dir.filePath("inny.d").toStdString() + "\n[" + path("RAPORT.PDF") + "]\nEND\n");
   EXPECT_TRUE(boxes.empty());
 
   // A missing program fails with its path; a name no pattern matches is not opened.
-  EXPECT_LE(open_with_program("bez_kropki"), 32);
+  EXPECT_LE(open_with_program(table, "bez_kropki"), 32);
   EXPECT_EQ(boxes, std::vector<std::string>{"Błąd uruchomienia programu \"/nie/ma/programu\""_cp});
-  file_programs().patterns.pop_back();
-  file_programs().programs.pop_back();
+  table.patterns.pop_back();
+  table.programs.pop_back();
   boxes.clear();
-  EXPECT_EQ(open_with_program("bez_kropki"), 0);
+  EXPECT_EQ(open_with_program(table, "bez_kropki"), 0);
   EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ExternalPrograms, EditingDialogReplacesTheTableRowByRow) {
-  file_programs() = {{"*.pdf", "*.txt", "*.jpg", "*.doc"},
+  table = {{"*.pdf", "*.txt", "*.jpg", "*.doc"},
                      {"/usr/bin/czytnik", "/usr/bin/edytor", "/opt/a|b/ogladaj", "/usr/bin/pisz"}};
   struct During {
     std::string caption, r1, p3, label;
@@ -160,13 +160,13 @@ TEST_F(ExternalPrograms, EditingDialogReplacesTheTableRowByRow) {
     w->findChild<QLineEdit*>("R.4")->setText(" *.odt ");
     static_cast<TOknoParametrow*>(w)->executeButton()->click();
   });
-  edit_file_programs();
+  edit_file_programs(table);
   EXPECT_EQ(during.caption, "Modyfikuj skojarzenia plików"_cp);
   EXPECT_EQ(during.r1, "*.pdf");
   EXPECT_EQ(during.p3, "/opt/a|b/ogladaj");  // a "|" in a path survives the dialog
   EXPECT_EQ(during.label, "ok");
-  EXPECT_EQ(file_programs().patterns, (StringList{"*.pdf", "*.jpg", "*.odt"}));
-  EXPECT_EQ(file_programs().programs,
+  EXPECT_EQ(table.patterns, (StringList{"*.pdf", "*.jpg", "*.odt"}));
+  EXPECT_EQ(table.programs,
             (StringList{"/usr/bin/czytnik", "/opt/a|b/ogladaj", "/usr/bin/pisz"}));
 
   // Cancelled: the table stays.
@@ -174,24 +174,24 @@ TEST_F(ExternalPrograms, EditingDialogReplacesTheTableRowByRow) {
     w->findChild<QLineEdit*>("R.1")->setText("");
     w->close();
   });
-  edit_file_programs();
-  EXPECT_EQ(file_programs().patterns.size(), 3u);
+  edit_file_programs(table);
+  EXPECT_EQ(table.patterns.size(), 3u);
 }
 
 TEST_F(ExternalPrograms, ResultRowsAreReadUpToTheHighestPatternRow) {
   const std::string ESC1 = std::string(1, kParamEscape) + "1";
-  apply_file_programs_result("R.1|*.a|P.1|/a|R.2||P.2|/b|R.3|*.c|P.3||R.12|*.l|P.12|/l" + ESC1 +
+  apply_file_programs_result(table, "R.1|*.a|P.1|/a|R.2||P.2|/b|R.3|*.c|P.3||R.12|*.l|P.12|/l" + ESC1 +
                              "m|P.13|/n|R.x|*.x|P.x|/x|R.123456|*.q|P.123456|/q|R.12345|*.z|P.12345|/z|");
-  EXPECT_EQ(file_programs().patterns, (StringList{"*.a", "*.l", "*.z"}));
-  EXPECT_EQ(file_programs().programs, (StringList{"/a", "/l|m", "/z"}));
-  EXPECT_EQ(file_programs_parameters(), "R.1|*.a|P.1|/a|R.2|*.l|P.2|/l" + ESC1 + "m|R.3|*.z|P.3|/z|");
+  EXPECT_EQ(table.patterns, (StringList{"*.a", "*.l", "*.z"}));
+  EXPECT_EQ(table.programs, (StringList{"/a", "/l|m", "/z"}));
+  EXPECT_EQ(file_programs_parameters(table), "R.1|*.a|P.1|/a|R.2|*.l|P.2|/l" + ESC1 + "m|R.3|*.z|P.3|/z|");
 }
 
 TEST_F(ExternalPrograms, LookupButtonPicksAnExecutableFile) {
   writeProgram(dir.filePath("program"), dir.filePath("x"));
   writeBytes(dir.filePath("dane.txt"), "tekst");
   QDir().mkpath(dir.filePath("katalog"));
-  file_programs() = {{"*.pdf"}, {path("dane.txt")}};
+  table = {{"*.pdf"}, {path("dane.txt")}};
   QStringList listed;
   std::string shown;
   zuva_test::whenModalShown([&](QWidget* w) {
@@ -218,9 +218,9 @@ TEST_F(ExternalPrograms, LookupButtonPicksAnExecutableFile) {
     shown = platform::fromQt(paramDialog->findChild<QLineEdit*>("P.1")->text());
     static_cast<TOknoParametrow*>(paramDialog)->executeButton()->click();
   });
-  edit_file_programs();
+  edit_file_programs(table);
   listed.sort();
   EXPECT_EQ(listed, (QStringList{"katalog", "program"}));
   EXPECT_EQ(shown, path("program"));
-  EXPECT_EQ(file_programs().programs, StringList{path("program")});
+  EXPECT_EQ(table.programs, StringList{path("program")});
 }

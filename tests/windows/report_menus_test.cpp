@@ -125,7 +125,6 @@ class ReportMenusTest : public ::testing::Test, protected zuva_test::MessageCapt
     EXPECT_EQ(shown, bool(show));
   }
 
-  forms::ScopedFilePrograms filePrograms;
   Folder folder;
   Application app;
   std::unique_ptr<TestServer> server;
@@ -221,8 +220,8 @@ TEST_F(ReportMenusTest, LabelResultsGoToTheLabelProgram) {
 TEST_F(ReportMenusTest, FileResultsAreSavedWhereTheUserSaysAndOpened) {
   start();
   // The external-program table as [PLIKI] fills it at the program's start.
-  forms::file_programs() = {};
-  forms::add_file_program("*.csv", folder.file("bin/program"));
+  app.State().FilePrograms() = {};
+  forms::add_file_program(app.State().FilePrograms(), "*.csv", folder.file("bin/program"));
   std::string proposed;
   QStringList filters;
   run({"Zestawienia", "Wykaz w pliku CSV", "Wyróżniony rekord"}, "A1", [&](QWidget* w) {

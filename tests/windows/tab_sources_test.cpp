@@ -322,8 +322,8 @@ TEST(MasterSerwer, PicturesAndAttachmentsLandInTheWorkingFolder) {
   // On the local tab only "jpg" is a picture: "JPG" goes to the external program.
   QDir().mkpath(fx.dir.filePath("bin"));
   writeProgram(fx.dir.filePath("bin/przegladarka"), fx.dir.filePath("opened.txt"));
-  const forms::ScopedFilePrograms programs;
-  forms::add_file_program("*.JPG", fx.dir.filePath("bin/przegladarka").toStdString());
+  const platform::ScopedSlot<forms::file_program_table> programs(fx.host.State().FilePrograms(), {});
+  forms::add_file_program(fx.host.State().FilePrograms(), "*.JPG", fx.dir.filePath("bin/przegladarka").toStdString());
   fx.local->Collection().Add(fx.files->RecordNumberToId("A5"));
   fx.local->Collection().Add(fx.files->RecordNumberToId("A1"));
   fx.local->action(fx.idKey("A5"), "BLOBskan.JPG");

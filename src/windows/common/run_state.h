@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/external_programs.h"
 #include "forms/font_dialog.h"
 #include "forms/form_engine.h"
 #include "session/lm_socket.h"
@@ -73,6 +74,9 @@ class RunState {
 
   // The host commands' remembered font and chosen paths.
   HostDialogMemory& HostDialogs() { return hostDialogs_; }
+  // The external-program table: read from and written to its settings section, edited from the
+  // main menu, and used wherever a file is opened in its program.
+  forms::file_program_table& FilePrograms() { return filePrograms_; }
 
   // The current catalogue and its session; null while none is connected (see above for the
   // session of a closing catalogue).
@@ -108,6 +112,7 @@ class RunState {
   ProgramSettings settings_;
   settings_sections::Registry sections_;
   HostDialogMemory hostDialogs_;
+  forms::file_program_table filePrograms_;
   forms::FormSettingsOwner formSettings_;  // the form engine's settings and the picture folders
   SystemPrinterMaker systemPrinter_;
   std::unique_ptr<printer::BrevotanDefaultPrinter> printer_;

@@ -465,7 +465,7 @@ std::string host_command(RunWindows& run, TOknoEdycji& editor, const std::string
     case '!': {
       const std::string name = command.substr(1);
       if (name.empty()) return {};
-      forms::open_with_program(fromQt(QFileInfo(platform::localPath(name)).absoluteFilePath()));
+      forms::open_with_program(run.State().FilePrograms(), fromQt(QFileInfo(platform::localPath(name)).absoluteFilePath()));
       return {};
     }
     case 'A':

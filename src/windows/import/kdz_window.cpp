@@ -473,7 +473,7 @@ void TOknoKDZ::pobierzPlik() {
   const std::string file = fetchAttachment();
   if (file.empty()) return;
   if (IsJpegAttachment(blobName_)) forms::show_jpeg_file(file);
-  else forms::open_with_program(file);
+  else forms::open_with_program(run_.State().FilePrograms(), file);
 }
 
 void TOknoKDZ::skopiujPlik(const std::string& localId, const std::string& slot, bool add) {

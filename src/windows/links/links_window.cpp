@@ -94,7 +94,7 @@ void LinksWindowView::ShowAttachment(const std::string& file, bool picture) {
   if (picture)
     forms::show_jpeg_file(file);
   else
-    forms::open_with_program(file);
+    forms::open_with_program(state_.FilePrograms(), file);
 }
 void LinksWindowView::StartProgram(const std::string& program, const std::string& folder) {
   // The show mode programs of "@" commands are started with.

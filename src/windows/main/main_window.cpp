@@ -719,7 +719,7 @@ void TForm1::Zestawienia1Click() {
   if (ok) s.reportFont = platform::fromQt(chosen.family());
 }
 
-void TForm1::Programyzewntrzne1Click() { forms::edit_file_programs(); }
+void TForm1::Programyzewntrzne1Click() { forms::edit_file_programs(run_.State().FilePrograms()); }
 
 void TForm1::Dukujrewersy1Click() {
   ProgramSettings& s = Settings();

@@ -172,7 +172,7 @@ void PokazWynikZestawienia(RunState& run, const session::zuva_report& report, co
   } else if (kind == "TABELA") {
     PokazPlikZestawienia(run, report.nam, resultFile);
   } else if (kind == "PLIK") {
-    forms::open_with_program(resultFile);
+    forms::open_with_program(run.FilePrograms(), resultFile);
   } else {
     session::ShowError("Nieznany typ zestawienia \"" + kind + "\"");
   }

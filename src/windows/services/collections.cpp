@@ -652,7 +652,7 @@ void TKolekcje::BlobClick(const TBlobItem& item) {
         return;
       }
       if (IsJpegAttachment(name)) forms::show_jpeg_file(file);
-      else forms::open_with_program(file);
+      else forms::open_with_program(place.run->State().FilePrograms(), file);
       return;
     }
   }

@@ -88,7 +88,7 @@ void runRowCommand(session::zuva_files& files, TabsHost& host, const LinkCommand
       if (isJpegType(c.arg2, indexTab))
         forms::show_jpeg_file(file);
       else
-        forms::open_with_program(file);
+        forms::open_with_program(host.State().FilePrograms(), file);
       return;
     }
     case LinkKind::Labels:
