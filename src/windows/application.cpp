@@ -51,7 +51,6 @@ Application::Application() : previous_(g_application), state_(SystemPrinter) {
   // So do the scripts of the server's parameter forms (a picker behind a form's lookup button).
   if (!previous_)
     forms::set_external_command_hook([this](const std::string& command) { return OknoEdycji().host_command(command); });
-  khwCalls_ = std::make_unique<ScopedKhwRecordCalls>(khw_editor_calls(*this));
   // The windows that keep settings sections of their own read and write them through the
   // registry; each is made when its sections are read.
   using settings_sections::Owner;
@@ -138,7 +137,8 @@ TSmallBrowser& Application::SmallBrowser() {
 }
 TOknoListyZamowien& Application::OknoListyZamowien() { return madeOnFirstUse(ordersPicker_); }
 TOknoNoweKryteria& Application::OknoNoweKryteria() {
-  if (!basicQuery_) basicQuery_ = std::make_unique<TOknoNoweKryteria>(state_.Settings(), OknoFiltrow());
+  if (!basicQuery_)
+    basicQuery_ = std::make_unique<TOknoNoweKryteria>(state_.Settings(), OknoFiltrow(), khw_editor_calls(*this));
   return *basicQuery_;
 }
 TOknoZlozone& Application::OknoZlozone() {

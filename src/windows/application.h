@@ -18,8 +18,7 @@
 //   their own, so a test that makes its own application object gets fresh ones. The catalogue's
 //   closing() reaches those already made, which let go of it.
 // - The windows' parts are joined here, not by the mains: the record editor's external commands
-//   (host_command), the server parameter forms' external commands, the authority window's record
-//   buttons (the editor's calls, khw_record_calls), and the settings sections of
+//   (host_command), the server parameter forms' external commands, and the settings sections of
 //   the external-program table, the basic query, the Z39.50 window and the import window are set
 //   up by the constructor and go with the application object; the mains install no hooks.
 // - The lower libraries' dialogs made once for the process stay where they are: the session
@@ -37,8 +36,6 @@
 #include "windows/common/run_windows.h"
 
 namespace windows {
-
-class ScopedKhwRecordCalls;
 
 class Application : public RunWindows {
  public:
@@ -86,8 +83,6 @@ class Application : public RunWindows {
   W& madeOnFirstUse(std::unique_ptr<W>& slot);
 
   Application* previous_;  // the application object that was current before this one
-  // The record editor's calls behind the authority window's record buttons, while this lives.
-  std::unique_ptr<ScopedKhwRecordCalls> khwCalls_;
   RunState state_;         // goes after every window
   // The long-lived windows: all of them go after the catalogue has closed, the query windows
   // and pickers first, the record editor and the links window last.

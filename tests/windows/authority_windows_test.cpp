@@ -332,7 +332,7 @@ TEST_F(KhwSearchDialog, PageKeysMoveTheList) {
 
 // --- the authority-file window ---
 
-// The editor's record calls are recorded, message boxes too, and the cell height starts at 30.
+// The record calls the window is given are recorded, message boxes too, and the cell height starts at 30.
 class KhwFileWindow : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
   void SetUp() override { ASSERT_TRUE(s.files->Opened()) << s.files->ErrorText(); }
@@ -361,7 +361,7 @@ class KhwFileWindow : public ::testing::Test, protected zuva_test::MessageCaptur
       }
       if (w->isVisible()) w->close();
     });
-    return khw_file_dialog(*s.files, file, mode, start);
+    return khw_file_dialog(*s.files, file, mode, start, recordCalls());
   }
   const session::zuva_KHW& subjects() {
     const session::zuva_KHW* f = s.file("H");
@@ -372,7 +372,6 @@ class KhwFileWindow : public ::testing::Test, protected zuva_test::MessageCaptur
 
   bool editable = true;
   std::vector<std::string> forms, done;
-  ScopedKhwRecordCalls calls{recordCalls()};
   ScopedKhwCellHeight cellHeight;
   Session s{"ZUVA3"};
 };
@@ -534,5 +533,5 @@ TEST(KhwFileWindowClassic, TakesTheItemsOfTheFilesFirstIndex) {
     }
     if (w->isVisible()) w->close();
   });
-  EXPECT_EQ(khw_file_dialog(*s.files, *subjects, 'K', "Fantastyka naukowa"), "FANT");
+  EXPECT_EQ(khw_file_dialog(*s.files, *subjects, 'K', "Fantastyka naukowa", khw_editor_calls(app)), "FANT");
 }

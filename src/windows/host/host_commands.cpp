@@ -292,11 +292,12 @@ const session::zuva_KHW* find_authority_file(const session::zuva_files& files, c
 
 namespace {
 
-std::string authorityCommand(session::zuva_files& files, const std::string& command, bool values) {
+std::string authorityCommand(session::zuva_files& files, const std::string& command, bool values,
+                             const KhwRecordCalls& calls) {
   const std::string authority = upToBar(command, 1);
   const std::string start = afterBar(command);
   if (const session::zuva_KHW* file = find_authority_file(files, authority))
-    return khw_file_dialog(files, *file, values ? 'F' : 'K', start);
+    return khw_file_dialog(files, *file, values ? 'F' : 'K', start, calls);
   if (!values) return khw_search_dialog(files, start, authority);
   session::zuva_KHW list;
   list.nam = "Lista wartości"_cp;
@@ -306,7 +307,7 @@ std::string authorityCommand(session::zuva_files& files, const std::string& comm
   index.ind = 2;
   index.pre = authority;
   list.indexes.push_back(index);
-  return khw_file_dialog(files, list, 'F', start);
+  return khw_file_dialog(files, list, 'F', start, calls);
 }
 
 session::TZuvaClient* loginClient(const TOknoEdycji& editor, session::zuva_files* files) {
@@ -567,7 +568,7 @@ std::string host_command(RunWindows& run, TOknoEdycji& editor, const std::string
                    : std::string();
     case 'X':
     case 'Y':
-      return files ? authorityCommand(*files, command, command[0] == 'Y') : std::string();
+      return files ? authorityCommand(*files, command, command[0] == 'Y', khw_editor_calls(run)) : std::string();
     case 'Z':
       return files ? run.OknoListyZamowien().pickOrderList(*files, command.substr(1)) : command.substr(1);
     default:

@@ -259,13 +259,6 @@ KhwRecordCalls khw_editor_calls(RunWindows& run) {
   return calls;
 }
 
-KhwRecordCalls& khw_record_calls() {
-  static KhwRecordCalls calls;
-  return calls;
-}
-
-ScopedKhwRecordCalls::ScopedKhwRecordCalls(KhwRecordCalls calls) : ScopedSlot(khw_record_calls(), std::move(calls)) {}
-
 // --- the authority-file window's decisions ---
 
 KhwFileLogic::KhwFileLogic(session::zuva_files& files, const session::zuva_KHW& file, char mode)
@@ -421,8 +414,9 @@ std::string TOknoKHW::Run(const std::string& startText) {
 
 // --- the authority-file window ---
 
-TOknoKHWNowe::TOknoKHWNowe(session::zuva_files& files, const session::zuva_KHW& file, char mode, QWidget* parent)
-    : QDialog(parent), files_(files), logic_(files, file, mode) {
+TOknoKHWNowe::TOknoKHWNowe(session::zuva_files& files, const session::zuva_KHW& file, char mode,
+                           const KhwRecordCalls& calls, QWidget* parent)
+    : QDialog(parent), files_(files), logic_(files, file, mode), calls_(calls) {
   setObjectName("TOknoKHWNowe");
   setWindowTitle(platform::toQt(file.nam));
   auto* layout = new QVBoxLayout(this);
@@ -492,7 +486,7 @@ TOknoKHWNowe::TOknoKHWNowe(session::zuva_files& files, const session::zuva_KHW& 
   Timer1->setSingleShot(false);
   connect(Timer1, &QTimer::timeout, this, [this] { timerFired(); });
 
-  const bool editable = static_cast<bool>(khw_record_calls().has_form) && khw_record_calls().has_form(logic_.FormName());
+  const bool editable = static_cast<bool>(calls_.has_form) && calls_.has_form(logic_.FormName());
   for (QToolButton* b : {OpenButton, DeleteButton, ShowOpenButton, AddButton}) {
     b->setEnabled(editable);
     connect(b, &QToolButton::clicked, this, [this, b] { recordButton(b); });
@@ -586,7 +580,7 @@ void TOknoKHWNowe::scale(double factor) {
 }
 
 void TOknoKHWNowe::recordButton(QToolButton* button) {
-  const KhwRecordCalls calls = khw_record_calls();
+  const KhwRecordCalls calls = calls_;
   const std::string form = logic_.FormName();
   if (button == AddButton) {
     pending_ = [calls, form] {
@@ -659,8 +653,8 @@ std::string TOknoKHWNowe::Run(const std::string& startText) {
 // --- entry points ---
 
 std::string khw_file_dialog(session::zuva_files& files, const session::zuva_KHW& file, char mode,
-                            const std::string& text) {
-  TOknoKHWNowe window(files, file, mode, QApplication::activeWindow());
+                            const std::string& text, const KhwRecordCalls& calls) {
+  TOknoKHWNowe window(files, file, mode, calls, QApplication::activeWindow());
   return window.Run(text);
 }
 

@@ -145,10 +145,9 @@ std::vector<std::string> authority_record_ids(
 std::vector<std::string> authority_record_ids(session::zuva_files& files, const session::zuva_KHW& file,
                                               const std::string& heading);
 
-// The editor calls behind the record buttons. The application object puts its record editor's
-// own in place (khw_editor_calls) while it lives, as the window opens from places that hold no
-// editor (the basic query's rows among them); tests replace them. Without any, no form is held
-// and the record buttons stay disabled.
+// The editor calls behind the record buttons, handed to the window by whoever opens it: the
+// application's windows pass their record editor's own (khw_editor_calls); tests pass stand-ins.
+// Without any, no form is held and the record buttons stay disabled.
 struct KhwRecordCalls {
   std::function<bool(const std::string& form)> has_form;
   std::function<void(const std::string& form, const std::string& identifier)> open_record;
@@ -156,14 +155,8 @@ struct KhwRecordCalls {
   std::function<void(const std::string& form)> new_record;
   std::function<void()> show_open_records;
 };
-KhwRecordCalls& khw_record_calls();
 // The calls of the record editor of run's windows (made when a call needs it).
 KhwRecordCalls khw_editor_calls(RunWindows& run);
-// Puts stand-in calls in place while it lives and the ones before them back at its end.
-class ScopedKhwRecordCalls : public platform::ScopedSlot<KhwRecordCalls> {
- public:
-  explicit ScopedKhwRecordCalls(KhwRecordCalls calls);
-};
 
 // The "+" and "-" buttons of a list window, added to row: "+" scales the cells by 1.25, "-" by 0.8.
 void AddScaleButtons(QWidget* parent, QBoxLayout* row, QPushButton*& plus, QPushButton*& minus,
@@ -232,7 +225,8 @@ class TOknoKHW : public QDialog {
 class TOknoKHWNowe : public QDialog {
   Q_OBJECT
  public:
-  TOknoKHWNowe(session::zuva_files& files, const session::zuva_KHW& file, char mode, QWidget* parent = nullptr);
+  TOknoKHWNowe(session::zuva_files& files, const session::zuva_KHW& file, char mode, const KhwRecordCalls& calls,
+               QWidget* parent = nullptr);
   ~TOknoKHWNowe() override;
   // Runs the window; the found heading on OK, empty otherwise. A record button's editor call runs
   // after the window has closed.
@@ -268,6 +262,7 @@ class TOknoKHWNowe : public QDialog {
 
   session::zuva_files& files_;
   KhwFileLogic logic_;
+  KhwRecordCalls calls_;
   std::unique_ptr<khw_tcp_new::KHWserwer> source_;
   forms::LMBrowser* browser_ = nullptr;  // a child, idle once source_ is gone
   std::string openList_;
@@ -278,7 +273,7 @@ class TOknoKHWNowe : public QDialog {
 
 // What the other windows open: the authority file and search dialogs, and the exact lookup.
 std::string khw_file_dialog(session::zuva_files& files, const session::zuva_KHW& file, char mode,
-                            const std::string& text);
+                            const std::string& text, const KhwRecordCalls& calls);
 std::string khw_search_dialog(session::zuva_files& files, const std::string& text, const std::string& letter);
 // The value stored with a heading of an authority index that matches it exactly; empty when the
 // session has no format of that type or the first entry of the prefix + heading is another heading.

@@ -605,7 +605,7 @@ void TForm1::SpeedButton1Click() {
   if (!s || PageControl1->count() == 0) return;
   std::string result;
   if (const session::zuva_KHW* file = tabs_->KartotekaZakladki()) {
-    result = khw_file_dialog(*s, *file, 'K', searchText());
+    result = khw_file_dialog(*s, *file, 'K', searchText(), khw_editor_calls(run_));
   } else {
     const std::string letter = tabs_->LiteraKartoteki();
     if (letter.empty()) return;

@@ -83,8 +83,8 @@ AnyItem::AnyItem(QWidget* parent) : QGroupBox(parent) { setFont(forms::form_font
 // ---- IndexItem --------------------------------------------------------------------------------
 
 IndexItem::IndexItem(QWidget* parent, session::zuva_files& files, const session::zuva_criterium& criterion,
-                     const CriterionMemory& memory)
-    : AnyItem(parent), files_(files), row_(IndexRow::Restore(criterion, memory)) {
+                     const CriterionMemory& memory, const KhwRecordCalls& calls)
+    : AnyItem(parent), files_(files), calls_(calls), row_(IndexRow::Restore(criterion, memory)) {
   setObjectName("IndexItem");
   setTitle(caption(criterion.nam));
   Edit = new QLineEdit(this);
@@ -126,7 +126,7 @@ void IndexItem::khw() {
     const bool found = std::any_of(file.indexes.begin(), file.indexes.end(),
                                    [&prefix](const session::zuva_KHW_index& i) { return i.pre == prefix; });
     if (!found) continue;
-    const std::string heading = khw_file_dialog(files_, file, 'K', platform::fromQt(Edit->text()));
+    const std::string heading = khw_file_dialog(files_, file, 'K', platform::fromQt(Edit->text()), calls_);
     if (!heading.empty()) Edit->setText(qt(heading));
     return;
   }
@@ -216,11 +216,13 @@ void FilterItem::select() {
 // ---- the dialog -------------------------------------------------------------------------------
 
 
-TOknoNoweKryteria::TOknoNoweKryteria(const ProgramSettings& settings, TOknoFiltrow& filters, QWidget* parent)
+TOknoNoweKryteria::TOknoNoweKryteria(const ProgramSettings& settings, TOknoFiltrow& filters, KhwRecordCalls recordCalls,
+                                     QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       settings_(settings),
-      filters_(filters) {
+      filters_(filters),
+      recordCalls_(std::move(recordCalls)) {
   setObjectName("TOknoNoweKryteria");
   setWindowTitle(qt("Dostępne kryteria"_cp));
   ScrollBox1 = new QScrollArea(this);
@@ -254,7 +256,7 @@ void TOknoNoweKryteria::makeRows(session::zuva_files& files, bool sessionChanged
         row = new FilterItem(rowsPanel_, files, sessionChanged, defaultFilterState_, filters_);
         break;
       case RowKind::Index:
-        row = new IndexItem(rowsPanel_, files, *shown.criterion, memory_);
+        row = new IndexItem(rowsPanel_, files, *shown.criterion, memory_, recordCalls_);
         break;
       case RowKind::Criterium:
         row = new CriteriumItem(rowsPanel_, files, settings_, *shown.criterion, memory_);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "windows/lookups/authority_windows.h"
 #include "windows/queries/basic_query_logic.h"
 
 class QComboBox;
@@ -46,8 +47,9 @@ class AnyItem : public QGroupBox {
 class IndexItem : public AnyItem {
   Q_OBJECT
  public:
+  // calls: the record editor's, for the authority window's record buttons.
   IndexItem(QWidget* parent, session::zuva_files& files, const session::zuva_criterium& criterion,
-            const CriterionMemory& memory);
+            const CriterionMemory& memory, const KhwRecordCalls& calls);
   std::string saved_value() const override;
   std::string query_part(CriterionMemory& memory) override;
   // The authority look-up: the first authority file with an index of the criterion's khw prefix,
@@ -63,6 +65,7 @@ class IndexItem : public AnyItem {
   IndexRow current() const;
 
   session::zuva_files& files_;
+  KhwRecordCalls calls_;
   IndexRow row_;
 };
 
@@ -121,8 +124,9 @@ class TOknoNoweKryteria : public QDialog {
   Q_OBJECT
  public:
   // The criterion rows' parameter forms start in the settings' working folder; the filter row's
-  // choose button shows filters.
-  TOknoNoweKryteria(const ProgramSettings& settings, TOknoFiltrow& filters, QWidget* parent = nullptr);
+  // choose button shows filters; the authority window a row opens gets the record editor's calls.
+  TOknoNoweKryteria(const ProgramSettings& settings, TOknoFiltrow& filters, KhwRecordCalls recordCalls,
+                    QWidget* parent = nullptr);
 
   // Shows the dialog modally for the session; the query text, empty unless "Wykonaj" closed it.
   std::string BudujZapytanie(session::zuva_files& files);
@@ -151,6 +155,7 @@ class TOknoNoweKryteria : public QDialog {
 
   const ProgramSettings& settings_;
   TOknoFiltrow& filters_;
+  const KhwRecordCalls recordCalls_;
   QWidget* rowsPanel_;
   std::vector<nowe_kryteria::AnyItem*> rows_;
   nowe_kryteria::CriterionMemory memory_;
