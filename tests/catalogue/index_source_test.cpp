@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "common/server_waits.h"
+#include "common/index_source_fixture.h"
 #include "common/test_server.h"
 #include "platform/codepage.h"
 #include "session/zuva_files.h"
@@ -18,36 +19,8 @@ using namespace session;
 using platform::literals::operator""_cp;
 using windows::zuva_serwer;
 using zuva_test::TestServer;
-
-namespace {
-
-ConnectionWaits testWaits() { return zuva_test::serverWaits(); }
-
-using Call = std::tuple<char, std::string, std::string>;  // code, text, key
-
-struct Fixture {
-  explicit Fixture(const std::string& kind) : server({"--kind", kind}) {
-    files = std::make_unique<zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true, testWaits());
-  }
-  // The session's index cursor of that name.
-  int indexNumber(const std::string& name) const {
-    const auto& list = files->Indexes();
-    for (std::size_t i = 0; i < list.size(); ++i)
-      if (list[i]->Name() == name) return static_cast<int>(i);
-    return -1;
-  }
-  zuva_serwer::OwnerCallback recorder() {
-    return [this](char code, const std::string& text, const std::string& key) { calls.emplace_back(code, text, key); };
-  }
-  std::string display(zuva_serwer& s, const std::string& key) {
-    return files->RecordNumberToDisplay(s.record_number(key));
-  }
-  TestServer server;
-  std::unique_ptr<zuva_files> files;
-  std::vector<Call> calls;
-};
-
-}  // namespace
+using zuva_test::Call;
+using zuva_test::Fixture;
 
 TEST(zuva_serwer, WalksTheSessionsIndexBothWays) {
   Fixture fx("ZUVA3");
