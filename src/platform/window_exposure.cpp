@@ -1,6 +1,8 @@
 #include "platform/window_exposure.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -38,6 +40,12 @@ bool waitUntilExposed(QWidget* widget, int maxMilliseconds) {
   loop.exec(QEventLoop::ExcludeUserInputEvents);
   window->removeEventFilter(&watch);
   return window->isExposed();
+}
+
+void EndProgramWith(const QWidget& mainWindow) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != &mainWindow && w->isVisible()) w->hide();
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 }  // namespace platform

@@ -33,6 +33,7 @@
 #include "platform/graphics.h"
 #include "platform/hourglass.h"
 #include "platform/message_dialog.h"
+#include "platform/window_exposure.h"
 #include "retrieval/ala_coder.h"
 #include "retrieval/kdz_dll.h"
 #include "retrieval/marc_reader.h"
@@ -836,12 +837,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   closeDestination();
   closed_ = true;
   event->accept();
-  // The program ends with its main window: the other windows go with it.
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != this && w->isVisible()) w->hide();
-  // Only a running message loop is told to end: a flag left for a loop not yet started would end
-  // the next one (a modal dialog) at once.
-  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+  platform::EndProgramWith(*this);
 }
 
 std::unique_ptr<TForm1> StartWyszukTcp(windows::RunWindows& run, const std::vector<std::string>& args,

@@ -815,13 +815,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   RozlaczKatalog();
   closed_ = true;
   event->accept();
-  // The program ends with its main window: the other windows (links, pickers, viewers) go with
-  // it rather than keep a process without its session alive.
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != this && w->isVisible()) w->hide();
-  // Only a running message loop is told to end: a flag left for a loop not yet started would end
-  // the next one (a modal dialog) at once.
-  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+  platform::EndProgramWith(*this);
 }
 
 }  // namespace windows
