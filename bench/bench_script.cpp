@@ -3,6 +3,10 @@
 // bench_script --walk: a script walking every occurrence of a group (with a sub-group in each) over
 // a record of 900 and one of 9,000 occurrences; prints the fastest of five runs of each and their
 // ratio, which stays near 10 while walking is linear.
+// bench_script --faulty [BYTES]: one faulty line of BYTES (1 MB by default) compiled as a script,
+// as an action file and as a form description, each through the capped box the program shows;
+// prints the seconds of each (the fastest of three) and the size of the box, which stays within
+// twenty messages of a few hundred characters.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +16,10 @@
 #include <vector>
 
 #include "forms/act_tcp.h"
+#include "forms/actions.h"
+#include "forms/capped_messages.h"
+#include "forms/form_compiler.h"
+#include "platform/codepage.h"
 #include "forms/script_compiler.h"
 
 namespace {
@@ -107,9 +115,71 @@ double walk(int k) {
   return best;
 }
 
+// The fastest of three compilations of text by compile (given a capped box's hook), in seconds;
+// box holds the text of the last one's box.
+template <class Compile>
+double compileFaulty(const std::string& text, std::string& box, Compile compile) {
+  double best = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    box.clear();
+    const auto start = std::chrono::steady_clock::now();
+    {
+      forms::CappedMessages messages([&](const std::string& m) { box = m; });
+      compile(text, messages.hook());
+    }
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+// The last line of a box ("Dalszych komunikatów: N").
+std::string lastLine(const std::string& box) { return box.substr(box.find_last_of('\n') + 1); }
+
+int faulty(std::size_t bytes) {
+  std::string statements, elements;
+  while (statements.size() < bytes) statements += ") ";  // a statement that is none, twice a character
+  while (elements.size() < bytes) elements += "MULTILINE ";
+  std::string box;
+  struct Row {
+    const char* what;
+    double seconds;
+    std::string box;
+  };
+  std::vector<Row> rows;
+  rows.push_back({"script", compileFaulty("BEGIN\n" + statements + "\nEND\n", box,
+                                          [](const std::string& text, const forms::ScriptMessageHook& hook) {
+                                            std::istringstream in(text);
+                                            forms::compile_script(in, {}, "faulty.scr", hook);
+                                          }),
+                  box});
+  rows.push_back({"action file", compileFaulty("[CHANGE *]\nBEGIN\n" + statements + "\nEND\n", box,
+                                               [](const std::string& text, const forms::ScriptMessageHook& hook) {
+                                                 std::istringstream in(text);
+                                                 forms::load_actions(in, "faulty.act", hook);
+                                               }),
+                  box});
+  rows.push_back({"form description", compileFaulty("BEGIN\n" + elements + "\nEND\n", box,
+                                                    [](const std::string& text, const forms::FormMessageSink& sink) {
+                                                      forms::compile_form_text(text, sink);
+                                                    }),
+                  box});
+  for (const Row& r : rows)
+    std::printf("%-16s line of %zu bytes: %.3f s, box of %zu bytes, %s\n", r.what, bytes, r.seconds,
+                r.box.size(), platform::cp1250ToUtf8(lastLine(r.box)).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--faulty") {
+    const long long bytes = argc > 2 ? std::atoll(argv[2]) : (1 << 20);
+    if (bytes <= 0) {
+      std::fprintf(stderr, "bench_script --faulty [BYTES]\n");
+      return 2;
+    }
+    return faulty(std::size_t(bytes));
+  }
   if (argc == 2 && std::string(argv[1]) == "--walk") {
     const double small = walk(900), large = walk(9000);
     if (small < 0 || large < 0) {

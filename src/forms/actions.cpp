@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "forms/act_tcp.h"
+#include "forms/capped_messages.h"
 #include "forms/script_compiler.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -54,7 +55,7 @@ std::unique_ptr<action_pattern> parseHeader(const std::string& line,
     std::size_t close = pattern.find('>', open + 1);
     if (close == std::string::npos) {
       // The pattern stays as parsed so far; its "<" can never match a field name.
-      if (message) message("Błąd we wzorcu \""_cp + pattern + "\"");
+      if (message && message_wanted(message)) message("Błąd we wzorcu \""_cp + quoted_part(pattern, open) + "\"");
       break;
     }
     action->names.push_back(pattern.substr(open + 1, close - open - 1));

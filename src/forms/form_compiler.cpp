@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 
+#include "forms/capped_messages.h"
 #include "forms/form_choice.h"
 #include "forms/form_command.h"
 #include "forms/form_containers.h"
@@ -189,10 +190,12 @@ class form_compiler {
     else platform::showPlainMessage(text);
   }
 
+  // Each message bounded: a part of the token and of the line around the error (the token just
+  // read ends before pos_); none built once the sink keeps no more.
   void form_error(const std::string& message) {
     if (aborted_) return;
-    say(message + " [jest: " + text_ + "]");
-    say("Linia: \"" + line_ + "\"");
+    if (message_wanted(sink_)) say(message + " [jest: " + quoted_part(text_, 0) + "]");
+    if (message_wanted(sink_)) say("Linia: \"" + quoted_part(line_, pos_ > 0 ? pos_ - 1 : 0) + "\"");
   }
 
   // A form that would build more than kMaxFormControls controls is refused whole; the rest of the
@@ -321,7 +324,7 @@ class form_compiler {
     const int keyword = kind_;
     if (keyword == K_ON) return parse_group(parent);
     if (keyword == K_MULTILINE) {
-      form_error("Błędny element opisu "_cp + text_);
+      form_error("Błędny element opisu "_cp + quoted_part(text_, 0));
       return next_token();
     }
     next_token();

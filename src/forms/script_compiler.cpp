@@ -7,6 +7,7 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "forms/capped_messages.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "session/coder.h"
@@ -234,7 +235,7 @@ class script_parser {
     }
     auto file = openRegularFile(full);
     if (name.empty() || !file) {
-      if (hook_) hook_("COMPILE: brak pliku \"" + full + "\"");
+      if (hook_ && message_wanted(hook_)) hook_("COMPILE: brak pliku \"" + quoted_part(full, 0) + "\"");
       return;
     }
     includes_.push_back({lineNo_, std::move(file), full});
@@ -370,8 +371,12 @@ class script_parser {
   void errorAt(const std::string& text, const std::string& token) {
     ++errors_;
     if (!hook_ || aborted_) return;
-    hook_(currentFileName() + ": " + text + " [jest: " + token + "]");
-    hook_("Linia " + std::to_string(lineNo_) + ": \"" + line_ + "\"");
+    // Each message bounded: a part of the token and of the line around the error (the token just
+    // read ends before pos_); none built once the hook keeps no more.
+    if (message_wanted(hook_))
+      hook_(currentFileName() + ": " + text + " [jest: " + quoted_part(token, 0) + "]");
+    if (message_wanted(hook_))
+      hook_("Linia " + std::to_string(lineNo_) + ": \"" + quoted_part(line_, pos_ > 0 ? pos_ - 1 : 0) + "\"");
   }
 
   // Nesting beyond kMaxNesting ends the compilation: one error, then the parser sees the end of
@@ -518,7 +523,7 @@ class script_parser {
         return;
       }
       default:
-        error("Błędna instrukcja "_cp + text_);
+        error("Błędna instrukcja "_cp + quoted_part(text_, 0));
         nextToken();
         return;
     }
@@ -622,7 +627,7 @@ class script_parser {
         c.append(node(OP_NOT));
         return;
       default:
-        error("Błędne wyrażenie "_cp + text_);
+        error("Błędne wyrażenie "_cp + quoted_part(text_, 0));
         c.append(node(OP_LITERAL, "***"));
         nextToken();
         return;
@@ -704,7 +709,7 @@ std::unique_ptr<script_program> compile_script_file(const std::string& file_name
   }
   auto file = openRegularFile(file_name);
   if (!file) {
-    if (hook) hook("Brak pliku \"" + file_name + "\"");
+    if (hook) hook("Brak pliku \"" + quoted_part(file_name, 0) + "\"");
     return nullptr;
   }
   return compile_script(*file, extra_names, file_name, hook);

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "forms/actions.h"
+#include "forms/capped_messages.h"
 #include "forms/form_choice.h"
 #include "forms/form_command.h"
 #include "forms/form_compiler.h"
@@ -261,7 +262,12 @@ int RunFormTool(const std::vector<std::string>& args, std::ostream& out, std::os
     return session::ID_OK;
   });
 
-  auto form = compile_form(engineName(description), say);
+  // The compilers' messages bounded as the program's boxes are: the first ones and a count.
+  std::unique_ptr<my_formular> form;
+  {
+    CappedMessages messages(say);
+    form = compile_form(engineName(description), messages.hook());
+  }
   if (!form) return 1;
 
   session::my_record record;
@@ -270,7 +276,10 @@ int RunFormTool(const std::vector<std::string>& args, std::ostream& out, std::os
     return 2;
   }
   action_list actions;
-  if (!actionsFile.empty()) actions = load_action_file(engineName(actionsFile), say);
+  if (!actionsFile.empty()) {
+    CappedMessages messages(say);
+    actions = load_action_file(engineName(actionsFile), messages.hook());
+  }
 
   QWidget window;
   window.setObjectName("zform");

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "forms/act_tcp.h"
+#include "forms/capped_messages.h"
 #include "forms/script_compiler.h"
 #include "platform/codepage.h"
 
@@ -43,7 +44,12 @@ int RunScriptTool(const std::vector<std::string>& args, std::ostream& out, std::
     return 1;
   }
   ScriptMessageHook hook = [&err](const std::string& text) { err << text << "\n"; };
-  auto program = compile_script_file(engineName(args[0]), {}, hook);
+  std::unique_ptr<script_program> program;
+  {
+    // The compiler's messages bounded as the program's boxes are: the first ones and a count.
+    CappedMessages messages(hook);
+    program = compile_script_file(engineName(args[0]), {}, messages.hook());
+  }
   if (!program) {
     err.flush();
     return 1;

@@ -170,6 +170,18 @@ TEST(ActionFile, FaultyFileNamesTheFileAndLineOfEachError) {
   EXPECT_EQ(run_actions(actions, "", &record, {}, {}, EV_HELP, "B", nullptr), Lines{});
 }
 
+// A header whose pattern is a megabyte long with a "<" left open: the message quotes about 200
+// characters around the "<", and the action is read on.
+TEST(ActionFile, APatternLeftOpenIsQuotedInPart) {
+  const std::string head(600000, 'a'), tail(400000, 'b');
+  Loaded l = loadText("[ENTER " + head + "<" + tail + "]\nBEGIN PRINT('x') END\n");
+  const std::string pattern = head + "<" + tail;
+  EXPECT_EQ(l.messages, (Lines{"Błąd we wzorcu \""_cp + '\x85' + pattern.substr(head.size() - 100, 200) + '\x85' +
+                               "\""}));
+  ASSERT_EQ(l.actions.size(), 1u);
+  EXPECT_NE(l.actions[0]->program, nullptr);
+}
+
 TEST(ActionFile, RunsPassHooksAndReportErrorsOfEachAction) {
   Loaded l = loadText(
       "[CHANGE <x>]\nBEGIN PRINT(EXTERNAL(X)) END\n"

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "form_test_host.h"
+#include "forms/capped_messages.h"
 #include "forms/form_choice.h"
 #include "forms/form_command.h"
 #include "forms/form_compiler.h"
@@ -376,6 +377,27 @@ TEST(FormCompiler, FaultyDescriptionsGiveTheirMessagesAndKeepWhatWasRead) {
   }
 }
 
+
+// One line of a megabyte holding a fault every ten characters: each message quotes about 200
+// characters of the line ("…" where cut), and once the box keeps no more the rest are only counted.
+TEST(FormCompiler, AMegabyteFaultyLineGivesBoundedMessagesAndTheirCount) {
+  std::string line;
+  while (line.size() < (1u << 20)) line += "MULTILINE ";
+  const std::size_t faults = line.size() / 10;
+  std::vector<std::string> shown;
+  {
+    CappedMessages messages([&](const std::string& t) { shown.push_back(t); });
+    EXPECT_TRUE(compile_form_text("BEGIN\n" + line + "\nEND\n", messages.hook()));
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  const std::string first = cp("Błędny element opisu MULTILINE [jest: MULTILINE]\nLinia: \"") +
+                            line.substr(0, kQuoted) + kEllipsis + "\"\n";
+  EXPECT_EQ(shown[0].rfind(first + first, 0), 0u) << shown[0].substr(0, 600);
+  const std::string more = cp("\nDalszych komunikatów: ") + std::to_string(2 * faults - CappedMessages::kKept);
+  ASSERT_GE(shown[0].size(), more.size());
+  EXPECT_EQ(shown[0].substr(shown[0].size() - more.size()), more);
+  EXPECT_LT(shown[0].size(), CappedMessages::kKept * 300);
+}
 
 // ---- reading files -----------------------------------------------------------------------------
 

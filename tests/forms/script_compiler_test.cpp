@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/test_support.h"
+#include "forms/capped_messages.h"
 #include "forms/interpreter.h"
 #include "platform/codepage.h"
 
@@ -103,6 +104,47 @@ TEST(ScriptCompiler, FaultySourcesGiveExactMessages) {
     EXPECT_EQ(c.program, nullptr) << r.source;
     EXPECT_EQ(c.messages, r.messages) << r.source;
   }
+}
+
+// One line of a megabyte: every message quotes about 200 characters of it around its fault
+// ("…" where cut), the token as well, and once the box keeps no more the rest are only counted.
+TEST(ScriptCompiler, AMegabyteFaultyLineGivesBoundedMessagesAndTheirCount) {
+  const std::string ellipsis(1, kEllipsis);
+  // A ")" where a statement should start, every second character: half a million faults.
+  std::string faults;
+  while (faults.size() < (1u << 20)) faults += ") ";
+  std::vector<std::string> shown;
+  {
+    CappedMessages messages([&](const std::string& t) { shown.push_back(t); });
+    std::istringstream in("BEGIN\n" + faults + "\nEND\n");
+    EXPECT_EQ(compile_script(in, {}, "t.scr", messages.hook()), nullptr);
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  const std::string statement = "t.scr: Błędna instrukcja ) [jest: )]"_cp;
+  const std::string firstQuote = "Linia 2: \"" + faults.substr(0, kQuoted) + ellipsis + "\"";
+  ASSERT_EQ(shown[0].rfind(statement + "\n" + firstQuote + "\n" + statement + "\n" + firstQuote + "\n", 0), 0u)
+      << shown[0].substr(0, 600);
+  const std::size_t count = 2 * (faults.size() / 2) - CappedMessages::kKept;
+  const std::string more = "\nDalszych komunikatów: "_cp + std::to_string(count);
+  ASSERT_GE(shown[0].size(), more.size());
+  EXPECT_EQ(shown[0].substr(shown[0].size() - more.size()), more);
+  EXPECT_LT(shown[0].size(), CappedMessages::kKept * 300);
+
+  // One fault in the middle of the line, and one whose token is the rest of the line (a quote
+  // left open): each quoted around its own place.
+  const std::string half(500000, ' ');
+  const std::string open = "'" + std::string(600000, 'x');
+  Compiled c = compileText("BEGIN\n" + half + "x = ) " + half + "\nPRINT(" + open + "\nEND\n");
+  const std::string middle = half + "x = ) " + half;
+  const std::size_t at = half.size() + 4;  // the ")"
+  const std::string print = "PRINT(" + open;
+  EXPECT_EQ(c.messages,
+            (Lines{"t.scr: Błędne wyrażenie ) [jest: )]"_cp,
+                   "Linia 2: \"" + ellipsis + middle.substr(at - kQuoted / 2, kQuoted) + ellipsis + "\"",
+                   "t.scr: Błędne wyrażenie "_cp + open.substr(0, kQuoted) + ellipsis + " [jest: " +
+                       open.substr(0, kQuoted) + ellipsis + "]",
+                   "Linia 3: \"" + ellipsis + print.substr(print.size() - kQuoted) + "\"",
+                   "t.scr: Spodziewany ) [jest: END]", "Linia 4: \"END\""}));
 }
 
 TEST(ScriptCompiler, GoodSourcesCompileSilently) {

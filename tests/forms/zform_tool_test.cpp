@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "common/test_support.h"
@@ -76,4 +77,26 @@ TEST(ZformTool, RefusedHugeAndUnreadableForms) {
     EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args.back());
     EXPECT_FALSE(r.err.empty());
   }
+}
+
+// A description and an action file, each with one faulty line of two megabytes: standard error
+// holds the first messages, each quoting a part of the line, and the count of the rest.
+TEST(ZformTool, FaultyLinesOfTwoMegabytesKeepStandardErrorSmall) {
+  QTemporaryDir dir;
+  const std::string form = dir.filePath("dlugi.epr").toStdString();
+  const std::string actions = dir.filePath("dlugi.act").toStdString();
+  std::string elements, statements;
+  while (elements.size() < (2u << 20)) elements += "MULTILINE ";
+  while (statements.size() < (2u << 20)) statements += ") ";
+  std::ofstream(form, std::ios::binary) << "BEGIN\n" << elements << "\nFIELD 'A' ON 1, 1, 100\nEND\n";
+  std::ofstream(actions, std::ios::binary) << "[SHOW *]\nBEGIN\n" << statements << "\nEND\n";
+  ToolRun r = runTool({form, "--actions", actions});
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 400);
+  EXPECT_LT(r.err.size(), 40000u);
+  EXPECT_EQ(r.err.rfind("Błędny element opisu MULTILINE [jest: MULTILINE]\nLinia: \"MULTILINE ", 0), 0u)
+      << r.err.substr(0, 400);
+  EXPECT_NE(r.err.find("Dalszych komunikatów: " + std::to_string(2 * (elements.size() / 10) - 20) + "\n"),
+            std::string::npos);
+  EXPECT_NE(r.err.find("Dalszych komunikatów: " + std::to_string(statements.size() - 20) + "\n"),
+            std::string::npos);
 }

@@ -61,3 +61,21 @@ TEST(ZscriptTool, CompileErrorsAndMissingFilesFail) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("Użycie: zscript", 0), 0u);
 }
+
+// A script with one faulty line of two megabytes: standard error holds the first messages, each
+// quoting a part of the line, and the count of the rest; the run fails.
+TEST(ZscriptTool, AFaultyLineOfTwoMegabytesKeepsStandardErrorSmall) {
+  QTemporaryDir dir;
+  const std::string script = dir.filePath("dlugi.scr").toStdString();
+  std::string line;
+  while (line.size() < (2u << 20)) line += ") ";
+  std::ofstream(script, std::ios::binary) << "BEGIN\n" << line << "\nEND\n";
+  ToolRun r = runTool({script, zuva_test::fixture("scripts/zscript.rec")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_LT(r.err.size(), 20000u);
+  EXPECT_EQ(r.err.rfind(script + ": Błędna instrukcja ) [jest: )]\nLinia 2: \""_cp, 0), 0u) << r.err.substr(0, 400);
+  const std::string more = "\nDalszych komunikatów: "_cp + std::to_string(line.size() - 20) + "\n";
+  ASSERT_GE(r.err.size(), more.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - more.size()), more);
+}

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "forms/capped_messages.h"
 #include "forms/lm_browser.h"
 #include "forms/param_dialog.h"
 #include "forms/script_compiler.h"
@@ -141,9 +142,11 @@ std::unique_ptr<Z3950Settings> ReadZ3950Settings(const session::TMultiIniFile& i
     for (int c = '0'; c <= 'Z'; ++c) {
       const std::string file = session::ExpandMacros(ini.ReadString(section, std::string(1, char(c)), ""));
       if (file.empty()) continue;
-      format->programs[c] = forms::compile_script_file(file, {}, [&messages](const std::string& m) {
+      // A faulty display format is one message, however many faults it holds.
+      forms::CappedMessages capped([&messages](const std::string& m) {
         if (messages) messages(m);
       });
+      format->programs[c] = forms::compile_script_file(file, {}, capped.hook());
     }
     s->formats.push_back(std::move(format));
   }
