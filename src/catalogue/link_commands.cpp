@@ -168,6 +168,21 @@ LinkCommand ParseLinkCommand(const std::string& c, LinkHost host) {
   return {};
 }
 
+bool LinkNeedsServer(LinkKind kind) {
+  switch (kind) {
+    case LinkKind::Picture:
+    case LinkKind::Attachment:
+    case LinkKind::Report:
+    case LinkKind::Operation:
+    case LinkKind::Structure:
+    case LinkKind::Links:
+    case LinkKind::ReaderService:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string TemporaryFileName(const std::string& ext) {
   std::string kept;
   for (unsigned char ch : ext)

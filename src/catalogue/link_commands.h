@@ -59,6 +59,11 @@ struct LinkCommand {
 // before it matched.
 LinkCommand ParseLinkCommand(const std::string& command, LinkHost host);
 
+// Whether the command asks the server for what it shows or does (a picture, an attachment, a
+// report, a server program, a record's links, a reader's service). On a broken connection the
+// hosts say so once and carry none of them out: no dialog, no window, no viewer opens.
+bool LinkNeedsServer(LinkKind kind);
+
 // The name of a temporary file made from server text: "tmp." and the letters and digits of ext
 // (others dropped); "tmp.dat" when none remain.
 std::string TemporaryFileName(const std::string& ext);

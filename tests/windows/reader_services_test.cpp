@@ -3,6 +3,7 @@
 // loan slips, the reader's and the librarian's password changes; and the road through the running
 // program from a record's reservation link to the account window.
 #include "windows/services/reader_services.h"
+#include "windows/services/global_modification.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -605,9 +607,11 @@ TEST(ReaderServicesInTheProgram, AReservationLinkReservesACopyThatTheAccountThen
   window.reset();
 }
 
-// The server stops in the middle of a session: the reader's account ("Konto"), a reservation link,
-// the attachment list and an attachment's fetch each show the connection's text in one box, and
-// never an empty one.
+// The server stops in the middle of a session: the global modification's "Wykonaj" (on the
+// connection that breaks, and again on the broken one), the reader's account ("Konto"), a
+// reservation link, the attachment list, an attachment's fetch, the modification menu and the
+// password change each show the connection's text in one box, never an empty one, and open
+// nothing: no identification dialog, no window.
 TEST(ReaderServicesInTheProgram, AServerStoppedMidSessionIsReportedOnceByEachService) {
   TestServer server(readerServer());
   ASSERT_TRUE(server.started());
@@ -641,8 +645,11 @@ TEST(ReaderServicesInTheProgram, AServerStoppedMidSessionIsReportedOnceByEachSer
   QPointer<QAction> fetchItem = fetch->actions().front();
   window->BlobMenu->hide();
   ASSERT_TRUE(boxes.empty()) << boxes.front();
+  QAction* modifyRecord = nullptr;
+  for (QAction* a : window->OperacjaMenu->findChildren<QAction*>())
+    if (platform::fromQt(a->text()) == "Modyfikuj wskazany rekord"_cp) modifyRecord = a;
+  ASSERT_NE(modifyRecord, nullptr);
 
-  server.stop();
   session::TZuvaClient& client = window->Session()->Client();
   auto oneBoxWithTheConnectionsText = [&](const char* what) {
     SCOPED_TRACE(what);
@@ -652,18 +659,32 @@ TEST(ReaderServicesInTheProgram, AServerStoppedMidSessionIsReportedOnceByEachSer
     boxes.clear();
   };
 
+  // The modification window is open on A1 when the server stops.
+  bool stillOpen = false;
   {
-    ModalAnswers answers({identify("Kowalska, Anna", "anna01")});
+    zuva_test::Answer<TOknoGlobalne> modification([&](TOknoGlobalne& g) {
+      server.stop();
+      g.Memo1->setPlainText("begin\nUKD=999\nend");
+      g.WykonajButton->click();
+      oneBoxWithTheConnectionsText("Wykonaj on the connection that breaks");
+      QApplication::processEvents();  // the user's next click comes through the event loop
+      g.WykonajButton->click();
+      oneBoxWithTheConnectionsText("Wykonaj on the broken connection");
+      stillOpen = g.isVisible();
+      g.RezygnacjaButton->click();
+    });
+    modifyRecord->trigger();
+  }
+  EXPECT_TRUE(stillOpen);
+
+  zuva_test::NoDialogs noDialogs;
+  for (const char* what : {"a reservation link", "the reservation link again"}) {
     ASSERT_TRUE(clickLink(author->browser()->panel(), "&op=R&sn=000100"));
     ASSERT_TRUE(zuva_test::waitFor([&] { return !boxes.empty(); }));
-    answers.expectAllAnswered();
+    QApplication::processEvents();
+    oneBoxWithTheConnectionsText(what);
   }
-  oneBoxWithTheConnectionsText("a reservation link");
-  {
-    ModalAnswers answers({identify("Kowalska, Anna", "anna01")});
-    window->Zamawianie1->trigger();
-    answers.expectAllAnswered();
-  }
+  window->Zamawianie1->trigger();
   oneBoxWithTheConnectionsText("Konto");
   ASSERT_NE(fetchItem, nullptr);
   fetchItem->trigger();
@@ -671,6 +692,11 @@ TEST(ReaderServicesInTheProgram, AServerStoppedMidSessionIsReportedOnceByEachSer
   window->BlobButton->click();
   EXPECT_FALSE(window->BlobMenu->isVisible());
   oneBoxWithTheConnectionsText("the attachment list");
+  modifyRecord->trigger();
+  oneBoxWithTheConnectionsText("Modyfikuj wskazany rekord");
+  window->Zmiehas1->trigger();
+  oneBoxWithTheConnectionsText("Zmień hasło");
+  noDialogs.expectAllAnswered();
 
   window.reset();
 }

@@ -51,6 +51,7 @@
 #include "session/zuva_files.h"
 #include "windows/application.h"
 #include "windows/links/links_window.h"
+#include "windows/reports/report_runner.h"
 #include "windows/services/reader_services.h"
 #include "catalogue/settings_loader.h"
 
@@ -439,27 +440,94 @@ TEST(MasterSerwer, OperationLinkRunsAProgramWithoutTargets) {
   EXPECT_FALSE(QFile::exists(fx.dir.filePath("prog dir/epr.tmp")));
 }
 
+// A refusal shows the server's text and the dialog again with the values as they stood; a
+// connection that breaks during the run says so once and shows no dialog again.
 TEST(MasterSerwer, OperationErrorShowsTheTextAndTheDialogAgain) {
-  Fixture fx("ZUVA3", {"--close-mid-reply", "201#2"});
-  master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
-  const std::string key = s.locate("A1");
+  Fixture fx("ZUVA3", {"--close-mid-reply", "201#4"});
+  // The session's error routine as the program's: the error box.
+  auto files = std::make_unique<session::zuva_files>(
+      "127.0.0.1", fx.server.port(), [](const std::string& t) { session::ShowError(t); }, true,
+      zuva_test::serverWaits());
+  coll_serwer local(*files, *fx.collection, fx.host);
+  const int a1 = files->RecordNumberToId(files->DisplayToRecordNumber("A1"));
+  ASSERT_TRUE(fx.collection->Add(a1));
+  auto fill = [](forms::TOknoParametrow& d) {
+    d.findChild<QLineEdit*>("REKORD")->setText("A1");
+    d.findChild<QLineEdit*>("NADRZEDNY")->setText("A3");
+    confirm(d);
+  };
   std::string second;
-  zuva_test::AnswersOf<forms::TOknoParametrow> answers({[](forms::TOknoParametrow& d) {
-                           d.findChild<QLineEdit*>("REKORD")->setText("A1");
-                           d.findChild<QLineEdit*>("NADRZEDNY")->setText("A3");
-                           confirm(d);
-                         },
-                         [&](forms::TOknoParametrow& d) {
-                           second = d.findChild<QLineEdit*>("NADRZEDNY")->text().toStdString();
-                           d.reject();
-                         }});
-  fx.local->Collection().Add(fx.files->RecordNumberToId("A1"));
-  fx.local->action(fx.idKey("A1"), "OPERACJA Powiąż z rekordem nadrzędnym|"_cp);
-  EXPECT_EQ(answers.shown(), 2u);
+  {
+    // Not logged in for editing: the linking program refuses (201 D, then 201 X).
+    zuva_test::AnswersOf<forms::TOknoParametrow> answers({fill, [&](forms::TOknoParametrow& d) {
+                                                            second = d.findChild<QLineEdit*>("NADRZEDNY")->text().toStdString();
+                                                            d.reject();
+                                                          }});
+    local.action(std::to_string(a1), "OPERACJA Powiąż z rekordem nadrzędnym|"_cp);
+    EXPECT_EQ(answers.shown(), 2u);
+  }
   EXPECT_EQ(second, "A3");  // the values as they stood
   ASSERT_EQ(fx.boxes.size(), 1u);
   EXPECT_FALSE(fx.boxes[0].empty());
-  EXPECT_EQ(fx.host.take(), std::vector<std::string>{"select " + fx.idKey("A1") + " A1"});  // no refresh
+  EXPECT_FALSE(files->Client().Broken());
+  EXPECT_EQ(fx.host.take(), std::vector<std::string>{"select " + std::to_string(a1) + " A1"});  // no refresh
+  fx.boxes.clear();
+
+  // The second run's 201 X breaks mid-reply.
+  {
+    zuva_test::AnswersOf<forms::TOknoParametrow> answers({fill});
+    local.action(std::to_string(a1), "OPERACJA Powiąż z rekordem nadrzędnym|"_cp);
+    EXPECT_EQ(answers.shown(), 1u);
+  }
+  ASSERT_TRUE(files->Client().Broken());
+  EXPECT_EQ(fx.boxes, std::vector<std::string>{files->Client().ErrorText()});
+  EXPECT_EQ(fx.host.take(), std::vector<std::string>{"select " + std::to_string(a1) + " A1"});
+}
+
+// On a connection already broken, every command that needs the server says the connection's text
+// once and opens nothing (no dialog, no links window, no viewer), on both tabs; so do the report
+// entries of the menus.
+TEST(MasterSerwer, CommandsThatNeedTheServerOpenNothingOnABrokenConnection) {
+  Fixture fx("ZUVA3");
+  // The session's error routine as the program's: the error box.
+  auto files = std::make_unique<session::zuva_files>(
+      "127.0.0.1", fx.server.port(), [](const std::string& t) { session::ShowError(t); }, true,
+      zuva_test::serverWaits());
+  master_serwer s(*files, fx.indexNumber("Autor"), fx.host);
+  coll_serwer local(*files, *fx.collection, fx.host);
+  const std::string key = s.locate("A1");
+  const int a1 = files->RecordNumberToId(files->DisplayToRecordNumber("A1"));
+  ASSERT_TRUE(fx.collection->Add(a1));
+  fx.server.stop();
+  s.first();  // finds the connection broken, and says so
+  ASSERT_TRUE(files->Client().Broken());
+  const std::string text = files->Client().ErrorText();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(fx.boxes, std::vector<std::string>{text});
+  fx.boxes.clear();
+
+  zuva_test::NoDialogs none;
+  for (const char* command : {"JPG 1", "BLOBskan.jpg", "RAPORT Wydawnictwa z lat|od|2000|",
+                              "OPERACJA Powiąż z rekordem nadrzędnym|", "STRUKTURA A1", "powiazania",
+                              "&op=R&sn=000100"}) {
+    for (const bool onLocal : {false, true}) {
+      SCOPED_TRACE(std::string(command) + (onLocal ? " on the local tab" : " on an index tab"));
+      if (onLocal) local.action(std::to_string(a1), platform::utf8ToCp1250(command));
+      else s.action(key, platform::utf8ToCp1250(command));
+      EXPECT_EQ(fx.boxes, std::vector<std::string>{text});
+      fx.boxes.clear();
+    }
+  }
+  for (const session::zuva_report& report : files->Reports()) {
+    SCOPED_TRACE(report.nam);
+    ZestawienieBezRekordow(App()->State(), *files, report);
+    ZestawienieRekorduWyroznionego(App()->State(), *files, report, "A1");
+    EXPECT_EQ(fx.boxes, std::vector<std::string>(2, text));
+    fx.boxes.clear();
+  }
+  EXPECT_FALSE(App()->OknoPowiazan().isVisible());
+  EXPECT_TRUE(fx.plain.empty());
+  none.expectAllAnswered();
 }
 
 TEST(MasterSerwer, TabSwitchesLinksAndReaderRequests) {

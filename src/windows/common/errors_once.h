@@ -2,6 +2,14 @@
 // One user action, one box for a broken connection: while an ErrorsOnce lives, the connection's
 // error routine shows each distinct text once, so a connection that breaks during an action is
 // reported once, not again by every request that follows on it (a browser's refresh included).
+//
+// The rule for every action that needs the server: it holds an ErrorsOnce for its whole length,
+// and after a request, before it opens a dialog or a window or gives up, it asks broken(). A
+// connection that broke in this action has been shown by its routine and is not shown again; one
+// that was broken before (its requests now send nothing and so report nothing) is shown here. So
+// an action on a broken connection says the connection's text once and opens nothing, never
+// ending in silence.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,12 +17,6 @@
 #include "session/tcp_client.h"
 
 namespace windows {
-
-// A broken connection's text has been shown by the connection's error routine; only a client
-// without one needs the error box.
-inline void ShowIfNoErrorRoutine(const session::TZuvaClient& client, const std::string& text) {
-  if (!client.GetErrorCallback()) session::ShowError(text);
-}
 
 // While it lives, the connection's error routine is replaced by another; the original comes back
 // at the end. A connection without a routine is left without one.
@@ -30,6 +32,7 @@ class ScopedErrorRoutine {
   ScopedErrorRoutine(const ScopedErrorRoutine&) = delete;
   ScopedErrorRoutine& operator=(const ScopedErrorRoutine&) = delete;
 
+  session::TZuvaClient& client() const { return client_; }
   const session::ErrorCallback& original() const { return original_; }
 
  private:
@@ -39,6 +42,8 @@ class ScopedErrorRoutine {
 
 class ErrorsOnce {
  public:
+  // The routine may be called on a wait window's worker (an operation of the action); the
+  // original routine takes the text to the window thread.
   explicit ErrorsOnce(session::TZuvaClient& client)
       : routine_(client, [this](const std::string& text) {
           if (!seen(text)) routine_.original()(text);
@@ -52,15 +57,26 @@ class ErrorsOnce {
     else session::ShowError(text);
   }
 
+  // True when the connection is broken; its text has then been shown, once in this action. The
+  // caller goes no further.
+  bool broken() {
+    session::TZuvaClient& client = routine_.client();
+    if (!client.Broken()) return false;
+    report(client.ErrorText());
+    return true;
+  }
+
  private:
   // Whether the text was shown already; remembered as shown from now on.
   bool seen(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
     for (const std::string& t : shown_)
       if (t == text) return true;
     shown_.push_back(text);
     return false;
   }
 
+  std::mutex mutex_;
   std::vector<std::string> shown_;
   ScopedErrorRoutine routine_;  // last: set back before shown_ goes
 };

@@ -15,6 +15,7 @@
 #include "windows/editor/edit_forms_setup.h"
 #include "windows/reports/labels.h"
 #include "catalogue/link_commands.h"
+#include "windows/common/errors_once.h"
 #include "windows/common/run_windows.h"
 #include "windows/editor/record_editor.h"
 #include "windows/editor/record_ops.h"
@@ -370,6 +371,9 @@ void LinksLogic::Sort(const std::string& sortName) {
 void LinksLogic::link_action(const std::string& command) {
   if (!files_) return;
   const LinkCommand c = ParseLinkCommand(command, LinkHost::LinksRecordView);
+  // One box for a broken connection, and nothing opened on it.
+  ErrorsOnce once(files_->Client());
+  if (LinkNeedsServer(c.kind) && once.broken()) return;
   switch (c.kind) {
     case LinkKind::Picture: {
       view().ShowServerPicture(files_->Client(), c.arg1);
@@ -426,6 +430,8 @@ void LinksLogic::link_action(const std::string& command) {
 void LinksLogic::menu_action(const std::string& command) {
   if (!files_) return;
   const LinkCommand c = ParseLinkCommand(command, LinkHost::LinksMenu);
+  ErrorsOnce once(files_->Client());
+  if (LinkNeedsServer(c.kind) && once.broken()) return;
   if (c.kind == LinkKind::Report) RunReport(c.arg1, c.arg2);
   else if (c.kind == LinkKind::Operation) RunOperation(c.arg1, c.arg2);
 }
@@ -466,9 +472,12 @@ void LinksLogic::RunOperation(const std::string& name, const std::string& values
   }
   if (!program) return;
   const session::zuva_programm chosen = *program;
+  // A broken connection is said once, and the dialog is not shown (again) on it.
+  ErrorsOnce once(files_->Client());
   const std::string start = files_->Client().ProgramParameters(chosen.id);
+  if (once.broken()) return;
   if (!start.empty() && start.find('|') == std::string::npos) {
-    // Not starting values but the server's (or the connection's) reason why not.
+    // Not starting values but the server's reason why not.
     view().ShowError(start);
     return;
   }
@@ -483,6 +492,7 @@ void LinksLogic::RunOperation(const std::string& name, const std::string& values
       RefreshLinks(tree_.current.empty() ? std::string() : display(tree_.current));
       return;
     }
+    if (once.broken()) return;
     view().ShowError(result);
   }
 }

@@ -1,4 +1,5 @@
 #include "windows/links/links_window.h"
+#include "windows/common/errors_once.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -300,7 +301,10 @@ void TOknoPowiazan::ShowLinks(session::zuva_files& files, Catalogue* catalogue, 
       });
   }
   SetAccess(access_);  // "&Struktura" follows the kind of the session's server
-  if (!logic_.ShowLinks(files, recordNumber, kind)) return;
+  // On a broken connection its text once, and the window does not open (an empty tree says nothing).
+  ErrorsOnce once(files.Client());
+  if (once.broken()) return;
+  if (!logic_.ShowLinks(files, recordNumber, kind) || once.broken()) return;
   TreeView1->setFocus();
   if (const int h = logic_.Host() ? logic_.Host()->LocalCellHeight() : 0; h > 0) ScrollBox1->setFixedHeight(h);
   setWindowTitle(platform::toQt(logic_.Caption()));

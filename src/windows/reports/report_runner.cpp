@@ -16,6 +16,7 @@
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
 #include "printer/brevotan_printers.h"
+#include "windows/common/errors_once.h"
 #include "windows/common/run_state.h"
 #include "windows/reports/labels.h"
 #include "windows/reports/table_reports.h"
@@ -65,7 +66,9 @@ void SetReportSaveDialog(ReportSaveDialog dialog) { saveDialog() = std::move(dia
 ScopedReportSaveDialog::ScopedReportSaveDialog(ReportSaveDialog dialog) : ScopedSlot(saveDialog(), std::move(dialog)) {}
 
 void ReportRequestFailed(session::TZuvaClient& client) {
-  if (client.Broken()) return;
+  // Said once in the report's action: the request may have said it already, or sent nothing.
+  ErrorsOnce once(client);
+  if (once.broken()) return;
   if (!client.FileErrorText().empty()) session::ShowError(client.FileErrorText());
   else session::ShowError("Nie udało się utworzyć zestawienia"_cp);
 }
@@ -76,6 +79,9 @@ void ZestawienieKolekcjiZdalnej(RunState& run, session::zuva_files& files, const
     session::ShowError("Brak kolekcji zdalnej");
     return;
   }
+  // A broken connection is said once, before any dialog.
+  ErrorsOnce once(files.Client());
+  if (once.broken()) return;
   std::string complete;
   const std::optional<std::string> parameters = askParameters(run, files, report, false, complete);
   if (!parameters) return;
@@ -91,6 +97,9 @@ void ZestawienieKolekcjiLokalnej(RunState& run, session::zuva_files& files, sess
     session::ShowError("Kolekcja lokalna jest pusta");
     return;
   }
+  // A broken connection is said once, before any dialog.
+  ErrorsOnce once(files.Client());
+  if (once.broken()) return;
   std::string complete;
   const std::optional<std::string> parameters = askParameters(run, files, report, false, complete);
   if (!parameters) return;
@@ -110,6 +119,9 @@ void ZestawienieRekorduWyroznionego(RunState& run, session::zuva_files& files, c
     session::ShowError("Żaden rekord nie został wyróżniony"_cp);
     return;
   }
+  // A broken connection is said once, before any dialog.
+  ErrorsOnce once(files.Client());
+  if (once.broken()) return;
   std::string complete;
   const std::optional<std::string> parameters = askParameters(run, files, report, false, complete);
   if (!parameters) return;
@@ -124,6 +136,9 @@ void ZestawienieRekorduWyroznionego(RunState& run, session::zuva_files& files, c
 }
 
 void ZestawienieBezRekordow(RunState& run, session::zuva_files& files, const session::zuva_report& report) {
+  // A broken connection is said once, before any dialog.
+  ErrorsOnce once(files.Client());
+  if (once.broken()) return;
   std::string complete;
   const std::optional<std::string> parameters = askParameters(run, files, report, true, complete);
   if (!parameters) return;

@@ -43,7 +43,8 @@ std::string DefaultResultName(const std::string& mask);
 // quotes.
 void PokazWynikZestawienia(RunState& run, const session::zuva_report& report, const std::string& resultFile);
 
-// After a report request that failed: nothing when the connection broke (the session has said so),
+// After a report request that failed: on a broken connection its text, once in the caller's action
+// (ErrorsOnce; a request that found it broken has said so through the error routine already),
 // the client's reason when the result file could not be made or written, otherwise "Nie udało się
 // utworzyć zestawienia".
 void ReportRequestFailed(session::TZuvaClient& client);

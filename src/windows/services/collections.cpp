@@ -213,13 +213,15 @@ void ZachowajKolekcjeLokalna(const CollectionPlace& place) {
 void ZachowajKolekcjeZdalna(const CollectionPlace& place) {
   if (!place.files || place.files->RemoteCollection() == 0) return;
   session::TZuvaClient& client = place.files->Client();
+  ErrorsOnce once(client);
+  if (once.broken()) return;
   if (!RemoteFilesAvailable(client.ServerInfo("wersja"))) {
     platform::showPlainMessage("Niedostępne dla tej wersji serwera"_cp);
     return;
   }
   const std::string file = place.save(kCollectionFilter, kCollectionExtension);
   if (file.empty()) return;
-  if (!session::LongReportOfCollection(client, place.files->RemoteCollection(), 0, file))
+  if (!session::LongReportOfCollection(client, place.files->RemoteCollection(), 0, file) && !once.broken())
     platform::showPlainMessage("Wystąpił błąd systemowy!"_cp);
 }
 
@@ -245,6 +247,8 @@ void OdtworzKolekcjeLokalna(const CollectionPlace& place) {
 
 void OdtworzKolekcjeZdalna(const CollectionPlace& place) {
   if (!place.files) return;
+  ErrorsOnce once(place.files->Client());
+  if (once.broken()) return;
   std::string folder;
   const std::string file = place.open(folder, kCollectionFilter);
   if (file.empty()) return;
@@ -265,13 +269,15 @@ void KopiujZdalnaDoLokalnej(const CollectionPlace& place) {
   const std::int32_t remote = place.files->RemoteCollection();
   if (remote == 0) return;
   session::TZuvaClient& client = place.files->Client();
+  ErrorsOnce once(client);
+  if (once.broken()) return;
   if (!RemoteFilesAvailable(client.ServerInfo("wersja"))) {
     platform::showPlainMessage("Niedostępne dla tej wersji serwera"_cp);
     return;
   }
   const std::string work = TemporaryFolder(WorkingFolder(place)) + "WRK.TMP";
   if (!session::LongReportOfCollection(client, remote, 0, work)) {
-    platform::showPlainMessage("Wystąpił błąd systemowy!"_cp);
+    if (!once.broken()) platform::showPlainMessage("Wystąpił błąd systemowy!"_cp);
     return;
   }
   std::vector<std::string> lines;
@@ -290,6 +296,8 @@ void KopiujZdalnaDoLokalnej(const CollectionPlace& place) {
 void KopiujLokalnaDoZdalnej(const CollectionPlace& place) {
   session::LMcollection* c = localCollection(place);
   if (!place.files || !c) return;
+  ErrorsOnce once(place.files->Client());
+  if (once.broken()) return;
   std::vector<std::string> ids;
   {
     Hourglass hourglass;
@@ -322,12 +330,12 @@ void UsunKolekcjeLokalna(const CollectionPlace& place) {
   session::LMcollection* c = localCollection(place);
   TEdycja* edit = place.files && c ? adminClient(place) : nullptr;
   std::optional<ErrorsOnce> once;
-  if (edit &&
+  // On a broken connection its text, and no question (the refresh below says nothing more).
+  if (edit) once.emplace(edit->Client());
+  if (edit && !once->broken() &&
       session::AskYesNo("Czy rzeczywiście chcesz usunąć "_cp + std::to_string(c->Count()) + " rekordów"_cp) ==
           session::ID_YES) {
     session::TZuvaClient& client = edit->Client();
-    // Also the tab refresh below says nothing more of a connection that broke in the walk.
-    once.emplace(client);
     std::optional<Hourglass> hourglass;
     // A box is shown with the normal cursor.
     auto showError = [&](const std::string& text) {
@@ -352,7 +360,7 @@ void UsunKolekcjeLokalna(const CollectionPlace& place) {
         // Every further request would be refused on the broken connection: the walk stops here
         // and its text is shown once.
         hourglass.reset();
-        ShowIfNoErrorRoutine(client, refusal);
+        once->broken();
         break;
       }
       // Each refusal names the record it concerns: the walk goes on past it.
@@ -372,7 +380,10 @@ void modify(const CollectionPlace& place, int mode, const std::string& record) {
   if (!place.files || !EditClient(place)) return;
   if (mode == 0 && place.files->RemoteCollection() == 0) return;
   if (mode == 2 && record.empty()) return;
-  if (!adminClient(place)) return;
+  TEdycja* edit = adminClient(place);
+  if (!edit) return;
+  // On a broken connection its text, and no window. (Each "Wykonaj" is an action of its own.)
+  if (ErrorsOnce(edit->Client()).broken()) return;
   TKolekcje& k = place.run->Kolekcje();
   TOknoGlobalne window(place, mode, record, k.program);
   window.exec();
@@ -492,17 +503,20 @@ void TOknoGlobalne::WykonajClick() {
   const int mode = mode_;
   std::string result;
   session::TZuvaClient& client = edit->Client();
+  // A connection broken before sends nothing and reports nothing: its text is said here, once
+  // with what the operation and the refresh after it report.
+  ErrorsOnce once(client);
+  if (once.broken()) return;
   const bool ran = session::TOknoProgresji::instance().run_with_wait_window(
       "Wykonywanie programu", client, [&] {
         if (mode == 0) edit->edit_request_run_on_collection(collection, program, result);
         else edit->edit_request_run_on_records(targets, program, result);
       });
   answer_ = result;
-  // A raised operation and a broken connection have had their texts shown: the window stays.
-  if (!ran) return;
+  // A raised operation has had its text shown: the window stays, as for a refusal.
+  if (!ran || once.broken()) return;
   if (!result.empty()) {
-    if (client.Broken()) ShowIfNoErrorRoutine(client, result);
-    else session::ShowError(result);
+    session::ShowError(result);
     return;
   }
   {
@@ -612,6 +626,13 @@ void TKolekcje::BlobClick(const TBlobItem& item) {
   const std::string record = item.record;
   const std::string name = item.name;
   session::TZuvaClient& client = place.files->Client();
+  // On a broken connection its text once, and no dialog (the refresh after it included).
+  ErrorsOnce once(client);
+  if (once.broken()) return;
+  // An error text that is the broken connection's has been said by its routine.
+  auto showError = [&](const std::string& error) {
+    if (!error.empty() && !once.broken()) session::ShowError(error);
+  };
   auto refresh = [&] {
     if (place.tabs) place.tabs->OdswiezZakladki(record, record);
   };
@@ -624,7 +645,7 @@ void TKolekcje::BlobClick(const TBlobItem& item) {
       AttachmentFolder(place) = folder;
       const std::string error = kind == TBlobItem::Jako ? session::ReplaceBlob(client, record, name, file)
                                                         : session::AddBlob(client, record, file);
-      if (!error.empty()) session::ShowError(error);
+      showError(error);
       refresh();
       return;
     }
@@ -636,13 +657,12 @@ void TKolekcje::BlobClick(const TBlobItem& item) {
         Hourglass hourglass;
         error = client.DeleteBlob(record, name);
       }
-      if (!error.empty()) session::ShowError(error);
+      showError(error);
       refresh();
       return;
     }
     case TBlobItem::Pokaz: {
       const std::string file = AttachmentTempFile(WorkingFolder(place), name);
-      ErrorsOnce once(client);
       const session::BlobFetch fetched = session::FetchBlob(client, record, name, file);
       if (!fetched) {
         // One box: the file's trouble, the connection's text, or the server's refusal (-1).

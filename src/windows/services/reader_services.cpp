@@ -68,10 +68,11 @@ std::string takeText(QLineEdit* edit) {
 }
 
 // A refusal shows the server's "err"; a broken connection's text has gone to the connection's
-// error routine with the empty reply, and is shown here only when there is no such routine.
+// error routine with the empty reply (reader_request hands it over however the request ended),
+// and is shown here only when there is no such routine.
 void showRefusal(session::TZuvaClient& client, const std::string& reply) {
   if (!client.Broken()) session::ShowError(session::reader_value(reply, "err"));
-  else ShowIfNoErrorRoutine(client, client.ErrorText());
+  else if (!client.GetErrorCallback()) session::ShowError(client.ErrorText());
 }
 
 void centreOnScreen(QWidget* w) {
@@ -325,6 +326,8 @@ TOknoZmianyHasla& ReaderServices::passwordDialog() {
 
 bool ReaderServices::reader_action_dialog(session::zuva_files& files, const std::string& command) {
   ErrorsOnce once(files.Client());  // the account window's lists included
+  // On a broken connection (found so by the caller's requests, or earlier) no reader is asked for.
+  if (once.broken()) return false;
   TOknoZamawiania& dialog = identification();
   dialog.prepare();
   const char op = session::reader_op(command);
@@ -397,7 +400,9 @@ bool ReaderServices::reader_order_request(session::zuva_files& files, const std:
 }
 
 void ReaderServices::change_login_password(session::TZuvaClient& client) {
-  if (client.Broken()) return;
+  // On a broken connection its text, and no dialog.
+  ErrorsOnce once(client);
+  if (once.broken()) return;
   std::optional<std::string> fresh = passwordDialog().ask(0);
   if (!fresh) return;
   std::string error;
@@ -406,6 +411,7 @@ void ReaderServices::change_login_password(session::TZuvaClient& client) {
     error = client.ChangePassword(*fresh);
   }
   session::forget_secret(*fresh);
+  if (once.broken()) return;
   if (!error.empty()) session::ShowError(error);
   else session::ShowInfo("Hasło zostało zmienione"_cp);
 }

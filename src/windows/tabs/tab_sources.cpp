@@ -68,21 +68,24 @@ bool isJpegType(const std::string& type, bool indexTab) {
 }
 
 // The commands whose effect is the same on both tabs; n is the row's record number (empty when
-// the row is gone, and then the row is not selected).
-void runRowCommand(session::zuva_files& files, TabsHost& host, const LinkCommand& c,
+// the row is gone, and then the row is not selected). A command that needs the server stops after
+// the selection when the connection is broken (the selection's own requests may have found it so).
+void runRowCommand(session::zuva_files& files, TabsHost& host, ErrorsOnce& once, const LinkCommand& c,
                    const std::string& command, const std::string& key, const std::string& n, bool indexTab) {
+  // Selects the row; false when the command needs the server and the connection is broken.
   auto selectRow = [&] {
     if (!n.empty()) host.UstawBiezacyRekord(key, n);
+    return !(LinkNeedsServer(c.kind) && once.broken());
   };
   switch (c.kind) {
     case LinkKind::Picture: {
-      selectRow();
+      if (!selectRow()) return;
       ShowServerPicture(files.Client(), c.arg1, host.State().Settings().workingFolder);
       return;
     }
     case LinkKind::Attachment: {
       if (n.empty()) return;
-      selectRow();
+      if (!selectRow()) return;
       const std::string file = TemporaryFolder(host.State().Settings().workingFolder) + TemporaryFileName(c.arg2);
       if (!session::FetchBlob(files.Client(), n, c.arg1, file)) return;
       if (isJpegType(c.arg2, indexTab))
@@ -103,20 +106,20 @@ void runRowCommand(session::zuva_files& files, TabsHost& host, const LinkCommand
       return;
     }
     case LinkKind::Report:
-      selectRow();
+      if (!selectRow()) return;
       WykonajRaport(host.State(), files, c.arg1, c.arg2);
       return;
     case LinkKind::Structure:
-      selectRow();
+      if (!selectRow()) return;
       host.ShowLinks(files, files.DisplayToRecordNumber(c.arg1), c.arg2);
       return;
     case LinkKind::Links:
       if (n.empty()) return;
-      selectRow();
+      if (!selectRow()) return;
       host.ShowLinks(files, n, c.arg2);
       return;
     case LinkKind::ReaderService: {
-      selectRow();
+      if (!selectRow()) return;
       if (host.ReaderAction(files, command))
         host.OdswiezZakladki("", n.empty() ? std::string() : files.RecordNumberToDisplay(n));
       return;
@@ -154,9 +157,8 @@ void master_serwer::selectRow(const std::string& key, const std::string& recordN
 
 void master_serwer::action(const std::string& key, const std::string& command) {
   const LinkCommand c = ParseLinkCommand(command, LinkHost::IndexTab);
-  // A reader's service is one box for a broken connection, the row's own look-ups included.
-  std::optional<ErrorsOnce> once;
-  if (c.kind == LinkKind::ReaderService) once.emplace(files_.Client());
+  // One box for a broken connection, the row's own look-ups and the refresh after it included.
+  ErrorsOnce once(files_.Client());
   const std::string n = record_number(key);
   switch (c.kind) {
     case LinkKind::Select:
@@ -214,6 +216,7 @@ void master_serwer::action(const std::string& key, const std::string& command) {
     }
     case LinkKind::Operation: {
       selectRow(key, n);
+      if (once.broken()) return;
       if (!WykonajOperacje(files_, host_.State().Settings().workingFolder, c.arg1, c.arg2)) return;
       session::zuva_order* cursor = Cursor();
       if (cursor) cursor->Clear();
@@ -224,7 +227,7 @@ void master_serwer::action(const std::string& key, const std::string& command) {
       return;
     }
     default:
-      runRowCommand(files_, host_, c, command, key, n, /*indexTab=*/true);
+      runRowCommand(files_, host_, once, c, command, key, n, /*indexTab=*/true);
   }
 }
 
@@ -298,9 +301,8 @@ std::string coll_serwer::recordNumber(const std::string& key) const {
 
 void coll_serwer::action(const std::string& key, const std::string& command) {
   const LinkCommand c = ParseLinkCommand(command, LinkHost::LocalTab);
-  // A reader's service is one box for a broken connection, the row's own look-ups included.
-  std::optional<ErrorsOnce> once;
-  if (c.kind == LinkKind::ReaderService) once.emplace(files_.Client());
+  // One box for a broken connection, the row's own look-ups and the refresh after it included.
+  ErrorsOnce once(files_.Client());
   const std::string n = recordNumber(key);
   switch (c.kind) {
     case LinkKind::Select:
@@ -325,6 +327,7 @@ void coll_serwer::action(const std::string& key, const std::string& command) {
       return;
     case LinkKind::Operation: {
       if (!n.empty()) host_.UstawBiezacyRekord(key, n);
+      if (once.broken()) return;
       if (!WykonajOperacje(files_, host_.State().Settings().workingFolder, c.arg1, c.arg2)) return;
       const int id = keyId(key);
       if (id && collection_->Contains(id))
@@ -334,7 +337,7 @@ void coll_serwer::action(const std::string& key, const std::string& command) {
       return;
     }
     default:
-      runRowCommand(files_, host_, c, command, key, n, /*indexTab=*/false);
+      runRowCommand(files_, host_, once, c, command, key, n, /*indexTab=*/false);
   }
 }
 
@@ -386,9 +389,12 @@ bool WykonajOperacje(session::zuva_files& files, const std::string& workingFolde
     session::ShowError("Operacja nie jest dostępna"_cp);
     return false;
   }
+  // A broken connection is said once, and the dialog is not shown (again) on it.
+  ErrorsOnce once(files.Client());
   const std::string start = files.Client().ProgramParameters(program->id);
+  if (once.broken()) return false;
   if (!start.empty() && start.find('|') == std::string::npos) {
-    // Not starting values but the server's (or the connection's) reason why not.
+    // Not starting values but the server's reason why not.
     session::ShowError(start);
     return false;
   }
@@ -400,6 +406,7 @@ bool WykonajOperacje(session::zuva_files& files, const std::string& workingFolde
       return false;
     const std::string error = session::LongRunServerProgram(files.Client(), program->id, parameters, "");
     if (error.empty()) return true;
+    if (once.broken()) return false;
     session::ShowError(error);
   }
 }
