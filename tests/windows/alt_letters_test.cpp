@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "common/dialog_answer.h"
+#include "common/typing_keys.h"
 #include "common/message_capture.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
@@ -43,104 +45,6 @@ using platform::literals::operator""_cp;
 
 namespace {
 
-// A key as X delivers it with the Polish layout (xkb "pl", seen under Xvfb): AltGr is the third
-// level shift, so the press carries the group-switch modifier and the native Mod5 bit, never Alt;
-// the key is the capital letter and the text the letter typed.
-struct XKey {
-  int key;
-  Qt::KeyboardModifiers modifiers;
-  quint32 scanCode, virtualKey, nativeModifiers;
-  QString text;
-};
-const XKey kAltGrA{0x104, Qt::GroupSwitchModifier, 38, 0x1b1, 0x80, QString::fromUtf8("ą")};
-const XKey kAltGrShiftA{0x104, Qt::GroupSwitchModifier | Qt::ShiftModifier, 38, 0x1a1, 0x81,
-                        QString::fromUtf8("Ą")};
-// Left Alt with r on the same layout: the Alt modifier and the plain letter.
-const XKey kAltR{Qt::Key_R, Qt::AltModifier, 27, 0x72, 0x08, "r"};
-
-// Sends the key to the widget the way the window hands it on: the shortcut check first, then
-// the press (unless a shortcut took it) and the release.
-void sendXKey(QWidget* w, const XKey& k) {
-  QKeyEvent override(QEvent::ShortcutOverride, k.key, k.modifiers, k.scanCode, k.virtualKey,
-                     k.nativeModifiers, k.text);
-  QApplication::sendEvent(w, &override);
-  QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.scanCode, k.virtualKey, k.nativeModifiers, k.text);
-  QApplication::sendEvent(w, &press);
-  QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.scanCode, k.virtualKey, k.nativeModifiers, k.text);
-  QApplication::sendEvent(w, &release);
-}
-
-QString fieldText(QWidget* w) {
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  if (auto* e = qobject_cast<QTextEdit*>(w)) return e->toPlainText();
-  if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return e->toPlainText();
-  return {};
-}
-
-void setFieldText(QWidget* w, const QString& text) {
-  if (auto* e = qobject_cast<QLineEdit*>(w)) {
-    e->setText(text);
-    e->end(false);
-  } else if (auto* e = qobject_cast<QTextEdit*>(w)) {
-    e->setPlainText(text);
-    e->moveCursor(QTextCursor::End);
-  } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
-    e->setPlainText(text);
-    e->moveCursor(QTextCursor::End);
-  }
-}
-
-// The fields of a window that take typing now: editable line and text edits (those of spin and
-// combo boxes among them) that are shown, enabled and can hold the focus.
-std::vector<QWidget*> typingFields(QWidget* window) {
-  std::vector<QWidget*> out;
-  for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) continue;
-    if (w->window() != window) continue;
-    auto* line = qobject_cast<QLineEdit*>(w);
-    auto* text = qobject_cast<QTextEdit*>(w);
-    auto* plain = qobject_cast<QPlainTextEdit*>(w);
-    if ((line && !line->isReadOnly()) || (text && !text->isReadOnly()) || (plain && !plain->isReadOnly()))
-      out.push_back(w);
-  }
-  return out;
-}
-
-void closeMenus() {
-  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-}
-
-// The keys in every typing field of the window: Alt+R, Alt+K and Alt+X leave it as it was; where
-// a plain "a" types, AltGr+a types "ą" and AltGr+Shift+a "Ą". Each field gets its text back.
-// Returns the names of the fields tried.
-std::vector<std::string> checkFields(QWidget* window, const std::string& where) {
-  std::vector<std::string> tried;
-  for (QWidget* f : typingFields(window)) {
-    const std::string name = where + "/" + f->objectName().toStdString() + "(" + f->metaObject()->className() + ")";
-    SCOPED_TRACE(name);
-    tried.push_back(name);
-    f->setFocus();
-    const QString before = fieldText(f);
-    for (char c : {'r', 'k', 'x'}) {
-      QTest::keyClick(f, c, Qt::AltModifier);
-      closeMenus();
-    }
-    sendXKey(f, kAltR);
-    EXPECT_EQ(fieldText(f), before);
-
-    setFieldText(f, "");
-    QTest::keyClick(f, 'a');
-    if (fieldText(f) == "a") {
-      setFieldText(f, "");
-      sendXKey(f, kAltGrA);
-      sendXKey(f, kAltGrShiftA);
-      EXPECT_EQ(fieldText(f), QString::fromUtf8("ąĄ"));
-    }
-    setFieldText(f, before);
-  }
-  return tried;
-}
-
 // zuva_tcp over the demo catalogue (a letter-typed server), started as the program starts.
 struct Program : zuva_test::MessageCapture<> {
   Program() : MessageCapture(zuva_test::Texts::Utf8), server({"--kind", "ZUVA3"}) {
@@ -159,17 +63,9 @@ struct Program : zuva_test::MessageCapture<> {
       if (editor.count() == before) break;
     }
   }
-  // Opens a modal window with open, checks its fields, runs extra and closes it; the test fails
-  // when no modal window came.
   void inDialog(const std::string& where, const std::function<void()>& open,
                 const std::function<void(QWidget*)>& extra = {}) {
-    zuva_test::Answer<QWidget> answer([&](QWidget& w) {
-      tried.push_back(checkFields(&w, where));
-      if (extra) extra(&w);
-      if (auto* d = qobject_cast<QDialog*>(&w); d && d->isVisible()) d->reject();
-      else if (w.isVisible()) w.close();
-    });
-    open();
+    zuva_test::checkDialog(where, open, tried, extra);
   }
   void login() {
     inDialog("Logowanie", [&] { window->LoginButton->click(); }, [](QWidget* w) {
@@ -254,8 +150,8 @@ TEST(AltLetters, TheSubjectLookupOfTheEditorKeepsItsSearchAndTheRecordItsHeading
         return;
       }
       d.Edit1->end(false);
-      sendXKey(d.Edit1, kAltGrA);
-      sendXKey(d.Edit1, kAltGrShiftA);
+      zuva_test::sendXKey(d.Edit1, zuva_test::kAltGrA);
+      zuva_test::sendXKey(d.Edit1, zuva_test::kAltGrShiftA);
       EXPECT_EQ(d.Edit1->text(), QString::fromUtf8("Poezja polskaąĄ"));
       d.reject();
     });
@@ -272,7 +168,7 @@ TEST(AltLetters, TheSubjectLookupOfTheEditorKeepsItsSearchAndTheRecordItsHeading
 TEST(AltLetters, NoWindowTypesThemAndEveryWindowTypesPolishLetters) {
   Program p;
   ASSERT_TRUE(p.server.started());
-  p.tried.push_back(checkFields(p.window.get(), "TForm1"));
+  p.tried.push_back(zuva_test::checkFields(p.window.get(), "TForm1"));
   p.login();
   session::zuva_files& files = *p.app.Session();
 
@@ -311,26 +207,29 @@ TEST(AltLetters, NoWindowTypesThemAndEveryWindowTypesPolishLetters) {
   p.window->PowiazButton->click();
   QWidget& links = p.app.OknoPowiazan();
   ASSERT_TRUE(links.isVisible());
-  p.tried.push_back(checkFields(&links, "TOknoPowiazan"));
+  p.tried.push_back(zuva_test::checkFields(&links, "TOknoPowiazan"));
   links.close();
 
   // The record editor and the look-ups of its fields.
   TOknoEdycji& editor = p.app.OknoEdycji();
   editor.open_record_of_form("A", "A1");
   ASSERT_EQ(editor.count(), 1);
-  p.tried.push_back(checkFields(&editor, "Tokno_edycji"));
+  p.tried.push_back(zuva_test::checkFields(&editor, "Tokno_edycji"));
+  // The form's other pages (copies, notes).
+  for (QTabWidget* pages : editor.active()->findChildren<QTabWidget*>()) {
+    for (int i = 1; i < pages->count(); ++i) {
+      pages->setCurrentIndex(i);
+      p.tried.push_back(zuva_test::checkFields(pages->currentWidget(), "Tokno_edycji/" + pages->tabText(i).toStdString()));
+    }
+    pages->setCurrentIndex(0);
+  }
   for (const char* field : {"AUTOR", "H.1"}) {
     auto* lookup = editor.active()->findChild<QToolButton*>(QString(field) + "_lookup");
     ASSERT_NE(lookup, nullptr) << field;
     p.inDialog(std::string("Tokno_edycji/") + field, [lookup] { lookup->click(); });
   }
 
-  // Each window was tried in at least one field.
-  std::string all;
-  for (const auto& fields : p.tried)
-    for (const std::string& f : fields) all += f + "\n";
-  for (const auto& fields : p.tried) EXPECT_FALSE(fields.empty()) << all;
-  RecordProperty("fields", all);
+  zuva_test::expectFieldsInEach(p.tried);
 }
 
 // A mnemonic still answers Alt and its letter in a dialog, and the window's own Alt command of the
