@@ -1,13 +1,24 @@
 #include "platform/alt_characters.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcutEvent>
 
 namespace platform {
 
 namespace {
+
+// Whether a shown, enabled entry of the menu bar has this mnemonic. The menu bar keeps the
+// mnemonics of its hidden entries too, and one of those would take the keyboard into the bar with
+// nothing opened, so that the letters typed next are lost.
+bool opensAMenu(const QMenuBar& bar, const QKeySequence& key) {
+  for (const QAction* a : bar.actions())
+    if (a->isVisible() && a->isEnabled() && QKeySequence::mnemonic(a->text()) == key) return true;
+  return false;
+}
 
 class AltCharacterRule : public QObject {
  public:
@@ -17,6 +28,10 @@ class AltCharacterRule : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     // The window system's key press comes to the window first and then to the focused widget;
     // the widget's copy is the one that would type.
+    if (event->type() == QEvent::Shortcut) {
+      auto* bar = qobject_cast<QMenuBar*>(watched);
+      return bar && !opensAMenu(*bar, static_cast<QShortcutEvent*>(event)->key());
+    }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     if (qobject_cast<QMenu*>(watched) || qobject_cast<QMenuBar*>(watched)) return false;
     return isAltCharacter(*static_cast<QKeyEvent*>(event));

@@ -23,7 +23,8 @@ bool isAltCharacter(const QKeyEvent& event);
 
 // Installs the rule in the application, once (later calls do nothing): an Alt+character key press
 // that reaches a widget is dropped. Mnemonics and shortcuts take their keys before any widget
-// sees them, and an open menu (or the menu bar in keyboard use) keeps its own Alt+letter choice.
+// sees them, and an open menu (or the menu bar in keyboard use) keeps its own Alt+letter choice;
+// the mnemonic of a hidden menu bar entry opens nothing and is dropped too.
 // Install it at start, before the first window: a window that previews the keys of the whole
 // application with an event filter of its own (installed later, so asked earlier) still sees its
 // Alt keys first.

@@ -264,3 +264,35 @@ TEST(AltLetters, MnemonicsAndTheEditorsOwnAltCommandStillWork) {
   EXPECT_EQ(p.plain, std::vector<std::string>{"Zmieniono pola: MIEJSCE"});
   EXPECT_EQ(place->text(), QString::fromUtf8("Wrocławq"));
 }
+// The main window's menus by their mnemonics: logged out, "&Rekord" is hidden, so Alt+R opens
+// nothing and the search field keeps the keyboard (the hidden entry's mnemonic used to take it
+// into the menu bar and lose what was typed next); Alt+K opens "&Katalog"; logged in, Alt+R opens
+// "&Rekord".
+TEST(AltLetters, TheMainWindowsMenusOpenByTheirShownMnemonicsOnly) {
+  Program p;
+  ASSERT_TRUE(p.server.started());
+  p.window->show();
+  p.window->activateWindow();
+  ASSERT_TRUE(zuva_test::waitFor([&] { return QGuiApplication::focusWindow() == p.window->windowHandle(); }));
+  QLineEdit* search = p.window->Edit1;
+  search->setFocus();
+  ASSERT_FALSE(p.window->RekordMenu->menuAction()->isVisible());
+  QTest::keyClick(search, 'r', Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), search);
+  QTest::keyClick(QApplication::focusWidget(), 'q');
+  EXPECT_EQ(search->text(), "q");
+
+  QTest::keyClick(search, 'k', Qt::AltModifier);
+  EXPECT_TRUE(zuva_test::waitFor([&] { return p.window->KatalogMenu->isVisible(); }));
+  p.window->KatalogMenu->close();
+
+  p.login();
+  p.window->activateWindow();
+  ASSERT_TRUE(zuva_test::waitFor([&] { return QGuiApplication::focusWindow() == p.window->windowHandle(); }));
+  ASSERT_TRUE(p.window->RekordMenu->menuAction()->isVisible());
+  search->setFocus();
+  QTest::keyClick(search, 'r', Qt::AltModifier);
+  EXPECT_TRUE(zuva_test::waitFor([&] { return p.window->RekordMenu->isVisible(); }));
+  p.window->RekordMenu->close();
+  EXPECT_EQ(search->text(), "q");
+}
