@@ -26,12 +26,12 @@ class AltCharacterRule : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    // The window system's key press comes to the window first and then to the focused widget;
-    // the widget's copy is the one that would type.
     if (event->type() == QEvent::Shortcut) {
       auto* bar = qobject_cast<QMenuBar*>(watched);
       return bar && !opensAMenu(*bar, static_cast<QShortcutEvent*>(event)->key());
     }
+    // The window system's key press comes to the window first and then to the focused widget;
+    // the widget's copy is the one that would type.
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     if (qobject_cast<QMenu*>(watched) || qobject_cast<QMenuBar*>(watched)) return false;
     return isAltCharacter(*static_cast<QKeyEvent*>(event));
