@@ -5,16 +5,15 @@
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
-#include "platform/toolkit_language.h"
+#include "platform/program_setup.h"
 #include "windows/application.h"
 #include "wyszuk/bn_coder.h"
 #include "wyszuk/main_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName("WYSZUK_TCP");
-  // The toolkit's own dialogs speak Polish as the rest of the program does.
-  platform::installToolkitTranslation(app);
+  // Its name, the toolkit's Polish texts and the rule that Alt with a letter never types.
+  platform::setUpProgram(app, "WYSZUK_TCP");
   // The application object makes the program-wide objects (the shared converters among them)
   // before the first window and owns the destination catalogue for the run; this program also
   // converts to and from the BN notation and ISO 6937.

@@ -4,16 +4,15 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/toolkit_language.h"
 #include "platform/paths.h"
+#include "platform/program_setup.h"
 #include "windows/application.h"
 #include "windows/main/main_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName("ZUVA_TCP");
-  // The toolkit's own dialogs speak Polish as the rest of the program does.
-  platform::installToolkitTranslation(app);
+  // Its name, the toolkit's Polish texts and the rule that Alt with a letter never types.
+  platform::setUpProgram(app, "ZUVA_TCP");
   // The application object makes the program-wide objects before the first window, joins the
   // windows' parts up and owns the current catalogue for the run.
   windows::Application application;

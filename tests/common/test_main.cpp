@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/dialog_answer.h"
+#include "platform/alt_characters.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName("ZUVA_TCP");
+  // As both programs do at start, before any window: Alt with a letter never types.
+  platform::installAltCharacterRule(app);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
   ::testing::TestEventListener* printer = listeners.Release(listeners.default_result_printer());

@@ -4,9 +4,11 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTest>
 #include <QTextBlock>
 #include <gtest/gtest.h>
 
+#include "common/typing_keys.h"
 #include "forms/marker_memo.h"
 #include "forms/rich_memo.h"
 #include "platform/codepage.h"
@@ -222,6 +224,23 @@ TEST_F(MemoFixture, TypingTheMarkerOpensTheSubfieldMenu) {
   QApplication::sendEvent(&memo, &composed);
   EXPECT_EQ(memo.value(), "xc^a^b^bż"_cp);
   EXPECT_EQ(memo.textCursor().position(), 9);
+}
+
+// Under the program's rule for Alt: Alt and a letter types nothing into the memo, AltGr letters as
+// X delivers them on the Polish layout type theirs, and the subfield menu still takes its letter.
+TEST_F(MemoFixture, AltLettersTypeNothingAndAltGrLettersTheirPolishLetter) {
+  memo.LoadValue("x");
+  caretAt(1);
+  QTest::keyClick(&memo, 'r', Qt::AltModifier);
+  zuva_test::sendXKey(&memo, zuva_test::kAltR);
+  EXPECT_EQ(memo.value(), "x");
+  zuva_test::sendXKey(&memo, zuva_test::kAltGrA);
+  zuva_test::sendXKey(&memo, zuva_test::kAltGrShiftA);
+  EXPECT_EQ(memo.value(), "xąĄ"_cp);
+  type(&memo, "^");
+  ASSERT_NE(memo.subfieldMenu(), nullptr);
+  press(memo.subfieldMenu(), Qt::Key_A, Qt::NoModifier, "a");
+  EXPECT_EQ(memo.value(), "xąĄ^a"_cp);
 }
 
 TEST_F(MemoFixture, SubfieldMenuColumnsOfTen) {

@@ -271,6 +271,8 @@ TOknoEdycji::TOknoEdycji(HostCommandRoutine hostCommand)
   scaleMenu_ = new QMenu(this);
   scaleMenu_->setObjectName("ScaleMenu");
   buildMenus();
+  // Key preview: the window sees its keys before its controls, and before the program's rule
+  // for Alt+characters, which was installed at start (so is asked after this filter).
   qApp->installEventFilter(this);
 }
 
@@ -678,12 +680,8 @@ bool TOknoEdycji::eventFilter(QObject* watched, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   bool handled = false;
   forms::form_guarded([&] { handled = handle_key(key->key(), key->modifiers()); });
-  // The menus' mnemonics came first as shortcuts; an Alt+character that opened nothing must not
-  // be typed into the field (AltGr arrives with Ctrl on some systems and is left alone).
-  const Qt::KeyboardModifiers mods = key->modifiers();
-  if (!handled && (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !key->text().isEmpty() &&
-      key->text().at(0).isPrint())
-    handled = true;
+  // An Alt+character this window does not take goes on to the program's rule, which keeps it out
+  // of the field (platform/alt_characters.h).
   return handled;
 }
 
