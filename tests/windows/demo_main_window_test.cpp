@@ -545,17 +545,23 @@ std::unique_ptr<session::my_record> readAsTheDemoDoes(std::string_view text) {
   return retrieval::ReadIso2709(text, state, [](const std::string&) {});
 }
 
-// The MARC records of the demo's Z39.50 targets (idzebra's sample records, which yaz-ztest serves
-// too, and the Polish books of tests/fixtures); only bibliographic ones (kind "U"). Empty when
-// idzebra's examples are not installed.
-std::vector<std::string> demoMarcRecords() {
+// idzebra's sample MARC records, which the demo's Zebra target serves and yaz-ztest serves too;
+// empty when idzebra's examples are not installed.
+std::string zebraSampleRecords() {
   const QString sample = "/usr/share/doc/idzebra-2.0/examples/marc21/sample-marc.gz";
-  std::vector<std::string> out;
-  if (!QFile::exists(sample)) return out;
+  if (!QFile::exists(sample)) return "";
   QProcess gunzip;
   gunzip.start("gzip", {"-dc", sample});
-  if (!gunzip.waitForFinished(20000)) return out;
-  std::vector<std::string> files = {gunzip.readAllStandardOutput().toStdString()};
+  if (!gunzip.waitForFinished(20000)) return "";
+  return gunzip.readAllStandardOutput().toStdString();
+}
+
+// The MARC records of the demo's Z39.50 targets (idzebra's sample records and the Polish books of
+// tests/fixtures); only bibliographic ones (kind "U"). Empty without idzebra's examples.
+std::vector<std::string> demoMarcRecords() {
+  std::vector<std::string> out;
+  std::vector<std::string> files = {zebraSampleRecords()};
+  if (files[0].empty()) return out;
   for (const char* name : {"marc/polish_utf8.mrc", "marc/books_utf8.mrc"}) {
     std::ifstream in(zuva_test::fixture(name), std::ios::binary);
     files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -625,7 +631,16 @@ TEST(DemoRecords, EveryRecordOpensInTheClassicFormAndClosesWithoutAQuestion) {
 TEST(DemoMarcForm, ABookTakenFromTheZ3950TargetReopensUnchanged) {
   if (!zuva_test::ZebraServer::available()) GTEST_SKIP() << "zebrasrv is not installed";
   zuva_test::Watchdog watchdog(120, "a book taken from Zebra");
-  zuva_test::ZebraServer zebra({zuva_test::fixture("marc/polish_utf8.mrc")});
+  // The demo's Default database: idzebra's sample records, where installed, and the Polish book.
+  QTemporaryDir dir;
+  std::vector<std::string> files = {zuva_test::fixture("marc/polish_utf8.mrc")};
+  if (const std::string sample = zebraSampleRecords(); !sample.empty()) {
+    QFile f(dir.filePath("sample.mrc"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(sample.data(), qint64(sample.size()));
+    files.push_back(dir.filePath("sample.mrc").toStdString());
+  }
+  zuva_test::ZebraServer zebra(files);
   ASSERT_TRUE(zebra.started()) << zebra.log();
   struct Case {
     const char* database;
@@ -633,10 +648,12 @@ TEST(DemoMarcForm, ABookTakenFromTheZ3950TargetReopensUnchanged) {
     const char* language;  // the stored book's
     const char* shown;     // what its form shows for it
   };
-  const Case cases[] = {{"Default", "Q.1|!|T.1|Zażółć|", "pol", "polski"},
-                        {"utf8", "Q.1|@|T.1|Mickiewicz|", "pol", "polski"}};
+  std::vector<Case> cases = {{"Default", "Q.1|!|T.1|Zażółć|", "pol", "polski"},
+                             {"utf8", "Q.1|@|T.1|Mickiewicz|", "pol", "polski"}};
+  // "Computer processing of dynamic images from an Anger scintillation camera", the first hit.
+  if (files.size() > 1) cases.push_back({"Default", "Q.1|!|T.1|computer|", "eng", "angielski"});
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.database);
+    SCOPED_TRACE(c.question);
     DemoWindow demo({"--kind", "ZUVA3", "--marc-form"},
                     "[Z3950]\nquestion=" + std::string(c.question) + "\n[Z3950_KATALOG1]\nnazwa=Zebra\n"
                     "ip=127.0.0.1\nport=" + std::to_string(zebra.port()) + "\nbaza=" + c.database + "\nv=2\nq=2\n"
