@@ -7,13 +7,15 @@
  *   MIEJSCE 260 ^a              WYDAWCA 260 ^b          ROK 260 ^c (its first four digits)
  *   ISBN    020 ^a (its first word, without a qualifier such as "(oprawa)")
  *   H.1 ... H.5  the ^a of each 650
+ *   JEZYK   008/35-37, lower-cased, when it is three letters (not blanks or fill characters): a
+ *           MARC language code, as the demo catalogue's dictionary of languages holds them
  * A record without 245 is still converted, after a message through the routine the program gave.
  *
  * What it writes depends on the "do" of its settings section:
  *   do=A (any letters): one book of kind "A" for each record, for a letter-typed catalogue.
  *   do empty: a chain for a classic catalogue. A record in a series (490 ^a, else 830 ^a) gives
  *     the series first, as a record of its own (TYTUL the series title, ROK the book's year,
- *     DOK_IDT "SERIA:" + the title), then the book (DOK_IDT its 001, JEZYK 008/35-37). The
+ *     DOK_IDT "SERIA:" + the title), then the book (DOK_IDT its 001). The
  *     program links the book to the series, whether the series was saved now or found in the
  *     catalogue already.
  * A library file is loaded once however many sections name it, so one file serves one of the two:
@@ -87,7 +89,8 @@ static void year_of(const kdz_host* host, const kdz_record* in, char* year) {
 static void convert(const kdz_host* host, const kdz_record* in, kdz_record* out,
                     kdz_message_routine message, void* message_data) {
   static const char* const authors[] = {"100", "110", "111", "130"};
-  char a[TEXT_MAX], b[TEXT_MAX], title[2 * TEXT_MAX + 1], year[5];
+  char a[TEXT_MAX], b[TEXT_MAX], title[2 * TEXT_MAX + 1], year[5], language[4] = "";
+  const char* fixed = marc_text(host, in, "008", 1);
   size_t i, n;
   int k;
 
@@ -124,6 +127,11 @@ static void convert(const kdz_host* host, const kdz_record* in, kdz_record* out,
     snprintf(name, sizeof name, "H.%zu", i++);
     host->set_value(out, name, a);
   }
+  if (strlen(fixed) >= 38) {
+    for (i = 0; i < 3 && isalpha((unsigned char)fixed[35 + i]); ++i)
+      language[i] = (char)tolower((unsigned char)fixed[35 + i]);
+    if (i == 3) host->set_value(out, "JEZYK", language);
+  }
 }
 
 /* The book's series, for a chain: the ^a of 490, else of 830, into out; "" when none. */
@@ -135,10 +143,8 @@ static void series_of(const kdz_host* host, const kdz_record* in, char* out) {
 /* The series record and the book of one MARC record, parent first. */
 static void convert_chain(const kdz_host* host, const kdz_record* in, kdz_list* output,
                           kdz_message_routine message, void* message_data) {
-  char series[TEXT_MAX], idt[TEXT_MAX + 8], year[5], language[4] = "";
-  const char* fixed = marc_text(host, in, "008", 1);
+  char series[TEXT_MAX], idt[TEXT_MAX + 8], year[5];
   kdz_record* book;
-  size_t i;
 
   series_of(host, in, series);
   if (series[0]) {
@@ -153,12 +159,6 @@ static void convert_chain(const kdz_host* host, const kdz_record* in, kdz_list* 
   /* The control number as it stands: the program trims its blanks for the tab's caption. */
   host->set_value(book, "DOK_IDT", marc_text(host, in, "001", 1));
   convert(host, in, book, message, message_data);
-  /* The language code of 008 when it is three letters (not blanks or fill characters). */
-  if (strlen(fixed) >= 38) {
-    for (i = 0; i < 3 && isalpha((unsigned char)fixed[35 + i]); ++i)
-      language[i] = (char)tolower((unsigned char)fixed[35 + i]);
-    if (i == 3) host->set_value(book, "JEZYK", language);
-  }
 }
 
 /* Whether [section] of the settings file exists with an empty (or no) "do": the chain mode. Only

@@ -311,7 +311,8 @@ TEST(SampleConverter, MarcRecordsBecomeBooksOfTheDemoForm) {
                         {"TYTUL", "Zażółć gęślą jaźń ĄĆĘŁŃÓŚŹŻ"},
                         {"MIEJSCE", "Kraków"},
                         {"H.1", "Język polski"},
-                        {"H.2", "Ortografia"}}));
+                        {"H.2", "Ortografia"},
+                        {"JEZYK", "pol"}}));
   EXPECT_TRUE(book.Modified());
   EXPECT_EQ(output[1]->identifier, "A");
   EXPECT_EQ(output[1]->GetValue("TYTUL"), "");

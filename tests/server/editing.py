@@ -18,7 +18,10 @@ With --marc-form the server also offers the form "U" ("Rekord MARC") for records
 Z39.50 targets: its template holds L.1, 020Z.1.1.1.1, 100Z.1.1.1.1, 245Z.1.1.1.1, 260Z.1.1.1.1 and
 650Z.1.1.1.1 (values "^a... ^b..."); other MARC paths (tag + A/B/R/Z + ".1.1.n.1") are accepted and
 ignored. A U record is checked and stored as a book (A): AUTOR 100 ^a, TYTUL 245 ^a ^b, MIEJSCE,
-WYDAWCA, ROK 260 ^a ^b ^c (ROK its first four digits), ISBN 020 ^a (its first word), H.n each 650 ^a.
+WYDAWCA, ROK 260 ^a ^b ^c (ROK its first four digits), ISBN 020 ^a (its first word), H.n each 650 ^a,
+JEZYK the language code of 008/35-37 (lower-cased, as the sample converter reads it) when the
+dictionary of languages (101) holds it, else none: the book forms' language list offers every
+code of that dictionary and "none", so a book stored from a U record opens in its form unchanged.
 The form's own field ROK, when filled in, gives the year in place of 260 ^c (records of Z39.50
 targets often carry none).
 
@@ -220,10 +223,14 @@ class Editing:
             return found[0].rstrip(" :;,/").strip() if found else ""
         errors = [("Nieznane pole " + n, n) for n in values if not MARC_PATH.fullmatch(n) and n != "ROK"]
         year = re.search(r"\d{4}", sub("260", "c"))
+        fixed = values.get("008Z.1.1.1.1", "")
+        language = fixed[35:38].lower() if re.fullmatch(r"[A-Za-z]{3}", fixed[35:38]) else ""
+        languages = [c for c, _ in self.cat.data.get("dictionary", {}).get("101", [])]
         book = {"AUTOR": sub("100", "a"), "TYTUL": " ".join(t for t in (sub("245", "a"), sub("245", "b")) if t),
                 "MIEJSCE": sub("260", "a"), "WYDAWCA": sub("260", "b"),
                 "ROK": values.get("ROK", "").strip() or (year.group(0) if year else ""),
-                "ISBN": (sub("020", "a").split() or [""])[0]}
+                "ISBN": (sub("020", "a").split() or [""])[0],
+                "JEZYK": language if language in languages else ""}
         occurrences = sorted({int(m.group(1)) for n in values for m in [re.fullmatch(r"650Z\.1\.1\.(\d+)\.1", n)] if m})
         for i, n in enumerate([n for n in occurrences if sub("650", "a", n)]):
             book["H.%d" % (i + 1)] = sub("650", "a", n)

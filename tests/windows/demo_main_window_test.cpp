@@ -1,6 +1,7 @@
 // The demo catalogue as a librarian meets it through the main window, offscreen: "Szukaj" on the
-// index tabs of every kind of server, and linking a record to its parent with the server's own
-// program and its parameter form.
+// index tabs of every kind of server, linking a record to its parent with the server's own
+// program and its parameter form, and records (the demo's own, and books taken over from its
+// Z39.50 targets) that reopen in their forms unchanged.
 #include "windows/main/main_window.h"
 
 #include <QApplication>
@@ -19,11 +20,17 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QTreeWidget>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
+#include <set>
 
 #include "common/message_capture.h"
 #include "common/pdf_tools.h"
+#include "common/zebra_server.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
@@ -34,16 +41,22 @@
 #include "platform/printing.h"
 #include "printer/brevotan_printers.h"
 #include "printer/report_text_window.h"
+#include "retrieval/kdz_dll.h"
+#include "retrieval/marc_reader.h"
+#include "session/coder.h"
+#include "session/multi_ini.h"
 #include "session/zuva_files.h"
 #include "startup_test_util.h"
 #include "session/message_boxes.h"
 #include "session/tcp_edytor.h"
 #include "windows/application.h"
+#include "windows/editor/record_editor.h"
 #include "windows/import/kdz_window.h"
 #include "windows/links/link_choice.h"
 #include "windows/lookups/picker_windows.h"
 #include "windows/main/login_dialog.h"
 #include "catalogue/settings_loader.h"
+#include "windows/queries/z3950_window.h"
 #include "windows/tabs/tab_layer.h"
 
 using namespace windows;
@@ -496,3 +509,250 @@ TEST(DemoWorkFolder, APrintoutOfTheFirstRunIsThereInTheNext) {
     EXPECT_EQ(zuva_test::readBytes(pdf), printed);
   }
 }
+
+namespace {
+
+// The demo's records, by kind letter and number, as its records.txt holds them.
+std::vector<std::pair<char, int>> demoRecords() {
+  std::ifstream in(std::string(ZUVA_SOURCE_DIR) + "/tests/server/demo/records.txt");
+  std::vector<std::pair<char, int>> out;
+  const std::regex head(R"(\[([A-Z])(\d+)\]\s*)");
+  std::smatch m;
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_match(line, m, head)) out.emplace_back(m[1].str()[0], std::stoi(m[2].str()));
+  return out;
+}
+
+// Opens the record in the editor with its form and closes it with nothing typed: the caption of
+// the tab when the editor asked whether to save it (or could not open it), else empty.
+std::string askedOnClosing(DemoWindow& demo, const std::string& form, const std::string& identifier) {
+  TOknoEdycji& editor = demo.app.OknoEdycji();
+  demo.boxes.clear();
+  editor.open_record_of_form(form, identifier);
+  if (editor.count() != 1) return identifier + ": not opened " + (demo.boxes.empty() ? "" : demo.boxes.back());
+  const std::string caption = platform::cp1250ToUtf8(editor.active()->caption());
+  demo.answer = session::ID_NO;
+  editor.close_record();
+  demo.answer = session::ID_OK;
+  if (editor.count() != 0) return caption + ": not closed";
+  return demo.boxes.empty() ? std::string() : caption + ": " + demo.boxes.front();
+}
+
+// A MARC record as the demo's Z39.50 windows read it (UTF-8 shown as UTF-8).
+std::unique_ptr<session::my_record> readAsTheDemoDoes(std::string_view text) {
+  retrieval::MarcReaderState state;
+  state.charset = &session::utf_to_win();
+  return retrieval::ReadIso2709(text, state, [](const std::string&) {});
+}
+
+// idzebra's sample MARC records, which the demo's Zebra target serves and yaz-ztest serves too;
+// empty when idzebra's examples are not installed.
+std::string zebraSampleRecords() {
+  const QString sample = "/usr/share/doc/idzebra-2.0/examples/marc21/sample-marc.gz";
+  if (!QFile::exists(sample)) return "";
+  QProcess gunzip;
+  gunzip.start("gzip", {"-dc", sample});
+  if (!gunzip.waitForFinished(20000)) return "";
+  return gunzip.readAllStandardOutput().toStdString();
+}
+
+// The MARC records of the demo's Z39.50 targets (idzebra's sample records and the Polish books of
+// tests/fixtures); only bibliographic ones (kind "U"). Empty without idzebra's examples.
+std::vector<std::string> demoMarcRecords() {
+  std::vector<std::string> out;
+  std::vector<std::string> files = {zebraSampleRecords()};
+  if (files[0].empty()) return out;
+  for (const char* name : {"marc/polish_utf8.mrc", "marc/books_utf8.mrc"}) {
+    std::ifstream in(zuva_test::fixture(name), std::ios::binary);
+    files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (const std::string& data : files)
+    for (std::string_view text : retrieval::SplitMarcFile(data))
+      if (readAsTheDemoDoes(text)->identifier == "U") out.emplace_back(text);
+  return out;
+}
+
+// Saves the editor's active tab; refused for want of a year (the targets' records often carry
+// none), it is saved again with a year typed into the form's year field "ROK". The new record's
+// identifier, or empty when the server refused it (the refusal in refusal; the tab is then closed
+// unsaved).
+std::string saveTaken(DemoWindow& demo, std::string& refusal) {
+  TOknoEdycji& editor = demo.app.OknoEdycji();
+  const std::size_t saved = editor.recentlySaved().size();
+  editor.save_record();
+  if (editor.count() == 1 && editor.active()->errorsMemo()->toPlainText() == "Rok wydania jest wymagany") {
+    if (auto* year = editor.active()->findChild<QLineEdit*>("ROK")) year->setText("1990");
+    editor.save_record();
+  }
+  if (editor.count() == 0) return editor.recentlySaved().size() > saved ? editor.recentlySaved().back() : "";
+  refusal = editor.active()->errorsMemo()->toPlainText().toStdString();
+  demo.answer = session::ID_NO;
+  editor.close_record();
+  demo.answer = session::ID_OK;
+  return "";
+}
+
+// Every record of the demo opened in its form and closed with nothing typed asks nothing: each
+// value the catalogue holds is one its form can show as it is (the language list of the book and
+// article forms holds every language the records have).
+void everyRecordReopensUnchanged(const std::string& kind) {
+  const auto records = demoRecords();
+  ASSERT_GT(records.size(), 200u);
+  const bool classic = kind == "ZUVA1";
+  DemoWindow demo({"--kind", kind, "--marc-form"});
+  ASSERT_TRUE(demo.server.started());
+  demo.login();
+  session::zuva_files* files = demo.app.Session();
+  ASSERT_NE(files, nullptr);
+  std::vector<std::string> asked;
+  for (const auto& [letter, number] : records) {
+    // A classic server numbers the articles from 1001, and has one form for every record.
+    const std::string shown = classic ? std::to_string(letter == 'B' ? 1000 + number : number)
+                                      : letter + std::to_string(number);
+    const std::string said =
+        askedOnClosing(demo, classic ? "" : std::string(1, letter), files->DisplayToRecordNumber(shown));
+    if (!said.empty()) asked.push_back(said);
+  }
+  EXPECT_EQ(asked, std::vector<std::string>{});
+  demo.app.OknoEdycji().end_edit_session();
+}
+
+}  // namespace
+
+TEST(DemoRecords, EveryRecordOpensInItsFormAndClosesWithoutAQuestion) { everyRecordReopensUnchanged("ZUVA3"); }
+
+TEST(DemoRecords, EveryRecordOpensInTheClassicFormAndClosesWithoutAQuestion) {
+  everyRecordReopensUnchanged("ZUVA1");
+}
+
+// A book taken over from the demo's Zebra target with "Pobierz" into the MARC form "U" and saved
+// is a book of the catalogue in the language its MARC record names; opened again in the book form
+// and closed with nothing typed, it asks nothing.
+TEST(DemoMarcForm, ABookTakenFromTheZ3950TargetReopensUnchanged) {
+  if (!zuva_test::ZebraServer::available()) GTEST_SKIP() << "zebrasrv is not installed";
+  zuva_test::Watchdog watchdog(120, "a book taken from Zebra");
+  // The demo's Default database: idzebra's sample records, where installed, and the Polish book.
+  QTemporaryDir dir;
+  std::vector<std::string> files = {zuva_test::fixture("marc/polish_utf8.mrc")};
+  if (const std::string sample = zebraSampleRecords(); !sample.empty()) {
+    QFile f(dir.filePath("sample.mrc"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(sample.data(), qint64(sample.size()));
+    files.push_back(dir.filePath("sample.mrc").toStdString());
+  }
+  zuva_test::ZebraServer zebra(files);
+  ASSERT_TRUE(zebra.started()) << zebra.log();
+  struct Case {
+    const char* database;
+    const char* question;  // the query form's answer
+    const char* language;  // the stored book's
+    const char* shown;     // what its form shows for it
+  };
+  std::vector<Case> cases = {{"Default", "Q.1|!|T.1|Zażółć|", "pol", "polski"},
+                             {"utf8", "Q.1|@|T.1|Mickiewicz|", "pol", "polski"}};
+  // "Computer processing of dynamic images from an Anger scintillation camera", the first hit.
+  if (files.size() > 1) cases.push_back({"Default", "Q.1|!|T.1|computer|", "eng", "angielski"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.question);
+    DemoWindow demo({"--kind", "ZUVA3", "--marc-form"},
+                    "[Z3950]\nquestion=" + std::string(c.question) + "\n[Z3950_KATALOG1]\nnazwa=Zebra\n"
+                    "ip=127.0.0.1\nport=" + std::to_string(zebra.port()) + "\nbaza=" + c.database + "\nv=2\nq=2\n"
+                    "[Z3950_FORMAT1]\nnazwa=Opis\nU=" + ZUVA_SOURCE_DIR + "/tests/server/demo/z3950/U.scr\n");
+    ASSERT_TRUE(demo.server.started());
+    demo.login();
+    TOknoZ3950& z = demo.app.OknoZ3950();
+    z.Pokaz();
+    zuva_test::whenModalShown([](QWidget*) { forms::TOknoParametrow::instance().executeButton()->click(); });
+    z.ZapytanieClick();
+    ASSERT_NE(z.browser(), nullptr) << (demo.boxes.empty() ? std::string() : demo.boxes.back());
+    ASSERT_FALSE(z.browser()->cells().empty());
+    z.browser()->cells().front()->LMclick();
+    ASSERT_TRUE(z.fetchButton()->isEnabled());
+    z.fetchButton()->click();
+    TOknoEdycji& editor = demo.app.OknoEdycji();
+    ASSERT_EQ(editor.count(), 1);
+    EXPECT_EQ(editor.active()->formName(), "U");
+    std::string refusal;
+    const std::string book = saveTaken(demo, refusal);
+    ASSERT_FALSE(book.empty()) << refusal;
+
+    editor.open_record_of_form("A", book);
+    ASSERT_EQ(editor.count(), 1);
+    EXPECT_EQ(editor.active()->record().GetValue("JEZYK"), c.language);
+    auto* language = editor.active()->findChild<QComboBox*>("JEZYK");
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(language->currentText(), QString::fromUtf8(c.shown));
+    EXPECT_FALSE(editor.active()->record().Modified());
+    demo.boxes.clear();
+    demo.answer = session::ID_CANCEL;
+    editor.close_record();
+    demo.answer = session::ID_OK;
+    EXPECT_EQ(editor.count(), 0);
+    EXPECT_EQ(demo.boxes, std::vector<std::string>{});
+    z.hide();
+    editor.end_edit_session();
+  }
+}
+
+#ifdef ZUVA_SAMPLE_CONVERTER
+// Every bibliographic record of the demo's Z39.50 targets, taken over as "Pobierz" takes it (a new
+// record of the MARC form "U") and as "Konwertuj" does through the sample converter (a book of
+// the book form), saved, then opened again in the book form and closed with nothing typed: no
+// question. The languages the targets' records name are the ones the book form lists, or none.
+TEST(DemoMarcForm, EveryRecordOfTheTargetsTakenOverReopensUnchanged) {
+  const auto marc = demoMarcRecords();
+  if (marc.empty()) GTEST_SKIP() << "idzebra's examples are not installed";
+  ASSERT_GT(marc.size(), 20u);
+  zuva_test::Watchdog watchdog(280, "the records of the targets taken over");
+  std::vector<std::string> asked, refused;
+  std::set<std::string> languages;
+  for (const bool converted : {false, true}) {
+    SCOPED_TRACE(converted ? "Konwertuj" : "Pobierz");
+    DemoWindow demo({"--kind", "ZUVA3", "--marc-form"});  // a fresh catalogue: each book is new to it
+    ASSERT_TRUE(demo.server.started());
+    demo.login();
+    TOknoEdycji& editor = demo.app.OknoEdycji();
+    startup_test::writeSettings(demo.folder.file("KONWERTER.INI"),
+                                std::string("[KONWERTER1]\ndll=") + ZUVA_SAMPLE_CONVERTER + "\nz=U\ndo=AB\n");
+    session::TMultiIniFile ini(demo.folder.file("KONWERTER.INI"));
+    retrieval::ConverterList converters;
+    converters.LoadConverters(ini, [](const std::string&) {}, "/");
+    ASSERT_EQ(converters.converters().size(), 1u);
+    int saved = 0;
+    for (const std::string& text : marc) {
+      const auto record = readAsTheDemoDoes(text);
+      const std::string title = platform::cp1250ToUtf8(record->GetValue("245Z.1.1.1.1")).substr(0, 40);
+      if (converted) {
+        retrieval::RecordList input, output;
+        input.push_back(readAsTheDemoDoes(text));
+        ASSERT_TRUE(retrieval::Translate(converters.converters()[0], input, output, [](const std::string&) {}));
+        ASSERT_EQ(output.size(), 1u);
+        editor.import_record("#" + output[0]->identifier, output[0]->identifier, *output[0]);
+      } else {
+        editor.new_record_of_form("U", record.get());
+      }
+      ASSERT_EQ(editor.count(), 1) << title;
+      std::string refusal;
+      const std::string book = saveTaken(demo, refusal);
+      if (book.empty()) {
+        // The same book twice among the targets' records: the catalogue has it already.
+        if (refusal.rfind("Taki rekord już jest", 0) != 0) refused.push_back(title + ": " + refusal);
+        continue;
+      }
+      ++saved;
+      const std::string said = askedOnClosing(demo, "A", book);
+      if (!said.empty()) asked.push_back(title + ": " + said);
+      std::unique_ptr<session::my_record> stored = editor.EditClient()->edit_request_open(book);
+      ASSERT_NE(stored, nullptr);
+      languages.insert(stored->GetValue("JEZYK"));
+      editor.EditClient()->edit_request_close(book, platform::showPlainMessage);
+    }
+    EXPECT_GT(saved, 20);
+    editor.end_edit_session();
+  }
+  EXPECT_EQ(asked, std::vector<std::string>{});
+  EXPECT_EQ(refused, std::vector<std::string>{});
+  // English, Polish and ancient Greek; a record whose 008 names none has none.
+  EXPECT_EQ(languages, (std::set<std::string>{"", "eng", "grc", "pol"}));
+}
+#endif
