@@ -98,7 +98,7 @@ TEST_F(CardTool, CardsSettingsAndResolutions) {
       {{"--settings", settings, "--set", "wymiary karty/SZEROKOŚĆ=100", twoCards},
        "measures\tp=3.78 W=378 Ht=284 L=19 R=11 T=11 B=0 RS=57 g=1.00 f=1.0000", {}},
       {{"--set", "Wymiary Karty/Szerokość=0", "--set", "Wymiary Karty/Wysokość=5000", twoCards},
-       "measures\tp=3.78 W=4 Ht=3780 L=11 R=11 T=11 B=0 RS=57 g=1.00 f=1.0000", {}},
+       "measures\tp=3.78 W=302 Ht=374 L=11 R=11 T=11 B=0 RS=57 g=1.00 f=1.0000", {}},
       {{"--screen-dpi", "120", twoCards},
        "measures\tp=4.72 W=519 Ht=354 L=14 R=14 T=14 B=0 RS=71 g=1.00 f=1.0000", {}},
       {{"--printer-dpi", "300", twoCards},
@@ -318,6 +318,21 @@ TEST_F(CardTool, ExtremeSettingsEndBoundedAndATinyFontKeepsEveryWord) {
       EXPECT_TRUE(y1 >= 0 && y2 <= 300 * 75 / 25) << set.front() << " " << rect;
     }
   }
+
+  // Fonts of 2000000000 and 50000 pt are held to 512: the card's lines stay on it, and what does
+  // not fit is reported.
+  const ToolRun huge = run({"--measure", "fixed", "--set", "Paragraf/Wielkosc Czcionki=2000000000", "--set",
+                            "Hasło/Wielkosc Czcionki=50000", central});
+  ASSERT_EQ(huge.code, 0) << huge.err;
+  for (const char* kind : {"H\t", "P\t", "F\t"}) {
+    for (const std::string& line : linesOf(huge.out, kind)) {
+      std::istringstream fields(line.substr(2));
+      int x, y;
+      fields >> x >> y;
+      EXPECT_TRUE(y >= 0 && y <= 284) << line;
+    }
+  }
+  EXPECT_FALSE(linesOf(huge.out, "message\t").empty()) << huge.out;
 
   std::string para;
   for (int w = 0; w < 600; ++w) para += (w ? " w" : "w") + std::to_string(w);
