@@ -70,10 +70,25 @@ TEST_F(CardTool, SmallCardListsMeasuresLinesAndMessages) {
             "P\t12\t54\t<L>koniec</X>\n"
             "U\t405\t239\t<L>821.162.1</X>\n"
             "I\t13\t255\t<L>I-1234</X>\n"
-            "message\tTekst \"" + std::string(70, 'x') +
-                " \" jest zbyt duży i zostanie pominięty \\r\\nZmniejsz wielkość czcionki\n");
+            "message\tTekst \"" + std::string(60, 'x') +
+                "…\" jest zbyt duży i zostanie pominięty \\r\\nZmniejsz wielkość czcionki\n");
   // From standard input the same.
   EXPECT_EQ(run({"--measure", "fixed", "-"}, kSmallCard).out, r.out);
+}
+
+// A card that drops a thousand words lists the one box the card window would show: the first
+// messages and the count of the rest.
+TEST_F(CardTool, MessagesAreListedAsTheirOneBox) {
+  std::string words;
+  for (int i = 0; i < 1000; ++i) words += std::string(70, 'x') + std::to_string(i) + " ";
+  const ToolRun r = run({"--measure", "fixed", file("slowa.txt", "[KARTA]\n[PARAGRAF]\n<A>a " + words + "b</X>\n")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto messages = linesOf(r.out, "message\t");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].starts_with("message\tTekst \"" + std::string(60, 'x') + "…\" jest zbyt duży")) << messages[0];
+  EXPECT_TRUE(messages[0].ends_with("\\nDalszych komunikatów: 980")) << messages[0];
+  EXPECT_LT(messages[0].size(), 3000u);
+  EXPECT_EQ(linesOf(r.out, "P\t").size(), 2u);
 }
 
 TEST_F(CardTool, CardsSettingsAndResolutions) {
