@@ -420,7 +420,7 @@ void CardLayouter::branches(int& i) {
     std::string mark = StripWrapper(line);
     std::string trimmed = TrimCard(mark);
     mark = UsunZbedneSpacje(trimmed + std::string(mark.size() - trimmed.size(), '_'));
-    if (height(mark, font) > rh || width(mark, font) > cw) {
+    if (height(mark, font) > rh || wider(mark, font, cw)) {
       error("Oznaczenia filii są zbyt duże - zmniejsz wielkość czcionki\r\n Oznaczenie "_cp +
             quoted(mark) + " zostanie pominięte"_cp);
     } else {
