@@ -1,8 +1,11 @@
-// Card layout over one long paragraph (1 MB and 4 MB of short words, and one 4 MB word): the
-// splitting into pieces and the layout of the whole card with the fixed measurer, so that the
-// figures show the layout's own work. Prints the time and the laid-out lines of each. Run by hand
-// from the release build (build-release/bin/bench_card).
+// Card layout over long descriptions: paragraphs of 1 MB and 4 MB of short words, one 4 MB word,
+// a 20 KB URL and a thousand words too wide for a line. Each is split into pieces and laid out
+// with the fixed measurer, so that the figures show the layout's own work; the 4 MB word is laid
+// out once more measured in the preview's fonts, as the card window measures. Prints the time,
+// the laid-out lines and pages, how many messages the layout gave and the size of the one box
+// they make. Run by hand from the release build (build-release/bin/bench_card).
 #include <QGuiApplication>
+#include <QImage>
 
 #include <chrono>
 #include <cstdio>
@@ -28,23 +31,48 @@ int main(int argc, char** argv) {
     for (int i = 0; text.size() < bytes; ++i) text += "ab" + std::to_string(i % 100) + " ";
     return text;
   };
+  std::string tooWide;
+  for (int i = 0; i < 1000; ++i) tooWide += std::string(200, char('a' + i % 26)) + " ";
+  std::string url = "http://example.org/";
+  while (url.size() < 20 << 10) url += "katalog/";
+
   printer::CardSettings settings;
   settings.cardWidth = 200;
   const printer::CardGeometry geometry = printer::MakeCardGeometry(settings, 96, 96, false);
-  const printer::FixedCardMeasurer measurer;
-  for (const auto& [name, text] :
-       {std::pair<const char*, std::string>{"words 1 MB", words(1 << 20)},
-        {"words 4 MB", words(4 << 20)},
-        {"one word 4 MB", std::string(4 << 20, 'x')}}) {
+  const printer::FixedCardMeasurer fixed;
+  // The preview's canvas: a bitmap at the screen's 96 dpi.
+  QImage preview(1, 1, QImage::Format_Mono);
+  preview.setDotsPerMeterX(3780);
+  preview.setDotsPerMeterY(3780);
+  const printer::FontCardMeasurer fonts(&preview);
+
+  struct Case {
+    const char* name;
+    std::string text;
+    const printer::CardMeasurer* measurer;
+  };
+  const std::vector<Case> cases = {
+      {"words 1 MB", words(1 << 20), &fixed},
+      {"words 4 MB", words(4 << 20), &fixed},
+      {"one word 4 MB", std::string(4 << 20, 'x'), &fixed},
+      {"one word 4 MB, fonts", std::string(4 << 20, 'x'), &fonts},
+      {"URL 20 KB", "przed " + url + " po", &fixed},
+      {"1000 too wide", tooWide, &fixed},
+  };
+  for (const Case& c : cases) {
     auto start = std::chrono::steady_clock::now();
-    const std::size_t pieces = printer::DzielLinie(text, " ", ",", "", "").size();
+    const std::size_t pieces = printer::DzielLinie(c.text, " ", ",", "", "").size();
     const double split = Seconds(start);
+    const std::vector<std::string> card = {"[KARTA]", "[PARAGRAF]", "<A>" + c.text + "</X>"};
+    // The messages one by one, then the layout as the card window runs it, with its one box.
+    std::size_t messages = 0;
+    printer::LayOutCard(card, 1, settings, geometry, *c.measurer, [&messages](const std::string&) { ++messages; });
+    std::string box;
     start = std::chrono::steady_clock::now();
-    const printer::CardLayoutResult card = printer::LayOutCard(
-        {"[KARTA]", "[PARAGRAF]", "<A>" + text + "</X>"}, 1, settings, geometry, measurer,
-        [](const std::string&) {});
-    std::printf("%-14s split %.3f s (%zu pieces)  layout %.3f s (%zu lines, %d pages)\n", name, split, pieces,
-                Seconds(start), card.lines.size(), card.pages);
+    const printer::CardLayoutResult laid = printer::LayOutCardShown(
+        card, 1, settings, geometry, *c.measurer, [&box](const std::string& shown) { box = shown; });
+    std::printf("%-21s split %.3f s (%zu pieces)  layout %.3f s (%zu lines, %d pages)  %zu messages, box %zu bytes\n",
+                c.name, split, pieces, Seconds(start), laid.lines.size(), laid.pages, messages, box.size());
   }
   return 0;
 }

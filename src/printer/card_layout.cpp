@@ -1,5 +1,6 @@
 #include "printer/card_layout.h"
 
+#include "forms/capped_messages.h"
 #include "platform/codepage.h"
 #include "platform/graphics.h"
 #include "session/message_boxes.h"
@@ -20,16 +21,13 @@ int rnd(double v) { return int(platform::roundHalfEven(v)); }
 // The most text a laid-out line holds (its wrapper takes the rest of the line's cap).
 constexpr std::size_t kLineText = kCardLineMax - 7;
 
-// Each piece, a piece longer than a line holds in parts that fit: text is split, never cut, and
-// nothing longer than a line is ever measured.
-void forEachCapped(const std::vector<std::string>& pieces, const std::function<void(const std::string&)>& fn) {
-  for (const std::string& piece : pieces) {
-    if (piece.size() <= kLineText) {
-      fn(piece);
-      continue;
-    }
-    for (std::size_t at = 0; at < piece.size(); at += kLineText) fn(piece.substr(at, kLineText));
-  }
+// The most of a text a message quotes: a piece or a line may run to megabytes.
+constexpr std::size_t kQuoted = 60;
+
+// The text as a message quotes it: its first characters and "…" (CP1250) when there is more.
+std::string quoted(std::string_view text) {
+  if (text.size() <= kQuoted) return std::string(text);
+  return std::string(text.substr(0, kQuoted)) + '\x85';
 }
 
 bool contains(std::string_view line, std::string_view what) {
@@ -54,6 +52,14 @@ class CardLayouter {
   int width(std::string_view text, const CardFont& f) const { return m_.textWidth(text, f); }
   int height(std::string_view text, const CardFont& f) const { return m_.textHeight(text, f); }
   void error(const std::string& text) const { errors_(text); }
+  // Whether the text is wider than the limit. Widths grow with the text, so a long text is
+  // measured by growing beginnings: a word of megabytes is found too wide by its first
+  // characters, and a text that fits is measured at most about twice over.
+  bool wider(std::string_view text, const CardFont& f, int limit) const {
+    for (std::size_t n = 4 * kLineText; n < text.size(); n *= 2)
+      if (width(text.substr(0, n), f) > limit) return true;
+    return width(text, f) > limit;
+  }
 
   bool endsSection(int i) const { return Eos(t_[i]) || Eok(t_[i]); }
   // The current line holds the header and belongs to this card.
@@ -174,23 +180,37 @@ void CardLayouter::pass() {
 
 void CardLayouter::fill(const std::vector<std::string>& pieces, const CardFont& font,
                         const Width& lineWidth, const Emit& emitLine, bool report) const {
+  // Lines are filled by width; a line that would pass what a laid-out line holds ends at the
+  // piece before, so that text is split between pieces, never cut.
   std::string line;
-  forEachCapped(pieces, [&](const std::string& piece) {
+  for (const std::string& piece : pieces) {
     for (;;) {
-      std::string candidate = line + piece;
-      if (candidate.size() <= kLineText && width(candidate, font) <= lineWidth()) {
-        line = std::move(candidate);
-        break;
+      const int room = lineWidth();
+      const bool holds = line.size() + piece.size() <= kLineText;
+      if (holds) {
+        std::string candidate = line + piece;
+        if (width(candidate, font) <= room) {
+          line = std::move(candidate);
+          break;
+        }
       }
       if (!line.empty()) {
         emitLine(line);
         line.clear();
         continue;  // the same piece on a new line
       }
-      if (report) error("Tekst \""_cp + piece + "\" jest zbyt duży i zostanie pominięty \r\nZmniejsz wielkość czcionki"_cp);
+      // The piece alone: a piece longer than a line holds that fits the width goes on in parts
+      // (the last part begins the next line); one too wide is dropped whole.
+      if (!holds && !wider(piece, font, room)) {
+        std::size_t at = 0;
+        for (; piece.size() - at > kLineText; at += kLineText) emitLine(piece.substr(at, kLineText));
+        line = piece.substr(at);
+      } else if (report) {
+        error("Tekst \""_cp + quoted(piece) + "\" jest zbyt duży i zostanie pominięty \r\nZmniejsz wielkość czcionki"_cp);
+      }
       break;
     }
-  });
+  }
   if (!line.empty()) emitLine(line);
 }
 
@@ -209,7 +229,7 @@ void CardLayouter::callNumbers(int& i, int yStart) {
       y += h;
       widest = std::max(widest, width(text, font) + rnd((geo_.R + geo_.RS) * g()));
     } else if (page_ == 1) {
-      error("Sygnatury są zbyt duże - zmniejsz wielkość czcionki\r\n Sygnatura "_cp + StripWrapper(line) +
+      error("Sygnatury są zbyt duże - zmniejsz wielkość czcionki\r\n Sygnatura "_cp + quoted(StripWrapper(line)) +
             " zostanie pominięta"_cp);
     }
   });
@@ -236,7 +256,7 @@ void CardLayouter::heading(int& i, int& y) {
            },
            page_ == 1);  // the heading repeated on a continuation page was reported already
     } else if (page_ == 1) {
-      error("Hasła są zbyt duże - zmniejsz wielkość czcionki\r\n Hasło "_cp + StripWrapper(line) +
+      error("Hasła są zbyt duże - zmniejsz wielkość czcionki\r\n Hasło "_cp + quoted(StripWrapper(line)) +
             " zostanie pominięte"_cp);
     }
   });
@@ -313,20 +333,8 @@ int CardLayouter::sectionHeight(int from, int gap, std::string_view a, std::stri
   int total = 0;
   for (int i = std::max(from, 0); i < n_ && !endsSection(i); ++i) {
     std::string text = t_[i].starts_with("<L>") ? StripWrapper(t_[i]) : t_[i];
-    std::string line;
-    forEachCapped(DzielLinie(text, a, b, c, d), [&](const std::string& piece) {
-      for (;;) {
-        std::string candidate = line + piece;
-        if (candidate.size() <= kLineText && width(candidate, font) <= lineWidth) {
-          line = std::move(candidate);
-          break;
-        }
-        if (line.empty()) break;  // too wide alone: counts nothing
-        total += height(line, font) + gapPx;
-        line.clear();
-      }
-    });
-    if (!line.empty()) total += height(line, font) + gapPx;
+    fill(DzielLinie(text, a, b, c, d), font, [lineWidth] { return lineWidth; },
+         [&](const std::string& line) { total += height(line, font) + gapPx; }, false);
   }
   return total;
 }
@@ -412,9 +420,9 @@ void CardLayouter::branches(int& i) {
     std::string mark = StripWrapper(line);
     std::string trimmed = TrimCard(mark);
     mark = UsunZbedneSpacje(trimmed + std::string(mark.size() - trimmed.size(), '_'));
-    if (height(mark, font) > rh || width(mark, font) > cw) {
+    if (height(mark, font) > rh || wider(mark, font, cw)) {
       error("Oznaczenia filii są zbyt duże - zmniejsz wielkość czcionki\r\n Oznaczenie "_cp +
-            mark + " zostanie pominięte"_cp);
+            quoted(mark) + " zostanie pominięte"_cp);
     } else {
       // X and Y hold the cell's column and row.
       GenLine(out_, mark, column, row, 'F', false, 1.0);
@@ -490,14 +498,19 @@ CardLayoutResult LayOutCard(const std::vector<std::string>& text, int n,
                             const CardSettings& settings, const CardGeometry& geometry,
                             const CardMeasurer& measurer, const CardErrorSink& errors) {
   if (errors) return CardLayouter(text, settings, geometry, measurer, errors).run(n);
-  // The user sees one box for the layout with everything it left out, not one per word.
-  std::string shown;
-  const CardLayoutResult result =
-      CardLayouter(text, settings, geometry, measurer, [&shown](const std::string& message) {
-        if (!shown.empty()) shown += "\r\n";
-        shown += message;
-      }).run(n);
-  if (!shown.empty()) session::ShowError(shown);
+  return LayOutCardShown(text, n, settings, geometry, measurer,
+                         [](const std::string& box) { session::ShowError(box); });
+}
+
+CardLayoutResult LayOutCardShown(const std::vector<std::string>& text, int n,
+                                 const CardSettings& settings, const CardGeometry& geometry,
+                                 const CardMeasurer& measurer, const CardErrorSink& show) {
+  // The user sees one box for the layout with what it left out, not one per word, and a bounded
+  // one: a card of a thousand words too wide shows the first of them and how many more there are.
+  forms::CappedMessages box(show);
+  const CardErrorSink sink = box.hook();
+  CardLayoutResult result = CardLayouter(text, settings, geometry, measurer, sink).run(n);
+  box.flush();
   return result;
 }
 

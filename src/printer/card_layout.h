@@ -127,11 +127,20 @@ struct CardLayoutResult {
 using CardErrorSink = std::function<void(const std::string& text)>;
 
 // Lays card n (from 1) of the card text out. A card that is not there gives found == false and
-// no lines. Texts that do not fit are reported through errors, one call each, and left out; without
-// errors, everything the layout left out is shown together in one error box. The layout never
-// fails otherwise.
+// no lines. Texts that do not fit are reported through errors, one call each, and left out: a
+// piece too wide for a line is dropped whole, and a message quotes at most the first 60
+// characters of its text, "…" standing for the rest. Without errors, what the layout left out is
+// shown in one error box (see LayOutCardShown). The layout never fails otherwise.
 CardLayoutResult LayOutCard(const std::vector<std::string>& text, int n,
                             const CardSettings& settings, const CardGeometry& geometry,
                             const CardMeasurer& measurer, const CardErrorSink& errors = {});
+
+// The same, the messages gathered into the one text the card window's error box shows: the
+// first of them one a line and, when there were more, "Dalszych komunikatów: " and how many
+// (forms::CappedMessages). show gets that text once, after the layout, and nothing when nothing
+// was left out.
+CardLayoutResult LayOutCardShown(const std::vector<std::string>& text, int n,
+                                 const CardSettings& settings, const CardGeometry& geometry,
+                                 const CardMeasurer& measurer, const CardErrorSink& show);
 
 }  // namespace printer

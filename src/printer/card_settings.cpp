@@ -108,7 +108,8 @@ bool WriteCardSettingsFile(const std::string& folder, const CardSettings& settin
 
 void MendCardSettings(CardSettings& s) {
   // The preview divides the card's width by the columns; no copies would print nothing and look
-  // like success; a card of 0 mm makes an empty bitmap and one of metres one too large to allocate.
+  // like success; a card of 0 mm makes an empty bitmap and one of metres one too large to
+  // allocate; a font taller than the card lays every line off it.
   const auto clamp = [](int& value, CardSettingRange range) { value = std::clamp(value, range.lo, range.hi); };
   clamp(s.branchColumns, kBranchColumnsRange);
   clamp(s.branchRows, kBranchRowsRange);
@@ -118,8 +119,10 @@ void MendCardSettings(CardSettings& s) {
   clamp(s.callNumberMargin, kCallNumberMarginRange);
   clamp(s.printOffsetLeft, kPrintOffsetRange);
   clamp(s.printOffsetTop, kPrintOffsetRange);
-  s.cardWidth = std::clamp(s.cardWidth, 1, 1000);
-  s.cardHeight = std::clamp(s.cardHeight, 1, 1000);
+  clamp(s.cardWidth, kCardWidthRange);
+  clamp(s.cardHeight, kCardHeightRange);
+  for (CardFont* font : {&s.headingFont, &s.callNumberFont, &s.paragraphFont, &s.udcFont, &s.inventoryFont, &s.branchFont})
+    clamp(font->size, kFontSizeRange);
 }
 
 }  // namespace printer

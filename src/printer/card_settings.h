@@ -49,18 +49,18 @@ bool WriteCardSettings(session::IniFile& ini, const CardSettings& settings);
 // The same for "Zuva_kar.ini" in the folder, made when missing.
 bool WriteCardSettingsFile(const std::string& folder, const CardSettings& settings);
 
-// What the settings dialog lets the user enter.
+// What the settings dialog lets the user enter; a font's size is the font dialog's (1 to 512 pt).
 struct CardSettingRange {
   int lo, hi;
 };
 inline constexpr CardSettingRange kCardWidthRange{80, 200}, kCardHeightRange{20, 99}, kMarginRange{0, 50},
     kCallNumberMarginRange{0, 20}, kPrintOffsetRange{0, 300}, kBranchRowsRange{1, 6}, kBranchRowHeightRange{1, 10},
-    kBranchColumnsRange{1, 6}, kCopiesRange{1, 100};
+    kBranchColumnsRange{1, 6}, kCopiesRange{1, 100}, kFontSizeRange{1, 512};
 
 // Brings the values a hand-edited file may hold into what the dialog lets the user enter, so
-// that the layout, preview and print never work with a margin of -2^31, no branch rows or a
-// branch table of 100000 rows of 100 m. The card's width and height are only held to 1 to 1000
-// mm: a card outside the dialog's sizes still lays out and prints.
+// that the layout, preview and print never work with a margin of -2^31, no branch rows, a branch
+// table of 100000 rows of 100 m, a card of a metre or a font of 2000000000 pt. Every reader of the
+// settings (the file, the dialog's values, zcard's overrides) goes through it.
 void MendCardSettings(CardSettings& settings);
 
 }  // namespace printer

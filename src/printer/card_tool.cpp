@@ -426,14 +426,15 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     const int from = starts[n - 1];
     const int to = n < int(starts.size()) ? starts[n] + 1 : int(text.size());
     const std::vector<std::string> card(text.begin() + from, text.begin() + to);
-    std::vector<std::string> messages;
-    const CardLayoutResult r = LayOutCard(card, 1, settings, geo, measurer,
-                                          [&](const std::string& m) { messages.push_back(m); });
+    // What the card window's error box would show for this layout.
+    std::string box;
+    const CardLayoutResult r = LayOutCardShown(card, 1, settings, geo, measurer,
+                                               [&box](const std::string& shown) { box = shown; });
     listing << "card\t" << n << "\t" << (r.central ? "central" : "ordinary") << "\tstart=" << from
             << "\tpages=" << ZliczStrony(r.lines, r.central) << "\tcounter=" << r.pages << "\n";
     for (const TLiniaKarty& l : r.lines)
       listing << l.kind << "\t" << l.X << "\t" << l.Y << "\t" << listed(l.text) << "\n";
-    for (const std::string& m : messages) listing << "message\t" << listed(m) << "\n";
+    if (!box.empty()) listing << "message\t" << listed(box) << "\n";
     if (o.ops == Options::Ops::None && o.png.empty() && o.pdf.empty()) continue;
 
     // The card window with a printer lays out on the printer's measures, and previews and prints

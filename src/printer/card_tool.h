@@ -20,7 +20,9 @@ namespace printer {
 // with a printer lays out. --measure fixed measures without fonts and cannot
 // be combined with --png or --pdf.
 // Writes to out, UTF-8 with LF and TAB between fields: "measures" and the layout's measures, then
-// per card (all, or card N) a "card" line, its laid-out lines (kind, X, Y, text) and its messages.
+// per card (all, or card N) a "card" line, its laid-out lines (kind, X, Y, text) and, when the
+// layout left something out, one "message" line with what the card window's error box shows (the
+// first messages, LF between them, and "Dalszych komunikatów: " with the count of the rest).
 // The drawings use that one layout, as the card window previews and prints it. --ops preview adds per
 // preview batch "batch FIRSTLINE PAGES STATUS1 STATUS2", then per page "page" and what is drawn:
 // "text X Y FONT TEXT" (FONT: name, point size, and B, I, U for bold, italic, underline),

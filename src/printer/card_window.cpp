@@ -412,7 +412,11 @@ void TKarta3::SetCardParameters() {
   dialog.exec();
 }
 
-void TKarta3::ApplySettings(const CardSettings& values) {
+void TKarta3::ApplySettings(const CardSettings& chosen) {
+  // The file gets what the window works with: the dialog's values pass the limits a file read
+  // passes.
+  CardSettings values = chosen;
+  MendCardSettings(values);
   unsaved_.reset();
   if (!WriteCardSettingsFile(folder_, values)) {
     unsaved_ = values;
@@ -426,7 +430,6 @@ void TKarta3::ApplySettings(const CardSettings& values) {
   const bool inventory = settings_.printInventory;
   settings_ = values;
   if (laid_.central) settings_.printInventory = inventory;
-  MendCardSettings(settings_);
   clearImages();
   coverMore(true);
   measure();

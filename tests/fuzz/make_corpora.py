@@ -129,6 +129,11 @@ write("card", "settings_extremes",
       "[Filie]\r\nLiczba wierszy=100000\r\nWysokosc wierszy=100000\r\nLiczba kolumn=0\r\n"
       "[Marginesy]\r\nGórny=-2147483648\r\nLewy=2147483647\r\n[Paragraf]\r\nWielkosc Czcionki=1\r\n"
       "\n%%\n" + "\r\n".join(card) + "\r\n")
+# Fonts far beyond what the font dialog offers, and a piece too wide for a line with its neighbours.
+write("card", "font_extremes",
+      "[Paragraf]\r\nWielkosc Czcionki=2000000000\r\n[Hasło]\r\nWielkosc Czcionki=-5\r\n"
+      "[Sygnatury]\r\nWielkosc Czcionki=50000\r\n\n%%\n" + "\r\n".join(card) + "\r\n[KARTA]\r\n[PARAGRAF]\r\n<A>przed "
+      + "http://example.org/" + "a" * 257 + " po</X>\r\n")
 # Inputs of a few hundred KB, so that faults that grow with the length are in reach: a paragraph of
 # short words, one long word, and a long UDC line of "::" tokens.
 words = " ".join("w%d" % i for i in range(60000))

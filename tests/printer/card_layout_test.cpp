@@ -1,5 +1,6 @@
 #include "printer/card_layout.h"
 
+#include "forms/capped_messages.h"
 #include "platform/codepage.h"
 #include "session/message_boxes.h"
 
@@ -141,11 +142,14 @@ TEST_F(CardLayoutTest, CallNumbersTooTallOrTooWide) {
   EXPECT_TRUE(errors.empty());
 
   settings.callNumberFont.size = 200;
-  r = lay({"[KARTA]", "[SYGNATURY]", "<L>III</X>"});
+  r = lay({"[KARTA]", "[SYGNATURY]", "<L>III</X>", "<L>" + std::string(1 << 20, 'S') + "</X>"});
   EXPECT_TRUE(r.lines.empty());
-  ASSERT_EQ(errors.size(), 1u);
+  ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0],
             "Sygnatury są zbyt duże - zmniejsz wielkość czcionki\r\n Sygnatura III zostanie pominięta"_cp);
+  // A line of a megabyte is quoted by its beginning.
+  EXPECT_EQ(errors[1], "Sygnatury są zbyt duże - zmniejsz wielkość czcionki\r\n Sygnatura "_cp + std::string(60, 'S') +
+                           "… zostanie pominięta"_cp);
 }
 
 TEST_F(CardLayoutTest, DescriptionStartsBelowCallNumbersOnlyAfterAHeadingSection) {
@@ -177,8 +181,9 @@ TEST_F(CardLayoutTest, TooWideWordIsReportedOnceAndTheLayoutGoesOn) {
   EXPECT_EQ(r.lines[0].text, "<A>a </X>");
   EXPECT_EQ(r.lines[1].text, "<L>b</X>");
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "Tekst \""_cp + big +
-                           " \" jest zbyt duży i zostanie pominięty \r\nZmniejsz wielkość czcionki"_cp);
+  // The message quotes the piece's first 60 characters and "…".
+  EXPECT_EQ(errors[0], "Tekst \""_cp + std::string(60, 'x') +
+                           "…\" jest zbyt duży i zostanie pominięty \r\nZmniejsz wielkość czcionki"_cp);
 }
 
 TEST_F(CardLayoutTest, ParagraphIndentsFollowTheirMarks) {
@@ -413,9 +418,64 @@ TEST(CardLayoutMessages, OneBoxPerLayoutShowingTextNotMarkup) {
       LayOutCard({"[KARTA]", "[PARAGRAF]", "<A>" + big + " a " + big + " b " + big + "</X>"}, 1, settings, geo, measurer);
   EXPECT_EQ(r.lines.size(), 2u);
   ASSERT_EQ(boxes.size(), 1u);
-  const std::string one = "Tekst \""_cp + big + " \" jest zbyt duży i zostanie pominięty \r\nZmniejsz wielkość czcionki"_cp;
-  const std::string last = "Tekst \""_cp + big + "\" jest zbyt duży i zostanie pominięty \r\nZmniejsz wielkość czcionki"_cp;
-  EXPECT_EQ(boxes[0], one + "\r\n" + one + "\r\n" + last);
+  const std::string one = "Tekst \""_cp + std::string(60, 'x') + "…\" jest zbyt duży i zostanie pominięty \r\nZmniejsz wielkość czcionki"_cp;
+  EXPECT_EQ(boxes[0], one + "\n" + one + "\n" + one);
+}
+
+// A piece too wide for a line is dropped whole with one message that quotes its beginning, however
+// long it is, and the words around it stay; a layout that drops many pieces shows one box with the
+// first messages and the count of the rest.
+TEST(CardLayoutMessages, PiecesTooWideAreDroppedWholeInOneBoundedBox) {
+  CardSettings settings;
+  CardGeometry geo;
+  geo.p = 4;
+  geo.W = 400;
+  geo.Ht = 200;
+  geo.L = geo.R = geo.T = 10;
+  geo.RS = 50;
+  FixedCardMeasurer measurer;  // description 6 px a character: 63 to a line
+  std::string url = "http://example.org/";
+  while (url.size() < 265) url += "aaaaaaaaaa/";
+  url.resize(265);
+  url += "koniec.html";
+  ASSERT_EQ(url.size(), 276u);
+  std::string thousand;
+  for (int i = 0; i < 1000; ++i) thousand += std::string(70, char('a' + i % 26)) + " ";
+  const std::string tooWide = "\" jest zbyt duży i zostanie pominięty \r\nZmniejsz wielkość czcionki"_cp;
+  const auto message = [&](const std::string& piece) { return "Tekst \""_cp + piece.substr(0, 60) + "…"_cp + tooWide; };
+
+  struct Row {
+    std::string name, description;
+    std::vector<std::string> lines;  // the laid-out description, unwrapped
+    std::string box;  // all of it, or its beginning and end when it begins and ends with "*"
+  };
+  const std::vector<Row> rows = {
+      {"a 276-character URL between two words", "przed " + url + " po", {"przed ", "po"}, message(url)},
+      {"a word of 4 MB", "a " + std::string(4 << 20, 'w') + " b", {"a ", "b"}, message(std::string(60, 'w'))},
+      {"1000 words too wide", "a " + thousand + "b", {"a ", "b"}, "*"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> boxes;
+    session::ScopedMessageBoxHook hook([&boxes](session::MessageKind, const std::string& text) {
+      boxes.push_back(text);
+      return session::ID_OK;
+    });
+    const CardLayoutResult r = LayOutCard({"[KARTA]", "[PARAGRAF]", "<A>" + row.description + "</X>"}, 1,
+                                          settings, geo, measurer);
+    std::vector<std::string> lines;
+    for (const TLiniaKarty& l : r.lines) lines.push_back(StripWrapper(l.text));
+    EXPECT_EQ(lines, row.lines) << row.name;
+    ASSERT_EQ(boxes.size(), 1u) << row.name;
+    if (row.box != "*") {
+      EXPECT_EQ(boxes[0], row.box) << row.name;
+      continue;
+    }
+    // The first messages, then how many more there were.
+    std::string expected;
+    const int kept = int(forms::CappedMessages::kKept);
+    for (int i = 0; i < kept; ++i) expected += message(std::string(60, char('a' + i % 26))) + "\n";
+    EXPECT_EQ(boxes[0], expected + "Dalszych komunikatów: "_cp + std::to_string(1000 - kept)) << row.name;
+  }
 }
 
 }  // namespace

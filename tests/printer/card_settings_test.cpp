@@ -113,9 +113,10 @@ TEST_F(CardSettingsFile, HandEditedValuesAreBroughtIntoRange) {
       {"[Filie]\nLiczba kolumn=100000\nLiczba wierszy=100000\n[Liczba Kart Do Druku]\nLiczba=-2147483648\n", 6, 1, 110, 75,
        6},
       {"[Filie]\nLiczba kolumn=-3\n[Liczba Kart Do Druku]\nLiczba=0\n", 1, 1, 110, 75, 1},
-      {"[Wymiary Karty]\nSzerokość=0\nWysokość=-5\n", 4, 1, 1, 1, 1},
-      {"[Wymiary Karty]\nSzerokość=1001\nWysokość=1000\n", 4, 1, 1000, 1000, 1},
-      {"[Wymiary Karty]\nSzerokość=1\nWysokość=5000\n", 4, 1, 1, 1000, 1},
+      {"[Wymiary Karty]\nSzerokość=0\nWysokość=-5\n", 4, 1, 80, 20, 1},
+      {"[Wymiary Karty]\nSzerokość=1001\nWysokość=1000\n", 4, 1, 200, 99, 1},
+      {"[Wymiary Karty]\nSzerokość=79\nWysokość=100\n", 4, 1, 80, 99, 1},
+      {"[Wymiary Karty]\nSzerokość=200\nWysokość=20\n", 4, 1, 200, 20, 1},
   };
   for (const Row& row : rows) {
     const CardSettings s = read(row.text);
@@ -135,6 +136,34 @@ TEST_F(CardSettingsFile, HandEditedValuesAreBroughtIntoRange) {
   EXPECT_EQ(s.branchRowHeight, 10);
   EXPECT_EQ(s.printOffsetLeft, 0);
   EXPECT_EQ(s.printOffsetTop, 300);
+}
+
+// A font size typed into the file is held to what the font dialog offers, 1 to 512 pt, in every
+// font section; the other values of the font stay.
+TEST_F(CardSettingsFile, HandEditedFontSizesAreBroughtIntoRange) {
+  struct Row {
+    std::string section, value;
+    CardFont CardSettings::*font;
+    int size;
+  };
+  const std::vector<Row> rows = {
+      {"Paragraf", "2000000000", &CardSettings::paragraphFont, 512},
+      {"Paragraf", "50000", &CardSettings::paragraphFont, 512},
+      {"Paragraf", "513", &CardSettings::paragraphFont, 512},
+      {"Paragraf", "512", &CardSettings::paragraphFont, 512},
+      {"Hasło", "0", &CardSettings::headingFont, 1},
+      {"Sygnatury", "-2147483648", &CardSettings::callNumberFont, 1},
+      {"UKD", "1", &CardSettings::udcFont, 1},
+      {"Inwentarz", "99999", &CardSettings::inventoryFont, 512},
+      {"Filie", "-3", &CardSettings::branchFont, 1},
+  };
+  for (const Row& row : rows) {
+    const CardSettings s = read("[" + row.section + "]\nWielkosc Czcionki=" + row.value + "\nPogrubienie=1\n");
+    CardFont expected = CardSettings{}.*row.font;
+    expected.size = row.size;
+    expected.bold = true;
+    EXPECT_EQ(s.*row.font, expected) << row.section << " " << row.value;
+  }
 }
 
 }  // namespace

@@ -70,10 +70,25 @@ TEST_F(CardTool, SmallCardListsMeasuresLinesAndMessages) {
             "P\t12\t54\t<L>koniec</X>\n"
             "U\t405\t239\t<L>821.162.1</X>\n"
             "I\t13\t255\t<L>I-1234</X>\n"
-            "message\tTekst \"" + std::string(70, 'x') +
-                " \" jest zbyt duży i zostanie pominięty \\r\\nZmniejsz wielkość czcionki\n");
+            "message\tTekst \"" + std::string(60, 'x') +
+                "…\" jest zbyt duży i zostanie pominięty \\r\\nZmniejsz wielkość czcionki\n");
   // From standard input the same.
   EXPECT_EQ(run({"--measure", "fixed", "-"}, kSmallCard).out, r.out);
+}
+
+// A card that drops a thousand words lists the one box the card window would show: the first
+// messages and the count of the rest.
+TEST_F(CardTool, MessagesAreListedAsTheirOneBox) {
+  std::string words;
+  for (int i = 0; i < 1000; ++i) words += std::string(70, 'x') + std::to_string(i) + " ";
+  const ToolRun r = run({"--measure", "fixed", file("slowa.txt", "[KARTA]\n[PARAGRAF]\n<A>a " + words + "b</X>\n")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto messages = linesOf(r.out, "message\t");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].starts_with("message\tTekst \"" + std::string(60, 'x') + "…\" jest zbyt duży")) << messages[0];
+  EXPECT_TRUE(messages[0].ends_with("\\nDalszych komunikatów: 980")) << messages[0];
+  EXPECT_LT(messages[0].size(), 3000u);
+  EXPECT_EQ(linesOf(r.out, "P\t").size(), 2u);
 }
 
 TEST_F(CardTool, CardsSettingsAndResolutions) {
@@ -98,7 +113,7 @@ TEST_F(CardTool, CardsSettingsAndResolutions) {
       {{"--settings", settings, "--set", "wymiary karty/SZEROKOŚĆ=100", twoCards},
        "measures\tp=3.78 W=378 Ht=284 L=19 R=11 T=11 B=0 RS=57 g=1.00 f=1.0000", {}},
       {{"--set", "Wymiary Karty/Szerokość=0", "--set", "Wymiary Karty/Wysokość=5000", twoCards},
-       "measures\tp=3.78 W=4 Ht=3780 L=11 R=11 T=11 B=0 RS=57 g=1.00 f=1.0000", {}},
+       "measures\tp=3.78 W=302 Ht=374 L=11 R=11 T=11 B=0 RS=57 g=1.00 f=1.0000", {}},
       {{"--screen-dpi", "120", twoCards},
        "measures\tp=4.72 W=519 Ht=354 L=14 R=14 T=14 B=0 RS=71 g=1.00 f=1.0000", {}},
       {{"--printer-dpi", "300", twoCards},
@@ -318,6 +333,21 @@ TEST_F(CardTool, ExtremeSettingsEndBoundedAndATinyFontKeepsEveryWord) {
       EXPECT_TRUE(y1 >= 0 && y2 <= 300 * 75 / 25) << set.front() << " " << rect;
     }
   }
+
+  // Fonts of 2000000000 and 50000 pt are held to 512: the card's lines stay on it, and what does
+  // not fit is reported.
+  const ToolRun huge = run({"--measure", "fixed", "--set", "Paragraf/Wielkosc Czcionki=2000000000", "--set",
+                            "Hasło/Wielkosc Czcionki=50000", central});
+  ASSERT_EQ(huge.code, 0) << huge.err;
+  for (const char* kind : {"H\t", "P\t", "F\t"}) {
+    for (const std::string& line : linesOf(huge.out, kind)) {
+      std::istringstream fields(line.substr(2));
+      int x, y;
+      fields >> x >> y;
+      EXPECT_TRUE(y >= 0 && y <= 284) << line;
+    }
+  }
+  EXPECT_FALSE(linesOf(huge.out, "message\t").empty()) << huge.out;
 
   std::string para;
   for (int w = 0; w < 600; ++w) para += (w ? " w" : "w") + std::to_string(w);
