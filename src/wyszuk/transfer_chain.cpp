@@ -2,11 +2,14 @@
 
 #include <QTabWidget>
 #include <algorithm>
+#include <optional>
 
 #include "platform/codepage.h"
 #include "session/message_boxes.h"
 #include "session/my_record.h"
+#include "session/tcp_edytor.h"
 #include "session/text_utils.h"
+#include "windows/common/errors_once.h"
 #include "windows/editor/converted_records.h"
 #include "windows/editor/record_editor.h"
 #include "windows/editor/record_ops.h"
@@ -55,6 +58,10 @@ void EditorChainEditor::SetOpenParent(const std::string& caption, const std::str
 }
 
 void EditorChainEditor::SetStoredParent(const std::string& id, const std::string& parentId, std::string& error) {
+  // A connection failure is left to the chain, whose one message names the record too.
+  session::TEdycja* edycja = editor_.EditClient();
+  std::optional<windows::ScopedErrorRoutine> silence;
+  if (edycja) silence.emplace(edycja->Client(), [](const std::string&) {});
   windows::set_record_parent(editor_, id, parentId, error);
 }
 

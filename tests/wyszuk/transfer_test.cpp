@@ -396,8 +396,14 @@ TEST_F(WyszukTransferTest, TheSameDestinationAgainAfterItsRestartKeepsTheChain) 
   EXPECT_EQ(save(seriesTab), "");
   EXPECT_EQ(tabs(), open);
   ASSERT_FALSE(boxes.empty() && plain.empty()) << "the failed save is said";
+  EXPECT_EQ(boxes.size() + plain.size(), 1u) << ::testing::PrintToString(boxes) << ::testing::PrintToString(plain);
+  boxes.clear();
+  plain.clear();
   logInOnce();
   window->WynikMenu->actions()[0]->trigger();
+  // The failure was said where it happened: choosing the destination again says it no more.
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(plain, std::vector<std::string>{});
   ASSERT_EQ(tabs(), open);
   boxes.clear();
   const std::string series = save(seriesTab);

@@ -42,14 +42,9 @@ using Hourglass = platform::Hourglass;
 // A tab text shows "&" as it is, not as an accelerator.
 QString tabText(const std::string& caption) { return toQt(caption).replace("&", "&&"); }
 
-// Why an editing request failed, once per action: a connection that broke during the request
-// (wasBroken: before it) has been reported by its error routine already, so only a client
-// without one needs the box; a refusal, or a connection broken before (nothing was sent, nothing
-// said), is shown in the error box.
+// Why an editing request failed, once per action (see ShowRequestFailure).
 void showRequestFailure(const TEdycja& edycja, bool wasBroken) {
-  const session::TZuvaClient& client = edycja.Client();
-  if (client.Broken() && !wasBroken) ShowIfNoErrorRoutine(client, edycja.Answer(1));
-  else session::ShowError(edycja.Answer(1));
+  ShowRequestFailure(edycja.Client(), wasBroken, edycja.Answer(1));
 }
 
 }  // namespace
