@@ -123,6 +123,15 @@ class WyszukTransferTest : public wyszuk_test::WyszukWindowFixture {
       if (d->isVisible()) d->reject();
     });
   }
+  // The first destination chosen again and logged into; nothing is said meanwhile.
+  void chooseAgainAndLogIn() {
+    boxes.clear();
+    plain.clear();
+    logInOnce();
+    window->WynikMenu->actions()[0]->trigger();
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_EQ(plain, std::vector<std::string>{});
+  }
   // "Uproszczone" through the menu with the text answered, as the user searches.
   void simpleQuery(const std::string& text) {
     bool shown = false;
@@ -397,13 +406,8 @@ TEST_F(WyszukTransferTest, TheSameDestinationAgainAfterItsRestartKeepsTheChain) 
   EXPECT_EQ(tabs(), open);
   ASSERT_FALSE(boxes.empty() && plain.empty()) << "the failed save is said";
   EXPECT_EQ(boxes.size() + plain.size(), 1u) << ::testing::PrintToString(boxes) << ::testing::PrintToString(plain);
-  boxes.clear();
-  plain.clear();
-  logInOnce();
-  window->WynikMenu->actions()[0]->trigger();
   // The failure was said where it happened: choosing the destination again says it no more.
-  EXPECT_EQ(boxes, std::vector<std::string>{});
-  EXPECT_EQ(plain, std::vector<std::string>{});
+  chooseAgainAndLogIn();
   ASSERT_EQ(tabs(), open);
   boxes.clear();
   const std::string series = save(seriesTab);
@@ -469,12 +473,7 @@ TEST_F(WyszukTransferTest, WithTheDestinationGoneEachActionSaysSoOnceAndReconnec
   // The destination chosen again once it is back: the login, and nothing said of the old failure.
   server = std::make_unique<TestServer>(std::vector<std::string>{"--marc-form", "--port", std::to_string(port)});
   ASSERT_TRUE(server->started());
-  boxes.clear();
-  plain.clear();
-  logInOnce();
-  window->WynikMenu->actions()[0]->trigger();
-  EXPECT_EQ(boxes, std::vector<std::string>{});
-  EXPECT_EQ(plain, std::vector<std::string>{});
+  chooseAgainAndLogIn();
   EXPECT_FALSE(window->EditButtons->isHidden());
   ASSERT_EQ(editor().count(), 1);
   // The new session serves: Pobierz opens the hit again without a word.
