@@ -155,7 +155,8 @@ TForm1::TForm1(windows::RunWindows& run, const std::string& settingsFile, const 
   resultSource_->setMessageSink(trace);
   // Records the list shows are fetched behind the wait window, so the window thread never waits
   // on the target.
-  resultSource_->setFetchRunner([](const std::function<void()>& fetch) { WaitForTarget("Trwa pobieranie danych", fetch); });
+  resultSource_->setFetchRunner(
+      [](const std::function<void()>& fetch) { WaitForTarget("Trwa pobieranie danych", fetch); });
   settings_.programFolder = windows::withSlash(programFolder);
   WczytajKonfiguracjeZ3950(settingsFile);
   UstawTytul();

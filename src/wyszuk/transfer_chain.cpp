@@ -148,6 +148,11 @@ bool TransferChain::PrzeniesRekordy(ChainEditor& editor, retrieval::RecordList& 
 
 void TransferChain::PoZapisie(ChainEditor& editor, const std::string& oldKey, const std::string& newId) {
   if (oldKey.empty() || newId.empty()) return;
+  // A record whose parent's tab was closed unsaved is stored without the parent its chain gave it.
+  for (const Link& l : links_)
+    if (l.child == oldKey && l.childId.empty() && !editor.IsOpen(l.parent))
+      editor.Note("Rekord nadrzędny \""_cp + l.parent +
+                  "\" został zamknięty bez zapisania: rekord zapisano bez powiązania z nim"_cp);
   prune(editor);
   // The links this save settles leave the list before anything is stored: storing a parent
   // reports a record change of its own.

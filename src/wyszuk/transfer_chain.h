@@ -88,7 +88,8 @@ class TransferChain {
 
   // The editor's record change: a record saved from a tab of a chain (oldKey its caption, newId
   // its identifier) becomes the parent of every record linked to it; a record saved before its
-  // parent is remembered, and the note says so. Other changes (and deletes) link nothing.
+  // parent is remembered, and the note says so, as it says when the parent's tab was closed
+  // unsaved. Other changes (and deletes) link nothing.
   void PoZapisie(ChainEditor& editor, const std::string& oldKey, const std::string& newId);
   void PoZapisie(windows::TOknoEdycji& editor, const std::string& oldKey, const std::string& newId);
 

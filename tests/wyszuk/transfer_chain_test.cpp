@@ -337,7 +337,8 @@ TEST(TransferChains, LinksGoWithTheirTabsAndNothingElseChanges) {
     f.convert({{"SERIA:Poezje", "Poezje"}, {"pl1", "Pan Tadeusz"}});
     f.close("#SERIA:Poezje");
     f.save("#pl1");
-    EXPECT_EQ(f.said, std::vector<std::string>{});
+    EXPECT_EQ(f.said, std::vector<std::string>{"N:Rekord nadrzędny \"#SERIA:Poezje\" został zamknięty bez zapisania: "
+                                               "rekord zapisano bez powiązania z nim"});
     EXPECT_EQ(f.parentOf("Pan Tadeusz"), "");
     f.convert({{"SERIA:Poezje", "Poezje"}, {"pl2", "Kordian"}});
     f.save("#SERIA:Poezje");
