@@ -131,6 +131,10 @@ const session::converter& PresentationConverter(int index) {
 
 void TForm1::trace(const std::string& text) { platform::showPlainMessage(text); }
 
+bool TForm1::WaitForTarget(const std::string& message, const std::function<void()>& operation) {
+  return session::TOknoProgresji::instance().run_breakable(message, operation);
+}
+
 TForm1::TForm1(windows::RunWindows& run, const std::string& settingsFile, const std::string& programFolder,
                QWidget* parent)
     : QMainWindow(parent), run_(run) {
@@ -143,11 +147,16 @@ TForm1::TForm1(windows::RunWindows& run, const std::string& settingsFile, const 
   // The client exists from the start, so no handler meets a missing one.
   // The exchange log is the settings' at each connect.
   client_ = std::make_unique<retrieval::Z3950Client>([this](const std::string& host, int port, std::string& error) {
-    return retrieval::OpenZ3950Connection(host, port, error, {}, settings_.log);
+    return retrieval::OpenZ3950Connection(host, port, error, z3950Waits, settings_.log);
   });
-  client_->setMessageSink(trace);
+  // The client speaks on the worker of the wait window too: its messages come once it has ended.
+  client_->setMessageSink(session::OnWindowThread(trace));
   resultSource_ = std::make_unique<retrieval::Z3950ListSource>(*client_);
   resultSource_->setMessageSink(trace);
+  // Records the list shows are fetched behind the wait window, so the window thread never waits
+  // on the target.
+  resultSource_->setFetchRunner(
+      [](const std::function<void()>& fetch) { WaitForTarget("Trwa pobieranie danych", fetch); });
   settings_.programFolder = windows::withSlash(programFolder);
   WczytajKonfiguracjeZ3950(settingsFile);
   UstawTytul();
@@ -490,8 +499,14 @@ void TForm1::UproszczoneClick() {
   if (!ZrodloWybrane()) return;
   const std::optional<std::string> text = ZapytanieUproszczone();
   if (!text) return;  // cancelled
-  const std::string encoding = ParseSimpleQuery(KonwertujZapytanie(*text, SearchChoice()));
-  // Nothing to search for (a blank text, operators alone) is said and never sent: the hits stay.
+  std::string refused;
+  const std::string encoding = ParseSimpleQuery(KonwertujZapytanie(*text, SearchChoice()), &refused);
+  // A refused text and one with nothing to search for (a blank text, operators alone) are said
+  // and never sent: the hits stay.
+  if (!refused.empty()) {
+    trace(refused);
+    return;
+  }
   if (encoding.empty()) {
     trace("Nie podano szukanego tekstu"_cp);
     return;
@@ -519,11 +534,14 @@ void TForm1::WykonajZapytanie(const std::string& encoding, const std::string* hi
   {
     Hourglass hourglass;
     Edit3->clear();
-    // The connection and the search run on a worker; the window thread stays in the wait window.
-    finished = session::TOknoProgresji::instance().run_with_wait_window("Trwa wyszukiwanie", [&] {
+    // The connection and the search run on a worker; the window thread stays in the wait window,
+    // which the user may break off. The first records come in the same wait, so the list is
+    // built without asking the target.
+    finished = WaitForTarget("Trwa wyszukiwanie", [&] {
       const retrieval::Z3950SearchTarget target{source.host, source.port, source.user, source.password,
                                                 source.database};
       connected = retrieval::SearchZ3950(client, target, encoding, error);
+      if (error.empty()) client.FetchRecord(1);
     });
     if (connected && historyText) OknoZlozone->DodajDoHistorii(encoding, *historyText);
   }
@@ -733,8 +751,10 @@ void TForm1::IdzDo(const std::string& identifier) {
 void TForm1::Button4Click() { IdzDo(historyText()); }
 
 void TForm1::PoZapisie(const std::string& oldKey, const std::string& newId) {
-  IdzDo(newId);
+  // The chains first: a child stored before its parent is stored again with it, and the browser
+  // then goes to the record saved.
   chain_.PoZapisie(run_.OknoEdycji(), oldKey, newId);
+  IdzDo(newId);
 }
 
 // --- taking hits over ---
@@ -759,8 +779,13 @@ std::string TForm1::WybranyRekord() {
   } catch (const std::exception&) {
     return {};
   }
-  Hourglass hourglass;
-  return client_->FetchRecord(k);
+  const bool asked = !client_->fetched(k) && client_->usable();
+  if (asked) WaitForTarget("Trwa pobieranie danych", [this, k] { client_->FetchRecord(k); });
+  const std::string text = client_->record(k);
+  // A record the target did not send cannot be taken over: said, not passed over in silence;
+  // a connection that failed on this very fetch has said why already.
+  if (text.empty() && !(asked && !client_->usable())) trace("Rekord nie został przesłany przez serwis Z39.50"_cp);
+  return text;
 }
 
 void TForm1::PobierzButtonClick() {

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "session/coder.h"
 #include "session/lm_socket.h"
 #include "catalogue/catalogue.h"
+#include "retrieval/z3950_socket.h"
 #include "windows/queries/z3950_form.h"
 #include "wyszuk/transfer_chain.h"
 #include "wyszuk/wyszuk_settings.h"
@@ -63,6 +65,10 @@ class TForm1 : public QMainWindow {
 
   // The plain message dialog with the text: the message routine of everything in this program.
   static void trace(const std::string& text);
+  // Every wait on the Z39.50 target (the connection and search, the records fetched): operation
+  // runs on the worker of the wait window, which shows the message and offers "Przerwij" (and
+  // Escape); a broken-off wait fails as the connection's failure. False when it raised (shown).
+  static bool WaitForTarget(const std::string& message, const std::function<void()>& operation);
 
   // Menu items.
   void ZrodloClick(int position);
@@ -136,6 +142,8 @@ class TForm1 : public QMainWindow {
   const TransferChain& transferChain() const { return chain_; }
   // How long a destination's connection waits; tests make them short.
   session::ConnectionWaits waits;
+  // How long the connection to a Z39.50 target waits (read at each connect); tests change them.
+  retrieval::SocketWaits z3950Waits;
 
   // Menus.
   QMenu* KatalogMenu;

@@ -166,7 +166,15 @@ class SimpleQueryParser {
  public:
   explicit SimpleQueryParser(std::string_view text) : text_(text) {}
 
-  std::string run() { return expression(); }
+  // The encoding; empty with error set when the text is refused.
+  std::string run(std::string* error) {
+    std::string encoding = expression();
+    if (refused_) {
+      if (error) *error = "Niekompletne wyrażenie wyszukiwawcze"_cp;
+      return {};
+    }
+    return encoding;
+  }
 
  private:
   bool atEnd() const { return pos_ >= text_.size(); }
@@ -195,13 +203,32 @@ class SimpleQueryParser {
   }
 
   // An or-level, then "/" (or whatever stands there) and another or-level, up to the end or ")".
-  std::string expression() {
+  // An and-not without its left operand (nothing, a bracket or an operator right before the "/")
+  // but with a right one is refused: dropping it would search for what was to be left out.
+  std::string expression(std::size_t start = 0) {
     std::string left = orLevel();
     while (!atEnd() && peek() != ')') {
+      const bool noLeft = left.empty() || danglingBefore(start, pos_);
       ++pos_;
-      left = join(std::move(left), orLevel(), retrieval::EncodeAndNot);
+      std::string right = orLevel();
+      if (noLeft && !right.empty()) {
+        refused_ = true;
+        stop();
+        return {};
+      }
+      left = join(std::move(left), right, retrieval::EncodeAndNot);
     }
     return left;
+  }
+
+  // Whether the text of this expression (from start) before at, blanks aside, is empty or ends
+  // with an operator: the operand right before at is missing. Each "/" looks back only over the
+  // blanks before it, so the work stays linear.
+  bool danglingBefore(std::size_t start, std::size_t at) const {
+    while (at > start && text_[at - 1] == ' ') --at;
+    if (at == start) return true;
+    const char c = text_[at - 1];
+    return c == '*' || c == '+' || c == '/' || c == '(';
   }
 
   std::string orLevel() {
@@ -237,7 +264,7 @@ class SimpleQueryParser {
       // A bracket is no operand of its own: the depth bounds it, and the terms inside count.
       ++pos_;
       if (!deeper()) return {};
-      std::string inner = expression();
+      std::string inner = expression(pos_);
       --depth_;
       if (!atEnd()) ++pos_;  // normally ")"
       return inner;
@@ -268,6 +295,7 @@ class SimpleQueryParser {
   int depth_ = 0;
   int operands_ = 0;
   bool stopped_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace
@@ -351,6 +379,9 @@ std::string OpisParametrowZapytania(const std::string& question) {
   return out;
 }
 
-std::string ParseSimpleQuery(std::string_view text) { return SimpleQueryParser(text).run(); }
+std::string ParseSimpleQuery(std::string_view text, std::string* error) {
+  if (error) error->clear();
+  return SimpleQueryParser(text).run(error);
+}
 
 }  // namespace wyszuk

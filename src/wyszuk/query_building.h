@@ -42,14 +42,17 @@ std::string OpisParametrowZapytania(const std::string& question);
 // The encoding of a simplified query: "@" author, "!" title, "&" subject heading, "$" ISBN, each
 // followed by its word; "*" and "+" share one level and group from the right, "/" is the lowest
 // and groups from the left; brackets. A word without a prefix searches by author, as the first
-// criterion row does; a term written right after another is joined to it by "*". An operator
-// with an empty operand (nothing, or a prefix without a word, on one side) is dropped and the
-// other operand stands alone, so every node sent has both its operands. The empty text when
-// nothing is left to search for (a blank text, operators alone): such a query must not be sent.
-// Always ends: nesting deeper than kSimpleQueryLimit (operators and brackets alike) or more than
-// kSimpleQueryLimit operands drop the rest of the text, and the encoding read so far is returned;
-// the work is linear in the text.
+// criterion row does; a term written right after another is joined to it by "*". An "and" or
+// "or" with an empty operand (nothing, or a prefix without a word, on one side) is dropped and
+// the other operand stands alone, so every node sent has both its operands. An "and not" whose
+// left operand is missing (nothing, a bracket or another operator before the "/") while its right
+// one is there is refused: the empty text, and error (when given) is "Niekompletne wyrażenie
+// wyszukiwawcze"; dropping it would search for what was to be left out. The empty text with no
+// error when nothing is left to search for (a blank text, operators alone): such a query must not
+// be sent either. Always ends: nesting deeper than kSimpleQueryLimit (operators and brackets
+// alike) or more than kSimpleQueryLimit operands drop the rest of the text, and the encoding read
+// so far is returned; the work is linear in the text.
 inline constexpr int kSimpleQueryLimit = 256;
-std::string ParseSimpleQuery(std::string_view text);
+std::string ParseSimpleQuery(std::string_view text, std::string* error = nullptr);
 
 }  // namespace wyszuk

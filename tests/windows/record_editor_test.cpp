@@ -255,13 +255,19 @@ TEST_F(Editor, ASaveOnABrokenConnectionLosesNoEditAndSaysSo) {
   ASSERT_TRUE(db->Client().Broken());
   const std::string broken = db->Client().ErrorText();
   ASSERT_FALSE(broken.empty());
-  ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back(), (Box{MessageKind::Error, broken}));
+  // Said once: by the connection's error routine, where it broke, and not again by the save.
+  EXPECT_EQ(connectionErrors, std::vector<std::string>{broken});
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
   EXPECT_EQ(memoLines(sheet()->errorsMemo()), std::vector<std::string>{broken});
   EXPECT_EQ(sheet()->record().GetValue("SYGNATURA"), "III-77");
   EXPECT_EQ(edit("SYGNATURA")->text(), "III-77");
   EXPECT_TRUE(changes.empty());
   EXPECT_EQ(sheet()->key(), "A3");
+  // A save on the connection broken before sends nothing and the error box says why.
+  window().save_record();
+  EXPECT_EQ(connectionErrors.size(), 1u);
+  EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error, broken}}));
+  EXPECT_EQ(window().count(), 1);
 }
 
 TEST_F(Editor, TheSessionCannotEndWhileRecordsAreOpen) {

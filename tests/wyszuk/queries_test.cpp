@@ -221,6 +221,11 @@ TEST_F(WyszukQueryTest, SimplifiedQueriesAreSentWholeOrSaidAndKeptOut) {
       {"   ", "", "Nie podano szukanego tekstu"},
       {"*+/", "", "Nie podano szukanego tekstu"},
       {"@+!", "", "Nie podano szukanego tekstu"},
+      // An "and not" without its left operand would search for what was to be left out.
+      {"/@Kot", "", "Niekompletne wyrażenie wyszukiwawcze"},
+      {"@Kot * / @Pies", "", "Niekompletne wyrażenie wyszukiwawcze"},
+      {"@Kot*(/@Pies)", "", "Niekompletne wyrażenie wyszukiwawcze"},
+      {"@Kot/@Pies", "@not @attr 1=1003 @attr 4=2 Kot @attr 1=1003 @attr 4=2 Pies", ""},
   };
   std::vector<std::string> history;
   for (const Row& r : rows) {

@@ -98,9 +98,33 @@ TEST(SimpleQuery, GrammarAndTheTextsItDoesNotDescribe) {
       {"   @a", A("a")},
   };
   for (const Row& row : rows) {
-    const std::string encoding = ParseSimpleQuery(row.text);
+    std::string error = "stale";
+    const std::string encoding = ParseSimpleQuery(row.text, &error);
     EXPECT_EQ(hex(encoding), hex(row.expected)) << row.text;
+    EXPECT_EQ(error, "") << row.text;
     if (!encoding.empty()) EXPECT_TRUE(wholeNode(encoding)) << row.text;
+  }
+  // An "and not" whose left operand is missing while its right one is there is refused: dropped,
+  // it would search for what was to be left out.
+  for (const char* text : {"/@Kot", " / @Kot", "@Kot*/@Pies", "@Kot * / @Pies", "@Kot+/@Pies", "@Kot*(/@Pies)",
+                           "(/@Kot)", "( / @Kot )", "()/@Kot", "@/@Kot", "@ /@Kot", "@a/ /@b", "(@a+@b)*/!c",
+                           "/(@Kot)"}) {
+    std::string error;
+    EXPECT_EQ(hex(ParseSimpleQuery(text, &error)), "") << text;
+    EXPECT_EQ(error, "Niekompletne wyrażenie wyszukiwawcze"_cp) << text;
+  }
+  // Its left operand written, it is sent as ever; without a right operand it is dropped.
+  for (const auto& [text, expected] : std::vector<std::pair<const char*, std::string>>{
+           {"@Kot/@Pies", AndNot(A("Kot"), A("Pies"))},
+           {"@Kot / @Pies", AndNot(A("Kot "), A("Pies"))},
+           {"(@Kot)/@Pies", AndNot(A("Kot"), A("Pies"))},
+           {"@a*(@b/@c)", And(A("a"), AndNot(A("b"), A("c")))},
+           {"@Kot/", A("Kot")},
+           {"/", ""},
+           {"*/", ""}}) {
+    std::string error;
+    EXPECT_EQ(hex(ParseSimpleQuery(text, &error)), hex(expected)) << text;
+    EXPECT_EQ(error, "") << text;
   }
   // The bytes themselves once: author a AND title b.
   EXPECT_EQ(hex(ParseSimpleQuery("@a*!b")),

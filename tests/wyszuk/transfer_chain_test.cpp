@@ -9,6 +9,9 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "../windows/editing_session.h"
 #include "platform/codepage.h"
 #include "../retrieval/marc_test_support.h"
@@ -196,6 +199,218 @@ TEST_F(MarcTakeOver, ALineBreakInAFieldStaysInsideItsValue) {
 TEST_F(MarcTakeOver, AnAuthorityRecordAsksForAFormTheCatalogueLacks) {
   pobierz(zuva_test::marcRecord({{"100", "1 \x1F" "aNowak, Jan"}}, "nzx a22"));
   EXPECT_EQ(windows::App()->OknoEdycji().count(), 0);
+}
+
+}  // namespace
+
+// The chains over a fake editor and catalogue: which tabs open, which links wait, and what each
+// record is stored with, whatever the order of the saves.
+namespace {
+
+struct FakeTab {
+  std::string caption, title, parent;
+};
+struct FakeStored {
+  std::string title, parent;
+};
+
+class FakeEditor : public wyszuk::ChainEditor {
+ public:
+  std::vector<FakeTab> tabs;
+  std::map<std::string, FakeStored> stored;  // by identifier
+  std::vector<std::string> said;             // "E:" errors, "N:" notes, "S:" tabs shown
+  wyszuk::TransferChain chain;
+  std::string brokenCheck;  // non-empty: the duplicate check cannot be made
+  int saves = 0;
+
+  std::string Held(my_record& record, std::string& error) override {
+    error = brokenCheck;
+    for (const auto& [id, s] : stored)
+      if (s.title == record.GetValue("TYTUL")) return id;
+    return {};
+  }
+  bool CanImport() override { return true; }
+  std::string ImportCaption() override { return "ZUVA #" + std::to_string(tabs.size() + 1); }
+  void Import(const std::string& caption, const my_record& record) override {
+    tabs.push_back({caption, record.GetValue("TYTUL"), record.GetValue("DOK_IDO")});
+  }
+  bool IsOpen(const std::string& caption) override { return find(caption) != tabs.end(); }
+  void Show(const std::string& caption) override { said.push_back("S:" + caption); }
+  void SetOpenParent(const std::string& caption, const std::string& parentId) override {
+    for (FakeTab& t : tabs)
+      if (t.caption == caption) t.parent = parentId;
+  }
+  void SetStoredParent(const std::string& id, const std::string& parentId, std::string& error) override {
+    if (!stored.count(id)) {
+      error = "brak rekordu";
+      return;
+    }
+    stored[id].parent = parentId;
+  }
+  void Error(const std::string& text) override { said.push_back("E:" + platform::cp1250ToUtf8(text)); }
+  void Note(const std::string& text) override { said.push_back("N:" + platform::cp1250ToUtf8(text)); }
+
+  // Konwertuj of a chain of (DOK_IDT, title) records.
+  void convert(const std::vector<Rec>& recs) {
+    retrieval::RecordList list;
+    for (const Rec& r : recs) {
+      auto m = std::make_unique<my_record>();
+      m->SetValue("DOK_IDT", r.idt);
+      m->SetValue("TYTUL", r.title);
+      list.push_back(std::move(m));
+    }
+    chain.PrzeniesRekordy(*this, list);
+  }
+  // Zapisz of a tab as the editor does it: stored, the change reported, the tab closed.
+  std::string save(const std::string& caption) {
+    auto t = find(caption);
+    if (t == tabs.end()) return "<no tab " + caption + ">";
+    const std::string id = std::to_string(100 + saves++);
+    stored[id] = {t->title, t->parent};
+    chain.PoZapisie(*this, caption, id);
+    tabs.erase(find(caption));
+    return id;
+  }
+  void close(const std::string& caption) { tabs.erase(find(caption)); }
+  std::string parentOf(const std::string& title) const {
+    for (const auto& [id, s] : stored)
+      if (s.title == title) return s.parent;
+    return "<not stored>";
+  }
+  int storedCount(const std::string& title) const {
+    int n = 0;
+    for (const auto& [id, s] : stored) n += s.title == title;
+    return n;
+  }
+  std::string idOf(const std::string& title) const {
+    for (const auto& [id, s] : stored)
+      if (s.title == title) return id;
+    return "<not stored>";
+  }
+  std::vector<std::string> captions() const {
+    std::vector<std::string> out;
+    for (const FakeTab& t : tabs) out.push_back(t.caption);
+    return out;
+  }
+
+ private:
+  std::vector<FakeTab>::iterator find(const std::string& caption) {
+    return std::find_if(tabs.begin(), tabs.end(), [&](const FakeTab& t) { return t.caption == caption; });
+  }
+};
+
+TEST(TransferChains, TwoBooksOfOneSeriesKeepTheSeriesAsParentInEveryOrderOfSaving) {
+  const std::string waitNote =
+      "N:Rekord nadrzędny \"#SERIA:Poezje\" nie jest jeszcze zapisany: powiązanie z nim zostanie dodane po jego "
+      "zapisaniu";
+  std::vector<std::string> order = {"#SERIA:Poezje", "#pl1", "#pl2"};
+  std::sort(order.begin(), order.end());
+  do {
+    SCOPED_TRACE(::testing::PrintToString(order));
+    FakeEditor f;
+    f.convert({{"SERIA:Poezje", "Poezje"}, {"pl1", "Pan Tadeusz"}});
+    f.convert({{"SERIA:Poezje", "Poezje"}, {"pl2", "Kordian"}});
+    // The series of the second book is the tab the first chain opened.
+    EXPECT_EQ(f.captions(), (std::vector<std::string>{"#SERIA:Poezje", "#pl1", "#pl2"}));
+    EXPECT_EQ(f.chain.links(), (std::vector<wyszuk::TransferChain::Link>{{"#SERIA:Poezje", "#pl1", ""},
+                                                                          {"#SERIA:Poezje", "#pl2", ""}}));
+    EXPECT_EQ(f.chain.list(), (std::vector<std::string>{"pl2", "SERIA:Poezje"}));
+    std::vector<std::string> notes;
+    bool seriesSaved = false;
+    for (const std::string& caption : order) {
+      f.save(caption);
+      if (caption == "#SERIA:Poezje") seriesSaved = true;
+      else if (!seriesSaved) notes.push_back(waitNote);
+    }
+    EXPECT_EQ(f.said, notes);
+    EXPECT_EQ(f.storedCount("Poezje"), 1);
+    EXPECT_EQ(f.parentOf("Pan Tadeusz"), f.idOf("Poezje"));
+    EXPECT_EQ(f.parentOf("Kordian"), f.idOf("Poezje"));
+    EXPECT_EQ(f.chain.links(), std::vector<wyszuk::TransferChain::Link>{});
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(TransferChains, LinksGoWithTheirTabsAndNothingElseChanges) {
+  {
+    SCOPED_TRACE("the series closed unsaved: the books link to nothing, a later series is theirs");
+    FakeEditor f;
+    f.convert({{"SERIA:Poezje", "Poezje"}, {"pl1", "Pan Tadeusz"}});
+    f.close("#SERIA:Poezje");
+    f.save("#pl1");
+    EXPECT_EQ(f.said, std::vector<std::string>{"N:Rekord nadrzędny \"#SERIA:Poezje\" został zamknięty bez zapisania: "
+                                               "rekord zapisano bez powiązania z nim"});
+    EXPECT_EQ(f.parentOf("Pan Tadeusz"), "");
+    f.convert({{"SERIA:Poezje", "Poezje"}, {"pl2", "Kordian"}});
+    f.save("#SERIA:Poezje");
+    f.save("#pl2");
+    EXPECT_EQ(f.parentOf("Kordian"), f.idOf("Poezje"));
+    EXPECT_EQ(f.parentOf("Pan Tadeusz"), "");
+  }
+  {
+    SCOPED_TRACE("a book closed unsaved takes nothing; the series saved later is the other's");
+    FakeEditor f;
+    f.convert({{"SERIA:Poezje", "Poezje"}, {"pl1", "Pan Tadeusz"}});
+    f.convert({{"SERIA:Poezje", "Poezje"}, {"pl2", "Kordian"}});
+    f.close("#pl1");
+    f.save("#SERIA:Poezje");
+    EXPECT_EQ(f.tabs.size(), 1u);
+    EXPECT_EQ(f.tabs[0].parent, f.idOf("Poezje"));
+  }
+  {
+    SCOPED_TRACE("the series stored already: the second book names it, nothing waits");
+    FakeEditor f;
+    f.convert({{"SERIA:Poezje", "Poezje"}, {"pl1", "Pan Tadeusz"}});
+    const std::string series = f.save("#SERIA:Poezje");
+    f.convert({{"SERIA:Poezje", "Poezje"}, {"pl2", "Kordian"}});
+    EXPECT_EQ(f.captions(), (std::vector<std::string>{"#pl1", "#pl2"}));
+    EXPECT_EQ(f.tabs[0].parent, series);
+    EXPECT_EQ(f.tabs[1].parent, series);
+    EXPECT_EQ(f.chain.links(), std::vector<wyszuk::TransferChain::Link>{});
+  }
+  {
+    SCOPED_TRACE("a chain of three saved from its end: each record stored again with its parent");
+    FakeEditor f;
+    f.convert({{"A", "Pierwsza"}, {"B", "Druga"}, {"C", "Trzecia"}});
+    f.save("#C");
+    f.save("#B");
+    f.save("#A");
+    EXPECT_EQ(f.parentOf("Trzecia"), f.idOf("Druga"));
+    EXPECT_EQ(f.parentOf("Druga"), f.idOf("Pierwsza"));
+    EXPECT_EQ(f.parentOf("Pierwsza"), "");
+    EXPECT_EQ(f.said.size(), 2u);
+  }
+  {
+    SCOPED_TRACE("the same hit converted twice opens nothing and shows its tab");
+    FakeEditor f;
+    f.convert({{"SERIA:Poezje", "Poezje"}, {"pl1", "Pan Tadeusz"}});
+    f.convert({{"SERIA:Poezje", "Poezje"}, {"pl1", "Pan Tadeusz"}});
+    EXPECT_EQ(f.captions(), (std::vector<std::string>{"#SERIA:Poezje", "#pl1"}));
+    EXPECT_EQ(f.chain.links().size(), 1u);
+    EXPECT_EQ(f.said, std::vector<std::string>{"S:#pl1"});
+  }
+  {
+    SCOPED_TRACE("a check that cannot be made keeps every chain as it was");
+    FakeEditor f;
+    f.convert({{"SERIA:Poezje", "Poezje"}, {"pl1", "Pan Tadeusz"}});
+    f.brokenCheck = "GETINTEGER: zerwane połączenie"_cp;
+    f.convert({{"SERIA:Poezje", "Poezje"}, {"pl2", "Kordian"}});
+    EXPECT_EQ(f.said, std::vector<std::string>{"E:GETINTEGER: zerwane połączenie"});
+    EXPECT_EQ(f.captions(), (std::vector<std::string>{"#SERIA:Poezje", "#pl1"}));
+    EXPECT_EQ(f.chain.links().size(), 1u);
+    EXPECT_EQ(f.chain.list(), (std::vector<std::string>{"pl1", "SERIA:Poezje"}));
+  }
+  {
+    SCOPED_TRACE("a parent that cannot be set on the catalogue is said");
+    FakeEditor f;
+    f.convert({{"SERIA:Poezje", "Poezje"}, {"pl1", "Pan Tadeusz"}});
+    const std::string book = f.save("#pl1");
+    f.stored.erase(book);  // gone meanwhile
+    f.said.clear();
+    f.save("#SERIA:Poezje");
+    ASSERT_EQ(f.said.size(), 1u);
+    EXPECT_EQ(f.said[0], "E:Nie udało się powiązać rekordu " + book + " z rekordem nadrzędnym " + f.idOf("Poezje") +
+                             ": brak rekordu");
+  }
 }
 
 }  // namespace

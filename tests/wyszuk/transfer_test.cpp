@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
+#include <map>
 
 #include "../windows/startup_test_util.h"
 #include "common/test_server.h"
@@ -119,6 +122,15 @@ class WyszukTransferTest : public wyszuk_test::WyszukWindowFixture {
       d->Button1->click();
       if (d->isVisible()) d->reject();
     });
+  }
+  // The first destination chosen again and logged into; nothing is said meanwhile.
+  void chooseAgainAndLogIn() {
+    boxes.clear();
+    plain.clear();
+    logInOnce();
+    window->WynikMenu->actions()[0]->trigger();
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_EQ(plain, std::vector<std::string>{});
   }
   // "Uproszczone" through the menu with the text answered, as the user searches.
   void simpleQuery(const std::string& text) {
@@ -262,6 +274,51 @@ TEST_F(WyszukTransferTest, KonwertujIntoAClassicDestinationOpensTheChainAndLinks
 
 }
 
+TEST_F(WyszukTransferTest, TwoBooksOfOneSeriesConvertedBeforeSavingAreStoredWithItInEveryOrder) {
+  TestServer server({"--kind", "ZUVA1"});
+  ASSERT_TRUE(server.started());
+  start(server, "U", planConverter(""));
+  search();
+  std::vector<std::string> order = {"series", "book1", "book2"};
+  std::sort(order.begin(), order.end());
+  int row = 0;
+  do {
+    SCOPED_TRACE(::testing::PrintToString(order));
+    // Titles of their own in each row, so the catalogue's duplicate rule meets nothing earlier.
+    const std::string n = std::to_string(++row);
+    const std::string seriesIdt = "SERIA:Poezje " + n;
+    plan("#A\nDOK_IDT=" + seriesIdt + "\nAUTOR=Nowak, Jan\nTYTUL=Poezje " + n + "\nROK=1999\n"
+         "#A\nDOK_IDT=pl" + n + "a\nAUTOR=Nowak, Jan\nTYTUL=Pan Tadeusz " + n + "\nROK=1999\n");
+    window->KonwertujButton->click();
+    plan("#A\nDOK_IDT=" + seriesIdt + "\nAUTOR=Nowak, Jan\nTYTUL=Poezje " + n + "\nROK=1999\n"
+         "#A\nDOK_IDT=pl" + n + "b\nAUTOR=Nowak, Jan\nTYTUL=Kordian " + n + "\nROK=1999\n");
+    window->KonwertujButton->click();
+    const std::map<std::string, std::string> tabOf = {
+        {"series", "#" + seriesIdt}, {"book1", "#pl" + n + "a"}, {"book2", "#pl" + n + "b"}};
+    // The series of the second book is the tab the first chain opened: it is not opened twice.
+    ASSERT_EQ(tabs(), (std::vector<std::string>{tabOf.at("series") + "/=", tabOf.at("book1") + "/=",
+                                                tabOf.at("book2") + "/="}));
+    const int newBefore = zuva_test::countLines(server.trace(), "200 U ");
+    std::map<std::string, std::string> id;
+    boxes.clear();
+    for (const std::string& which : order) id[which] = trimmed(save(tabOf.at(which)));
+    EXPECT_EQ(tabs(), std::vector<std::string>{});
+    // Three records stored (the series once), each book with the series as its parent.
+    EXPECT_EQ(zuva_test::countLines(server.trace(), "200 U ") - newBefore, 3);
+    for (const char* book : {"book1", "book2"}) {
+      ASSERT_FALSE(id[book].empty()) << book;
+      EXPECT_EQ(storedField(server, id[book], "DOK_IDO"), id["series"]) << book;
+    }
+    // A book saved before the series was said to wait for it; nothing else was said but the saves.
+    const std::size_t early = std::find(order.begin(), order.end(), "series") - order.begin();
+    const std::string wait = "Rekord nadrzędny \"#" + seriesIdt +
+                             "\" nie jest jeszcze zapisany: powiązanie z nim zostanie dodane po jego zapisaniu";
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), wait), long(early)) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(boxes.size(), 3 + early) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(plain, std::vector<std::string>{});
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
 TEST_F(WyszukTransferTest, KonwertujWithNothingSelectedLeavesTheChainLinked) {
   TestServer server({"--kind", "ZUVA1"});
   ASSERT_TRUE(server.started());
@@ -348,8 +405,9 @@ TEST_F(WyszukTransferTest, TheSameDestinationAgainAfterItsRestartKeepsTheChain) 
   EXPECT_EQ(save(seriesTab), "");
   EXPECT_EQ(tabs(), open);
   ASSERT_FALSE(boxes.empty() && plain.empty()) << "the failed save is said";
-  logInOnce();
-  window->WynikMenu->actions()[0]->trigger();
+  EXPECT_EQ(boxes.size() + plain.size(), 1u) << ::testing::PrintToString(boxes) << ::testing::PrintToString(plain);
+  // The failure was said where it happened: choosing the destination again says it no more.
+  chooseAgainAndLogIn();
   ASSERT_EQ(tabs(), open);
   boxes.clear();
   const std::string series = save(seriesTab);
@@ -376,6 +434,52 @@ TEST_F(WyszukTransferTest, ADuplicateCheckThatCannotBeMadeOpensNothing) {
   // One error box says the connection's text; nothing says it again.
   ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
   EXPECT_NE(boxes[0].find("zerwane połączenie"), std::string::npos) << boxes[0];
+  EXPECT_EQ(plain, std::vector<std::string>{});
+}
+
+TEST_F(WyszukTransferTest, WithTheDestinationGoneEachActionSaysSoOnceAndReconnectingSaysNothingMore) {
+  auto server = std::make_unique<TestServer>(std::vector<std::string>{"--marc-form"});
+  ASSERT_TRUE(server->started());
+  const int port = server->port();
+  start(*server, "U", planConverter("AB"));
+  search();
+  window->PobierzButton->click();
+  ASSERT_EQ(editor().count(), 1);
+  const std::string tab = editor().sheet(0)->openingKey();
+  server->stop();
+
+  // Each action on the lost connection: one message, whichever request found it gone.
+  struct Action {
+    const char* name;
+    std::function<void()> run;
+  };
+  const std::vector<Action> actions = {
+      {"Zapisz", [&] { save(tab); }},
+      {"Pobierz", [&] { window->PobierzButton->click(); }},
+      {"Zapisz again", [&] { save(tab); }},
+  };
+  for (const Action& a : actions) {
+    SCOPED_TRACE(a.name);
+    boxes.clear();
+    plain.clear();
+    a.run();
+    std::vector<std::string> said = plain;
+    said.insert(said.end(), boxes.begin(), boxes.end());
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    EXPECT_NE(said[0].find("zerwane po"), std::string::npos) << said[0];
+    EXPECT_EQ(editor().count(), 1);
+  }
+
+  // The destination chosen again once it is back: the login, and nothing said of the old failure.
+  server = std::make_unique<TestServer>(std::vector<std::string>{"--marc-form", "--port", std::to_string(port)});
+  ASSERT_TRUE(server->started());
+  chooseAgainAndLogIn();
+  EXPECT_FALSE(window->EditButtons->isHidden());
+  ASSERT_EQ(editor().count(), 1);
+  // The new session serves: Pobierz opens the hit again without a word.
+  window->PobierzButton->click();
+  EXPECT_EQ(editor().count(), 2);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
   EXPECT_EQ(plain, std::vector<std::string>{});
 }
 

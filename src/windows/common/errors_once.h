@@ -18,6 +18,21 @@
 
 namespace windows {
 
+// A broken connection's text has been shown by the connection's error routine; only a client
+// without one needs the error box.
+inline void ShowIfNoErrorRoutine(const session::TZuvaClient& client, const std::string& text) {
+  if (!client.GetErrorCallback()) session::ShowError(text);
+}
+
+// Why a request failed, once per action: a connection that broke during the request (wasBroken:
+// it was broken before) has been reported by its error routine already, so only a client without
+// one needs the box; a refusal, or a connection broken before (nothing was sent, nothing said),
+// gets the error box with the text.
+inline void ShowRequestFailure(const session::TZuvaClient& client, bool wasBroken, const std::string& text) {
+  if (client.Broken() && !wasBroken) ShowIfNoErrorRoutine(client, text);
+  else session::ShowError(text);
+}
+
 // While it lives, the connection's error routine is replaced by another; the original comes back
 // at the end. A connection without a routine is left without one.
 class ScopedErrorRoutine {

@@ -26,6 +26,7 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "session/text_utils.h"
+#include "windows/common/errors_once.h"
 #include "windows/editor/edit_forms_setup.h"
 
 namespace windows {
@@ -40,6 +41,11 @@ using Hourglass = platform::Hourglass;
 
 // A tab text shows "&" as it is, not as an accelerator.
 QString tabText(const std::string& caption) { return toQt(caption).replace("&", "&&"); }
+
+// Why an editing request failed, once per action (see ShowRequestFailure).
+void showRequestFailure(const TEdycja& edycja, bool wasBroken) {
+  ShowRequestFailure(edycja.Client(), wasBroken, edycja.Answer(1));
+}
 
 }  // namespace
 
@@ -378,10 +384,11 @@ void TOknoEdycji::open_record_of_form(const std::string& formName, const std::st
   TEdycja* edycja = EditClient();
   if (!form || !edycja) return;
   Hourglass wait;
+  const bool wasBroken = edycja->Client().Broken();
   std::unique_ptr<my_record> record = edycja->edit_request_open(identifier);
   wait.release();
   if (!record) {
-    session::ShowError(edycja->Answer(1));
+    showRequestFailure(*edycja, wasBroken);
     return;
   }
   record->identifier = identifier;
@@ -394,12 +401,12 @@ void TOknoEdycji::new_record_of_form(const std::string& formName, const my_recor
   TEdycja* edycja = EditClient();
   if (!form || !edycja) return;
   Hourglass wait;
+  const bool wasBroken = edycja->Client().Broken();
   std::unique_ptr<my_record> record = edycja->edit_request_new(formName);
   wait.release();
   // A template the server refused would be an empty record that can never be stored.
-  const std::string message = edycja->Answer(1);
-  if (!record || !message.empty()) {
-    session::ShowError(message);
+  if (!record || !edycja->Answer(1).empty()) {
+    showRequestFailure(*edycja, wasBroken);
     return;
   }
   if (given) merge_record(*record, *given);
@@ -528,11 +535,12 @@ bool TOknoEdycji::save(edit_sheet* sheet) {
   }
   Hourglass wait;
   std::string key = sheet->key();
+  const bool wasBroken = edycja->Client().Broken();
   edycja->edit_request_save(key, sheet->record());
   if (!sheet->record().errors.empty()) {
     wait.release();
     sheet->display_errors();
-    session::ShowError(edycja->Answer(1));
+    showRequestFailure(*edycja, wasBroken);
     return false;
   }
   sheet->setKey(key);
@@ -605,9 +613,10 @@ void TOknoEdycji::delete_record() {
   if (!edycja) return;
   Hourglass wait;
   const std::string key = sheet->key();
+  const bool wasBroken = edycja->Client().Broken();
   if (!edycja->edit_request_delete(key)) {
     wait.release();
-    session::ShowError(edycja->Answer(1));
+    showRequestFailure(*edycja, wasBroken);
     return;
   }
   if (changed_) changed_(key, std::string());
@@ -626,11 +635,9 @@ void TOknoEdycji::check_record() {
   edycja->edit_request_check(sheet->key(), sheet->record());
   wait.release();
   sheet->display_errors();
-  // A refusal that names no field must not pass for a valid record. A connection that broke
-  // during this check has already been reported by the session's error routine.
+  // A refusal that names no field must not pass for a valid record.
   const bool passed = edycja->AnswerCount() > 0 && edycja->Answer(1).empty();
-  const bool reported = edycja->Client().Broken() && !wasBroken;
-  if (!passed && !reported && sheet->record().errors.empty()) session::ShowError(edycja->Answer(1));
+  if (!passed && sheet->record().errors.empty()) showRequestFailure(*edycja, wasBroken);
 }
 
 void TOknoEdycji::field_help() {

@@ -10,6 +10,7 @@
 #include "session/message_boxes.h"
 #include "session/my_record.h"
 #include "session/zuva_files.h"
+#include "windows/common/errors_once.h"
 #include "windows/editor/record_editor.h"
 #include "windows/editor/edit_forms_setup.h"
 
@@ -37,10 +38,11 @@ bool delete_record(TOknoEdycji& editor, const std::string& displayId) {
   TEdycja* edycja = editor.EditClient();
   if (!edycja) return false;
   Hourglass wait;
+  const bool wasBroken = edycja->Client().Broken();
   std::unique_ptr<session::my_record> locked = edycja->edit_request_open(displayId);
   wait.release();
   if (!locked) {
-    session::ShowError(edycja->Answer(1));
+    ShowRequestFailure(edycja->Client(), wasBroken, edycja->Answer(1));
     return false;
   }
   locked.reset();
@@ -52,15 +54,18 @@ bool delete_record(TOknoEdycji& editor, const std::string& displayId) {
     return false;
   }
   Hourglass deleting;
+  const bool brokenBefore = edycja->Client().Broken();
   if (edycja->edit_request_delete(displayId)) {
     notifyChanged(editor, displayId, std::string());
     return true;
   }
   // The refusal is read before the release, whose own reply replaces it.
   const std::string refusal = edycja->Answer(1);
+  const bool brokenNow = edycja->Client().Broken();
   edycja->edit_request_close(displayId, platform::showPlainMessage);
   deleting.release();
-  session::ShowError(refusal);
+  if (brokenNow && !brokenBefore) ShowIfNoErrorRoutine(edycja->Client(), refusal);
+  else session::ShowError(refusal);
   return false;
 }
 
@@ -76,10 +81,11 @@ void create_linked_record(TOknoEdycji& editor, const std::string& parentRecordNu
     record->SetValue(kParentField, parentRecordNumber);
     std::string key;
     Hourglass wait;
+    const bool wasBroken = edycja->Client().Broken();
     edycja->edit_request_save(key, *record);
     wait.release();
     if (!record->errors.empty()) {
-      session::ShowError(edycja->Answer(1));
+      ShowRequestFailure(edycja->Client(), wasBroken, edycja->Answer(1));
       return;
     }
     newRecordNumber = key;
@@ -92,10 +98,11 @@ void create_linked_record(TOknoEdycji& editor, const std::string& parentRecordNu
   }
   std::string key = parentRecordNumber.substr(0, 1);
   Hourglass wait;
+  const bool wasBroken = edycja->Client().Broken();
   edycja->edit_request_save(key, *record);
   if (!record->errors.empty()) {
     wait.release();
-    session::ShowError(edycja->Answer(1));
+    ShowRequestFailure(edycja->Client(), wasBroken, edycja->Answer(1));
     return;
   }
   const std::string newId = key;
