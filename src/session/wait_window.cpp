@@ -166,7 +166,8 @@ bool TOknoProgresji::run_breakable(const std::string& message, std::function<voi
 
 namespace {
 
-// Drops the user's input to every window but the wait window while that is not shown yet.
+// Drops the user's input (and closing) to every window but the wait window while that is not
+// shown yet.
 class InputDrop : public QObject {
  public:
   explicit InputDrop(QWidget* waitWindow) : waitWindow_(waitWindow) { qApp->installEventFilter(this); }
@@ -185,6 +186,10 @@ class InputDrop : public QObject {
       case QEvent::Wheel:
       case QEvent::ContextMenu:
       case QEvent::TouchBegin:
+        break;
+      case QEvent::Close:
+        // A window closed by the user (not by the program) would go while it waits.
+        if (!event->spontaneous()) return false;
         break;
       default:
         return false;
