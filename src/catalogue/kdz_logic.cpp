@@ -115,6 +115,24 @@ session::ConnectionWaits KdzPeerWaits() {
   return waits;
 }
 
+std::string KdzSourceFailure(const std::string& fullName, KdzStep step, const std::string& error) {
+  const char* what = "";
+  switch (step) {
+    case KdzStep::Connect: what = "łączenie"; break;
+    case KdzStep::Browse: what = "przeglądanie"; break;
+    case KdzStep::Query: what = "wyszukiwanie"; break;
+    case KdzStep::Copy: what = "pobieranie rekordu"; break;
+    case KdzStep::Attachment: what = "pobieranie pliku"; break;
+    case KdzStep::KeepAlive: what = "podtrzymanie połączenia"; break;
+  }
+  return "Katalog źródłowy \""_cp + fullName + "\", " + platform::utf8ToCp1250(what) + ":\n" + error +
+         "\nNależy ponownie wybrać źródło."_cp;
+}
+
+std::string KdzListFailure(const std::string& address, const std::string& error) {
+  return "Lista katalogów źródłowych \""_cp + address + "\", pobieranie:\n" + error;
+}
+
 void WriteKdzSettings(session::IniFile& ini, const std::string& currentSection, int sortuj,
                       const std::string& zapytanie) {
   if (!currentSection.empty()) ini.WriteString("KDZ", "źródło"_cp, currentSection);

@@ -85,6 +85,19 @@ std::string KdzListPrefix(const session::TMultiIniFile& ini, const std::string& 
 inline constexpr int kKdzReplyMs = 30000;
 session::ConnectionWaits KdzPeerWaits();
 
+// What the import window was doing with its source when the source failed.
+enum class KdzStep { Connect, Browse, Query, Copy, Attachment, KeepAlive };
+// The message of a failure of the source named fullName: the source, the step and the
+// connection's text, and that the source must be chosen again (its connection is gone):
+//   Katalog źródłowy "<fullName>", <step>:
+//   <error>
+//   Należy ponownie wybrać źródło.
+std::string KdzSourceFailure(const std::string& fullName, KdzStep step, const std::string& error);
+// The message of a failed download of the source list from its address:
+//   Lista katalogów źródłowych "<address>", pobieranie:
+//   <error>
+std::string KdzListFailure(const std::string& address, const std::string& error);
+
 // Writes [KDZ] źródło (only when currentSection is not empty), sortuj and zapytanie.
 void WriteKdzSettings(session::IniFile& ini, const std::string& currentSection, int sortuj,
                       const std::string& zapytanie);

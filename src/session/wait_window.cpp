@@ -7,7 +7,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <climits>
 #include <exception>
 #include <memory>
@@ -142,18 +144,68 @@ bool TOknoProgresji::run_with_wait_window(const std::string& message,
 }
 
 bool TOknoProgresji::run_breakable(const std::string& message, std::function<void()> operation) {
+  return run_breakable(message, std::move(operation), 0);
+}
+
+bool TOknoProgresji::run_breakable(const std::string& message, std::function<void()> operation,
+                                   int showAfterMs) {
   if (!platform::onWindowThread() || Running()) {
     // Inside another operation: its window decides (a break-off there reaches this wait too).
     return run_with_wait_window(message, std::move(operation));
   }
   breakable_ = true;
+  showAfterMs_ = showAfterMs;
   PrzerwijButton->setEnabled(true);
   PrzerwijButton->show();
   const bool ok = run_with_wait_window(message, std::move(operation));
   breakable_ = false;
+  showAfterMs_ = 0;
   PrzerwijButton->hide();
   return ok;
 }
+
+namespace {
+
+// Drops the user's input (and closing) to every window but the wait window while that is not
+// shown yet.
+class InputDrop : public QObject {
+ public:
+  explicit InputDrop(QWidget* waitWindow) : waitWindow_(waitWindow) { qApp->installEventFilter(this); }
+  ~InputDrop() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+        break;
+      case QEvent::Close:
+        // A window closed by the user (not by the program) would go while it waits.
+        if (!event->spontaneous()) return false;
+        break;
+      default:
+        return false;
+    }
+    if (auto* w = qobject_cast<QWidget*>(watched); w && (w == waitWindow_ || waitWindow_->isAncestorOf(w)))
+      return false;
+    if (auto* window = qobject_cast<QWindow*>(watched); window && window == waitWindow_->windowHandle())
+      return false;
+    return true;
+  }
+
+ private:
+  QWidget* waitWindow_;
+};
+
+}  // namespace
 
 void TOknoProgresji::BreakOff() {
   if (!worker_ || !breakable_ || ended_) return;
@@ -205,7 +257,18 @@ bool TOknoProgresji::runWorker(TWatek* worker) {
   hide();
   setWindowModality(Qt::ApplicationModal);
   placeOnScreen();
-  show();
+  const unsigned generation = ++generation_;
+  std::unique_ptr<InputDrop> inputDrop;
+  if (showAfterMs_ > 0) {
+    inputDrop = std::make_unique<InputDrop>(this);
+    QTimer::singleShot(showAfterMs_, this, [this, generation, &inputDrop] {
+      if (generation != generation_ || ended_ || !worker_) return;
+      inputDrop.reset();
+      show();
+    });
+  } else {
+    show();
+  }
   // The worker starts from the loop below, once the window is up, so even an operation that ends
   // at once closes a window that has been shown.
   QMetaObject::invokeMethod(this, [this] { startWorker(); }, Qt::QueuedConnection);
@@ -214,6 +277,7 @@ bool TOknoProgresji::runWorker(TWatek* worker) {
   WorkerStarted();
   while (!ended_) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   owned->wait();
+  inputDrop.reset();
   // The texts of the operation, while the window is still up and before the caller reads the
   // results. Work that arrives meanwhile is still kept for later.
   showQueuedTexts();

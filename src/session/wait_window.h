@@ -107,6 +107,10 @@ class TOknoProgresji : public QDialog {
   // The same, with "Przerwij": the user may break the wait off (the operation then fails on its
   // own, its waits ending at once). True when it ended without an exception.
   bool run_breakable(const std::string& message, std::function<void()> operation);
+  // The same, the window shown only once the operation has lasted showAfterMs, so that the many
+  // short requests of browsing a peer show nothing; until then the user's input to every window
+  // is dropped, as the modal window would refuse it.
+  bool run_breakable(const std::string& message, std::function<void()> operation, int showAfterMs);
   // Whether the user broke off the last operation.
   bool BrokenOff() const { return brokenOff_; }
   // Asks the running breakable operation to stop (what "Przerwij", Escape and closing do).
@@ -151,6 +155,8 @@ class TOknoProgresji : public QDialog {
   friend bool transfer_progress(TOknoProgresji&, std::int64_t, std::int64_t);
 
   TWatek* worker_ = nullptr;
+  int showAfterMs_ = 0;  // the showing of the running worker's window waits this long
+  unsigned generation_ = 0;  // counts the workers, so a late showing finds its own
   bool breakable_ = false;
   bool brokenOff_ = false;
   bool ended_ = false;

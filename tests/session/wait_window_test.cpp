@@ -18,6 +18,8 @@
 #include "platform/tcp_socket.h"
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTest>
+#include <atomic>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -346,6 +348,73 @@ TEST(TOknoProgresji, ABreakableWaitEndsOnEachWayOfBreakingOff) {
   }));
   EXPECT_TRUE(ran);
   EXPECT_FALSE(w.BrokenOff());
+}
+
+}  // namespace
+
+namespace {
+
+// A wait shown only once it lasts: an operation that ends sooner shows nothing, and the user's
+// input meanwhile is dropped, not kept for later; one that lasts shows the window with "Przerwij".
+TEST(TOknoProgresji, AWaitShownOnlyWhenItLastsDropsInputUntilThen) {
+  TOknoProgresji& w = TOknoProgresji::instance();
+  struct Shows : QObject {
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Show) ++count;
+      return false;
+    }
+    int count = 0;
+  } shows;
+  w.installEventFilter(&shows);
+  QWidget other;
+  auto* button = new QPushButton("Inny", &other);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+  other.show();
+
+  std::atomic<bool> clicked{false};
+  QTimer::singleShot(0, [&] {
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_Space);
+    clicked = true;
+  });
+  EXPECT_TRUE(w.run_breakable("Czekam", [&] {
+    for (int i = 0; i < 500 && !clicked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }, 60000));
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(shows.count, 0);
+  EXPECT_EQ(clicks, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clicks, 0);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+
+  // A wait that lasts: shown with "Przerwij", which ends it.
+  zuva_test::RawPeer silent([](int fd) { zuva_test::drain(fd); });
+  bool offered = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!w.isVisible() || !w.PrzerwijButton->isVisible()) return;
+    offered = true;
+    poll.stop();
+    w.PrzerwijButton->click();
+  });
+  poll.start(10);
+  QElapsedTimer took;
+  took.start();
+  bool brokenOff = false;
+  EXPECT_TRUE(w.run_breakable("Czekam", [&] {
+    platform::TcpSocket socket;
+    std::string reason;
+    if (socket.connectTo("127.0.0.1", silent.port(), 5000, &reason)) socket.waitReadable(60000);
+    brokenOff = socket.brokenOff();
+  }, 100));
+  EXPECT_TRUE(offered);
+  EXPECT_TRUE(brokenOff);
+  EXPECT_LT(took.elapsed(), 3000);
+  EXPECT_EQ(shows.count, 1);
+  EXPECT_FALSE(w.isVisible());
+  w.removeEventFilter(&shows);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "common/demo_catalogue.h"
 #include "editing_session.h"
 #include "session/multi_ini.h"
+#include "session/text_utils.h"
 #include "session/zuva_files.h"
 #include "windows/editor/converted_records.h"
 #include "windows/editor/record_editor.h"
@@ -654,6 +655,62 @@ TEST_F(LetterTypedWithoutArticleForm, AConvertedRecordWithoutAFormStopsTheChain)
   EXPECT_EQ(boxes, (std::vector<Box>{{session::MessageKind::Error, "Brak formularza edycji \"B\""}}));
   ASSERT_EQ(editor().count(), 2);
   EXPECT_EQ(editor().sheet(1)->openingKey(), "#A7");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- a request the source did not answer is not a missing record ----
+
+TEST(KdzSourceFetch, AFailedRequestIsToldFromAMissingRecord) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> faults;  // the source's switches; its index requests are counted from 1
+    bool exportFetch;                 // FetchExport of the record, else the chain walk from it
+    const char* record;
+    std::vector<std::string> chain;   // the records walked (display identifiers)
+    std::string missing;              // the record the source lacks
+    bool found;                       // the export's entry came
+    bool failed;
+  };
+  const std::vector<Row> rows = {
+      {"a whole chain", {}, false, "1002", {"1002", "7", "6"}, "", false, false},
+      {"a parent the source lacks", {"--missing-parent", "2=77"}, false, "2", {"2"}, "77", false, false},
+      {"a record the source lacks", {}, false, "404", {}, "404", false, false},
+      {"the parent's request cut off", {"--close-mid-reply", "55#2"}, false, "1002", {"1002"}, "", false, true},
+      {"the first request never answered", {"--silent", "55#1"}, false, "1002", {}, "", false, true},
+      {"an export", {}, true, "7", {}, "", true, false},
+      {"an export the source lacks", {}, true, "404", {}, "", false, false},
+      {"an export cut off", {"--close-mid-reply", "55#1"}, true, "7", {}, "", false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args = {"--kind", "ZUVA1", "--catalogue", sourceCatalogue()};
+    args.insert(args.end(), row.faults.begin(), row.faults.end());
+    TestServer server(args);
+    ASSERT_TRUE(server.started());
+    session::ConnectionWaits waits;
+    waits.replyMs = 1000;
+    waits.keepAliveMs = 0;
+    // Without descriptors the session sends no index request of its own.
+    session::zuva_files source("127.0.0.1", server.port(), session::ErrorCallback{}, false, waits);
+    ASSERT_TRUE(source.Opened());
+    const std::string number = source.DisplayToRecordNumber(row.record);
+    if (row.exportFetch) {
+      const KdzSourceRecord fetched = KdzCopy::FetchExport(source, 1, number);
+      EXPECT_EQ(fetched.found, row.found);
+      EXPECT_EQ(fetched.failed, row.failed);
+      continue;
+    }
+    const KdzChain chain = KdzCopy::WalkChain(source, number);
+    std::vector<std::string> walked;
+    for (const std::string& n : chain.numbers) walked.push_back(source.RecordNumberToDisplay(n));
+    EXPECT_EQ(walked, row.chain);
+    EXPECT_EQ(session::TrimBlanks(chain.missing), row.missing);
+    EXPECT_EQ(chain.failed, row.failed);
+    EXPECT_FALSE(chain.cycle);
+  }
 }
 
 }  // namespace

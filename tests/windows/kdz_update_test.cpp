@@ -176,7 +176,8 @@ TEST_F(KdzUpdateTest, ALargeListFromAnHttpServerBecomesTheSourceMenu) {
   update(session::ID_YES);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].kind, session::MessageKind::Error);
-  EXPECT_EQ(boxes[1].text, "Serwer HTTP odpowiedział: HTTP/1.0 404 File not found");
+  EXPECT_EQ(boxes[1].text, "Lista katalogów źródłowych \"http://127.0.0.1/zuva.ini\", pobieranie:\n"
+                           "Serwer HTTP odpowiedział: HTTP/1.0 404 File not found");
   EXPECT_TRUE(readBytes(listFile) == big);
   EXPECT_EQ(menuText(w.sourceMenu()), menu);
   EXPECT_TRUE(plain.empty());
@@ -199,11 +200,15 @@ TEST_F(KdzUpdateTest, OnlyAListOfSourcesIsTakenAndIncludedWithItsPrefix) {
     update(session::ID_YES);
   };
 
+  // Named by the list's address.
+  const std::string notAList = "Lista katalogów źródłowych \"127.0.0.1/lista.ini\", pobieranie:\n"
+                               "Pobrany plik nie jest listą katalogów źródłowych";
+
   // Settings of its own in the body: refused, the old list and menu stay.
   download("[KATALOG2]\r\nnazwa=Nowa\r\n[KONWERTER1]\r\nplik=/tmp/zly.so\r\n");
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].kind, session::MessageKind::Error);
-  EXPECT_EQ(boxes[1].text, "Pobrany plik nie jest listą katalogów źródłowych");
+  EXPECT_EQ(boxes[1].text, notAList);
   EXPECT_EQ(readBytes(listFile), old);
   EXPECT_EQ(menuText(w.sourceMenu()), "Stara\n");
   ASSERT_NE(w.currentSource(), nullptr);
@@ -211,7 +216,7 @@ TEST_F(KdzUpdateTest, OnlyAListOfSourcesIsTakenAndIncludedWithItsPrefix) {
   // Groups alone would leave no source: refused, the old list and menu stay.
   download("[GRUPA1]\r\nnazwa=Pusta\r\n");
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].text, "Pobrany plik nie jest listą katalogów źródłowych");
+  EXPECT_EQ(boxes[1].text, notAList);
   EXPECT_EQ(readBytes(listFile), old);
   EXPECT_EQ(menuText(w.sourceMenu()), "Stara\n");
   // The form the include does not read as sources: refused.

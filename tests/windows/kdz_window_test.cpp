@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <deque>
@@ -26,6 +27,7 @@
 #include "common/test_server.h"
 #include "common/test_support.h"
 #include "common/raw_peer.h"
+#include "common/silent_relay.h"
 #include "common/wait_watch.h"
 #include "forms/lm_browser.h"
 #include "forms/picture_viewer.h"
@@ -721,6 +723,199 @@ TEST_F(KdzClassicCopy, ADuplicateCheckThatCannotBeMadeOpensNothing) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
   EXPECT_NE(boxes[0].text.find("zerwane po"), std::string::npos) << boxes[0].text;
+}
+
+}  // namespace
+
+// ---- a source that stops answering ----
+
+namespace {
+
+// Notes whether the wait window was up offering "Przerwij" while it lives.
+class WaitOffered {
+ public:
+  WaitOffered() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      session::TOknoProgresji& w = session::TOknoProgresji::instance();
+      if (w.isVisible() && w.Running() && w.PrzerwijButton->isVisible() && w.PrzerwijButton->isEnabled()) offered = true;
+    });
+    timer_.start();
+  }
+  bool offered = false;
+
+ private:
+  QTimer timer_;
+};
+
+// The same source library behind a relay that the test silences: the source "Milknie".
+template <class Base>
+class SilencedSource : public Base {
+ protected:
+  void start() {
+    this->extraSources += "[KDZ_KATALOG5]\nnazwa=Milknie\nport=" + std::to_string(relay.port()) + "\n";
+    Base::start();
+    this->loginLocally();
+    this->answers.push_back(session::ID_NO);
+    this->window->SystemyZUVA1->trigger();
+  }
+  // Connects to "Milknie" (through a live relay) with the waits of one reply.
+  void connectSilencing(int replyMs, int keepAliveMs = -1) {
+    session::ConnectionWaits waits;
+    waits.replyMs = replyMs;
+    waits.keepAliveMs = keepAliveMs;
+    this->kdz().SetSourceWaits(waits);
+    relay.Resume();
+    this->boxes.clear();
+    this->item(this->kdz().sourceMenu(), "KDZ_KATALOG5")->trigger();
+    ASSERT_NE(this->kdz().sourceSession(), nullptr);
+    ASSERT_TRUE(this->boxes.empty()) << this->boxes.front().text;
+  }
+  // The one message of a failure of "Milknie" in a step.
+  static std::string failure(const std::string& step, const std::string& text) {
+    return "Katalog źródłowy \"Milknie\", " + step + ":\n" + text + "\nNależy ponownie wybrać źródło.";
+  }
+  // The window after a reported failure: unconnected, nothing opened, and nothing more said.
+  void expectLetGo() {
+    TOknoKDZ& w = this->kdz();
+    EXPECT_EQ(w.sourceSession(), nullptr);
+    EXPECT_EQ(w.windowTitle(), "Nie połączony");
+    EXPECT_FALSE(w.fetchButton()->isEnabled());
+    EXPECT_EQ(App()->OknoEdycji().count(), 0);
+    const std::size_t shown = this->boxes.size();
+    QTest::qWait(300);
+    EXPECT_EQ(this->boxes.size(), shown);
+  }
+  void closeTabs() {
+    TOknoEdycji& editor = App()->OknoEdycji();
+    this->answers.assign(16, session::ID_NO);
+    while (editor.count() > 0) {
+      const int before = editor.count();
+      editor.close_record();
+      if (editor.count() == before) break;
+    }
+  }
+  // Pobierz on the record of that title while the source goes quiet, broken off and then given up,
+  // each time followed by the same copy from the live source, which opens tabs tabs.
+  void copyWhileSilenced(const std::string& title, int tabs) {
+    struct Row {
+      const char* name;
+      int replyMs;
+      int breakOffMs;
+      std::string text;
+    };
+    for (const Row& row : {Row{"broken off", 60000, 300, "Oczekiwanie przerwane przez użytkownika"},
+                           Row{"given up", 1500, 0, "Przekroczony czas oczekiwania"}}) {
+      SCOPED_TRACE(row.name);
+      TOknoKDZ& w = this->kdz();
+      connectSilencing(row.replyMs);
+      this->showFull("Tytuł"_cp, title);
+      ASSERT_TRUE(w.fetchButton()->isEnabled());
+      relay.Silence();
+      {
+        zuva_test::TickWatch watchdog;
+        WaitOffered wait;
+        QElapsedTimer took;
+        took.start();
+        std::unique_ptr<zuva_test::BreakOff> breakOff =
+            row.breakOffMs ? std::make_unique<zuva_test::BreakOff>(row.breakOffMs) : nullptr;
+        clickWidget(w.fetchButton());
+        if (breakOff) {
+          EXPECT_TRUE(breakOff->shown);
+          EXPECT_LT(breakOff->sinceClick(), 2000);
+        }
+        EXPECT_TRUE(wait.offered);
+        EXPECT_LT(took.elapsed(), 5000);
+        EXPECT_LT(watchdog.maxGap(), 1000);
+      }
+      ASSERT_EQ(this->boxes.size(), 1u) << this->boxes.back().text;
+      EXPECT_EQ(this->boxes[0], (Box{session::MessageKind::Error, failure("pobieranie rekordu", row.text)}));
+      expectLetGo();
+      EXPECT_TRUE(this->plain.empty());
+
+      // Chosen again, the live source copies the record.
+      connectSilencing(60000);
+      this->showFull("Tytuł"_cp, title);
+      ASSERT_TRUE(w.fetchButton()->isEnabled());
+      clickWidget(w.fetchButton());
+      EXPECT_EQ(App()->OknoEdycji().count(), tabs);
+      EXPECT_TRUE(this->boxes.empty()) << this->boxes.front().text;
+      closeTabs();
+    }
+  }
+
+  zuva_test::SilentRelay relay{this->source.port()};
+};
+
+using LetterTypedSilence = SilencedSource<KdzWindowTest>;
+using ClassicSilence = SilencedSource<KdzClassicCopy>;
+
+TEST_F(LetterTypedSilence, ACopyFromASourceGoneQuietIsBrokenOffOrGivenUpWithOneMessage) {
+  start();
+  copyWhileSilenced("Solaris", 1);
+}
+
+TEST_F(ClassicSilence, ACopyFromASourceGoneQuietIsBrokenOffOrGivenUpWithOneMessage) {
+  start();
+  copyWhileSilenced("Drukarnia", 3);
+}
+
+TEST_F(LetterTypedSilence, AnIndexSwitchOnASourceGoneQuietKeepsTheProgramAnswering) {
+  start();
+  TOknoKDZ& w = kdz();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    connectSilencing(60000);
+    relay.Silence();
+    {
+      zuva_test::TickWatch watchdog;
+      zuva_test::BreakOff breakOff(300);
+      item(w.indexMenu(), "Tytuł"_cp)->trigger();
+      EXPECT_TRUE(breakOff.shown);
+      EXPECT_LT(breakOff.sinceClick(), 2000);
+      EXPECT_LT(watchdog.maxGap(), 1000);
+    }
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back().text;
+    EXPECT_EQ(boxes[0], (Box{session::MessageKind::Error,
+                             failure("przeglądanie", "Oczekiwanie przerwane przez użytkownika")}));
+    expectLetGo();
+    // The live source switches its index.
+    connectSilencing(60000);
+    item(w.indexMenu(), "Tytuł"_cp)->trigger();
+    EXPECT_EQ(w.dataSource()->Cursor()->Name(), "Tytuł"_cp);
+    EXPECT_NE(listText().find("Drukarnia"), std::string::npos) << listText();
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  }
+}
+
+TEST_F(LetterTypedSilence, AKeepAliveThatFailsSaysSoAtTheNextAction) {
+  start();
+  TOknoKDZ& w = kdz();
+  connectSilencing(1000, 200);
+  relay.Silence();
+  zuva_test::TickWatch watchdog;
+  // Given up quietly: the window only shows it is not connected.
+  ASSERT_TRUE(waitFor([&] { return w.windowTitle() == "Nie połączony"; }));
+  EXPECT_LT(watchdog.maxGap(), 1000);
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_FALSE(w.keepAliveTimer()->isActive());
+  // The next action says why, once, and the source must be chosen again.
+  w.searchField()->setText("Solaris");
+  w.searchButton()->click();
+  ASSERT_EQ(boxes.size(), 1u) << boxes.back().text;
+  EXPECT_EQ(boxes[0], (Box{session::MessageKind::Error,
+                           failure("podtrzymanie połączenia", "Przekroczony czas oczekiwania")}));
+  expectLetGo();
+  // A live source keeps its connection alive.
+  connectSilencing(1000, 200);
+  auto requests = [this] {
+    const std::string t = source.trace();
+    return std::count(t.begin(), t.end(), '\n');
+  };
+  const auto before = requests();
+  ASSERT_TRUE(waitFor([&] { return requests() > before + 1; })) << source.trace();
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_EQ(w.windowTitle(), "Milknie");
 }
 
 }  // namespace

@@ -234,6 +234,16 @@ void KdzCopy::CzytajSlowniki(session::zuva_files& local) {
 
 // ---- the source's side ----
 
+KdzSourceRunner KdzBreakableRunner(session::zuva_files& source) {
+  return [&source](const std::string& message, const std::function<void()>& operation) {
+    session::TZuvaClient& client = source.Client();
+    return session::TOknoProgresji::instance().run_breakable(message, [&client, &operation] {
+      session::LMSocket::Hold hold(client);
+      operation();
+    });
+  };
+}
+
 bool KdzCopy::HasSubordinates(session::zuva_files& source, const std::string& number) {
   return source.First(kClassicMainIndex, 2, number, 0) != nullptr;
 }
@@ -252,7 +262,9 @@ KdzChain KdzCopy::WalkChain(session::zuva_files& source, const std::string& numb
     }
     session::ZuvaRecordPtr entry = source.First(kClassicMainIndex, 1, n, 0);
     if (!entry) {
-      chain.missing = n;
+      // No answer is not an answer "no such record".
+      if (source.Client().Broken()) chain.failed = true;
+      else chain.missing = n;
       break;
     }
     chain.numbers.push_back(n);
@@ -264,29 +276,60 @@ KdzChain KdzCopy::WalkChain(session::zuva_files& source, const std::string& numb
 KdzSourceRecord KdzCopy::FetchExport(session::zuva_files& source, int indexCode, const std::string& number) {
   KdzSourceRecord out;
   session::ZuvaRecordPtr entry = source.First(indexCode, 1, number, source.FormatIdOfType("export"));
-  if (!entry) return out;
+  if (!entry) {
+    out.failed = source.Client().Broken();
+    return out;
+  }
   out.found = true;
   out.parent = entry->item(3);
   out.exportText = entry->item(7);
   return out;
 }
 
+void KdzCopy::FetchClassicHere(session::zuva_files& source, const std::string& number, KdzClassicFetch& out) {
+  out = {};
+  out.subordinates = HasSubordinates(source, number);
+  out.chain = WalkChain(source, number);
+  if (!out.chain.cycle && !out.chain.failed)
+    for (const std::string& n : out.chain.numbers) {
+      out.exports.push_back(FetchExport(source, kClassicMainIndex, n));
+      if (out.exports.back().failed) break;
+    }
+  // Any request that failed leaves the connection broken; what it gave is not to be believed.
+  if (source.Client().Broken()) out.failure = source.Client().ErrorText();
+}
+
+namespace {
+
+// A failure of the source without the connection's text still says something.
+std::string failureText(session::zuva_files& source) {
+  const std::string& text = source.Client().ErrorText();
+  return text.empty() ? "Zerwane połączenie"_cp : text;
+}
+
+}  // namespace
+
 bool KdzCopy::FetchClassic(session::zuva_files& source, const std::string& number, KdzClassicFetch& out) {
   out = {};
-  return session::TOknoProgresji::instance().run_with_wait_window(
-      "Trwa pobieranie danych", source.Client(), [&source, &number, &out] {
-        out.subordinates = HasSubordinates(source, number);
-        out.chain = WalkChain(source, number);
-        if (out.chain.cycle) return;
-        for (const std::string& n : out.chain.numbers) out.exports.push_back(FetchExport(source, kClassicMainIndex, n));
-      });
+  const KdzSourceRunner run = runner_ ? runner_(source) : KdzBreakableRunner(source);
+  if (!run("Trwa pobieranie danych", [&source, &number, &out] { FetchClassicHere(source, number, out); })) return false;
+  if (out.failure.empty() && !source.Client().Broken()) return true;
+  const std::string text = out.failure.empty() ? failureText(source) : out.failure;
+  if (failed_) failed_(text);
+  else session::ShowError(text);
+  return false;
 }
 
 bool KdzCopy::FetchLetterTyped(session::zuva_files& source, const std::string& number, KdzSourceRecord& out) {
   out = {};
-  return session::TOknoProgresji::instance().run_with_wait_window(
-      "Trwa pobieranie danych", source.Client(),
-      [&source, &number, &out] { out = FetchExport(source, kLetterTypedMainIndex, number); });
+  const KdzSourceRunner run = runner_ ? runner_(source) : KdzBreakableRunner(source);
+  if (!run("Trwa pobieranie danych", [&source, &number, &out] { out = FetchExport(source, kLetterTypedMainIndex, number); }))
+    return false;
+  if (!out.failed && !source.Client().Broken()) return true;
+  const std::string text = failureText(source);
+  if (failed_) failed_(text);
+  else session::ShowError(text);
+  return false;
 }
 
 bool KdzCopy::ReportChain(const KdzClassicFetch& fetched) {

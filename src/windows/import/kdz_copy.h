@@ -10,9 +10,11 @@
 // converter library that reads the source's kind and writes the local catalogue's, and opens what
 // it returns: on the local templates for a letter-typed catalogue, as a chain for a classic one.
 //
-// The source is asked on a worker behind the wait window (the source connection only); the local
-// connection is asked on the window thread, as the editor's own calls do. Messages go to the error
-// box, the subordinate-records warning to the information box with the exclamation icon.
+// The source is asked on a worker behind the breakable wait window (the source connection only);
+// the local connection is asked on the window thread, as the editor's own calls do. A request the
+// source did not answer is a failure of the source, never a missing record: the copy then opens
+// nothing and says nothing more than the one report of the failure. Messages go to the error box,
+// the subordinate-records warning to the information box with the exclamation icon.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,6 +104,7 @@ bool KdzCanConvert(const retrieval::ConverterList& converters, session::Database
 // A record's entry on the source.
 struct KdzSourceRecord {
   bool found = false;
+  bool failed = false;     // the request failed (the connection broke): not known whether it exists
   std::string parent;      // item 3: the parent's record number (classic main index)
   std::string exportText;  // item 7 in the export format
 };
@@ -111,6 +114,7 @@ struct KdzChain {
   std::vector<std::string> numbers;  // record numbers, the chosen record first
   std::string missing;  // a record of the chain the source lacks (the walk stopped there)
   bool cycle = false;   // a record came round again: the source's links are inconsistent
+  bool failed = false;  // a request failed (the connection broke): the walk stopped there
 };
 
 // What a classic copy fetched from the source.
@@ -118,13 +122,26 @@ struct KdzClassicFetch {
   bool subordinates = false;
   KdzChain chain;
   std::vector<KdzSourceRecord> exports;  // one per chain record, in chain order
+  std::string failure;  // the connection's text when a request failed; empty when all were answered
 };
+
+// Runs the source's requests of one step on a worker behind the breakable wait window showing
+// message, the connection held throughout: false when the operation raised (its text has been
+// shown).
+using KdzSourceRunner = std::function<bool(const std::string& message, const std::function<void()>& operation)>;
+// The default runner: TOknoProgresji::run_breakable with the source's connection held.
+KdzSourceRunner KdzBreakableRunner(session::zuva_files& source);
 
 // The copying of one import window: its code dictionary and the copy itself.
 class KdzCopy {
  public:
   // Copies into the editor of run's windows, for the catalogue and with the converters of its state.
   explicit KdzCopy(RunWindows& run) : run_(run) {}
+
+  // How the source is asked (KdzBreakableRunner by default) and where a failure of the source
+  // goes (its connection's text; the error box by default): once per copy, nothing else follows.
+  void SetSourceRunner(std::function<KdzSourceRunner(session::zuva_files&)> runner) { runner_ = std::move(runner); }
+  void SetSourceFailure(std::function<void(const std::string& error)> failed) { failed_ = std::move(failed); }
 
   // Map the country codes too ([KDZ] kraj).
   void SetKraj(bool kraj) { kraj_ = kraj; }
@@ -173,11 +190,13 @@ class KdzCopy {
   static bool HasSubordinates(session::zuva_files& source, const std::string& number);
   static KdzChain WalkChain(session::zuva_files& source, const std::string& number);
   static KdzSourceRecord FetchExport(session::zuva_files& source, int indexCode, const std::string& number);
-  // The classic fetch in one worker run behind the wait window: false when it raised.
-  static bool FetchClassic(session::zuva_files& source, const std::string& number, KdzClassicFetch& out);
-  // The letter-typed fetch (the record's export from index 21) behind the wait window: false
-  // when it raised.
-  static bool FetchLetterTyped(session::zuva_files& source, const std::string& number, KdzSourceRecord& out);
+  // The classic fetch in one run of the runner: true when every request was answered; false when
+  // it raised (shown) or a request failed (out.failure, reported through the failure routine).
+  bool FetchClassic(session::zuva_files& source, const std::string& number, KdzClassicFetch& out);
+  // The letter-typed fetch (the record's export from index 21) the same way.
+  bool FetchLetterTyped(session::zuva_files& source, const std::string& number, KdzSourceRecord& out);
+  // The parts of a fetch without a runner: on the calling thread (a worker's part).
+  static void FetchClassicHere(session::zuva_files& source, const std::string& number, KdzClassicFetch& out);
   // The messages of a classic fetch, in order: the subordinates warning, then the inconsistency
   // ("Wykryto niespójność bazy", and false: nothing is to be copied) or the missing record.
   static bool ReportChain(const KdzClassicFetch& fetched);
@@ -208,6 +227,8 @@ class KdzCopy {
   RunWindows& run_;
   KdzDictionary dictionary_;
   bool kraj_ = false;
+  std::function<KdzSourceRunner(session::zuva_files&)> runner_;
+  std::function<void(const std::string&)> failed_;
 };
 
 }  // namespace windows

@@ -1,5 +1,6 @@
 #include "windows/import/kdz_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEvent>
@@ -11,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 
 #include "forms/external_programs.h"
 #include "forms/form_engine.h"
@@ -18,6 +20,7 @@
 #include "forms/picture_viewer.h"
 #include "platform/codepage.h"
 #include "platform/hourglass.h"
+#include "platform/window_thread.h"
 #include "session/blob.h"
 #include "session/coder.h"
 #include "session/http_socket.h"
@@ -46,6 +49,8 @@ namespace {
 using platform::literals::operator""_cp;
 
 constexpr int kCellHeight = 90;
+// Browsing and the keep-alive show their wait window only when a request lasts this long.
+constexpr int kQuietWaitMs = 400;
 
 // Every menu-item class carries what it stands for; the handlers run inside the form engine's
 // guard, so a failure is shown and the window goes on.
@@ -60,7 +65,48 @@ void clearItems(QMenu* menu) {
   for (QMenu* sub : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete sub;
 }
 
+// The browser's list over the source's cursor: every move asks the source through the window's
+// runner (on a worker behind the wait window); nested calls run on that worker in place.
+class KdzSourceList : public zuva_serwer {
+ public:
+  using Runner = std::function<void(const std::function<void()>&)>;
+  KdzSourceList(session::zuva_files& files, OwnerCallback owner, session::zuva_order* cursor, Runner runner)
+      : zuva_serwer(files, std::move(owner), cursor), run_(std::move(runner)) {}
+
+  std::string first() override { return ask([this] { return zuva_serwer::first(); }); }
+  std::string last() override { return ask([this] { return zuva_serwer::last(); }); }
+  std::string next(const std::string& key) override { return ask([&] { return zuva_serwer::next(key); }); }
+  std::string prior(const std::string& key) override { return ask([&] { return zuva_serwer::prior(key); }); }
+  std::optional<std::vector<std::string>> rows(const std::string& key) override {
+    return ask([&] { return zuva_serwer::rows(key); });
+  }
+  std::string locate(const std::string& displayId) override {
+    return ask([&] { return zuva_serwer::locate(displayId); });
+  }
+  std::string record_number(const std::string& key) override {
+    return ask([&] { return zuva_serwer::record_number(key); });
+  }
+  std::string other_neighbour(const std::string& key) override {
+    return ask([&] { return zuva_serwer::other_neighbour(key); });
+  }
+  bool contains(const std::string& key) override { return ask([&] { return zuva_serwer::contains(key); }); }
+
+ private:
+  template <class Fn>
+  auto ask(Fn fn) -> decltype(fn()) {
+    decltype(fn()) result{};
+    run_([&] { result = fn(); });
+    return result;
+  }
+  Runner run_;
+};
+
 }  // namespace
+
+struct TOknoKDZ::SourceLink {
+  // The source's client while the window uses it; null before and after.
+  std::atomic<session::TZuvaClient*> client{nullptr};
+};
 
 KdzZrodloItem::KdzZrodloItem(const KdzMenuNode& source, QObject* parent)
     : QAction(platform::toQt(source.caption), parent), source_(source) {
@@ -118,13 +164,17 @@ TOknoKDZ::TOknoKDZ(RunWindows& run, QWidget* parent) : QMainWindow(parent), run_
   AddTakeOverButtons(top, row, PobierzButton, KonwertujButton);
   connect(PobierzButton, &QToolButton::clicked, this, [this] {
     forms::form_guarded([this] {
+      if (reportFailure()) return;
       if (actions_.copy && files_ && !selectedId_.empty()) actions_.copy(files_->DisplayToRecordNumber(selectedId_));
+      reportFailure();
     });
   });
   connect(KonwertujButton, &QToolButton::clicked, this, [this] {
     forms::form_guarded([this] {
+      if (reportFailure()) return;
       if (actions_.convert && files_ && !selectedId_.empty())
         actions_.convert(files_->DisplayToRecordNumber(selectedId_));
+      reportFailure();
     });
   });
   SzukajButton = new QPushButton(platform::toQt("Szukaj"), top);
@@ -153,16 +203,22 @@ TOknoKDZ::TOknoKDZ(RunWindows& run, QWidget* parent) : QMainWindow(parent), run_
 
   // Copying into the editor of the current catalogue.
   actions_.canCopy = [this](const std::string& displayId) { return copy_.CanCopy(files_.get(), displayId); };
-  actions_.copy = [this](const std::string& recordNumber) {
-    if (!files_) return;
-    copy_.SetKraj(settings_ && settings_->kraj);
-    copy_.Copy(*files_, recordNumber);
-  };
+  actions_.copy = [this](const std::string& recordNumber) { Pobierz(recordNumber); };
   // Converting with the program's converters.
   actions_.canConvert = [this](const std::string& displayId) { return copy_.CanConvert(files_.get(), displayId); };
-  actions_.convert = [this](const std::string& recordNumber) {
-    if (files_) copy_.Convert(*files_, recordNumber);
-  };
+  actions_.convert = [this](const std::string& recordNumber) { Konwertuj(recordNumber); };
+  // The copy's fetches are the window's requests to its source; a failure is the window's to
+  // report (the copy stops and opens nothing).
+  copy_.SetSourceRunner([this](session::zuva_files&) -> KdzSourceRunner {
+    return [this](const std::string& message, const std::function<void()>& operation) {
+      return OnSource(message, KdzStep::Copy, operation);
+    };
+  });
+  copy_.SetSourceFailure([this](const std::string&) { noteFailure(KdzStep::Copy); });
+
+  // The source's keep-alive, counted from its last request.
+  keepAlive_.setSingleShot(true);
+  connect(&keepAlive_, &QTimer::timeout, this, [this] { forms::form_guarded([this] { keepAliveTick(); }); });
 
 }
 
@@ -220,6 +276,8 @@ void TOknoKDZ::Pokaz() {
   show();
   raise();
   activateWindow();
+  // A source that failed while the window waited (its keep-alive) says so now.
+  reportFailure();
   if (!current_ || files_) return;
   if (session::AskYesNo("Połączyć z \""_cp + current_->fullName + "\"?") == session::ID_YES) Polacz(*current_);
 }
@@ -232,10 +290,7 @@ void TOknoKDZ::UstawCzcionke(const std::string& fontName, int size) {
 }
 
 void TOknoKDZ::Polacz(const KdzMenuNode& source) {
-  // The texts the session's error routine shows while it connects, so that a failure it has
-  // already reported is not shown a second time.
-  auto shown = std::make_shared<std::vector<std::string>>();
-  auto connecting = std::make_shared<bool>(true);
+  Busy busy(*this);
   std::unique_ptr<session::zuva_files> files;
   freeConnection();
   // The connect, the hello and the descriptors on a worker behind the wait window: a source that
@@ -243,23 +298,33 @@ void TOknoKDZ::Polacz(const KdzMenuNode& source) {
   // and the user may break the wait off. The worker touches only the new session.
   const std::string ip = source.ip;
   const int port = source.port;
-  const session::ConnectionWaits waits = run_.State().Waits(sourceWaits_);
-  session::ErrorCallback onError = session::OnWindowThread([shown, connecting](const std::string& text) {
-    if (*connecting) shown->push_back(text);
+  session::ConnectionWaits waits = run_.State().Waits(sourceWaits_);
+  // The window runs the keep-alive itself, behind the wait window like every other request.
+  const int keepAliveMs = waits.keepAliveMs;
+  waits.keepAliveMs = 0;
+  // The connection's failures are reported by the window, naming the source and the step; other
+  // texts of the source (its "message") go to the error box.
+  auto link = std::make_shared<SourceLink>();
+  session::ErrorCallback onError = session::OnWindowThread([link](const std::string& text) {
+    session::TZuvaClient* client = link->client;
+    if (!client || client->Broken()) return;
     session::ShowError(text);
   });
-  session::TOknoProgresji::instance().run_breakable("Trwa łączenie"_cp, [&files, ip, port, onError, waits] {
+  session::TOknoProgresji::instance().run_breakable("Trwa łączenie"_cp, [&files, ip, port, onError, waits, link] {
     files = std::make_unique<session::zuva_files>(ip, port, onError, true, waits);
+    link->client = &files->Client();
   });
-  *connecting = false;
   if (!files || !files->Opened()) {
+    link->client = nullptr;
     const std::string error = files ? files->ErrorText() : std::string();
     files.reset();
     current_ = nullptr;
-    if (!error.empty() && std::find(shown->begin(), shown->end(), error) == shown->end()) session::ShowError(error);
     setWindowTitle(platform::toQt("Nie połączony"_cp));
+    if (!error.empty()) session::ShowError(KdzSourceFailure(source.fullName, KdzStep::Connect, error));
     return;
   }
+  link_ = std::move(link);
+  keepAliveMs_ = keepAliveMs;
   platform::Hourglass hourglass;
   files_ = std::move(files);
   const auto& indexes = files_->Indexes();
@@ -282,16 +347,129 @@ void TOknoKDZ::Polacz(const KdzMenuNode& source) {
   IndeksMenu->menuAction()->setVisible(!IndeksMenu->actions().isEmpty());
   FormatMenu->menuAction()->setVisible(!FormatMenu->actions().isEmpty());
   Zapytanie->setVisible(!files_->Criteria().empty());
-  source_ = std::make_unique<zuva_serwer>(
+  source_ = std::make_unique<KdzSourceList>(
       *files_,
       [this](char code, const std::string& text, const std::string& key) { ZdarzeniePrzegladarkiKDZ(code, text, key); },
-      firstCursor_);
-  browser_ = std::make_unique<forms::LMBrowser>(Panel1, source_.get(), kCellHeight);
+      firstCursor_, [this](const std::function<void()>& request) {
+        OnSource("Trwa pobieranie danych", KdzStep::Browse, request, kQuietWaitMs);
+      });
   setWindowTitle(platform::toQt(source.fullName));
   current_ = &source;
+  browser_ = std::make_unique<forms::LMBrowser>(Panel1, source_.get(), kCellHeight);
+  restartKeepAlive();
+  reportFailure();
+}
+
+bool TOknoKDZ::OnSource(const std::string& message, KdzStep step, const std::function<void()>& operation,
+                        int showAfterMs) {
+  if (!platform::onWindowThread()) {
+    // Already on the worker of a request.
+    operation();
+    return true;
+  }
+  if (!files_) return false;
+  session::TZuvaClient& client = files_->Client();
+  if (client.Broken()) {
+    // Nothing more is asked of a failed source; the failure is reported.
+    noteFailure(step);
+    return false;
+  }
+  Busy busy(*this);
+  keepAlive_.stop();
+  const bool ended = session::TOknoProgresji::instance().run_breakable(
+      message,
+      [&client, &operation] {
+        session::LMSocket::Hold hold(client);
+        operation();
+      },
+      showAfterMs);
+  if (!files_) return false;
+  if (client.Broken()) {
+    noteFailure(step);
+    return false;
+  }
+  restartKeepAlive();
+  return ended;
+}
+
+void TOknoKDZ::noteFailure(KdzStep step) {
+  if (!files_ || !current_) return;
+  if (failure_.empty()) {
+    const std::string& error = files_->Client().ErrorText();
+    failure_ = KdzSourceFailure(current_->fullName, step, error.empty() ? "Zerwane połączenie"_cp : error);
+    failureQuiet_ = step == KdzStep::KeepAlive;
+    keepAlive_.stop();
+    // Marked as not connected; the list stays until the next action says why.
+    setWindowTitle(platform::toQt("Nie połączony"_cp));
+    PobierzButton->setEnabled(false);
+    KonwertujButton->setEnabled(false);
+  }
+  if (step != KdzStep::KeepAlive) {
+    failureQuiet_ = false;
+    queueReport();
+  }
+}
+
+void TOknoKDZ::queueReport() {
+  if (reportQueued_) return;
+  reportQueued_ = true;
+  // Reported from the event loop only when nothing of the window's is under way and no other
+  // window waits for an answer; otherwise a little later.
+  QTimer::singleShot(busy_ > 0 ? 50 : 0, this, [this] {
+    reportQueued_ = false;
+    if (failure_.empty() || failureQuiet_) return;
+    if (busy_ > 0 || session::WorkerRunning() || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget()) {
+      queueReport();
+      return;
+    }
+    reportFailure();
+  });
+}
+
+bool TOknoKDZ::reportFailure() {
+  if (failure_.empty()) return false;
+  const std::string text = failure_;
+  // The connection goes first: nothing that follows asks the failed source again.
+  freeConnection();
+  session::ShowError(text);
+  return true;
+}
+
+void TOknoKDZ::restartKeepAlive() {
+  if (files_ && keepAliveMs_ > 0 && failure_.empty()) keepAlive_.start(keepAliveMs_);
+}
+
+void TOknoKDZ::keepAliveTick() {
+  if (!files_ || !failure_.empty()) return;
+  // Never in the middle of something else: the next interval tries again.
+  if (busy_ > 0 || session::WorkerRunning() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+    restartKeepAlive();
+    return;
+  }
+  session::TZuvaClient& client = files_->Client();
+  OnSource("Trwa podtrzymanie połączenia"_cp, KdzStep::KeepAlive, [&client] { client.KeepAlive(); }, kQuietWaitMs);
+}
+
+void TOknoKDZ::Pobierz(const std::string& recordNumber) {
+  Busy busy(*this);
+  if (reportFailure() || !files_) return;
+  copy_.SetKraj(settings_ && settings_->kraj);
+  copy_.Copy(*files_, recordNumber);
+}
+
+void TOknoKDZ::Konwertuj(const std::string& recordNumber) {
+  Busy busy(*this);
+  if (reportFailure() || !files_) return;
+  copy_.Convert(*files_, recordNumber);
 }
 
 void TOknoKDZ::freeConnection() {
+  keepAlive_.stop();
+  failure_.clear();
+  failureQuiet_ = false;
+  if (link_) link_->client = nullptr;
+  link_.reset();
   // The link choice window may show this session (its import mode): it goes first.
   if (files_) {
     TWyborPowiazan& links = run_.WyborPowiazan();
@@ -329,7 +507,8 @@ void TOknoKDZ::catalogueClosed() {
 // ---- the connected source ----
 
 void TOknoKDZ::useIndex(session::zuva_order* cursor) {
-  if (!source_) return;
+  Busy busy(*this);
+  if (reportFailure() || !source_) return;
   // The selection belonged to the list shown before: nothing acts on a record no longer in view.
   selectedId_.clear();
   PobierzButton->setEnabled(false);
@@ -338,34 +517,40 @@ void TOknoKDZ::useIndex(session::zuva_order* cursor) {
   source_->SetCursor(cursor);
   browser_.reset();
   browser_ = std::make_unique<forms::LMBrowser>(Panel1, source_.get(), height);
+  reportFailure();
 }
 
 void TOknoKDZ::useFormat(std::int32_t formatId) {
+  Busy busy(*this);
   // The choice applies to the cursor shown now.
-  if (!source_ || !source_->Cursor()) return;
+  if (reportFailure() || !source_ || !source_->Cursor()) return;
   source_->Cursor()->SetFormatId(formatId);
   if (browser_) browser_->Redraw();
+  reportFailure();
 }
 
 void TOknoKDZ::SzukajClick() {
-  if (!source_ || !browser_) return;
+  Busy busy(*this);
+  if (reportFailure() || !source_ || !browser_) return;
   std::string key;
-  {
-    platform::Hourglass hourglass;
-    key = source_->search(platform::fromQt(Edit1->text()));
-  }
-  if (key.empty()) return;
+  const std::string text = platform::fromQt(Edit1->text());
+  zuva_serwer* list = source_.get();
+  OnSource("Trwa wyszukiwanie", KdzStep::Browse, [&key, list, &text] { key = list->search(text); }, kQuietWaitMs);
+  if (reportFailure() || key.empty() || !browser_) return;
   browser_->ShowAt(key);
   browser_->SelectKey(key);
+  reportFailure();
 }
 
 void TOknoKDZ::scaleCells(double factor) {
-  if (!browser_) return;
+  Busy busy(*this);
+  if (reportFailure() || !browser_) return;
   browser_->SetCellHeight(KhwFileLogic::ScaledHeight(browser_->cellHeight(), factor));
 }
 
 void TOknoKDZ::ZapytanieClick() {
-  if (!files_) return;
+  Busy busy(*this);
+  if (reportFailure() || !files_) return;
   // The dialog keeps the default filter state of the session it was shown for: this one's and
   // the main window's differ.
   TOknoNoweKryteria& dialog = run_.OknoNoweKryteria();
@@ -377,11 +562,9 @@ void TOknoKDZ::ZapytanieClick() {
   session::TZuvaClient& client = files_->Client();
   session::ZuvaRecordPtr reply;
   // The source may stop answering: the user may break the wait off (the source connection then
-  // counts as broken).
-  session::TOknoProgresji::instance().run_breakable("Trwa wyszukiwanie", [&client, &reply, query] {
-    session::LMSocket::Hold hold(client);
-    reply = client.SendQuery(query);
-  });
+  // counts as broken and is reported).
+  OnSource("Trwa wyszukiwanie", KdzStep::Query, [&client, &reply, query] { reply = client.SendQuery(query); });
+  if (reportFailure()) return;
   WindowQueryFeedback feedback;
   const std::int32_t set = QueryReplyResult(feedback, reply.get());
   reply.reset();
@@ -401,7 +584,14 @@ void TOknoKDZ::enableButtons(const std::string& displayId) {
 }
 
 void TOknoKDZ::ZdarzeniePrzegladarkiKDZ(char code, const std::string& text, const std::string& key) {
+  Busy busy(*this);
   if (!files_ || !source_ || !browser_) return;
+  // A failed source: a click on its list says so (once the browser's own handling has ended).
+  if (!failure_.empty()) {
+    failureQuiet_ = false;
+    queueReport();
+    return;
+  }
   if (code == '!') {
     selectedId_ = text;
     enableButtons(text);
@@ -460,8 +650,16 @@ void TOknoKDZ::buildBlobMenu(const std::string& name, const std::string& sourceI
 
 std::string TOknoKDZ::fetchAttachment() {
   if (!files_ || blobName_.empty()) return {};
+  if (reportFailure()) return {};
   const std::string file = AttachmentTempFile(run_.State().Settings().workingFolder, blobName_);
+  keepAlive_.stop();
   const session::BlobFetch fetched = session::FetchBlob(files_->Client(), blobSourceId_, blobName_, file);
+  if (files_ && files_->Client().Broken()) {
+    noteFailure(KdzStep::Attachment);
+    reportFailure();
+    return {};
+  }
+  restartKeepAlive();
   if (!fetched) {
     if (!fetched.errorText.empty()) session::ShowError(fetched.errorText);
     return {};
@@ -520,7 +718,7 @@ void TOknoKDZ::AktualizacjaClick() {
       });
   if (!ended) return;  // its text has been shown
   if (!error.empty()) {
-    session::ShowError(error);
+    session::ShowError(KdzListFailure(address, error));
     return;
   }
   // The list reaches the menu through the settings file, which includes it.

@@ -6,10 +6,17 @@
 // through a converter library, and copies a source record's attachment onto the record
 // highlighted in the main window.
 // One window for the run, held by the application object; its connection never becomes the
-// current catalogue's session and goes when the window closes, another source is chosen, or the
-// user logs out or changes catalogue.
+// current catalogue's session and goes when the window closes, another source is chosen, the
+// source fails, or the user logs out or changes catalogue.
+//
+// The source is a peer the user chose and may stop answering: every request to it (connecting,
+// browsing, searching, the query, copying, the keep-alive) runs on a worker behind the breakable
+// wait window, which the browsing and the keep-alive show only when a request lasts. A failed
+// request is reported once, naming the source and the step, and the window lets the source go
+// (it must be chosen again); a keep-alive that fails says nothing until the next action.
 #include <QAction>
 #include <QMainWindow>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -131,7 +138,8 @@ class TOknoKDZ : public QMainWindow {
   void AktualizacjaClick();
   // The port of the list's HTTP server: 80; tests point it at a peer of their own.
   void SetListPort(int port) { listPort_ = port; }
-  // The waits of the source connection and of the list's download (tests make them short).
+  // The waits of the source connection and of the list's download (tests make them short); a
+  // keep-alive interval in the source's waits replaces the settings' one.
   void SetSourceWaits(const session::ConnectionWaits& waits) { sourceWaits_ = waits; }
   void SetListWaits(const session::ConnectionWaits& waits) { listWaits_ = waits; }
 
@@ -158,6 +166,18 @@ class TOknoKDZ : public QMainWindow {
   const KdzSettings* settings() const { return settings_.get(); }
   const std::string& settingsFile() const { return settingsFile_; }
   KdzCopy& copier() { return copy_; }
+  // The source's keep-alive, which the window runs itself (its connection has none).
+  QTimer* keepAliveTimer() { return &keepAlive_; }
+  // "Pobierz" and "Konwertuj" for a record (record number), as the buttons and the link choice
+  // window run them.
+  void Pobierz(const std::string& recordNumber);
+  void Konwertuj(const std::string& recordNumber);
+
+  // Runs operation (requests to the source) on a worker behind the breakable wait window showing
+  // message, the connection held; showAfterMs > 0 shows the window only once it has lasted that
+  // long. A failure is noted against the step (and reported as the step's kind says). False when
+  // there is no source, the source has failed, or the operation raised.
+  bool OnSource(const std::string& message, KdzStep step, const std::function<void()>& operation, int showAfterMs = 0);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -178,6 +198,23 @@ class TOknoKDZ : public QMainWindow {
   void pobierzPlik();
   void skopiujPlik(const std::string& localId, const std::string& slot, bool add);
   void enableButtons(const std::string& displayId);
+  // A request to the source failed in the step: the first failure of the connection is kept; a
+  // keep-alive's stays quiet (the window only shows it is not connected), any other is reported
+  // once control is back in the event loop, unless an action reports it first.
+  void noteFailure(KdzStep step);
+  // Reports a kept failure: the connection goes, then the one message. True when there was one.
+  bool reportFailure();
+  void queueReport();
+  void keepAliveTick();
+  void restartKeepAlive();
+
+  // While one of the window's actions (or a request) runs, a kept failure is not reported from
+  // the event loop: the action reports it, or the loop once it has ended.
+  struct Busy {
+    explicit Busy(TOknoKDZ& w) : w_(w) { ++w_.busy_; }
+    ~Busy() { --w_.busy_; }
+    TOknoKDZ& w_;
+  };
 
   QMenu* ZrodloMenu;
   QMenu* FormatMenu;
@@ -213,6 +250,15 @@ class TOknoKDZ : public QMainWindow {
   int listPort_ = 80;  // the list's HTTP server
   session::ConnectionWaits sourceWaits_ = KdzPeerWaits();
   session::ConnectionWaits listWaits_ = KdzPeerWaits();
+  // The source connection as its error routine sees it (the routine outlives the window's use).
+  struct SourceLink;
+  std::shared_ptr<SourceLink> link_;
+  QTimer keepAlive_;
+  int keepAliveMs_ = 0;
+  std::string failure_;       // the kept report of the source's failure
+  bool failureQuiet_ = false; // kept by the keep-alive, not yet reported
+  bool reportQueued_ = false;
+  int busy_ = 0;
 };
 
 }  // namespace windows

@@ -1,0 +1,110 @@
+#include "common/silent_relay.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace zuva_test {
+
+struct SilentRelay::Link {
+  std::atomic<bool> silent{false};
+};
+
+namespace {
+
+// How often the relay's threads look whether they are to stop.
+constexpr int kSliceMs = 50;
+
+bool sendAllBytes(int fd, const char* data, ssize_t n) {
+  while (n > 0) {
+    const ssize_t r = ::send(fd, data, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+    if (r <= 0) return false;
+    data += r;
+    n -= r;
+  }
+  return true;
+}
+
+}  // namespace
+
+SilentRelay::SilentRelay(int targetPort) : targetPort_(targetPort) {
+  listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(listen_, 8);
+  socklen_t len = sizeof a;
+  ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+  acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+SilentRelay::~SilentRelay() {
+  stop_ = true;
+  acceptor_.join();
+  for (std::thread& t : threads_) t.join();
+  ::close(listen_);
+}
+
+void SilentRelay::Silence() {
+  silent_ = true;
+  std::lock_guard<std::mutex> l(mutex_);
+  for (const auto& link : links_) link->silent = true;
+}
+
+void SilentRelay::Resume() { silent_ = false; }
+
+void SilentRelay::acceptLoop() {
+  while (!stop_) {
+    pollfd p{listen_, POLLIN, 0};
+    if (::poll(&p, 1, kSliceMs) <= 0) continue;
+    const int client = ::accept(listen_, nullptr, nullptr);
+    if (client < 0) continue;
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(targetPort_));
+    if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ::close(server);
+      ::close(client);
+      continue;
+    }
+    ++accepted_;
+    auto link = std::make_shared<Link>();
+    link->silent = silent_.load();
+    std::lock_guard<std::mutex> l(mutex_);
+    links_.push_back(link);
+    threads_.emplace_back([client, server, link, this] { relay(client, server, link, stop_); });
+  }
+}
+
+void SilentRelay::relay(int client, int server, const std::shared_ptr<Link>& link, const std::atomic<bool>& stop) {
+  char buf[65536];
+  bool serverOpen = true;
+  while (!stop) {
+    pollfd p[2] = {{client, POLLIN, 0}, {serverOpen ? server : -1, POLLIN, 0}};
+    if (::poll(p, 2, kSliceMs) <= 0) continue;
+    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+      if (n <= 0) break;  // the client went away
+      if (!link->silent && !sendAllBytes(server, buf, n)) break;
+    }
+    if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+      const ssize_t n = ::recv(server, buf, sizeof buf, 0);
+      if (n <= 0) {
+        if (!link->silent) break;  // passed on as the client's end
+        serverOpen = false;  // a quiet source stays quiet
+        continue;
+      }
+      if (!link->silent && !sendAllBytes(client, buf, n)) break;
+    }
+  }
+  ::close(server);
+  ::close(client);
+}
+
+}  // namespace zuva_test
