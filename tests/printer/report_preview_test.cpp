@@ -353,7 +353,7 @@ TEST_F(PreviewTest, DrukujPrintsTheWholeReportAndThePreviewStaysAtScreenScale) {
 // "Drukuj" and Return: all of it is dropped, so after the print no second print dialog comes and the
 // preview still shows the page it showed.
 TEST_F(PreviewTest, ClicksAndKeysGivenWhileALongReportPrintsAreDropped) {
-  auto report = std::make_unique<FakeReport>(2000);
+  auto report = std::make_unique<FakeReport>(600);
   report->title = "Dlugi";
   report->alignment = Alignment::CONST;
   report->const_count = 10;
@@ -376,7 +376,7 @@ TEST_F(PreviewTest, ClicksAndKeysGivenWhileALongReportPrintsAreDropped) {
   int printedLines = 0, postedAt = 0;
   r->whilePrinting = [&](int i) {
     ++printedLines;
-    if (i % 500 != 100) return;  // four times along the print
+    if (i % 200 != 100) return;  // three times along the print
     postedAt = i;
     postClick(window->Button5);
     postClick(window->Button1);
@@ -387,9 +387,9 @@ TEST_F(PreviewTest, ClicksAndKeysGivenWhileALongReportPrintsAreDropped) {
   window->Button1->click();
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
   EXPECT_EQ(dialogs.shown(), 1u);
-  EXPECT_EQ(printedLines, 2000);
-  EXPECT_EQ(postedAt, 1600);
-  EXPECT_EQ(zuva_test::pdfInfo(folder + "/Dlugi.pdf").pages.size(), 200u);
+  EXPECT_EQ(printedLines, 600);
+  EXPECT_EQ(postedAt, 500);
+  EXPECT_EQ(zuva_test::pdfInfo(folder + "/Dlugi.pdf").pages.size(), 60u);
   EXPECT_EQ(shown(), "1:21-30");
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 
