@@ -32,14 +32,20 @@ void postKey(QWidget* w, int key, const QString& text) {
   QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
 }
 
-// Counts the paint events a widget gets.
-struct Paints : QObject {
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++count;
-    return false;
-  }
-  int count = 0;
-};
+// Opens a modal dialog with an edit at the next turn of the event loop; the user types the key
+// into the edit and presses Escape. typed gets what the edit holds once the dialog is closed.
+void openDialogTyping(int key, const QString& text, QString& typed) {
+  typed = "?";
+  QTimer::singleShot(0, [key, text, &typed] {
+    QDialog dialog;
+    auto* edit = new QLineEdit(&dialog);
+    QTimer::singleShot(0, &dialog, [&dialog, edit, key, text] {
+      postKey(edit, key, text);
+      postKey(&dialog, Qt::Key_Escape, QString());
+    });
+    typed = dialog.exec() == QDialog::Rejected ? edit->text() : QString("(not closed)");
+  });
+}
 
 TEST(DroppedInput, AWaitKeepsPaintingAndDropsWhatTheUserGaveMeanwhile) {
   QWidget window;
@@ -52,8 +58,7 @@ TEST(DroppedInput, AWaitKeepsPaintingAndDropsWhatTheUserGaveMeanwhile) {
   platform::waitUntilExposed(&window, 1000);
   int clicks = 0;
   QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
-  Paints paints;
-  window.installEventFilter(&paints);
+  zuva_test::PaintCount paints(&window);
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -82,38 +87,15 @@ TEST(DroppedInput, AWaitKeepsPaintingAndDropsWhatTheUserGaveMeanwhile) {
 
 TEST(DroppedInput, AModalWindowOpenedDuringTheWorkGetsItsOwnInput) {
   QString typed;
-  bool closed = false;
-  QTimer::singleShot(20, [&] {
-    QDialog dialog;
-    auto* edit = new QLineEdit(&dialog);
-    QTimer::singleShot(0, &dialog, [&dialog, edit] {
-      postKey(edit, Qt::Key_A, "a");
-      postKey(&dialog, Qt::Key_Escape, QString());
-    });
-    closed = dialog.exec() == QDialog::Rejected;
-    typed = edit->text();
-  });
+  openDialogTyping(Qt::Key_A, "a", typed);
   platform::waitDroppingInput(100);
-  EXPECT_TRUE(closed);
   EXPECT_EQ(typed, "a");
 
-  // The same for the steps of a loop: the dialog comes from a timer run by one of them.
-  typed.clear();
-  closed = false;
-  QTimer::singleShot(0, [&] {
-    QDialog dialog;
-    auto* edit = new QLineEdit(&dialog);
-    QTimer::singleShot(0, &dialog, [&dialog, edit] {
-      postKey(edit, Qt::Key_B, "b");
-      postKey(&dialog, Qt::Key_Escape, QString());
-    });
-    closed = dialog.exec() == QDialog::Rejected;
-    typed = edit->text();
-  });
+  // The same for the steps of a loop: the dialog comes from a call run by one of them.
+  openDialogTyping(Qt::Key_B, "b", typed);
   platform::PaintedSteps steps;
   steps.step();
   steps.finish();
-  EXPECT_TRUE(closed);
   EXPECT_EQ(typed, "b");
 }
 

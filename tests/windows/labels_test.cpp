@@ -105,14 +105,7 @@ TEST(Labels, TheWaitForALabelsFileAnotherProgramHoldsKeepsTheWindowsPainted) {
   window.resize(300, 200);
   window.show();
   platform::waitUntilExposed(&window, 1000);
-  struct Paints : QObject {
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) ++count;
-      return false;
-    }
-    int count = 0;
-  } paints;
-  window.installEventFilter(&paints);
+  zuva_test::PaintCount paints(&window);
   QTimer repaint;
   QObject::connect(&repaint, &QTimer::timeout, &window, [&window] { window.update(); });
   repaint.start(50);
