@@ -25,6 +25,10 @@ struct ProgramSettings {
   std::string attachmentFolder;  // [MULTIMEDIA] path; the attachment dialogs update it
   std::string labelsFile;        // working folder + [NAKLEJKI] plik
   std::string labelProgram;      // [NAKLEJKI] program
+  // While another program holds the labels file: the wait between tries and the tries after the
+  // first (about 10 s in all). Not in the settings file; a test shortens them.
+  int labelWaitMs = 500;
+  int labelRetries = 20;
   std::string helpFile;          // [POMOC] plik
   double scale = 1.0;            // [EDYCJA] skala (the run state puts it in the form settings)
   std::string listFontName;      // [LISTA] czcionka; "" keeps the control's font

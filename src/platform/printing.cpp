@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/codepage.h"
+#include "platform/dropped_input.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -40,6 +41,10 @@ std::string plainName(std::string title) {
 }
 
 }  // namespace
+
+QString withPdfSuffix(const QString& path) {
+  return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
+}
 
 PrinterInfo pdfPrinter() {
   PrinterInfo p;
@@ -205,11 +210,8 @@ int JobPages::Resolution() const { return device_.resolution(); }
 int JobPages::PageWidth() const { return device_.width(); }
 int JobPages::PageHeight() const { return device_.height(); }
 bool JobPages::NewPage() {
-  // A long print keeps the windows painted; what the user does waits until it has ended.
-  if (!sincePaint_.isValid() || sincePaint_.hasExpired(200)) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
-    sincePaint_.start();
-  }
+  // A long print keeps the windows painted; what the user clicks or types meanwhile is dropped.
+  steps_.step();
   return device_.newPage();
 }
 
@@ -222,6 +224,13 @@ PrintCommand::PrintCommand(Printer& printer)
 }
 
 PrintCommand::~PrintCommand() { Finish(); }
+
+// Input given while the command printed is dropped up to its end, not run afterwards.
+void PrintCommand::dropInput() {
+  if (!worked_) return;
+  worked_ = false;
+  steps_.finish();
+}
 
 bool PrintCommand::startPdf(const std::string& title) {
   QPrinter& device = printer_.device_;
@@ -259,6 +268,7 @@ void PrintCommand::abort() {
 
 bool PrintCommand::Job(const std::function<bool(JobPages&)>& draw) {
   if (done_ || result_ != PrintResult::Printed) return false;
+  worked_ = true;
   QPrinter& device = printer_.device_;
   const int copies = printer_.Copies();
 
@@ -271,7 +281,7 @@ bool PrintCommand::Job(const std::function<bool(JobPages&)>& draw) {
       error_ = "nie można rozpocząć wydruku na drukarce "_cp + info_.name;
       return false;
     }
-    JobPages pages(painter, device);
+    JobPages pages(painter, device, steps_);
     for (int c = 0; c < (deviceCopies ? 1 : copies); ++c) {
       if ((c > 0 && !pages.NewPage()) || !draw(pages)) {
         device.abort();
@@ -287,7 +297,7 @@ bool PrintCommand::Job(const std::function<bool(JobPages&)>& draw) {
   // A PDF printer: one file for the command, the pages drawn once per copy.
   bool newPageFirst = pdfStarted_;
   if (!pdfStarted_ && !startPdf(printer_.Title())) return false;
-  JobPages pages(*painter_, device);
+  JobPages pages(*painter_, device, steps_);
   for (int c = 0; c < copies; ++c) {
     if ((newPageFirst && !pages.NewPage()) || !draw(pages)) {
       abort();
@@ -301,6 +311,10 @@ bool PrintCommand::Job(const std::function<bool(JobPages&)>& draw) {
 PrintResult PrintCommand::Finish() {
   if (done_) return result_;
   done_ = true;
+  struct DropAtEnd {
+    PrintCommand& command;
+    ~DropAtEnd() { command.dropInput(); }
+  } dropAtEnd{*this};
   if (painter_) {
     const bool ended = painter_->end();
     painter_.reset();
@@ -381,12 +395,12 @@ bool QtPrintDialog::exec(Printer& printer) {
   // The dialog goes before anything is printed, so that a long print does not leave it on screen.
   dialog_.reset();
   if (!accepted) return false;
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  processDroppingInput();
   device.setPrintRange(QPrinter::AllPages);
   device.setPageOrder(QPrinter::FirstPageFirst);
   const int copies = device.copyCount();
   if (device.outputFormat() == QPrinter::PdfFormat) {
-    const std::string file = fromQt(device.outputFileName());
+    const std::string file = fromQt(withPdfSuffix(device.outputFileName()));
     printer.ChooseListed("PDF");
     printer.SetPdfFile(file);
   } else {
@@ -403,8 +417,7 @@ FileQuestion savePdfQuestion(std::function<std::string()> folder) {
                                                       localPath(folder() + suggestedName),
                                                       QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return std::string();
-    // The one kind offered: a name typed without it gets its suffix.
-    return fromQt(path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + ".pdf");
+    return fromQt(withPdfSuffix(path));
   };
 }
 

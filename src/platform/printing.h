@@ -2,7 +2,6 @@
 // The printing layer: the printers the program prints on (the CUPS queues and a virtual "PDF"), one
 // high-resolution QPrinter set up for the current one with its device settings, the print dialog,
 // and print commands of one or more jobs. Names and texts are CP1250. Window thread only.
-#include <QElapsedTimer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -10,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/dropped_input.h"
 
 class QPainter;
 class QPrintDialog;
@@ -47,6 +48,10 @@ struct PrinterList {
   std::vector<PrinterInfo> printers;
   int defaultIndex = -1;  // -1 when the list is empty
 };
+
+// A file a PDF printer writes: the path as typed when it ends ".pdf" (letter case ignored),
+// otherwise with ".pdf" added; the one rule for every file name the user gives a PDF print.
+QString withPdfSuffix(const QString& path);
 
 // The virtual "PDF" printer: A4, portrait, one copy, simplex, colour.
 PrinterInfo pdfPrinter();
@@ -144,18 +149,20 @@ class Printer {
 // origin at its corner), and the start of the next page.
 class JobPages {
  public:
-  JobPages(QPainter& painter, QPrinter& device) : painter_(painter), device_(device) {}
+  JobPages(QPainter& painter, QPrinter& device, PaintedSteps& steps)
+      : painter_(painter), device_(device), steps_(steps) {}
   QPainter& Painter() { return painter_; }
   int Resolution() const;
   int PageWidth() const;
   int PageHeight() const;
-  // Starts a new page, letting the windows paint now and then; false when the device refused.
+  // Starts a new page, letting the windows paint now and then (the user's input dropped); false
+  // when the device refused.
   bool NewPage();
 
  private:
   QPainter& painter_;
   QPrinter& device_;
-  QElapsedTimer sincePaint_;
+  PaintedSteps& steps_;
 };
 
 enum class PrintResult { Printed, Cancelled, Failed };
@@ -163,7 +170,8 @@ enum class PrintResult { Printed, Cancelled, Failed };
 // One print command of one or more jobs on the current printer. Into a PDF printer a command
 // writes one file holding the pages of all its jobs, asked for at its first job; each job of a queue
 // is a job of its own. Copies: a device that makes copies gets the count; otherwise the job's pages
-// are drawn once per copy, collated.
+// are drawn once per copy, collated. The windows stay painted while it prints, and what the user
+// clicks or types until it has finished is dropped.
 class PrintCommand {
  public:
   explicit PrintCommand(Printer& printer);
@@ -185,6 +193,7 @@ class PrintCommand {
  private:
   bool startPdf(const std::string& title);
   void abort();
+  void dropInput();
   // Where the pages of a PDF command are written until it has printed.
   QString partPath() const;
 
@@ -195,6 +204,8 @@ class PrintCommand {
   bool pdfStarted_ = false;
   bool pagesDrawn_ = false;
   bool done_ = false;
+  bool worked_ = false;  // a job ran since the input was last dropped
+  PaintedSteps steps_;
   PrintResult result_ = PrintResult::Printed;
   std::string error_;
 };
@@ -205,9 +216,9 @@ PrintResult printJob(Printer& printer, const std::function<bool(JobPages&)>& dra
 
 // The program's print dialog: a QPrintDialog on the printer's QPrinter, built anew for each print,
 // without the page range, page set and reversed order the print loop does not honour; its "Print
-// to File (PDF)" entry is "PDF", and the file it names is the next command's. Its file field
-// proposes the working folder (given by folder) and the job's title with ".pdf". The dialog is
-// gone when exec returns.
+// to File (PDF)" entry is "PDF", and the file it names is the next command's (".pdf" added when
+// typed without it). Its file field proposes the working folder (given by folder) and the job's
+// title with ".pdf". The dialog is gone when exec returns.
 class QtPrintDialog : public PrintDialog {
  public:
   explicit QtPrintDialog(std::function<std::string()> folder);
@@ -222,7 +233,7 @@ class QtPrintDialog : public PrintDialog {
 };
 
 // The save dialog that asks for a "PDF" command's file: "PDF (*.pdf)", starting in the folder
-// with the suggested name. A name typed without ".pdf" gets it.
+// with the suggested name. A name typed without ".pdf" gets it (withPdfSuffix).
 FileQuestion savePdfQuestion(std::function<std::string()> folder);
 
 }  // namespace platform

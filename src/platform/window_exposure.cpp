@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/dropped_input.h"
+
 namespace platform {
 
 namespace {
@@ -37,7 +39,7 @@ bool waitUntilExposed(QWidget* widget, int maxMilliseconds) {
   ExposeWatch watch(window, loop);
   window->installEventFilter(&watch);
   QTimer::singleShot(maxMilliseconds, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  execDroppingInput(loop);
   window->removeEventFilter(&watch);
   return window->isExposed();
 }

@@ -5,9 +5,9 @@ class QWidget;
 
 namespace platform {
 
-// Runs the event loop, input left waiting, until the window system has exposed the window that
-// holds widget (so it has the size the window system gave it), for at most maxMilliseconds. True
-// when it is exposed; false at once when that window is hidden.
+// Runs the event loop, the user's input dropped, until the window system has exposed the window
+// that holds widget (so it has the size the window system gave it), for at most maxMilliseconds.
+// True when it is exposed; false at once when that window is hidden.
 bool waitUntilExposed(QWidget* widget, int maxMilliseconds);
 
 // The program ends with its main window, which has accepted its close: the other windows (links,

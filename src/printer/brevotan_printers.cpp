@@ -81,17 +81,19 @@ BrevotanDefaultPrinter::BrevotanDefaultPrinter(platform::PrinterList list)
 
 BrevotanDefaultPrinter::~BrevotanDefaultPrinter() = default;
 
-DevModeEnv* BrevotanDefaultPrinter::FindEnv(const std::string& name) {
-  for (auto& [key, env] : envs_)
-    if (sameName(key, name)) return env.get();
+DevModeEnv* BrevotanDefaultPrinter::FindEnv(const std::string& name) { return FindEnv(name, {}); }
+
+DevModeEnv* BrevotanDefaultPrinter::FindEnv(const std::string& name, const std::string& settingsFile) {
+  for (Remembered& r : envs_)
+    if (r.settingsFile == settingsFile && sameName(r.name, name)) return r.env.get();
   return nullptr;
 }
 
-DevModeEnv* BrevotanDefaultPrinter::CaptureEnv(const std::string& name, int index) {
-  DevModeEnv* env = FindEnv(name);
+DevModeEnv* BrevotanDefaultPrinter::CaptureEnv(const std::string& name, int index, const std::string& settingsFile) {
+  DevModeEnv* env = FindEnv(name, settingsFile);
   if (!env) {
-    envs_.emplace_back(name, std::make_unique<DevModeEnv>(*this, index));
-    env = envs_.back().second.get();
+    envs_.push_back({name, settingsFile, std::make_unique<DevModeEnv>(*this, index)});
+    env = envs_.back().env.get();
   }
   env->capture(true);
   last_ = env;
@@ -99,7 +101,7 @@ DevModeEnv* BrevotanDefaultPrinter::CaptureEnv(const std::string& name, int inde
 }
 
 std::string BrevotanDefaultPrinter::SaveEnvToFile(const std::string& name, const std::string& file) {
-  DevModeEnv* env = FindEnv(name);
+  DevModeEnv* env = FindEnv(name, file);
   assert(env);
   if (!env) return {};
   QSaveFile out(platform::localPath(file));
@@ -120,7 +122,7 @@ std::string BrevotanDefaultPrinter::LoadEnvFromFile(const std::string& name, con
   const BlockHeader header = ReadBlockHeader(bytes);
   const int index = FindSavedPrinter(header.deviceName);
   if (index < 0) return "Nazwa drukarki zapisanej w pliku nie występuje w systemie"_cp;
-  DevModeEnv* env = CaptureEnv(name, index);
+  DevModeEnv* env = CaptureEnv(name, index, file);
   // A short file or a block that is not ours is read as one of another size: nothing of it is
   // applied.
   if (!header.ours || env->Size() != header.declaredSize)
@@ -156,7 +158,7 @@ bool select_saved_printer(BrevotanDefaultPrinter& printer, const std::string& na
     }
   if (printer.PrinterIndex() < 0) return false;
   printer.ResetPrinterDevMode();
-  if (DevModeEnv* env = printer.FindEnv(name)) {
+  if (DevModeEnv* env = printer.FindEnv(name, settingsFile)) {
     env->apply();
     return true;
   }
@@ -166,7 +168,7 @@ bool select_saved_printer(BrevotanDefaultPrinter& printer, const std::string& na
       platform::showPlainMessage(failure);
       return false;
     }
-    printer.FindEnv(name)->apply();
+    printer.FindEnv(name, settingsFile)->apply();
   }
   return true;
 }
@@ -184,7 +186,7 @@ bool choose_printer(BrevotanDefaultPrinter& printer, std::string& name, const st
   // What the user confirmed is what is printed and saved, also on a printer another print
   // remembered before: a slip confirmed with one copy after a report of two prints once.
   name = printer.Current()->name;
-  printer.CaptureEnv(name, printer.PrinterIndex());
+  printer.CaptureEnv(name, printer.PrinterIndex(), settingsFile);
   if (!settingsFile.empty()) {
     const std::string failure = printer.SaveEnvToFile(name, settingsFile);
     if (!failure.empty()) platform::showPlainMessage(failure);

@@ -5,7 +5,6 @@
 // through the print dialog. Window thread only.
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/printing.h"
@@ -52,24 +51,33 @@ class DevModeEnv {
 
 // The program-wide printer object: the printing layer with the blocks remembered by name (letter
 // case ignored) for the whole run.
+//
+// A block is remembered under a name within the settings file it belongs to. Printers chosen
+// without a settings file (the reports') share one memory, a block per printer name. A printer
+// used with a settings file (the loan slips' "rewersy.prs") has a block of its own there, which
+// only that file's users read and change: a report printed on the slip printer changes neither
+// the slip's copies nor its page set-up, and a slip changes nothing of the reports' memory.
 class BrevotanDefaultPrinter : public platform::Printer {
  public:
   explicit BrevotanDefaultPrinter(platform::PrinterList list);
   ~BrevotanDefaultPrinter() override;
 
-  // The block remembered under the name, or nullptr.
+  // The block remembered under the name without a settings file, or nullptr.
   virtual DevModeEnv* FindEnv(const std::string& name);
-  // Remembers a block for the printer at the index under the name when none is, then (re)captures
-  // it from the current printer. The block becomes the last captured.
-  DevModeEnv* CaptureEnv(const std::string& name, int index);
+  // The block remembered under the name for the settings file ("": the same as above), or nullptr.
+  DevModeEnv* FindEnv(const std::string& name, const std::string& settingsFile);
+  // Remembers a block for the printer at the index under the name (for the settings file) when
+  // none is, then (re)captures it from the current printer. The block becomes the last captured.
+  DevModeEnv* CaptureEnv(const std::string& name, int index, const std::string& settingsFile = {});
   DevModeEnv* LastCaptured() const { return last_; }
 
-  // Writes the block remembered under the name to the file, whole. "" or the failure's text.
+  // Writes the block remembered under the name for that file to the file, whole. "" or the
+  // failure's text.
   std::string SaveEnvToFile(const std::string& name, const std::string& file);
-  // Loads a settings file under the name (used when no block is remembered under it). "" when the
-  // block was loaded and applied, otherwise the message to show: the device name matches no
-  // printer, or the file does not hold a block of the size the printer's is (also a short file or
-  // one that is not ours), in which case the printer keeps its current settings.
+  // Loads a settings file under the name, for that file (used when no block is remembered there).
+  // "" when the block was loaded and applied, otherwise the message to show: the device name
+  // matches no printer, or the file does not hold a block of the size the printer's is (also a
+  // short file or one that is not ours), in which case the printer keeps its current settings.
   std::string LoadEnvFromFile(const std::string& name, const std::string& file);
 
   // The first printer whose name, cut before " on " when it holds that, begins with the device
@@ -79,12 +87,18 @@ class BrevotanDefaultPrinter : public platform::Printer {
   void ResetPrinterDevMode();
 
  private:
-  std::vector<std::pair<std::string, std::unique_ptr<DevModeEnv>>> envs_;
+  struct Remembered {
+    std::string name;
+    std::string settingsFile;
+    std::unique_ptr<DevModeEnv> env;
+  };
+  std::vector<Remembered> envs_;
   DevModeEnv* last_ = nullptr;
 };
 
-// Selects the printer of exactly that name (else the default one) with its remembered settings,
-// loading them from the settings file when none are remembered yet. False when no printer is
+// Selects the printer of exactly that name (else the default one) with the settings remembered
+// under it for the settings file, loading them from that file when none are remembered yet
+// (without a file: the run's memory of the printer). False when no printer is
 // installed, or when the file could not be loaded (its message shown, the default settings kept).
 // A name that matches no printer leaves the default printer with its defaults and is true.
 bool select_saved_printer(BrevotanDefaultPrinter& printer, const std::string& name,
@@ -92,8 +106,8 @@ bool select_saved_printer(BrevotanDefaultPrinter& printer, const std::string& na
 
 // The saved printer, then the print dialog (orientation 1 portrait, 2 landscape, 0 unchanged).
 // True when the user confirmed a printer: name becomes the chosen printer's, the settings confirmed
-// in the dialog are remembered under it (replacing a block remembered before) and, with a settings
-// file named, written to that file.
+// in the dialog are remembered under it for the settings file (replacing a block remembered there
+// before) and, with a settings file named, written to that file.
 bool choose_printer(BrevotanDefaultPrinter& printer, std::string& name, const std::string& settingsFile,
                     int orientation);
 

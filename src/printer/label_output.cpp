@@ -7,12 +7,11 @@
 
 #include <QFile>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 #include <utility>
 
 #include "forms/external_programs.h"
 #include "platform/codepage.h"
+#include "platform/dropped_input.h"
 #include "platform/hourglass.h"
 #include "platform/paths.h"
 #include "session/message_boxes.h"
@@ -127,7 +126,7 @@ LabelFile OpenLabelFile(const LabelOutput& output) {
       if (output.pause)
         output.pause(output.retryWaitMs);
       else
-        std::this_thread::sleep_for(std::chrono::milliseconds(output.retryWaitMs));
+        platform::waitDroppingInput(output.retryWaitMs);  // the windows stay painted
     }
     struct stat st {};
     if (!err && ::fstat(fd, &st) != 0) err = errno;

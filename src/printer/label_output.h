@@ -16,7 +16,8 @@ struct LabelOutput {
   std::string caption2;
   int retryWaitMs = 500;   // the wait between tries while another holder keeps the lock
   int retries = 20;        // tries after the first one before giving up (about 10 s)
-  // How one wait passes; empty: the thread sleeps. Tests release a lock from here.
+  // How one wait passes; empty: the window thread waits with its windows painted, the user's
+  // input dropped. Tests release a lock from here.
   std::function<void(int ms)> pause;
 };
 

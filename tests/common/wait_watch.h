@@ -1,10 +1,11 @@
 #pragma once
 // Watching the window thread through a network wait: a timer that keeps ticking on it while the
-// wait lasts (the longest gap between ticks shows whether the thread was held), and a press of the
-// wait window's "Przerwij" once it has been up a while.
+// wait lasts (the longest gap between ticks shows whether the thread was held), the paint events
+// a window gets meanwhile, and a press of the wait window's "Przerwij" once it has been up a while.
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 
 #include "session/wait_window.h"
@@ -33,6 +34,21 @@ class TickWatch {
   QElapsedTimer clock_;
   qint64 last_ = 0, maxGap_ = 0;
   int ticks_ = 0;
+};
+
+// Counts the paint events a widget gets while it lives.
+class PaintCount : public QObject {
+ public:
+  explicit PaintCount(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+  ~PaintCount() override { widget_->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++count;
+    return false;
+  }
+  int count = 0;
+
+ private:
+  QWidget* widget_;
 };
 
 // Presses "Przerwij" of the wait window once it has been up with its button for ms (however long

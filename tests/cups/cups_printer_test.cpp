@@ -179,7 +179,7 @@ TEST_F(CupsTest, TheQueuesAndPdfAreListedAndASavedBlockPrintsWithCopiesIntoItsQu
     printer::BrevotanDefaultPrinter first(platform::systemPrinters());
     ASSERT_TRUE(first.SetPrinterIndex(first.IndexOf("Rewersy")));
     first.SetOrientation(2);
-    first.CaptureEnv("Rewersy", first.PrinterIndex());
+    first.CaptureEnv("Rewersy", first.PrinterIndex(), settings);
     ASSERT_EQ(first.SaveEnvToFile("Rewersy", settings), "");
   }
   printer::BrevotanDefaultPrinter object(platform::systemPrinters());

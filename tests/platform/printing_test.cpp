@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/dialog_answer.h"
 #include "common/pdf_tools.h"
 #include "common/test_support.h"
 
@@ -221,6 +222,28 @@ TEST_F(PrintingTest, TheQtDialogsPrintToFileIsPdfWithItsFileField) {
 
   zuva_test::whenModalShown([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
   EXPECT_FALSE(printer->RunPrintDialog());
+}
+
+// A file typed into the dialog's field without ".pdf" gets it, as a file named in the save question
+// does: "druga" writes "druga.pdf".
+TEST_F(PrintingTest, AFileTypedWithoutItsSuffixInTheQtDialogGetsPdf) {
+  auto printer = makePrinter();
+  printer->SetPrintDialog(std::make_unique<QtPrintDialog>([this] { return folder + "/"; }));
+  printer->SetPrinterIndex(printer->IndexOf("PDF"));
+  printer->SetTitle("Zestawienie");
+  zuva_test::Answer<QPrintDialog> answer([this](QPrintDialog& d) {
+    auto* edit = d.findChild<QLineEdit*>("filename");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QString::fromStdString(file("druga")));
+    d.accept();
+  });
+  ASSERT_TRUE(printer->RunPrintDialog());
+  answer.expectAllAnswered();
+  EXPECT_EQ(printer->PdfFile(), file("druga.pdf"));
+  EXPECT_EQ(printJob(*printer, pages({"Raz", "Dwa"})), PrintResult::Printed);
+  EXPECT_EQ(pdfs(), QStringList{"druga.pdf"});
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(file("druga"))));
+  EXPECT_EQ(pdfPageTexts(file("druga.pdf")), (std::vector<std::string>{"Raz", "Dwa"}));
 }
 
 // What the user sees with the dialog's options opened: copies and collation, and no page range,

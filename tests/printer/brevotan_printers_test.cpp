@@ -62,8 +62,8 @@ class PrinterSettingsTest : public ::testing::Test {
     p->SetPrinterIndex(p->IndexOf(name));
     p->SetOrientation(o == QPageLayout::Landscape ? 2 : 1);
     p->Device().setPageSize(QPageSize(size));
-    p->CaptureEnv(name, p->PrinterIndex());
     const std::string path = file(name + ".prs");
+    p->CaptureEnv(name, p->PrinterIndex(), path);
     EXPECT_EQ(p->SaveEnvToFile(name, path), "");
     return path;
   }
@@ -127,7 +127,7 @@ TEST_F(PrinterSettingsTest, LoadingAGoodFileSelectsAndAppliesAndEveryBadOneLeave
     if (ok) {
       EXPECT_EQ(p->Orientation(), 2);
       EXPECT_EQ(p->Settings().pageSize.id(), QPageSize::A5);
-      EXPECT_EQ(p->FindEnv("rewersy")->Bytes(), good);
+      EXPECT_EQ(p->FindEnv("rewersy", file("test.prs"))->Bytes(), good);
     } else {
       EXPECT_TRUE(defaults(*p));
     }
@@ -139,7 +139,8 @@ TEST_F(PrinterSettingsTest, APdfBlockRoundTripsAndPrintsLandscapeA5) {
   auto p = makePrinter();
   ASSERT_TRUE(select_saved_printer(*p, "PDF", path));
   EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(p->FindEnv("pdf")->Bytes(), readBytes(path));
+  EXPECT_EQ(p->FindEnv("pdf", path)->Bytes(), readBytes(path));
+  EXPECT_EQ(p->FindEnv("pdf"), nullptr);  // the reports' memory of the printer is apart
   EXPECT_EQ(p->Current()->name, "PDF");
   EXPECT_EQ(p->Orientation(), 2);
   EXPECT_EQ(p->Settings().pageSize.id(), QPageSize::A5);
@@ -164,11 +165,11 @@ TEST_F(PrinterSettingsTest, SelectSavedPrinterFallsBackToTheDefaultAndRemembersB
   EXPECT_TRUE(select_saved_printer(*p, "rewersy", ""));
   EXPECT_EQ(p->Current()->name, "Biuro");
   EXPECT_TRUE(defaults(*p));
-  // A missing file loads nothing; a remembered block is applied without the file.
+  // A missing file loads nothing; a block remembered for the file is applied without it.
   EXPECT_TRUE(select_saved_printer(*p, "Rewersy", file("brak.prs")));
-  EXPECT_EQ(p->FindEnv("Rewersy"), nullptr);
+  EXPECT_EQ(p->FindEnv("Rewersy", file("brak.prs")), nullptr);
   p->SetOrientation(2);
-  p->CaptureEnv("Rewersy", p->PrinterIndex());
+  p->CaptureEnv("Rewersy", p->PrinterIndex(), file("brak.prs"));
   p->SetPrinterIndex(0);
   EXPECT_TRUE(select_saved_printer(*p, "Rewersy", file("brak.prs")));
   EXPECT_EQ(p->Current()->name, "Rewersy");
@@ -195,7 +196,7 @@ TEST_F(PrinterSettingsTest, ChoosingTheRememberedPrinterRefreshesItsBlockAndWrit
   ASSERT_TRUE(DecodeDeviceBlock(readBytes(path), s));
   EXPECT_EQ(s.orientation, QPageLayout::Landscape);
   EXPECT_EQ(s.pageSize.id(), QPageSize::A5);
-  EXPECT_EQ(p->FindEnv("Rewersy")->Bytes(), readBytes(path));
+  EXPECT_EQ(p->FindEnv("Rewersy", path)->Bytes(), readBytes(path));
 
   // Chosen again in portrait: the remembered block follows.
   script(*p, [](platform::Printer& d) { return d.SetOrientation(1); });
@@ -207,15 +208,15 @@ TEST_F(PrinterSettingsTest, ChoosingTheRememberedPrinterRefreshesItsBlockAndWrit
 }
 
 // Another printer chosen in the dialog: the name follows it, and what the dialog confirmed replaces
-// the block remembered under that printer before (a report's two copies do not stay for a slip
-// confirmed with one).
+// the block remembered under that printer for the file before (two copies chosen earlier do not
+// stay for a choice confirmed with one).
 TEST_F(PrinterSettingsTest, ChoosingAnotherPrinterChangesTheNameAndRemembersWhatTheDialogConfirmed) {
   auto p = makePrinter();
+  const std::string path = file("wybor.prs");
   p->SetPrinterIndex(p->IndexOf("Rewersy"));
   p->SetCopies(2);
-  p->CaptureEnv("Rewersy", p->PrinterIndex());  // portrait, two copies
+  p->CaptureEnv("Rewersy", p->PrinterIndex(), path);  // portrait, two copies
   std::string name = "Biuro";
-  const std::string path = file("wybor.prs");
   script(*p, [](platform::Printer& d) {
     d.ChooseListed("Rewersy");
     d.SetCopies(1);
@@ -227,12 +228,56 @@ TEST_F(PrinterSettingsTest, ChoosingAnotherPrinterChangesTheNameAndRemembersWhat
   ASSERT_TRUE(DecodeDeviceBlock(readBytes(path), s));
   EXPECT_EQ(s.copies, 1);
   EXPECT_EQ(s.orientation, QPageLayout::Landscape);
-  EXPECT_EQ(p->FindEnv("Rewersy")->Bytes(), readBytes(path));
-  EXPECT_EQ(p->FindEnv("Biuro"), nullptr);
+  EXPECT_EQ(p->FindEnv("Rewersy", path)->Bytes(), readBytes(path));
+  EXPECT_EQ(p->FindEnv("Biuro", path), nullptr);
   // Selected again for printing, the printer prints as the dialog set it.
   ASSERT_TRUE(select_saved_printer(*p, name, path));
   EXPECT_EQ(p->Orientation(), 2);
   EXPECT_EQ(p->Copies(), 1);
+}
+
+// The loan desk's day on one printer: a report printed there with two copies, the slip printer
+// confirmed with three copies in portrait (its settings file written), then a report in landscape.
+// The slip keeps its own settings and file; the reports keep theirs among themselves.
+TEST_F(PrinterSettingsTest, ASlipPrinterKeepsItsOwnSettingsWhateverReportsPrintOnIt) {
+  auto p = makePrinter();
+  const std::string slipFile = file("rewersy.prs");
+  const auto confirm = [](int copies) {
+    return [=](platform::Printer& d) {
+      d.ChooseListed("Rewersy");
+      d.SetCopies(copies);
+      return true;
+    };
+  };
+  std::string report;  // the preview starts from no printer
+  script(*p, confirm(2));
+  ASSERT_TRUE(choose_printer(*p, report, "", 0));
+  EXPECT_EQ(report, "Rewersy");
+
+  std::string slip;
+  script(*p, confirm(3));
+  ASSERT_TRUE(choose_printer(*p, slip, slipFile, 0));
+  const std::string saved = readBytes(slipFile);
+
+  script(*p, [](platform::Printer& d) {
+    EXPECT_EQ(d.Copies(), 2);  // the report before's, not the slip's
+    return true;
+  });
+  ASSERT_TRUE(choose_printer(*p, report, "", 2));
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(select_saved_printer(*p, slip, slipFile));
+    EXPECT_EQ(p->Current()->name, "Rewersy");
+    EXPECT_EQ(p->Copies(), 3);
+    EXPECT_EQ(p->Orientation(), 1);
+    ASSERT_TRUE(select_saved_printer(*p, report, ""));
+    EXPECT_EQ(p->Copies(), 2);
+    EXPECT_EQ(p->Orientation(), 2);
+  }
+  EXPECT_EQ(readBytes(slipFile), saved);
+  EXPECT_EQ(shown, 3);
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(PrinterSettingsTest, CancelNoPrinterAndAnUnwritableFile) {
@@ -259,7 +304,7 @@ TEST_F(PrinterSettingsTest, CancelNoPrinterAndAnUnwritableFile) {
   EXPECT_EQ(name, "PDF");
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("Błąd zapisu pliku "_cp + file("brak/x.prs") + ": ", 0), 0u) << messages[0];
-  EXPECT_NE(p->FindEnv("PDF"), nullptr);
+  EXPECT_NE(p->FindEnv("PDF", file("brak/x.prs")), nullptr);
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPrintDialog>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <set>
@@ -55,6 +57,7 @@ class FakeReport : public my_report {
     log.push_back("H" + std::to_string(page));
   }
   void line(int i) override {
+    if (scale != 1.0f && whilePrinting) whilePrinting(i);
     write_left(left_offset, y_, "L" + std::to_string(i));
     if (scale == 1.0f) canvas->FillRect(200, y_, 220, y_ + step(line_height), Qt::black);
     y_ += step(line_height);
@@ -69,6 +72,7 @@ class FakeReport : public my_report {
   bool ends_page(int i) override { return breaks.count(i) > 0; }
 
   std::set<int> breaks;
+  std::function<void(int)> whilePrinting;  // called with each line printed
   int reportWidth = 400;
   int reportHeight = 0;
   std::vector<std::string> log;
@@ -343,6 +347,55 @@ TEST_F(PreviewTest, DrukujPrintsTheWholeReportAndThePreviewStaysAtScreenScale) {
   EXPECT_EQ(window->Image1->height(), 30 + 25 + 50 * 20);
   // No settings file was written.
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+// While a long report prints, the user clicks "|<" and "Drukuj", presses the space bar on
+// "Drukuj" and Return: all of it is dropped, so after the print no second print dialog comes and the
+// preview still shows the page it showed.
+TEST_F(PreviewTest, ClicksAndKeysGivenWhileALongReportPrintsAreDropped) {
+  auto report = std::make_unique<FakeReport>(600);
+  report->title = "Dlugi";
+  report->alignment = Alignment::CONST;
+  report->const_count = 10;
+  FakeReport* r = attach(std::move(report));
+  ASSERT_TRUE(r);
+  window->Button3->click();
+  window->Button3->click();
+  ASSERT_EQ(shown(), "1:21-30");
+  const auto postClick = [](QWidget* w) {
+    const QPointF c = QRectF(w->rect()).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      QCoreApplication::postEvent(w, new QMouseEvent(type, c, w->mapToGlobal(c), Qt::LeftButton,
+                                                     type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                     Qt::NoModifier));
+  };
+  const auto postKey = [](QWidget* w, int key) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+      QCoreApplication::postEvent(w, new QKeyEvent(type, key, Qt::NoModifier));
+  };
+  int printedLines = 0, postedAt = 0;
+  r->whilePrinting = [&](int i) {
+    ++printedLines;
+    if (i % 200 != 100) return;  // three times along the print
+    postedAt = i;
+    postClick(window->Button5);
+    postClick(window->Button1);
+    postKey(window->Button1, Qt::Key_Space);
+    postKey(window.get(), Qt::Key_Return);
+  };
+  zuva_test::AnswersOf<QPrintDialog> dialogs({[](QPrintDialog& d) { d.accept(); }});
+  window->Button1->click();
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  EXPECT_EQ(dialogs.shown(), 1u);
+  EXPECT_EQ(printedLines, 600);
+  EXPECT_EQ(postedAt, 500);
+  EXPECT_EQ(zuva_test::pdfInfo(folder + "/Dlugi.pdf").pages.size(), 60u);
+  EXPECT_EQ(shown(), "1:21-30");
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  // The window answers the user again.
+  QTest::mouseClick(window->Button5, Qt::LeftButton);
+  EXPECT_EQ(shown(), "1:1-10");
 }
 
 TEST_F(PreviewTest, AReportIsFreedWhenAnotherIsAttachedAndWhenTheWindowCloses) {

@@ -2,8 +2,15 @@
 // against the test server: the captions come from the server, the files from the settings.
 #include "windows/reports/labels.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +20,8 @@
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
+#include "common/wait_watch.h"
+#include "platform/window_exposure.h"
 #include "platform/codepage.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
@@ -75,4 +84,41 @@ TEST(Labels, ALabelReportGoesToTheProgramsLabelsFileWithTheCataloguesCaptions) {
             std::vector<std::string>{folder + "\n[NAKLEJKI.DAT]\n[Biblioteka \"Pod Żółtą Lipą\"]\n"
                                               "[ul. Świętego Mikołaja 5]\nEND\n"});
   EXPECT_TRUE(boxes.empty());
+}
+
+// Another program holds the labels file: the wait before "Błąd otwarcia pliku naklejek nr 11"
+// (its real step of 500 ms, two tries here) keeps the window thread turning: the timers tick and
+// a window asked to repaint is painted during it.
+TEST(Labels, TheWaitForALabelsFileAnotherProgramHoldsKeepsTheWindowsPainted) {
+  zuva_test::MessageCapture<> shown;
+  Application app;
+  QTemporaryDir dir;
+  const std::string file = QDir(dir.path()).canonicalPath().toStdString() + "/NAKLEJKI.DAT";
+  Settings().labelsFile = file;
+  Settings().labelProgram.clear();
+  Settings().labelRetries = 2;
+  const int other = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+  QWidget window;
+  window.resize(300, 200);
+  window.show();
+  platform::waitUntilExposed(&window, 1000);
+  zuva_test::PaintCount paints(&window);
+  QTimer repaint;
+  QObject::connect(&repaint, &QTimer::timeout, &window, [&window] { window.update(); });
+  repaint.start(50);
+
+  zuva_test::TickWatch ticks;
+  QElapsedTimer clock;
+  clock.start();
+  AddLabel(app.State(), "B1", "nowa");
+  EXPECT_GE(clock.elapsed(), 2 * Settings().labelWaitMs);
+  EXPECT_LT(ticks.maxGap(), 300);
+  EXPECT_GE(paints.count, 5);
+  EXPECT_EQ(shown.boxes, std::vector<std::string>{"Błąd otwarcia pliku naklejek nr 11"_cp});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  ::close(other);
+  EXPECT_EQ(zuva_test::readBytes(file), "");
 }
