@@ -24,11 +24,8 @@ constexpr std::size_t kLineText = kCardLineMax - 7;
 // The most of a text a message quotes: a piece or a line may run to megabytes.
 constexpr std::size_t kQuoted = 60;
 
-// The text as a message quotes it: its first characters and "…" (CP1250) when there is more.
-std::string quoted(std::string_view text) {
-  if (text.size() <= kQuoted) return std::string(text);
-  return std::string(text.substr(0, kQuoted)) + '\x85';
-}
+// The text as a message quotes it: its first characters and "…" when there is more.
+std::string quoted(const std::string& text) { return forms::quoted_part(text, 0, kQuoted); }
 
 bool contains(std::string_view line, std::string_view what) {
   return line.find(what) != std::string_view::npos;

@@ -28,6 +28,7 @@
 #include "forms/lm_browser.h"
 #include "forms/param_dialog.h"
 #include "forms/record_view.h"
+#include "forms/capped_messages.h"
 #include "forms/script_compiler.h"
 #include "platform/codepage.h"
 #include "platform/graphics.h"
@@ -580,8 +581,10 @@ void TForm1::KompilujFormaty(const std::array<std::string, 256>& files) {
     const std::string& name = files[c];
     if (name.empty()) continue;
     try {
-      // The compiler reports its own errors (a missing file among them) and then gives nothing.
-      fresh[c] = forms::compile_script_file(name, {}, trace);
+      // The compiler reports its own errors (a missing file among them) and then gives nothing; a
+      // faulty display format is one message, however many faults it holds.
+      forms::CappedMessages capped(trace);
+      fresh[c] = forms::compile_script_file(name, {}, capped.hook());
     } catch (const std::exception&) {
       fresh[c].reset();
       trace("Błąd kompilacji pliku \""_cp + name + "\"");
