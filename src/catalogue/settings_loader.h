@@ -26,9 +26,9 @@ struct ProgramSettings {
   std::string labelsFile;        // working folder + [NAKLEJKI] plik
   std::string labelProgram;      // [NAKLEJKI] program
   // While another program holds the labels file: the wait between tries and the tries after the
-  // first (about 10 s in all). Not in the settings file; a test shortens them.
-  int labelWaitMs = 500;
-  int labelRetries = 20;
+  // first; 0 keeps the label output's own (about 10 s in all). Not in the settings file: for tests.
+  int labelWaitMs = 0;
+  int labelRetries = 0;
   std::string helpFile;          // [POMOC] plik
   double scale = 1.0;            // [EDYCJA] skala (the run state puts it in the form settings)
   std::string listFontName;      // [LISTA] czcionka; "" keeps the control's font

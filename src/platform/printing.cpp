@@ -311,10 +311,6 @@ bool PrintCommand::Job(const std::function<bool(JobPages&)>& draw) {
 PrintResult PrintCommand::Finish() {
   if (done_) return result_;
   done_ = true;
-  struct DropAtEnd {
-    PrintCommand& command;
-    ~DropAtEnd() { command.dropInput(); }
-  } dropAtEnd{*this};
   if (painter_) {
     const bool ended = painter_->end();
     painter_.reset();
@@ -329,6 +325,7 @@ PrintResult PrintCommand::Finish() {
       error_ = "nie można zapisać pliku "_cp + file_;
     }
   }
+  dropInput();
   return result_;
 }
 

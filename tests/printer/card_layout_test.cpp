@@ -425,15 +425,8 @@ TEST(CardLayoutMessages, OneBoxPerLayoutShowingTextNotMarkup) {
 // A piece too wide for a line is dropped whole with one message that quotes its beginning, however
 // long it is, and the words around it stay; a layout that drops many pieces shows one box with the
 // first messages and the count of the rest.
-TEST(CardLayoutMessages, PiecesTooWideAreDroppedWholeInOneBoundedBox) {
-  CardSettings settings;
-  CardGeometry geo;
-  geo.p = 4;
-  geo.W = 400;
-  geo.Ht = 200;
-  geo.L = geo.R = geo.T = 10;
-  geo.RS = 50;
-  FixedCardMeasurer measurer;  // description 6 px a character: 63 to a line
+TEST_F(CardLayoutTest, PiecesTooWideAreDroppedWholeInOneBoundedBox) {
+  // The description 6 px a character: 63 to a line.
   std::string url = "http://example.org/";
   while (url.size() < 265) url += "aaaaaaaaaa/";
   url.resize(265);

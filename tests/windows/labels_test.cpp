@@ -114,7 +114,7 @@ TEST(Labels, TheWaitForALabelsFileAnotherProgramHoldsKeepsTheWindowsPainted) {
   QElapsedTimer clock;
   clock.start();
   AddLabel(app.State(), "B1", "nowa");
-  EXPECT_GE(clock.elapsed(), 2 * Settings().labelWaitMs);
+  EXPECT_GE(clock.elapsed(), 2 * printer::LabelOutput{}.retryWaitMs);
   EXPECT_LT(ticks.maxGap(), 300);
   EXPECT_GE(paints.count, 5);
   EXPECT_EQ(shown.boxes, std::vector<std::string>{"Błąd otwarcia pliku naklejek nr 11"_cp});

@@ -543,8 +543,10 @@ TEST(EditHelp, LinesOfAFieldOrTheRefusal) {
             (std::vector<std::string>{"Rok wydania: cztery cyfry, od 1450 do 2100."_cp}));
   EXPECT_EQ(a->edycja.edit_request_help("A", "E.4").size(), 2u);
   const auto languages = a->edycja.edit_request_help("A", "JEZYK");
-  ASSERT_EQ(languages.size(), 13u);
+  // A heading line and the 13 languages of the demo's dictionary.
+  ASSERT_EQ(languages.size(), 14u);
   EXPECT_EQ(languages[1], "pol - polski");
+  EXPECT_EQ(languages[13], "grc - grecki starożytny"_cp);
   EXPECT_EQ(a->edycja.edit_request_help("A", "XYZ"),
             (std::vector<std::string>{"Brak pomocy dla pola XYZ"}));
   EXPECT_NE(server.trace().find("200 H A"), std::string::npos);

@@ -10,8 +10,8 @@ printer::LabelOutput label_output(RunState& run) {
   printer::LabelOutput output;
   output.labelsFile = run.Settings().labelsFile;
   output.program = run.Settings().labelProgram;
-  output.retryWaitMs = run.Settings().labelWaitMs;
-  output.retries = run.Settings().labelRetries;
+  if (run.Settings().labelWaitMs > 0) output.retryWaitMs = run.Settings().labelWaitMs;
+  if (run.Settings().labelRetries > 0) output.retries = run.Settings().labelRetries;
   output.caption1 = values.nalepka1;
   output.caption2 = values.nalepka2;
   return output;
