@@ -153,11 +153,21 @@ bool TOknoProgresji::run_breakable(const std::string& message, std::function<voi
     // Inside another operation: its window decides (a break-off there reaches this wait too).
     return run_with_wait_window(message, std::move(operation));
   }
+  return breakably(showAfterMs, [&] { return run_with_wait_window(message, std::move(operation)); });
+}
+
+bool TOknoProgresji::run_breakable_progress(LMSocket& connection,
+                                            std::function<void(const ProgressHook&)> operation) {
+  if (!platform::onWindowThread() || Running()) return run_with_progress(connection, std::move(operation));
+  return breakably(0, [&] { return run_with_progress(connection, std::move(operation)); });
+}
+
+bool TOknoProgresji::breakably(int showAfterMs, const std::function<bool()>& run) {
   breakable_ = true;
   showAfterMs_ = showAfterMs;
   PrzerwijButton->setEnabled(true);
   PrzerwijButton->show();
-  const bool ok = run_with_wait_window(message, std::move(operation));
+  const bool ok = run();
   breakable_ = false;
   showAfterMs_ = 0;
   PrzerwijButton->hide();

@@ -103,7 +103,6 @@ class TOknoProgresji : public QDialog {
   // between its requests.
   bool run_with_wait_window(const std::string& message, LMSocket& connection,
                             std::function<void()> operation);
-  // Runs operation(hook) on a worker while the window shows the gauge (0 to 1000 at first).
   // The same, with "Przerwij": the user may break the wait off (the operation then fails on its
   // own, its waits ending at once). True when it ended without an exception.
   bool run_breakable(const std::string& message, std::function<void()> operation);
@@ -115,8 +114,12 @@ class TOknoProgresji : public QDialog {
   bool BrokenOff() const { return brokenOff_; }
   // Asks the running breakable operation to stop (what "Przerwij", Escape and closing do).
   void BreakOff();
+  // Runs operation(hook) on a worker while the window shows the gauge (0 to 1000 at first).
   bool run_with_progress(std::function<void(const ProgressHook&)> operation);
   bool run_with_progress(LMSocket& connection, std::function<void(const ProgressHook&)> operation);
+  // The gauge with "Przerwij", the connection held: a transfer from a peer that may stop
+  // answering. True when it ended without an exception.
+  bool run_breakable_progress(LMSocket& connection, std::function<void(const ProgressHook&)> operation);
 
   // The non-modal gauge on the window thread (see transfer_progress).
   void showTransfer(std::int64_t position, std::int64_t total);
@@ -146,6 +149,8 @@ class TOknoProgresji : public QDialog {
   friend class TProgressWatek;
   explicit TOknoProgresji(QWidget* parent = nullptr);
   bool runWorker(TWatek* worker);
+  // Runs one showing (run) with "Przerwij" offered; the window shown after showAfterMs.
+  bool breakably(int showAfterMs, const std::function<bool()>& run);
   void startWorker();
   void workerEnded();
   void showException(const std::string& text);

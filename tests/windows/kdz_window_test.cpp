@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -886,6 +887,125 @@ TEST_F(LetterTypedSilence, AnIndexSwitchOnASourceGoneQuietKeepsTheProgramAnsweri
     EXPECT_NE(listText().find("Drukarnia"), std::string::npos) << listText();
     EXPECT_TRUE(boxes.empty()) << boxes.front().text;
   }
+}
+
+TEST_F(LetterTypedSilence, TheLinkChoiceWindowOnASourceGoneQuietIsBrokenOffWithOneMessage) {
+  start();
+  TOknoKDZ& w = kdz();
+  TWyborPowiazan& links = App()->WyborPowiazan();
+  auto openLinks = [&] {
+    forms::LMlink* l = link("powiazania");
+    ASSERT_NE(l, nullptr);
+    clickWidget(l);
+  };
+  // Opening the window on the record, and a click on a node of the window once open.
+  for (const bool opened : {false, true}) {
+    SCOPED_TRACE(opened ? "a node clicked" : "opening");
+    connectSilencing(60000);
+    showFull("Tytuł"_cp, "Solaris");
+    if (opened) {
+      openLinks();
+      ASSERT_TRUE(waitFor([&] { return links.isVisible(); }));
+      ASSERT_FALSE(links.Logic().Nodes().empty());
+      ASSERT_TRUE(boxes.empty()) << boxes.front().text;
+    }
+    relay.Silence();
+    {
+      zuva_test::TickWatch watchdog;
+      zuva_test::BreakOff breakOff(300);
+      if (opened) {
+        QTreeWidgetItem* node = links.ItemOf(links.Logic().Nodes().front());
+        ASSERT_NE(node, nullptr);
+        QTest::mouseClick(links.Powiazania->viewport(), Qt::LeftButton, {},
+                          links.Powiazania->visualItemRect(node).center());
+      } else {
+        openLinks();
+      }
+      ASSERT_TRUE(waitFor([&] { return !boxes.empty(); }));
+      EXPECT_TRUE(breakOff.shown);
+      EXPECT_LT(breakOff.sinceClick(), 2000);
+      EXPECT_LT(watchdog.maxGap(), 1000);
+    }
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back().text;
+    EXPECT_EQ(boxes[0], (Box{session::MessageKind::Error,
+                             failure("przeglądanie", "Oczekiwanie przerwane przez użytkownika")}));
+    EXPECT_FALSE(links.isVisible());
+    EXPECT_EQ(links.Logic().Session(), nullptr);
+    expectLetGo();
+    EXPECT_FALSE(links.isVisible());
+    EXPECT_TRUE(plain.empty());
+  }
+  // The live source: the window opens on the record's links and shows it.
+  connectSilencing(60000);
+  showFull("Tytuł"_cp, "Solaris");
+  openLinks();
+  ASSERT_TRUE(waitFor([&] { return links.isVisible(); }));
+  EXPECT_EQ(links.Logic().Session(), w.sourceSession());
+  EXPECT_FALSE(links.Logic().Nodes().empty());
+  EXPECT_FALSE(links.Logic().Lines().empty());
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  links.CloseWindow();
+}
+
+TEST_F(LetterTypedSilence, AnAttachmentFromASourceGoneQuietIsBrokenOffWithOneMessage) {
+  start();
+  window->ComboBox1->addItem("A1");
+  window->ComboBox1->setCurrentIndex(0);
+  TOknoKDZ& w = kdz();
+  auto openBlobMenu = [&] {
+    showFull("Tytuł"_cp, "O krasnoludkach");
+    forms::LMlink* blob = link("BLOBokladka.jpg");
+    ASSERT_NE(blob, nullptr) << listText();
+    clickWidget(blob);
+    ASSERT_TRUE(waitFor([&] { return w.blobMenu()->isVisible(); }));
+    ASSERT_FALSE(w.copyMenu()->actions().empty());
+  };
+  auto viewerShown = [] {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (qobject_cast<forms::Tjpg_form*>(t) && t->isVisible()) return true;
+    return false;
+  };
+  // "Pobierz plik", then "Skopiuj plik" into the highlighted local record's slot.
+  for (const bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "Skopiuj plik" : "Pobierz plik");
+    connectSilencing(60000);
+    openBlobMenu();
+    QAction* action = copy ? w.copyMenu()->actions()[0] : w.fetchFileItem();
+    const std::size_t localBefore = local.trace().size();
+    relay.Silence();
+    {
+      zuva_test::TickWatch watchdog;
+      WaitOffered wait;
+      zuva_test::BreakOff breakOff(300);
+      action->trigger();
+      EXPECT_TRUE(wait.offered);
+      EXPECT_TRUE(breakOff.shown);
+      EXPECT_LT(breakOff.sinceClick(), 2000);
+      EXPECT_LT(watchdog.maxGap(), 1000);
+    }
+    w.blobMenu()->hide();
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back().text;
+    EXPECT_EQ(boxes[0], (Box{session::MessageKind::Error,
+                             failure("pobieranie pliku", "Oczekiwanie przerwane przez użytkownika")}));
+    expectLetGo();
+    EXPECT_TRUE(plain.empty());
+    EXPECT_FALSE(viewerShown());
+    // Nothing went into the local record.
+    const std::string sent = local.trace().substr(localBefore);
+    EXPECT_EQ(sent.find("220 S"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("220 A"), std::string::npos) << sent;
+  }
+  // The live source: the file arrives and is shown.
+  connectSilencing(60000);
+  openBlobMenu();
+  {
+    zuva_test::Answer<forms::Tjpg_form> viewer([](forms::Tjpg_form& shown) { shown.close(); });
+    w.fetchFileItem()->trigger();
+  }
+  w.blobMenu()->hide();
+  EXPECT_EQ(zuva_test::readBytes(folder.file("tmp.jpg")),
+            zuva_test::readBytes(sourceCatalogue() + "/attachments/A1-okladka.jpg"));
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
 }
 
 TEST_F(LetterTypedSilence, AKeepAliveThatFailsSaysSoAtTheNextAction) {

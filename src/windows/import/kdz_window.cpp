@@ -612,7 +612,12 @@ void TOknoKDZ::ZdarzeniePrzegladarkiKDZ(char code, const std::string& text, cons
       convert = [this](const std::string& id) {
         if (files_ && actions_.convert) actions_.convert(files_->DisplayToRecordNumber(id));
       };
-    show_links_for_import(run_.WyborPowiazan(), this, *files_, n, c.arg2, std::move(convert), std::move(fetch));
+    // The link choice window asks the source the way this window does; a failure is this
+    // window's to report.
+    show_links_for_import(run_.WyborPowiazan(), this, *files_, n, c.arg2, std::move(convert), std::move(fetch),
+                          [this](const std::function<void()>& requests) {
+                            return OnSource("Trwa pobieranie danych", KdzStep::Browse, requests, kQuietWaitMs);
+                          });
   } else if (c.kind == LinkKind::Attachment) {
     const std::string n = source_->record_number(key);
     if (n.empty()) return;
@@ -649,11 +654,21 @@ void TOknoKDZ::buildBlobMenu(const std::string& name, const std::string& sourceI
 }
 
 std::string TOknoKDZ::fetchAttachment() {
+  Busy busy(*this);
   if (!files_ || blobName_.empty()) return {};
   if (reportFailure()) return {};
   const std::string file = AttachmentTempFile(run_.State().Settings().workingFolder, blobName_);
   keepAlive_.stop();
-  const session::BlobFetch fetched = session::FetchBlob(files_->Client(), blobSourceId_, blobName_, file);
+  // Under the gauge with "Przerwij": the source may stop answering in the middle of the file.
+  session::TZuvaClient& client = files_->Client();
+  session::BlobFetch fetched;
+  const std::string record = blobSourceId_, name = blobName_;
+  session::TOknoProgresji::instance().run_breakable_progress(client, [&](const session::ProgressHook& hook) {
+    fetched.success = client.GetBlob(record, name, file, [&hook](std::int64_t done, std::int64_t total) {
+      hook(done, total);
+    });
+    if (!fetched.success) fetched.errorText = client.FileErrorText();
+  });
   if (files_ && files_->Client().Broken()) {
     noteFailure(KdzStep::Attachment);
     reportFailure();

@@ -10,8 +10,9 @@
 // source fails, or the user logs out or changes catalogue.
 //
 // The source is a peer the user chose and may stop answering: every request to it (connecting,
-// browsing, searching, the query, copying, the keep-alive) runs on a worker behind the breakable
-// wait window, which the browsing and the keep-alive show only when a request lasts. A failed
+// browsing, searching, the query, copying, the keep-alive, the link choice window's requests in its
+// import mode, an attachment under the gauge) runs on a worker behind the breakable wait window,
+// which the browsing, the link choice window and the keep-alive show only when a request lasts. A failed
 // request is reported once, naming the source and the step, and the window lets the source go
 // (it must be chosen again); a keep-alive that fails says nothing until the next action.
 #include <QAction>

@@ -111,16 +111,18 @@ void LinkChoiceLogic::ShowBrowse(session::zuva_files& files, const std::string& 
   goTo_ = std::move(goTo);
   fetch_ = nullptr;
   convert_ = nullptr;
+  run_ = nullptr;
   show(files, recordNumber, kind, Mode::Browse);
 }
 
-void LinkChoiceLogic::ShowImport(session::zuva_files& files, const std::string& recordNumber, const std::string& kind,
-                                 LinkImportCallback convert, LinkImportCallback fetch) {
+bool LinkChoiceLogic::ShowImport(session::zuva_files& files, const std::string& recordNumber, const std::string& kind,
+                                 LinkImportCallback convert, LinkImportCallback fetch, LinkRequestRunner run) {
   take_ = nullptr;
   goTo_ = nullptr;
   fetch_ = std::move(fetch);
   convert_ = std::move(convert);
-  show(files, recordNumber, kind, Mode::Import);
+  run_ = std::move(run);
+  return show(files, recordNumber, kind, Mode::Import);
 }
 
 void LinkChoiceLogic::ShowStructure(session::zuva_files& files, const std::string& recordNumber,
@@ -130,11 +132,12 @@ void LinkChoiceLogic::ShowStructure(session::zuva_files& files, const std::strin
   goTo_ = std::move(goTo);
   fetch_ = nullptr;
   convert_ = nullptr;
+  run_ = nullptr;
   structureFormat_ = structureFormat;
   show(files, recordNumber, kind, Mode::Structure);
 }
 
-void LinkChoiceLogic::show(session::zuva_files& files, const std::string& recordNumber, const std::string& kind,
+bool LinkChoiceLogic::show(session::zuva_files& files, const std::string& recordNumber, const std::string& kind,
                            Mode mode) {
   tree_.selected = nullptr;
   tree_.roots.clear();
@@ -143,39 +146,66 @@ void LinkChoiceLogic::show(session::zuva_files& files, const std::string& record
   mode_ = mode;
   files_ = &files;
   linksFormat_ = files.FormatIdOfType(kind);
-  build(recordNumber);
+  return build(recordNumber);
 }
 
-void LinkChoiceLogic::build(const std::string& recordNumber) {
+bool LinkChoiceLogic::ask(const std::function<void()>& requests) {
+  if (!run_) {
+    requests();
+    return true;
+  }
+  // The runner may run the requests on a worker: they touch the session and what they are given.
+  const LinkRequestRunner run = run_;
+  if (run(requests)) return true;
+  // Reported by the runner: nothing more is asked, drawn or said.
+  ForgetSession();
+  view().Close();
+  return false;
+}
+
+bool LinkChoiceLogic::build(const std::string& recordNumber) {
   Busy busy(view());
   start_ = recordNumber;
   // The tree format of the session shown, which need not be the main window's.
   treeFormat_ = files_->FormatIdOfType("drzewo");
-  tree_.Take(BuildLinksTree(
-      *files_, recordNumber, linksFormat_, treeFormat_,
-      LinkChoicePicture,
-      [this](const std::string& text) { view().ShowError(text); }));
+  LinksTree tree;
+  // The tree's messages are shown once every request has been answered: a request that failed is
+  // no inconsistency of the catalogue.
+  std::vector<std::string> errors;
+  session::zuva_files& files = *files_;
+  const std::int32_t linksFormat = linksFormat_, treeFormat = treeFormat_;
+  if (!ask([&] {
+        tree = BuildLinksTree(files, recordNumber, linksFormat, treeFormat, LinkChoicePicture,
+                              [&errors](const std::string& text) { errors.push_back(text); });
+      }))
+    return false;
+  for (const std::string& text : errors) view().ShowError(text);
+  tree_.Take(std::move(tree));
   tree_.identifier = display(recordNumber);
   view().TreeChanged();
-  showRecord(recordNumber);
+  return showRecord(recordNumber);
 }
 
-void LinkChoiceLogic::showRecord(const std::string& n) {
+bool LinkChoiceLogic::showRecord(const std::string& n) {
   tree_.current = n;
-  if (mode_ == Mode::Structure) {
-    buildStructure(n);
-    return;
-  }
-  tree_.lines.clear();
+  if (mode_ == Mode::Structure) return buildStructure(n);
+  std::vector<std::string> lines;
   if (files_ && !n.empty()) {
-    session::ZuvaRecordPtr entry = files_->First(classic() ? 1 : 21, 1, n, files_->PresentationFormat());
-    if (entry) session::SplitLines(tree_.lines, entry->item(7));
+    session::zuva_files& files = *files_;
+    const int index = classic() ? 1 : 21;
+    if (!ask([&] {
+          session::ZuvaRecordPtr entry = files.First(index, 1, n, files.PresentationFormat());
+          if (entry) session::SplitLines(lines, entry->item(7));
+        }))
+      return false;
   }
+  tree_.lines = std::move(lines);
   view().RecordChanged();
+  return true;
 }
 
-void LinkChoiceLogic::buildStructure(const std::string& n) {
-  if (structureFormat_ < 0) return;
+bool LinkChoiceLogic::buildStructure(const std::string& n) {
+  if (structureFormat_ < 0) return true;
   structure_.clear();
   if (files_ && !n.empty()) {
     session::ZuvaRecordPtr entry = files_->First(classic() ? 1 : 21, 1, n, structureFormat_);
@@ -186,6 +216,7 @@ void LinkChoiceLogic::buildStructure(const std::string& n) {
     }
   }
   view().StructureChanged();
+  return true;
 }
 
 void LinkChoiceLogic::ForgetSession() {
@@ -194,6 +225,7 @@ void LinkChoiceLogic::ForgetSession() {
   goTo_ = nullptr;
   fetch_ = nullptr;
   convert_ = nullptr;
+  run_ = nullptr;
   tree_.Clear();
   start_.clear();
   structure_.clear();
@@ -520,9 +552,10 @@ void show_links_window(TWyborPowiazan& w, QWidget* caller, session::zuva_files& 
 }
 
 void show_links_for_import(TWyborPowiazan& w, QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
-                           const std::string& kind, LinkImportCallback convert, LinkImportCallback fetch) {
-  w.Logic().ShowImport(files, recordNumber, kind, std::move(convert), std::move(fetch));
-  w.ShowOver(caller);
+                           const std::string& kind, LinkImportCallback convert, LinkImportCallback fetch,
+                           LinkRequestRunner run) {
+  if (w.Logic().ShowImport(files, recordNumber, kind, std::move(convert), std::move(fetch), std::move(run)))
+    w.ShowOver(caller);
 }
 
 void show_links_structure(TWyborPowiazan& w, QWidget* caller, session::zuva_files& files, const std::string& recordNumber,

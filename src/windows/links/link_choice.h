@@ -38,6 +38,12 @@ using LinkTakeCallback = std::function<bool(const std::string&)>;
 using LinkGoToCallback = std::function<bool(const std::string&)>;
 // Import mode: the identifier field's text to fetch or to convert.
 using LinkImportCallback = std::function<void(const std::string&)>;
+// How the window's requests to its session run: the requests given, on the caller's terms (the
+// import window: on a worker behind its breakable wait, since its source may stop answering);
+// true when every one was answered. A runner that answers false has reported the failure itself:
+// the window then closes, forgets the session and says nothing more. Without one the requests run
+// in place, on the window thread.
+using LinkRequestRunner = std::function<bool(const std::function<void()>& requests)>;
 
 // The picture rule of this window's tree: "pow-pust.bmp" for every node of the server's tree and
 // for a parent-chain node whose record number reads as a decimal number other than 0 (leading
@@ -72,8 +78,10 @@ class LinkChoiceLogic {
   // (the session's format of the link kind; 0 when none) and builds the window for the record.
   void ShowBrowse(session::zuva_files& files, const std::string& recordNumber, const std::string& kind,
                   LinkTakeCallback take, LinkGoToCallback goTo);
-  void ShowImport(session::zuva_files& files, const std::string& recordNumber, const std::string& kind,
-                  LinkImportCallback convert, LinkImportCallback fetch);
+  // Import mode asks through run when given. False when a request failed: the window is closed
+  // and the session forgotten.
+  bool ShowImport(session::zuva_files& files, const std::string& recordNumber, const std::string& kind,
+                  LinkImportCallback convert, LinkImportCallback fetch, LinkRequestRunner run = {});
   void ShowStructure(session::zuva_files& files, const std::string& recordNumber, const std::string& kind,
                      LinkTakeCallback take, LinkGoToCallback goTo, std::int32_t structureFormat);
   // Drops the session shown and everything taken from it, callbacks included.
@@ -107,11 +115,14 @@ class LinkChoiceLogic {
   std::vector<std::string> StructureValues() const;
 
  private:
-  void show(session::zuva_files& files, const std::string& recordNumber, const std::string& kind, Mode mode);
-  void build(const std::string& recordNumber);
+  bool show(session::zuva_files& files, const std::string& recordNumber, const std::string& kind, Mode mode);
+  bool build(const std::string& recordNumber);
   // The record view or, in structure mode, the structure tree of a record.
-  void showRecord(const std::string& recordNumber);
-  void buildStructure(const std::string& recordNumber);
+  bool showRecord(const std::string& recordNumber);
+  bool buildStructure(const std::string& recordNumber);
+  // Runs requests to the session through the runner (in place without one); on a failure the
+  // window closes and forgets the session. True when they were answered.
+  bool ask(const std::function<void()>& requests);
   bool classic() const;
   std::string display(const std::string& recordNumber) const;
   LinkChoiceView& view() const;
@@ -123,6 +134,7 @@ class LinkChoiceLogic {
   LinkGoToCallback goTo_;
   LinkImportCallback fetch_;
   LinkImportCallback convert_;
+  LinkRequestRunner run_;
   std::int32_t linksFormat_ = 0;
   std::int32_t treeFormat_ = 0;
   std::int32_t structureFormat_ = 0;
@@ -198,8 +210,10 @@ class TWyborPowiazan : public QWidget, private LinkChoiceView {
 
 void show_links_window(TWyborPowiazan& w, QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
                        const std::string& kind, LinkTakeCallback take, LinkGoToCallback goTo);
+// Shows nothing when a request failed (run has reported it).
 void show_links_for_import(TWyborPowiazan& w, QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
-                           const std::string& kind, LinkImportCallback convert, LinkImportCallback fetch);
+                           const std::string& kind, LinkImportCallback convert, LinkImportCallback fetch,
+                           LinkRequestRunner run = {});
 void show_links_structure(TWyborPowiazan& w, QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
                           const std::string& kind, LinkTakeCallback take, LinkGoToCallback goTo,
                           std::int32_t structureFormat);
