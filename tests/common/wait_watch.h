@@ -36,19 +36,22 @@ class TickWatch {
   int ticks_ = 0;
 };
 
-// Counts the paint events a widget gets while it lives.
+// Counts the events of one type (paint events unless told) a widget gets while it lives.
 class PaintCount : public QObject {
  public:
-  explicit PaintCount(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+  explicit PaintCount(QWidget* widget, QEvent::Type type = QEvent::Paint) : widget_(widget), type_(type) {
+    widget_->installEventFilter(this);
+  }
   ~PaintCount() override { widget_->removeEventFilter(this); }
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++count;
+    if (e->type() == type_) ++count;
     return false;
   }
   int count = 0;
 
  private:
   QWidget* widget_;
+  QEvent::Type type_;
 };
 
 // Presses "Przerwij" of the wait window once it has been up with its button for ms (however long

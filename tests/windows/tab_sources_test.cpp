@@ -35,6 +35,7 @@
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
+#include "common/wait_watch.h"
 #include "forms/external_programs.h"
 #include "forms/form_compiler.h"
 #include "session/tcp_edytor.h"
@@ -687,16 +688,8 @@ TEST(MasterSerwer, ThePictureGaugeGoesAwayWhenTheDownloadFails) {
     fx.files->Client().SetErrorCallback(session::OnWindowThread(session::ShowError));
     auto& gauge = session::TOknoProgresji::instance();
     gauge.Gauge1->setRange(0, 1);
-    struct Paints : QObject {
-      bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++count;
-        return false;
-      }
-      int count = 0;
-    } paints;
-    gauge.Gauge1->installEventFilter(&paints);
+    zuva_test::PaintCount paints(gauge.Gauge1);
     EXPECT_FALSE(ShowServerPicture(fx.files->Client(), "okladka1", Settings().workingFolder));
-    gauge.Gauge1->removeEventFilter(&paints);
     // The gauge was up and painted during the transfer (the first chunk of a long file), and is
     // gone now.
     EXPECT_GT(gauge.Gauge1->maximum(), 1) << r.fault;
