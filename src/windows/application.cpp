@@ -20,7 +20,9 @@
 #include "windows/lookups/picker_windows.h"
 #include "windows/reports/program_printer.h"
 #include "windows/services/reader_services.h"
+#include "windows/editor/converted_records.h"
 #include "windows/editor/record_editor.h"
+#include "windows/editor/record_ops.h"
 #include "catalogue/settings_sections.h"
 #include "windows/queries/z3950_window.h"
 #include "windows/queries/compound_query.h"
@@ -107,18 +109,31 @@ W& Application::madeOnFirstUse(std::unique_ptr<W>& slot) {
 }
 
 TOknoKDZ& Application::OknoKDZ() {
-  if (!kdz_) kdz_ = std::make_unique<TOknoKDZ>(*this);
+  if (!kdz_)
+    kdz_ = std::make_unique<TOknoKDZ>(state_, *this, *this, [this](session::zuva_files& source) {
+      // The dialog keeps the default filter state of the session it was shown for: the import
+      // window's source and the main window's catalogue differ.
+      TOknoNoweKryteria& dialog = OknoNoweKryteria();
+      dialog.forget_session();
+      const std::string query = dialog.BudujZapytanie(source);
+      dialog.forget_session();
+      return query;
+    });
   return *kdz_;
 }
 TOknoEdycji& Application::OknoEdycji() {
   // The record editor's scripts reach the program's commands through EXTERNAL.
   if (!editor_)
-    editor_.reset(new TOknoEdycji(
-        [this](TOknoEdycji& editor, const std::string& command) { return host_command(*this, editor, command); }));
+    editor_.reset(new TOknoEdycji([this](TOknoEdycji& editor, const std::string& command) {
+      return host_command(state_, *this, *this, editor, command);
+    }));
   return *editor_;
 }
 TOknoPowiazan& Application::OknoPowiazan() {
-  if (!links_) links_.reset(new TOknoPowiazan(*this));
+  if (!links_)
+    links_.reset(new TOknoPowiazan(state_, *this, [this](session::zuva_files& files, const std::string& command) {
+      return Readers().reader_action_dialog(files, command);
+    }));
   return *links_;
 }
 TWyborPowiazan& Application::WyborPowiazan() { return madeOnFirstUse(linkChoice_); }
@@ -127,12 +142,12 @@ TOknoLogowania& Application::OknoLogowania() {
   return *login_;
 }
 TOknoZ3950& Application::OknoZ3950() {
-  if (!z3950_) z3950_ = std::make_unique<TOknoZ3950>(*this);
+  if (!z3950_) z3950_ = std::make_unique<TOknoZ3950>(Z3950Run(state_, *this, *this));
   return *z3950_;
 }
 TOknoListy& Application::OknoListy() { return madeOnFirstUse(listPicker_); }
 TSmallBrowser& Application::SmallBrowser() {
-  if (!recordPicker_) recordPicker_.reset(new TSmallBrowser(*this));
+  if (!recordPicker_) recordPicker_.reset(new TSmallBrowser(state_.Settings(), *this));
   return *recordPicker_;
 }
 TOknoListyZamowien& Application::OknoListyZamowien() { return madeOnFirstUse(ordersPicker_); }
@@ -154,6 +169,82 @@ TKolekcje& Application::Kolekcje() { return madeOnFirstUse(kolekcje_); }
 ReaderServices& Application::Readers() {
   if (!readers_) readers_ = std::make_unique<ReaderServices>(state_);
   return *readers_;
+}
+
+// ---- the narrow calls ----
+
+bool Application::has_form(const std::string& formName) { return OknoEdycji().has_form(formName); }
+bool Application::holds_import_form(const std::string& formText) {
+  return OknoEdycji().import_form(formText) != nullptr;
+}
+bool Application::check_import_form(const std::string& formText) { return OknoEdycji().check_import_form(formText); }
+void Application::open_record_of_form(const std::string& formName, const std::string& identifier) {
+  OknoEdycji().open_record_of_form(formName, identifier);
+}
+void Application::new_record_of_form(const std::string& formName, const session::my_record* given) {
+  OknoEdycji().new_record_of_form(formName, given);
+}
+void Application::import_record(const std::string& caption, const std::string& formText,
+                                const session::my_record& record) {
+  OknoEdycji().import_record(caption, formText, record);
+}
+std::string Application::import_caption() { return OknoEdycji().import_caption(); }
+void Application::show_open_records() { OknoEdycji().show_open_records(); }
+session::TEdycja* Application::EditClient() { return OknoEdycji().EditClient(); }
+std::string Application::ZnajdzPrzeniesiony(session::my_record& record, std::string& error) {
+  return windows::ZnajdzPrzeniesiony(OknoEdycji(), record, error);
+}
+void Application::OtworzRekordy(retrieval::RecordList& records) { windows::OtworzRekordy(OknoEdycji(), records); }
+void Application::PrzeniesDoEdytora(retrieval::RecordList& records) {
+  windows::PrzeniesDoEdytora(OknoEdycji(), records);
+}
+int Application::OtworzLancuch(retrieval::RecordList& records, bool& stopped) {
+  return windows::OtworzLancuch(OknoEdycji(), records, stopped);
+}
+bool Application::delete_record(const std::string& displayId) { return windows::delete_record(OknoEdycji(), displayId); }
+void Application::create_linked_record(const std::string& parentRecordNumber, std::string& newRecordNumber) {
+  windows::create_linked_record(OknoEdycji(), parentRecordNumber, newRecordNumber);
+}
+void Application::set_record_parent(const std::string& recordNumber, const std::string& parentRecordNumber,
+                                    std::string& error) {
+  windows::set_record_parent(OknoEdycji(), recordNumber, parentRecordNumber, error);
+}
+
+std::string Application::chooseFromList(const std::string& items, const std::string& defaultValue) {
+  return OknoListy().chooseFromList(items, defaultValue);
+}
+std::string Application::chooseFromTree(const std::string& tree, const std::string& defaultValue) {
+  return OknoListy().chooseFromTree(tree, defaultValue);
+}
+std::string Application::pickRecord(session::zuva_files& files, const std::string& start) {
+  return SmallBrowser().pickRecord(files, start);
+}
+std::string Application::pickStructureNode(session::zuva_files& files, const std::string& formatType,
+                                           const std::string& start) {
+  return SmallBrowser().pickStructureNode(files, formatType, start);
+}
+std::string Application::pickOrderList(session::zuva_files& files, const std::string& defaultName) {
+  return OknoListyZamowien().pickOrderList(files, defaultName);
+}
+
+void Application::show_links_window(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
+                                    const std::string& kind, Take take, Take goTo) {
+  windows::show_links_window(WyborPowiazan(), caller, files, recordNumber, kind, std::move(take), std::move(goTo));
+}
+void Application::show_links_for_import(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
+                                        const std::string& kind, Import convert, Import fetch, RequestRunner run) {
+  windows::show_links_for_import(WyborPowiazan(), caller, files, recordNumber, kind, std::move(convert),
+                                 std::move(fetch), std::move(run));
+}
+void Application::show_links_structure(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
+                                       const std::string& kind, Take take, Take goTo, std::int32_t structureFormat) {
+  windows::show_links_structure(WyborPowiazan(), caller, files, recordNumber, kind, std::move(take), std::move(goTo),
+                                structureFormat);
+}
+void Application::CloseLinkChoice() { WyborPowiazan().CloseWindow(); }
+void Application::ForgetLinkChoiceSession(const session::zuva_files* files) {
+  TWyborPowiazan& links = WyborPowiazan();
+  if (links.Logic().Session() == files) links.ForgetSession();
 }
 
 }  // namespace windows

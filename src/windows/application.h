@@ -78,6 +78,41 @@ class Application : public RunWindows {
   ReaderServices& Readers() override;
 
  private:
+  // The narrow calls (editor_calls.h, picker_calls.h) over the windows above, each made by the
+  // first call that needs it.
+  bool has_form(const std::string& formName) override;
+  bool holds_import_form(const std::string& formText) override;
+  bool check_import_form(const std::string& formText) override;
+  void open_record_of_form(const std::string& formName, const std::string& identifier) override;
+  void new_record_of_form(const std::string& formName, const session::my_record* given) override;
+  void import_record(const std::string& caption, const std::string& formText,
+                     const session::my_record& record) override;
+  std::string import_caption() override;
+  void show_open_records() override;
+  session::TEdycja* EditClient() override;
+  std::string ZnajdzPrzeniesiony(session::my_record& record, std::string& error) override;
+  void OtworzRekordy(retrieval::RecordList& records) override;
+  void PrzeniesDoEdytora(retrieval::RecordList& records) override;
+  int OtworzLancuch(retrieval::RecordList& records, bool& stopped) override;
+  bool delete_record(const std::string& displayId) override;
+  void create_linked_record(const std::string& parentRecordNumber, std::string& newRecordNumber) override;
+  void set_record_parent(const std::string& recordNumber, const std::string& parentRecordNumber,
+                         std::string& error) override;
+  std::string chooseFromList(const std::string& items, const std::string& defaultValue) override;
+  std::string chooseFromTree(const std::string& tree, const std::string& defaultValue) override;
+  std::string pickRecord(session::zuva_files& files, const std::string& start) override;
+  std::string pickStructureNode(session::zuva_files& files, const std::string& formatType,
+                                const std::string& start) override;
+  std::string pickOrderList(session::zuva_files& files, const std::string& defaultName) override;
+  void show_links_window(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
+                         const std::string& kind, Take take, Take goTo) override;
+  void show_links_for_import(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
+                             const std::string& kind, Import convert, Import fetch, RequestRunner run) override;
+  void show_links_structure(QWidget* caller, session::zuva_files& files, const std::string& recordNumber,
+                            const std::string& kind, Take take, Take goTo, std::int32_t structureFormat) override;
+  void CloseLinkChoice() override;
+  void ForgetLinkChoiceSession(const session::zuva_files* files) override;
+
   void catalogueMadeCurrent(Catalogue& catalogue);
   template <class W>
   W& madeOnFirstUse(std::unique_ptr<W>& slot);

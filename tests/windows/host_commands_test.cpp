@@ -96,7 +96,7 @@ class Boxes : public ::testing::Test, protected zuva_test::MessageCapture<Box> {
     ASSERT_EQ(App()->OknoEdycji().EditClient(), nullptr);
   }
   std::string run(const std::string& command) {
-    return host_command(*App(), App()->OknoEdycji(), command);
+    return host_command(App()->State(), *App(), *App(), App()->OknoEdycji(), command);
   }
   windows::Application app;
 };
@@ -378,7 +378,7 @@ namespace {
 class HostSession : public EditingSession {
  protected:
   std::string run(const std::string& command) {
-    return host_command(*App(), App()->OknoEdycji(), command);
+    return host_command(App()->State(), *App(), *App(), App()->OknoEdycji(), command);
   }
 };
 }  // namespace

@@ -66,6 +66,12 @@ std::vector<std::string> notes(const my_record& r) {
   return out;
 }
 
+// The copy of the application object's windows: into its record editor, for its current
+// catalogue, with its settings' converters.
+KdzCopy copyOf(Application& app) {
+  return KdzCopy(app, [&app] { return app.Session(); }, app.Settings());
+}
+
 // ---- headless ----
 
 TEST(NajblizszyKod, MapsToTheExactKeyOrTheLastLongestCommonBeginning) {
@@ -216,7 +222,7 @@ TEST(KdzDictionaryFromServer, RecordTypesWithAndWithoutSubtypesAndCountriesOnlyW
   session::zuva_files local("127.0.0.1", server.port(), {}, true);
   ASSERT_TRUE(local.Opened());
   Application app;
-  KdzCopy copy{app};
+  KdzCopy copy = copyOf(app);
   copy.ReadDictionary(local);
   const std::vector<std::string>& keys = copy.Dictionary().keys();
   auto keysOf = [&keys](const std::string& prefix) {
@@ -286,7 +292,7 @@ class ClassicCopy : public zuva_test::EditingSession {
 
   TestServer source;
   std::unique_ptr<session::zuva_files> files;
-  KdzCopy copy{*App()};
+  KdzCopy copy = copyOf(*App());
 };
 
 TEST_F(ClassicCopy, AChainOfThreeOpensTopDownAndIsStoredWithItsLinks) {
@@ -524,7 +530,7 @@ class LetterTypedCopy : public zuva_test::EditingSession {
 
   TestServer source{{"--catalogue", sourceCatalogue(), "--broken-export", "A10"}};
   std::unique_ptr<session::zuva_files> files;
-  KdzCopy copy{*App()};
+  KdzCopy copy = copyOf(*App());
 };
 
 TEST_F(LetterTypedCopy, TheChainOpensOnTheLocalTemplatesAndIsStoredAsNewRecords) {

@@ -1,7 +1,12 @@
 #pragma once
-// The windows made once for a run, as the windows reach one another: the owner of the windows
-// (the application object) implements this and hands it to the windows it makes, so a window
-// names the one it needs without knowing who owns them. Each is made on first use.
+// The windows made once for a run, as the two programs' main windows and the tab layer reach
+// them: the owner of the windows (the application object) implements this and hands it to them.
+// Each window is made on first use. It includes the narrow calls the other windows are given
+// (editor_calls.h, picker_calls.h), which the owner implements over the same windows: a window
+// below the main windows is given those, the run's state and callbacks, never this.
+#include "windows/common/editor_calls.h"
+#include "windows/common/picker_calls.h"
+
 namespace windows {
 
 class ReaderServices;
@@ -21,7 +26,7 @@ class TOknoZlozone;
 class TSmallBrowser;
 class TWyborPowiazan;
 
-class RunWindows {
+class RunWindows : public EditorCalls, public PickerCalls, public LinkChoiceCalls {
  public:
   // The state of the run the windows work in.
   virtual RunState& State() = 0;

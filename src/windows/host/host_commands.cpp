@@ -26,9 +26,9 @@
 #include "catalogue/pickers.h"
 #include "windows/editor/record_editor.h"
 #include "windows/editor/edit_forms_setup.h"
-#include "windows/lookups/picker_windows.h"
+#include "windows/common/editor_calls.h"
+#include "windows/common/picker_calls.h"
 #include "windows/common/run_state.h"
-#include "windows/common/run_windows.h"
 
 namespace windows {
 
@@ -458,15 +458,16 @@ std::string script_file_path(const std::string& name, const std::string& working
 
 // --- the routine ---
 
-std::string host_command(RunWindows& run, TOknoEdycji& editor, const std::string& command) {
+std::string host_command(RunState& state, PickerCalls& pickers, EditorCalls& editorCalls, TOknoEdycji& editor,
+                         const std::string& command) {
   if (command.empty()) return {};
-  session::zuva_files* files = run.State().Session();
+  session::zuva_files* files = state.Session();
   const char second = command.size() > 1 ? command[1] : '\0';
   switch (command[0]) {
     case '!': {
       const std::string name = command.substr(1);
       if (name.empty()) return {};
-      forms::open_with_program(run.State().FilePrograms(), fromQt(QFileInfo(platform::localPath(name)).absoluteFilePath()));
+      forms::open_with_program(state.FilePrograms(), fromQt(QFileInfo(platform::localPath(name)).absoluteFilePath()));
       return {};
     }
     case 'A':
@@ -479,7 +480,7 @@ std::string host_command(RunWindows& run, TOknoEdycji& editor, const std::string
         session::ShowError("Przed wydrukiem naklejki trzeba wypełnić identyfikator!"_cp);
         return {};
       }
-      AddLabel(run.State(), identifier, afterBar(command));
+      AddLabel(state, identifier, afterBar(command));
       return {};
     }
     case 'D':
@@ -496,15 +497,15 @@ std::string host_command(RunWindows& run, TOknoEdycji& editor, const std::string
         case 'Q':
           return session::AskYesNo(afterBar(command)) == session::ID_YES ? std::string() : "N";
         case 'F':
-          return fontDialogCommand(editor, run.State().HostDialogs(), command);
+          return fontDialogCommand(editor, state.HostDialogs(), command);
         case 'O':
-          return fileDialogCommand(editor, run.State().HostDialogs(), command, false);
+          return fileDialogCommand(editor, state.HostDialogs(), command, false);
         case 'S':
-          return fileDialogCommand(editor, run.State().HostDialogs(), command, true);
+          return fileDialogCommand(editor, state.HostDialogs(), command, true);
         case 'L':
-          return run.OknoListy().chooseFromList(afterBar(command), std::string());
+          return pickers.chooseFromList(afterBar(command), std::string());
         case 'T':
-          return run.OknoListy().chooseFromTree(afterBar(command), std::string());
+          return pickers.chooseFromTree(afterBar(command), std::string());
         default:
           return {};
       }
@@ -514,8 +515,8 @@ std::string host_command(RunWindows& run, TOknoEdycji& editor, const std::string
       return second == 'D' ? command_ED(index, command) : command_EL(index, command);
     }
     case 'F':
-      if (second == 'O') return readFileCommand(editor, run.State().HostDialogs(), command);
-      if (second == 'S') return writeFileCommand(editor, run.State().HostDialogs(), command);
+      if (second == 'O') return readFileCommand(editor, state.HostDialogs(), command);
+      if (second == 'S') return writeFileCommand(editor, state.HostDialogs(), command);
       return {};
     case 'H':
       if (second == 'O') return joinedWithBars(editor.recentlyOpened());
@@ -542,7 +543,7 @@ std::string host_command(RunWindows& run, TOknoEdycji& editor, const std::string
       return {};
     }
     case 'R':
-      return files ? run.SmallBrowser().pickRecord(*files, command.substr(1)) : command.substr(1);
+      return files ? pickers.pickRecord(*files, command.substr(1)) : command.substr(1);
     case 'S': {
       if (!files) return {};
       SessionIndex index(*files);
@@ -564,13 +565,13 @@ std::string host_command(RunWindows& run, TOknoEdycji& editor, const std::string
       return key.empty() ? std::string() : "** " + key + " **";
     }
     case 'W':
-      return files ? run.SmallBrowser().pickStructureNode(*files, upToBar(command, 1), afterBar(command))
+      return files ? pickers.pickStructureNode(*files, upToBar(command, 1), afterBar(command))
                    : std::string();
     case 'X':
     case 'Y':
-      return files ? authorityCommand(*files, command, command[0] == 'Y', khw_editor_calls(run)) : std::string();
+      return files ? authorityCommand(*files, command, command[0] == 'Y', khw_editor_calls(editorCalls)) : std::string();
     case 'Z':
-      return files ? run.OknoListyZamowien().pickOrderList(*files, command.substr(1)) : command.substr(1);
+      return files ? pickers.pickOrderList(*files, command.substr(1)) : command.substr(1);
     default:
       return {};
   }

@@ -24,13 +24,17 @@ struct zuva_KHW;
 
 namespace windows {
 
-class RunWindows;
+class EditorCalls;
+class PickerCalls;
+class RunState;
 class TOknoEdycji;
 
 // Runs one command for the editor window; the empty result for an empty or unknown command. The
-// application object gives it to the record editor as its external-command routine; the current
-// catalogue and the pickers are run's.
-std::string host_command(RunWindows& run, TOknoEdycji& editor, const std::string& command);
+// application object gives it to the record editor as its external-command routine: the current
+// catalogue, the external programs and the remembered dialogs are state's, the choices are the
+// pickers', and the authority windows' record buttons go through editorCalls (the same editor).
+std::string host_command(RunState& state, PickerCalls& pickers, EditorCalls& editorCalls, TOknoEdycji& editor,
+                         const std::string& command);
 
 // --- index look-ups (ED, EL, L, S) ---
 

@@ -11,10 +11,7 @@
 #include "session/text_utils.h"
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
-#include "windows/common/run_state.h"
-#include "windows/common/run_windows.h"
-#include "windows/editor/converted_records.h"
-#include "windows/editor/record_editor.h"
+#include "windows/common/editor_calls.h"
 #include "catalogue/settings_loader.h"
 
 namespace windows {
@@ -158,11 +155,10 @@ bool KdzCanCopy(DatabaseKind local, DatabaseKind source, bool sourceHasExport, c
 }
 
 bool KdzCopy::CanCopy(const session::zuva_files* source, const std::string& displayId) const {
-  const session::zuva_files* local = run_.State().Session();
+  const session::zuva_files* local = localSession();
   if (!source || !local) return false;
-  TOknoEdycji& editor = run_.OknoEdycji();
   return KdzCanCopy(local->Kind(), source->Kind(), source->FormatIdOfType("export") != 0, displayId,
-                    [&editor](const std::string& form) { return editor.import_form(form) != nullptr; });
+                    [this](const std::string& form) { return editor_.holds_import_form(form); });
 }
 
 // ---- which records can be converted ----
@@ -200,8 +196,8 @@ bool localTarget(session::zuva_files* local, DatabaseKind& kind, std::string& ki
 bool KdzCopy::CanConvert(const session::zuva_files* source, const std::string& displayId) const {
   DatabaseKind local = DatabaseKind::Zuva1;
   std::string kinds;
-  if (!source || !localTarget(run_.State().Session(), local, kinds)) return false;
-  return KdzCanConvert(run_.State().Settings().converters, local, kinds, source->Kind(), source->FormatIdOfType("export") != 0,
+  if (!source || !localTarget(localSession(), local, kinds)) return false;
+  return KdzCanConvert(settings_.converters, local, kinds, source->Kind(), source->FormatIdOfType("export") != 0,
                        displayId);
 }
 
@@ -362,13 +358,13 @@ std::string KdzCopy::FindDuplicate(my_record& record, std::string& error) {
   // The check replaces the record's errors: the code notes wait aside and follow the server's.
   std::vector<std::unique_ptr<session::my_error>> notes = std::move(record.errors);
   record.errors.clear();
-  std::string duplicate = ZnajdzPrzeniesiony(run_.OknoEdycji(), record, error);
+  std::string duplicate = editor_.ZnajdzPrzeniesiony(record, error);
   for (auto& note : notes) record.errors.push_back(std::move(note));
   return duplicate;
 }
 
 std::unique_ptr<my_record> KdzCopy::LocalTemplate(const std::string& formName) {
-  TEdycja* edycja = run_.OknoEdycji().EditClient();
+  session::TEdycja* edycja = editor_.EditClient();
   if (!edycja) return nullptr;
   platform::Hourglass wait;
   std::unique_ptr<my_record> record = edycja->edit_request_new(formName);
@@ -384,11 +380,11 @@ std::unique_ptr<my_record> KdzCopy::LocalTemplate(const std::string& formName) {
 
 bool KdzCopy::ImportOnTemplate(const std::string& kindText, const my_record& values) {
   const std::string form = kindText.substr(0, 1);
-  if (!run_.OknoEdycji().check_import_form(form)) return false;
+  if (!editor_.check_import_form(form)) return false;
   std::unique_ptr<my_record> record = LocalTemplate(form);
   if (!record) return false;
   record->CopyValues(values);
-  run_.OknoEdycji().import_record("#" + kindText, form, *record);
+  editor_.import_record("#" + kindText, form, *record);
   return true;
 }
 
@@ -416,12 +412,12 @@ std::string KdzCopy::ImportujEksport(const std::string& number, const KdzSourceR
   if (!duplicate.empty()) return duplicate;
   // The catalogue's single form is named by the empty text; without it import_record would drop
   // the record and the next one would name a parent tab that never opened.
-  if (!run_.OknoEdycji().check_import_form("")) {
+  if (!editor_.check_import_form("")) {
     stopSilently = true;
     return {};
   }
-  const std::string caption = run_.OknoEdycji().import_caption();
-  run_.OknoEdycji().import_record(caption, "", *record);
+  const std::string caption = editor_.import_caption();
+  editor_.import_record(caption, "", *record);
   ++opened;
   return caption;
 }
@@ -522,11 +518,11 @@ void KdzCopy::OpenConverted(retrieval::RecordList& output, bool letterTypedLocal
     return;
   }
   bool stopped = false;
-  if (OtworzLancuch(run_.OknoEdycji(), list, stopped) == 0 && !stopped) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
+  if (editor_.OtworzLancuch(list, stopped) == 0 && !stopped) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
 }
 
 void KdzCopy::Convert(session::zuva_files& source, const std::string& recordNumber) {
-  Convert(source, recordNumber, run_.State().Settings().converters);
+  Convert(source, recordNumber, settings_.converters);
 }
 
 void KdzCopy::Convert(session::zuva_files& source, const std::string& recordNumber,
@@ -534,7 +530,7 @@ void KdzCopy::Convert(session::zuva_files& source, const std::string& recordNumb
   DatabaseKind local = DatabaseKind::Zuva1;
   std::string kinds;
   const retrieval::dll_converter* converter = nullptr;
-  if (localTarget(run_.State().Session(), local, kinds))
+  if (localTarget(localSession(), local, kinds))
     converter = KdzConverterFor(converters, local, kinds, source.Kind(), source.RecordNumberToDisplay(recordNumber));
   if (!converter) {
     session::ShowError("Nie ma konwertera dla wskazanego rekordu");

@@ -33,7 +33,8 @@ class zuva_files;
 
 namespace windows {
 
-class RunWindows;
+class EditorCalls;
+struct ProgramSettings;
 
 // The code dictionary: keys (a dictionary prefix, "_" and a code) and, in parallel, local codes.
 class KdzDictionary {
@@ -135,8 +136,10 @@ KdzSourceRunner KdzBreakableRunner(session::zuva_files& source);
 // The copying of one import window: its code dictionary and the copy itself.
 class KdzCopy {
  public:
-  // Copies into the editor of run's windows, for the catalogue and with the converters of its state.
-  explicit KdzCopy(RunWindows& run) : run_(run) {}
+  // Copies into the record editor, for the local catalogue whose session localSession gives (null
+  // while none is connected) and with the converters of the settings.
+  KdzCopy(EditorCalls& editor, std::function<session::zuva_files*()> localSession, const ProgramSettings& settings)
+      : editor_(editor), localSession_(std::move(localSession)), settings_(settings) {}
 
   // How the source is asked (KdzBreakableRunner by default) and where a failure of the source
   // goes (its connection's text; the error box by default): once per copy, nothing else follows.
@@ -224,7 +227,11 @@ class KdzCopy {
                               const std::string& parentRef, int& opened, bool& stopSilently);
 
  private:
-  RunWindows& run_;
+  session::zuva_files* localSession() const { return localSession_ ? localSession_() : nullptr; }
+
+  EditorCalls& editor_;
+  std::function<session::zuva_files*()> localSession_;
+  const ProgramSettings& settings_;
   KdzDictionary dictionary_;
   bool kraj_ = false;
   std::function<KdzSourceRunner(session::zuva_files&)> runner_;

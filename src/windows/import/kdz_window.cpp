@@ -31,9 +31,8 @@
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "session/zuva_order.h"
+#include "windows/common/picker_calls.h"
 #include "windows/common/run_state.h"
-#include "windows/common/run_windows.h"
-#include "windows/queries/basic_query.h"
 #include "windows/services/collections.h"
 #include "windows/lookups/authority_windows.h"
 #include "windows/links/link_choice.h"
@@ -133,7 +132,13 @@ KdzBlobDodaj::KdzBlobDodaj(std::string id, QObject* parent)
   setObjectName("KdzBlobDodaj");
 }
 
-TOknoKDZ::TOknoKDZ(RunWindows& run, QWidget* parent) : QMainWindow(parent), run_(run), copy_(run) {
+TOknoKDZ::TOknoKDZ(RunState& state, EditorCalls& editor, LinkChoiceCalls& linkChoice, QueryDialog queryDialog,
+                   QWidget* parent)
+    : QMainWindow(parent),
+      state_(state),
+      linkChoice_(linkChoice),
+      queryDialog_(std::move(queryDialog)),
+      copy_(editor, [&state] { return state.Session(); }, state.Settings()) {
   setObjectName("TOknoKDZ");
   setWindowTitle(platform::toQt("Nie połączony"_cp));
   // The program ends when its main window closes, whether this one is open or not.
@@ -268,7 +273,7 @@ void TOknoKDZ::addSourceNodes(QMenu* menu, const std::vector<KdzMenuNode>& nodes
 
 void TOknoKDZ::Pokaz() {
   // A classic catalogue's codes are mapped when records are copied into it.
-  session::zuva_files* local = run_.State().Session();
+  session::zuva_files* local = state_.Session();
   if (local && local->Kind() == session::DatabaseKind::Zuva1) {
     copy_.SetKraj(settings_ && settings_->kraj);
     copy_.CzytajSlowniki(*local);
@@ -298,7 +303,7 @@ void TOknoKDZ::Polacz(const KdzMenuNode& source) {
   // and the user may break the wait off. The worker touches only the new session.
   const std::string ip = source.ip;
   const int port = source.port;
-  session::ConnectionWaits waits = run_.State().Waits(sourceWaits_);
+  session::ConnectionWaits waits = state_.Waits(sourceWaits_);
   // The window runs the keep-alive itself, behind the wait window like every other request.
   const int keepAliveMs = waits.keepAliveMs;
   waits.keepAliveMs = 0;
@@ -471,10 +476,7 @@ void TOknoKDZ::freeConnection() {
   if (link_) link_->client = nullptr;
   link_.reset();
   // The link choice window may show this session (its import mode): it goes first.
-  if (files_) {
-    TWyborPowiazan& links = run_.WyborPowiazan();
-    if (links.Logic().Session() == files_.get()) links.ForgetSession();
-  }
+  if (files_) linkChoice_.ForgetLinkChoiceSession(files_.get());
   BlobMenu->hide();
   clearItems(SkopiujPlik);
   blobName_.clear();
@@ -551,12 +553,8 @@ void TOknoKDZ::scaleCells(double factor) {
 void TOknoKDZ::ZapytanieClick() {
   Busy busy(*this);
   if (reportFailure() || !files_) return;
-  // The dialog keeps the default filter state of the session it was shown for: this one's and
-  // the main window's differ.
-  TOknoNoweKryteria& dialog = run_.OknoNoweKryteria();
-  dialog.forget_session();
-  const std::string query = dialog.BudujZapytanie(*files_);
-  dialog.forget_session();
+  // The basic query dialog over the source (QueryDialog).
+  const std::string query = queryDialog_ ? queryDialog_(*files_) : std::string();
   if (query.empty() || !files_) return;
   // Not the main window's query: neither its last query text nor its history changes.
   session::TZuvaClient& client = files_->Client();
@@ -614,7 +612,7 @@ void TOknoKDZ::ZdarzeniePrzegladarkiKDZ(char code, const std::string& text, cons
       };
     // The link choice window asks the source the way this window does; a failure is this
     // window's to report.
-    show_links_for_import(run_.WyborPowiazan(), this, *files_, n, c.arg2, std::move(convert), std::move(fetch),
+    linkChoice_.show_links_for_import(this, *files_, n, c.arg2, std::move(convert), std::move(fetch),
                           [this](const std::function<void()>& requests) {
                             return OnSource("Trwa pobieranie danych", KdzStep::Browse, requests, kQuietWaitMs);
                           });
@@ -634,7 +632,7 @@ void TOknoKDZ::buildBlobMenu(const std::string& name, const std::string& sourceI
   blobSourceId_ = sourceId;
   clearItems(SkopiujPlik);
   const std::string localId = host_ ? session::TrimBlanks(host_->HighlightedIdentifier()) : std::string();
-  session::zuva_files* local = run_.State().Session();
+  session::zuva_files* local = state_.Session();
   if (localId.empty() || !local) return;
   std::vector<std::string> names;
   {
@@ -657,7 +655,7 @@ std::string TOknoKDZ::fetchAttachment() {
   Busy busy(*this);
   if (!files_ || blobName_.empty()) return {};
   if (reportFailure()) return {};
-  const std::string file = AttachmentTempFile(run_.State().Settings().workingFolder, blobName_);
+  const std::string file = AttachmentTempFile(state_.Settings().workingFolder, blobName_);
   keepAlive_.stop();
   // Under the gauge with "Przerwij": the source may stop answering in the middle of the file.
   session::TZuvaClient& client = files_->Client();
@@ -686,11 +684,11 @@ void TOknoKDZ::pobierzPlik() {
   const std::string file = fetchAttachment();
   if (file.empty()) return;
   if (IsJpegAttachment(blobName_)) forms::show_jpeg_file(file);
-  else forms::open_with_program(run_.State().FilePrograms(), file);
+  else forms::open_with_program(state_.FilePrograms(), file);
 }
 
 void TOknoKDZ::skopiujPlik(const std::string& localId, const std::string& slot, bool add) {
-  session::zuva_files* local = run_.State().Session();
+  session::zuva_files* local = state_.Session();
   if (!local) return;
   const std::string file = fetchAttachment();
   if (file.empty()) return;

@@ -44,7 +44,9 @@ class zuva_order;
 
 namespace windows {
 
-class RunWindows;
+class EditorCalls;
+class LinkChoiceCalls;
+class RunState;
 
 class zuva_serwer;
 
@@ -105,8 +107,13 @@ struct KdzRecordActions {
 class TOknoKDZ : public QMainWindow {
   Q_OBJECT
  public:
-  // The catalogue the records go to and the windows it opens are run's.
-  explicit TOknoKDZ(RunWindows& run, QWidget* parent = nullptr);
+  // The query asked in the basic query dialog over the source's session (the dialog's default
+  // filter state is the main window's: it is forgotten before and after); empty when cancelled.
+  using QueryDialog = std::function<std::string(session::zuva_files& source)>;
+  // The catalogue the records go to, the settings and the external programs are state's; the
+  // records open in the editor; the link choice and the query dialog show over this window.
+  TOknoKDZ(RunState& state, EditorCalls& editor, LinkChoiceCalls& linkChoice, QueryDialog queryDialog,
+           QWidget* parent = nullptr);
   ~TOknoKDZ() override;
 
   // Remembers the settings file, builds the source menu and reads [KDZ].
@@ -246,7 +253,9 @@ class TOknoKDZ : public QMainWindow {
   std::string blobSourceId_;     // its source record (display identifier)
   KdzMainHost* host_ = nullptr;
   KdzRecordActions actions_;
-  RunWindows& run_;
+  RunState& state_;
+  LinkChoiceCalls& linkChoice_;
+  QueryDialog queryDialog_;
   KdzCopy copy_;  // the code dictionary and the copying of source records
   int listPort_ = 80;  // the list's HTTP server
   session::ConnectionWaits sourceWaits_ = KdzPeerWaits();

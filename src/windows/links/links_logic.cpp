@@ -16,8 +16,7 @@
 #include "windows/reports/labels.h"
 #include "catalogue/link_commands.h"
 #include "windows/common/errors_once.h"
-#include "windows/common/run_windows.h"
-#include "windows/editor/record_editor.h"
+#include "windows/common/editor_calls.h"
 #include "windows/editor/record_ops.h"
 
 namespace windows {
@@ -101,8 +100,6 @@ std::vector<LinksPopupEntry> PopupEntriesOf(const std::string& text) {
 }
 
 // ---- LinksLogic ----
-
-TOknoEdycji& LinksLogic::editor() const { return run_->OknoEdycji(); }
 
 bool LinksLogic::Classic() const { return files_ && files_->Kind() == session::DatabaseKind::Zuva1; }
 
@@ -263,7 +260,7 @@ void LinksLogic::OpenRecord() {
 void LinksLogic::DeleteRecord() {
   if (!tree_.selected || tree_.selected->recordNumber.empty()) return;
   const std::string n = tree_.selected->recordNumber;
-  if (!delete_record(editor(), display(n))) return;
+  if (!editor().delete_record(display(n))) return;
   // Every node of that record goes, with what hangs under it.
   std::function<void(std::vector<std::unique_ptr<LinkNode>>&)> prune =
       [&](std::vector<std::unique_ptr<LinkNode>>& list) {
@@ -287,7 +284,7 @@ void LinksLogic::DeleteRecord() {
 void LinksLogic::AddRecord() {
   if (!tree_.selected) return;
   std::string made;
-  create_linked_record(editor(), tree_.selected->recordNumber, made);
+  editor().create_linked_record(tree_.selected->recordNumber, made);
   if (made.empty()) return;
   auto node = std::make_unique<LinkNode>();
   node->recordNumber = made;
@@ -303,7 +300,7 @@ void LinksLogic::ShowOpenRecords() { view().ShowOpenRecords(); }
 void LinksLogic::RemoveFromLinks() {
   if (!tree_.selected || tree_.selected->recordNumber.empty()) return;
   std::string error;
-  set_record_parent(editor(), tree_.selected->recordNumber, kNoParent, error);
+  editor().set_record_parent(tree_.selected->recordNumber, kNoParent, error);
   if (!error.empty()) view().ShowError(error);
 }
 
@@ -329,7 +326,7 @@ void LinksLogic::AddLinks() {
     if (above.count(session::TrimBlanks(record)))
       error = "-";
     else
-      set_record_parent(editor(), record, parent, error);
+      editor().set_record_parent(record, parent, error);
     if (!error.empty()) view().ShowError("Rokord "_cp + std::to_string(id) + " został odrzucony"_cp);
   }
   BuildTree(parent);

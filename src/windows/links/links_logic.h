@@ -24,8 +24,7 @@ class zuva_files;
 
 namespace windows {
 
-class RunWindows;
-class TOknoEdycji;
+class EditorCalls;
 
 // What the links window needs of the main window; every call comes on the window thread.
 class LinksMainHost {
@@ -117,9 +116,8 @@ class LinksView {
 
 class LinksLogic {
  public:
-  // The window over this logic (not owned); the record operations go through the record editor of
-  // run's windows.
-  LinksLogic(LinksView& view, RunWindows& run) : view_(&view), run_(&run) {}
+  // The window over this logic (not owned); the record operations go through the record editor.
+  LinksLogic(LinksView& view, EditorCalls& editor) : view_(&view), editor_(&editor) {}
   void SetView(LinksView& view) { view_ = &view; }
   void SetHost(LinksMainHost* host) { host_ = host; }
   LinksMainHost* Host() const { return host_; }
@@ -184,10 +182,10 @@ class LinksLogic {
   int pictureOf(const std::string& recordNumber) const;
   std::string display(const std::string& recordNumber) const;
   LinksView& view() const { return *view_; }
-  TOknoEdycji& editor() const;
+  EditorCalls& editor() const { return *editor_; }
 
   LinksView* view_;
-  RunWindows* run_;
+  EditorCalls* editor_;
   LinksMainHost* host_ = nullptr;
   session::zuva_files* files_ = nullptr;
   std::int32_t linksFormat_ = 0;

@@ -32,11 +32,9 @@
 #include "windows/links/links_tree_widget.h"
 #include "catalogue/link_commands.h"
 #include "windows/common/server_picture.h"
-#include "windows/services/reader_services.h"
+#include "windows/common/editor_calls.h"
 #include "windows/common/run_state.h"
-#include "windows/common/run_windows.h"
 #include "catalogue/access_states.h"
-#include "windows/editor/record_editor.h"
 #include "windows/reports/labels.h"
 #include "windows/reports/report_runner.h"
 #include "catalogue/settings_loader.h"
@@ -131,8 +129,13 @@ QIcon nodeIcon(const std::string& programFolder, const char* file) {
 }  // namespace
 
 
-TOknoPowiazan::TOknoPowiazan(RunWindows& run)
-    : QMainWindow(nullptr), LinksWindowView(run.State()), run_(run), logic_(static_cast<LinksView&>(*this), run) {
+TOknoPowiazan::TOknoPowiazan(RunState& state, EditorCalls& editor, ReaderAction readerAction)
+    : QMainWindow(nullptr),
+      LinksWindowView(state),
+      state_(state),
+      editor_(editor),
+      readerAction_(std::move(readerAction)),
+      logic_(static_cast<LinksView&>(*this), editor) {
   setObjectName("TOknoPowiazan");
   setWindowTitle(platform::toQt("Schemat powiązań"_cp));
   resize(640, 600);
@@ -239,7 +242,7 @@ TOknoPowiazan::TOknoPowiazan(RunWindows& run)
 
 void TOknoPowiazan::NodeChanged(LinkNode* node) {
   if (QTreeWidgetItem* item = ItemOf(node))
-    item->setIcon(0, nodeIcon(run_.State().Settings().programFolder,
+    item->setIcon(0, nodeIcon(state_.Settings().programFolder,
                               node->picture == kPictureOutside ? "pow-pust.bmp" : "pow-kole.bmp"));
 }
 
@@ -255,8 +258,8 @@ void TOknoPowiazan::syncTree() {
   items_.clear();
   // Loaded from the program's folder when a tree is first built (again while they are missing).
   static QIcon pictures[2];
-  if (pictures[0].isNull()) pictures[0] = nodeIcon(run_.State().Settings().programFolder, "pow-kole.bmp");
-  if (pictures[1].isNull()) pictures[1] = nodeIcon(run_.State().Settings().programFolder, "pow-pust.bmp");
+  if (pictures[0].isNull()) pictures[0] = nodeIcon(state_.Settings().programFolder, "pow-kole.bmp");
+  if (pictures[1].isNull()) pictures[1] = nodeIcon(state_.Settings().programFolder, "pow-pust.bmp");
   ShowLinkNodes(TreeView1, logic_.Roots(), pictures, items_);
   if (QTreeWidgetItem* item = ItemOf(logic_.Selected())) {
     TreeView1->setCurrentItem(item);
@@ -288,7 +291,7 @@ void TOknoPowiazan::drawRecord() {
 void TOknoPowiazan::ShowLinks(session::zuva_files& files, Catalogue* catalogue, const std::string& recordNumber,
                               const std::string& kind) {
   logic_.SetSession(&files);
-  logic_.SetWorkingFolder(run_.State().Settings().workingFolder);
+  logic_.SetWorkingFolder(state_.Settings().workingFolder);
   // The window holds the catalogue of that session until it closes, then lets go of it at once.
   if (catalogue != catalogue_) {
     if (catalogue_) disconnect(catalogue_, nullptr, this, nullptr);
@@ -323,7 +326,7 @@ void TOknoPowiazan::RefreshLinks(const std::string& displayId) {
 }
 
 bool TOknoPowiazan::classic() const {
-  const session::zuva_files* s = logic_.Session() ? logic_.Session() : run_.State().Session();
+  const session::zuva_files* s = logic_.Session() ? logic_.Session() : state_.Session();
   return s && s->Kind() == session::DatabaseKind::Zuva1;
 }
 
@@ -353,7 +356,7 @@ void TOknoPowiazan::rebuildSorts() {
     SortujMenu->removeAction(a);
     a->deleteLater();
   }
-  session::zuva_files* files = logic_.Session() ? logic_.Session() : run_.State().Session();
+  session::zuva_files* files = logic_.Session() ? logic_.Session() : state_.Session();
   const std::vector<std::string> names = files ? files->ComponentSortOrders() : std::vector<std::string>{};
   for (const std::string& name : names) {
     auto* item = new SortItem(name, SortujMenu);
@@ -402,13 +405,13 @@ bool TOknoPowiazan::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TOknoPowiazan::ReaderService(session::zuva_files& files, const std::string& command) {
-  return run_.Readers().reader_action_dialog(files, command);
+  return readerAction_ && readerAction_(files, command);
 }
 
 void TOknoPowiazan::OpenRecord(const std::string& form, const std::string& identifier) {
-  run_.OknoEdycji().open_record_of_form(form, identifier);
+  editor_.open_record_of_form(form, identifier);
 }
 
-void TOknoPowiazan::ShowOpenRecords() { run_.OknoEdycji().show_open_records(); }
+void TOknoPowiazan::ShowOpenRecords() { editor_.show_open_records(); }
 
 }  // namespace windows

@@ -36,7 +36,8 @@ namespace windows {
 
 class RecordViewWidth;
 class RunState;
-class RunWindows;
+class EditorCalls;
+class RunState;
 
 // "Sortuj składniki": one subordinate sort order.
 class SortItem : public QAction {
@@ -81,8 +82,12 @@ class LinksWindowView : public LinksView {
 
 class TOknoPowiazan : public QMainWindow, private LinksWindowView {
  public:
-  // The reader services and the current catalogue are run's.
-  explicit TOknoPowiazan(RunWindows& run);
+  // A reader service's command ("&...") run in the reader services' windows: true when a command
+  // other than the account view succeeded.
+  using ReaderAction = std::function<bool(session::zuva_files& files, const std::string& command)>;
+  // The current catalogue, the settings and the report windows are state's; records open in the
+  // record editor and reader services' commands go to readerAction.
+  TOknoPowiazan(RunState& state, EditorCalls& editor, ReaderAction readerAction);
 
   LinksLogic& Logic() { return logic_; }
   // Shows the links of a record of the session; the window holds the session's catalogue (when
@@ -144,7 +149,9 @@ class TOknoPowiazan : public QMainWindow, private LinksWindowView {
   void OpenRecord(const std::string& form, const std::string& identifier) override;
   void ShowOpenRecords() override;
 
-  RunWindows& run_;
+  RunState& state_;
+  EditorCalls& editor_;
+  ReaderAction readerAction_;
   LinksLogic logic_;
   QPointer<Catalogue> catalogue_;  // the catalogue of the shown session, while it is open
   std::vector<std::pair<const LinkNode*, QTreeWidgetItem*>> items_;

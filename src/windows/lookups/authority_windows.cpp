@@ -25,9 +25,7 @@
 #include "session/record_id.h"
 #include "session/text_utils.h"
 #include "session/worker_state.h"
-#include "windows/common/run_windows.h"
-#include "windows/editor/record_editor.h"
-#include "windows/editor/record_ops.h"
+#include "windows/common/editor_calls.h"
 
 namespace windows {
 
@@ -247,15 +245,15 @@ std::vector<std::string> authority_record_ids(session::zuva_files& files, const 
       [&](const std::string& n) { return files.RecordNumberToDisplay(n); });
 }
 
-KhwRecordCalls khw_editor_calls(RunWindows& run) {
+KhwRecordCalls khw_editor_calls(EditorCalls& editor) {
   KhwRecordCalls calls;
-  calls.has_form = [&run](const std::string& form) { return run.OknoEdycji().has_form(form); };
-  calls.open_record = [&run](const std::string& form, const std::string& id) {
-    run.OknoEdycji().open_record_of_form(form, id);
+  calls.has_form = [&editor](const std::string& form) { return editor.has_form(form); };
+  calls.open_record = [&editor](const std::string& form, const std::string& id) {
+    editor.open_record_of_form(form, id);
   };
-  calls.delete_record = [&run](const std::string& id) { return delete_record(run.OknoEdycji(), id); };
-  calls.new_record = [&run](const std::string& form) { run.OknoEdycji().new_record_of_form(form, nullptr); };
-  calls.show_open_records = [&run] { run.OknoEdycji().show_open_records(); };
+  calls.delete_record = [&editor](const std::string& id) { return editor.delete_record(id); };
+  calls.new_record = [&editor](const std::string& form) { editor.new_record_of_form(form, nullptr); };
+  calls.show_open_records = [&editor] { editor.show_open_records(); };
   return calls;
 }
 

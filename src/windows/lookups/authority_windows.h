@@ -32,7 +32,7 @@ class LMBrowser;
 
 namespace windows {
 
-class RunWindows;
+class EditorCalls;
 
 // The value of the first hidden parameter ESC "&" name "=" value of an entry's display text; the
 // value ends before the next SUB, CR or the end of the text. False when the text has none.
@@ -155,8 +155,8 @@ struct KhwRecordCalls {
   std::function<void(const std::string& form)> new_record;
   std::function<void()> show_open_records;
 };
-// The calls of the record editor of run's windows (made when a call needs it).
-KhwRecordCalls khw_editor_calls(RunWindows& run);
+// The calls of the run's record editor (made when a call needs it).
+KhwRecordCalls khw_editor_calls(EditorCalls& editor);
 
 // The "+" and "-" buttons of a list window, added to row: "+" scales the cells by 1.25, "-" by 0.8.
 void AddScaleButtons(QWidget* parent, QBoxLayout* row, QPushButton*& plus, QPushButton*& minus,

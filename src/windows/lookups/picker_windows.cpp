@@ -1,7 +1,6 @@
 #include "windows/lookups/picker_windows.h"
-#include "windows/links/link_choice.h"
-#include "windows/common/run_state.h"
-#include "windows/common/run_windows.h"
+#include "windows/common/picker_calls.h"
+#include "catalogue/settings_loader.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -217,7 +216,8 @@ std::string TOknoListy::chooseFromTree(const std::string& tree, const std::strin
 // ---- TSmallBrowser ----
 
 
-TSmallBrowser::TSmallBrowser(RunWindows& run) : run_(run) {
+TSmallBrowser::TSmallBrowser(const ProgramSettings& settings, LinkChoiceCalls& linkChoice)
+    : settings_(settings), linkChoice_(linkChoice) {
   setObjectName("TSmallBrowser");
   setWindowTitle(platform::toQt("Wybierz rekord"));
   MainMenu = new QMenuBar(this);
@@ -410,7 +410,7 @@ void TSmallBrowser::linkCommand(const std::string& command, const std::string& k
   const LinkCommand c = ParseLinkCommand(command, LinkHost::Picker);
   switch (c.kind) {
     case LinkKind::Picture: {
-      ShowServerPicture(files_->Client(), c.arg1, run_.State().Settings().workingFolder);
+      ShowServerPicture(files_->Client(), c.arg1, settings_.workingFolder);
       return;
     }
     case LinkKind::Program:
@@ -435,9 +435,9 @@ void TSmallBrowser::linkCommand(const std::string& command, const std::string& k
       auto goTo = [this](const std::string& identifier) { return goToCallback(identifier); };
       // Shown over the picker, whose modality would otherwise keep every click from it.
       if (mode_ == Mode::Structure)
-        show_links_structure(run_.WyborPowiazan(), this, *files_, n, c.arg2, take, goTo, structureFormat_);
+        linkChoice_.show_links_structure(this, *files_, n, c.arg2, take, goTo, structureFormat_);
       else
-        show_links_window(run_.WyborPowiazan(), this, *files_, n, c.arg2, take, goTo);
+        linkChoice_.show_links_window(this, *files_, n, c.arg2, take, goTo);
       return;
     }
     default:
@@ -521,12 +521,12 @@ bool TSmallBrowser::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TSmallBrowser::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::ActivationChange && isActiveWindow()) run_.WyborPowiazan().CloseWindow();
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) linkChoice_.CloseLinkChoice();
   QDialog::changeEvent(e);
 }
 
 void TSmallBrowser::done(int result) {
-  run_.WyborPowiazan().CloseWindow();
+  linkChoice_.CloseLinkChoice();
   QDialog::done(result);
 }
 

@@ -29,7 +29,8 @@ class LMBrowser;
 
 namespace windows {
 
-class RunWindows;
+class LinkChoiceCalls;
+struct ProgramSettings;
 
 class TListBrowser;
 
@@ -143,8 +144,8 @@ class TSmallBrowser : public QDialog {
 
  private:
   friend class Application;  // the one that makes it, held for the run
-  // The link choice it shows links in is run's.
-  explicit TSmallBrowser(RunWindows& run);
+  // Pictures go to the settings' working folder; a row's links show in the link choice.
+  TSmallBrowser(const ProgramSettings& settings, LinkChoiceCalls& linkChoice);
   enum class Mode { Record, Structure };
   // Fills the tabs and history, runs the window modally; the modal result.
   int run(session::zuva_files& files, const std::string& start);
@@ -161,7 +162,8 @@ class TSmallBrowser : public QDialog {
   bool takeCallback(const std::string& text);
   bool goToCallback(const std::string& identifier);
 
-  RunWindows& run_;
+  const ProgramSettings& settings_;
+  LinkChoiceCalls& linkChoice_;
   session::zuva_files* files_ = nullptr;
   Mode mode_ = Mode::Record;
   char expected_ = ' ';

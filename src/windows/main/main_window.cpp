@@ -131,7 +131,8 @@ QString nameFilterSuffix(const QString& filter) {
 static CollectionPlace collectionPlace(TForm1& w, RunWindows& run) {
   CollectionPlace place;
   place.files = w.Session();
-  place.run = &run;
+  place.state = &run.State();
+  place.program = [&run]() -> std::vector<std::string>& { return run.Kolekcje().program; };
   place.tabs = &w.Tabs();
   place.save = [&w](const std::string& filter, const std::string& extension) {
     return w.WybierzPlikDoZapisu("", filter, extension);

@@ -35,13 +35,11 @@
 #include "session/zuva_files.h"
 #include "catalogue/menu_entries.h"
 #include "windows/lookups/authority_windows.h"
-#include "windows/editor/converted_records.h"
-#include "windows/editor/record_editor.h"
 #include "catalogue/settings_loader.h"
 #include "session/tcp_edytor.h"
-#include "windows/lookups/picker_windows.h"
+#include "windows/common/editor_calls.h"
+#include "windows/common/picker_calls.h"
 #include "windows/common/run_state.h"
-#include "windows/common/run_windows.h"
 
 namespace windows {
 namespace {
@@ -61,13 +59,13 @@ struct Destination {
   std::string targetKinds;    // what a converter must write: "rekordy" when letter-typed, else ""
 };
 
-Destination currentDestination(RunWindows& run) {
+Destination currentDestination(const Z3950Run& run) {
   Destination d;
   Catalogue* catalogue = run.State().CurrentCatalogue();
   if (TEdycja* edit = catalogue ? catalogue->EditClient() : nullptr)
     d.keep1xx = !edit->Client().ServerInfo("format").empty();
   session::zuva_files* files = catalogue ? catalogue->Files() : nullptr;
-  d.takesUForm = files && files->Kind() != session::DatabaseKind::Zuva1 && run.OknoEdycji().has_form("U");
+  d.takesUForm = files && files->Kind() != session::DatabaseKind::Zuva1 && run.Editor().has_form("U");
   d.letterTyped = files && files->Kind() != session::DatabaseKind::Zuva1;
   if (d.letterTyped) d.targetKinds = files->Client().ServerInfo("rekordy");
   return d;
@@ -156,7 +154,7 @@ std::unique_ptr<Z3950Settings> ReadZ3950Settings(const session::TMultiIniFile& i
   return s;
 }
 
-TOknoZ3950::TOknoZ3950(RunWindows& run, QWidget* parent) : QMainWindow(parent), run_(run) {
+TOknoZ3950::TOknoZ3950(const Z3950Run& run, QWidget* parent) : QMainWindow(parent), run_(run) {
   setObjectName("TOknoZ3950");
   setWindowTitle(platform::toQt("Pobieranie Z39.50"));
   // The program ends when its main window closes, whether this one is open or not.
@@ -450,14 +448,14 @@ std::string TOknoZ3950::selectedRecord() {
 }
 
 std::string TOknoZ3950::ChooseTerm(const std::string& items) const {
-  return run_.OknoListy().chooseFromList(items, std::string());
+  return run_.Pickers().chooseFromList(items, std::string());
 }
 
 void TOknoZ3950::PobierzClick() {
   const std::string text = selectedRecord();
   if (text.empty()) return;
   std::unique_ptr<session::my_record> record = retrieval::ReadIso2709(text);
-  run_.OknoEdycji().new_record_of_form(record->identifier, record.get());
+  run_.Editor().new_record_of_form(record->identifier, record.get());
 }
 
 void TOknoZ3950::KonwertujClick() {
@@ -472,8 +470,8 @@ void TOknoZ3950::KonwertujClick() {
   if (!retrieval::Translate(*converter, input, output, [](const std::string& m) { session::ShowError(m); }))
     return;
   input.clear();
-  if (d.letterTyped) OtworzRekordy(run_.OknoEdycji(), output);
-  else PrzeniesDoEdytora(run_.OknoEdycji(), output);
+  if (d.letterTyped) run_.Editor().OtworzRekordy(output);
+  else run_.Editor().PrzeniesDoEdytora(output);
 }
 
 bool TOknoZ3950::eventFilter(QObject* watched, QEvent* event) {

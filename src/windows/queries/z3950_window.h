@@ -3,7 +3,8 @@
 // the display programs of a chosen format and takes one over into the record editor. It reads its
 // settings sections at start-up (the targets, grouped in a menu, and the display formats), asks
 // its query in the parameter dialog and runs the connect and search behind the wait window. It is
-// made once for the run and held by the application object, which hands it run (RunWindows).
+// made once for the run and held by the application object, which hands it the run's state, the
+// record editor's calls and the pickers.
 #include <QMainWindow>
 #include <array>
 #include <functional>
@@ -37,7 +38,25 @@ class TMultiIniFile;
 
 namespace windows {
 
-class RunWindows;
+class EditorCalls;
+class PickerCalls;
+class RunState;
+
+// What the window is given of the run: the current catalogue and the settings (the run's state),
+// the record editor the records go to and the list picker of a scan's terms.
+class Z3950Run {
+ public:
+  Z3950Run(RunState& state, EditorCalls& editor, PickerCalls& pickers)
+      : state_(state), editor_(editor), pickers_(pickers) {}
+  RunState& State() const { return state_; }
+  EditorCalls& Editor() const { return editor_; }
+  PickerCalls& Pickers() const { return pickers_; }
+
+ private:
+  RunState& state_;
+  EditorCalls& editor_;
+  PickerCalls& pickers_;
+};
 
 // The query before the user asked any: the six rows' prefixes preset, no terms.
 inline constexpr const char* kDefaultZ3950Question = "Q.1|@|Q.2|!|Q.3|&|Q.4|$|Q.5|^|Q.6|#|";
@@ -78,7 +97,7 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   Q_OBJECT
  public:
   // The catalogue the records go to, its record editor and the settings are run's.
-  explicit TOknoZ3950(RunWindows& run, QWidget* parent = nullptr);
+  explicit TOknoZ3950(const Z3950Run& run, QWidget* parent = nullptr);
   ~TOknoZ3950() override;
 
   // Reads the sections, builds the menus, the query form and the client.
@@ -160,7 +179,7 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   QLineEdit* Znaleziono;
   QWidget* PanelWynikow;
 
-  RunWindows& run_;
+  const Z3950Run run_;
   std::unique_ptr<Z3950Settings> settings_;
   const ZrodloZ3950* current_ = nullptr;
   std::unique_ptr<retrieval::Z3950Client> client_;

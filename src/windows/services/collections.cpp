@@ -36,7 +36,6 @@
 #include "catalogue/kdz_logic.h"
 #include "session/tcp_edytor.h"
 #include "windows/common/run_state.h"
-#include "windows/common/run_windows.h"
 
 namespace windows {
 
@@ -47,14 +46,14 @@ namespace {
 
 // The editing client of the run's current catalogue; none while nobody is logged in.
 TEdycja* EditClient(const CollectionPlace& place) {
-  Catalogue* catalogue = place.run ? place.run->State().CurrentCatalogue() : nullptr;
+  Catalogue* catalogue = place.state ? place.state->CurrentCatalogue() : nullptr;
   return catalogue ? catalogue->EditClient() : nullptr;
 }
 
 // The attachment folder of the run's settings, which the attachment dialogs start in and update.
-std::string& AttachmentFolder(const CollectionPlace& place) { return place.run->State().Settings().attachmentFolder; }
+std::string& AttachmentFolder(const CollectionPlace& place) { return place.state->Settings().attachmentFolder; }
 std::string WorkingFolder(const CollectionPlace& place) {
-  return place.run ? place.run->State().Settings().workingFolder : std::string();
+  return place.state ? place.state->Settings().workingFolder : std::string();
 }
 
 constexpr const char* kAdminRight = "administrowanie";
@@ -89,7 +88,7 @@ void showLocal(const CollectionPlace& place, session::LMcollection& c) {
 // description and into the remote-collection tab.
 void runRecordQuery(const CollectionPlace& place, const std::vector<std::string>& ids,
                     const std::string& description) {
-  Catalogue* catalogue = place.run->State().CurrentCatalogue();
+  Catalogue* catalogue = place.state->CurrentCatalogue();
   if (!catalogue) return;
   WindowQueryFeedback feedback;
   std::int32_t number = 0;
@@ -305,7 +304,7 @@ void KopiujLokalnaDoZdalnej(const CollectionPlace& place) {
   }
   session::ReportCollectionError(c);
   // An empty collection makes the query REKORD "" that the server answers as it sees fit.
-  Catalogue* catalogue = place.run->State().CurrentCatalogue();
+  Catalogue* catalogue = place.state->CurrentCatalogue();
   if (!catalogue) return;
   WindowQueryFeedback feedback;
   std::int32_t number = 0;
@@ -384,10 +383,10 @@ void modify(const CollectionPlace& place, int mode, const std::string& record) {
   if (!edit) return;
   // On a broken connection its text, and no window. (Each "Wykonaj" is an action of its own.)
   if (ErrorsOnce(edit->Client()).broken()) return;
-  TKolekcje& k = place.run->Kolekcje();
-  TOknoGlobalne window(place, mode, record, k.program);
+  std::vector<std::string>& program = place.program();
+  TOknoGlobalne window(place, mode, record, program);
   window.exec();
-  k.program = window.Lines();
+  program = window.Lines();
 }
 
 }  // namespace
@@ -430,7 +429,7 @@ TOknoGlobalne::TOknoGlobalne(const CollectionPlace& place, int mode, std::string
   std::string remoteLine;
   if (mode_ == 0 && place_.files) {
     const std::string number = std::to_string(place_.files->RemoteCollection());
-    Catalogue* catalogue = place_.run ? place_.run->State().CurrentCatalogue() : nullptr;
+    Catalogue* catalogue = place_.state ? place_.state->CurrentCatalogue() : nullptr;
     const QueryHistory none;
     const QueryHistory& h = catalogue ? catalogue->History() : none;
     for (std::size_t i = 0; i < h.numbers.size() && i < h.lines.size(); ++i)
@@ -672,7 +671,7 @@ void TKolekcje::BlobClick(const TBlobItem& item) {
         return;
       }
       if (IsJpegAttachment(name)) forms::show_jpeg_file(file);
-      else forms::open_with_program(place.run->State().FilePrograms(), file);
+      else forms::open_with_program(place.state->FilePrograms(), file);
       return;
     }
   }

@@ -23,7 +23,6 @@ class zuva_files;
 
 namespace windows {
 
-class RunWindows;
 class TabsHost;
 class TBlobItem;
 class TKolekcje;
@@ -77,7 +76,7 @@ std::string AttachmentTempFile(const std::string& workingFolder, const std::stri
 bool IsJpegAttachment(const std::string& name);
 
 // The remembered modification program and the attachment menu's session for the run; held by
-// the owner of the run's windows (RunWindows::Kolekcje).
+// the owner of the run's windows.
 class TKolekcje {
  public:
   // The remembered program text: "begin" and "end" at the start of a run.
