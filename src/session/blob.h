@@ -1,7 +1,7 @@
 #pragma once
-// TBlobChange: the attachment downloads, additions and replacements, each run on a worker behind
-// the wait window's gauge. Free functions: each takes the client it uses for that one call and
-// hands back its own result, so nothing outlives the catalogue the client belongs to.
+// The attachment downloads, additions and replacements, each run on a worker behind the wait
+// window's gauge. Each takes the client it uses for that one call and hands back its own result,
+// so nothing outlives the catalogue the client belongs to.
 #include <string>
 
 #include "session/tcp_client.h"
@@ -16,9 +16,13 @@ struct BlobFetch {
   explicit operator bool() const { return success; }
 };
 
+// How a download waits: under the gauge, or under the gauge with "Przerwij" (a peer that may stop
+// answering in the middle of the file; broken off, the connection counts as broken).
+enum class BlobWait { Gauge, Breakable };
+
 // Downloads attachment `name` of a record into localFile.
 BlobFetch FetchBlob(TZuvaClient& client, const std::string& record, const std::string& name,
-                    const std::string& localFile);
+                    const std::string& localFile, BlobWait wait = BlobWait::Gauge);
 // Uploads localFile as a new attachment of the record: empty when done, else why not
 // ("Operacja nie została wykonana" when the transfer raised; its text has been shown).
 std::string AddBlob(TZuvaClient& client, const std::string& record, const std::string& localFile);

@@ -7,23 +7,30 @@
 // - The state of the run is a RunState (run_state.h) owned here: the settings values and the
 //   registered settings sections, the current catalogue (opened, adopted and closed there, in the
 //   catalogue's order), the printer object (the system's, made by the report library's
-//   SystemPrinter) with the report preview and text window, the form engine's settings in
-//   force and the keep-alive interval given back at the end. A window that needs any of it is
-//   given the RunState (or just the catalogue, or the settings) by its constructor.
+//   SystemPrinter) with the report preview and text window, and the form engine's settings in
+//   force. The connections the windows open take their keep-alive from the settings values
+//   (RunState::Waits). A window that needs any of it is given the RunState (or just the
+//   catalogue, or the settings) by its constructor.
 // - The windows made once for the run (the record editor, the links window, the login dialog, the
 //   link choice, the pickers, the query windows, the Z39.50 window, the import window) and the
 //   collections' remembered state are owned here, each made on first use and freed with the
-//   application object. They reach one another through RunWindows (run_windows.h), which this
-//   object implements and hands to the windows it makes; their classes keep no instance() of
-//   their own, so a test that makes its own application object gets fresh ones. The catalogue's
-//   closing() reaches those already made, which let go of it.
+//   application object; their classes keep no instance() of their own, so a test that makes its
+//   own application object gets fresh ones. The windows below the main windows are given only
+//   the narrow calls they use, which this object implements over those windows, making each on
+//   the first call that needs it: the record editor's (EditorCalls, editor_calls.h), the pickers'
+//   and the link choice's (PickerCalls and LinkChoiceCalls, picker_calls.h), and callbacks for
+//   the rest (the reader services' command for the links window, the basic query dialog for the
+//   import window, the remembered modification program for the collection operations). The two
+//   programs' main windows and the tab layer reach the windows themselves through RunWindows
+//   (run_windows.h), which includes those calls. The catalogue's closing() reaches the windows
+//   already made, which let go of it.
 // - The windows' parts are joined here, not by the mains: the record editor's external commands
 //   (host_command), the server parameter forms' external commands, and the settings sections of
 //   the external-program table, the basic query, the Z39.50 window and the import window are set
 //   up by the constructor and go with the application object; the mains install no hooks.
-// - The lower libraries' dialogs made once for the process stay where they are: the session
-//   library's progress window and attachment change dialog and the form library's parameter form,
-//   diacritics palette and picture viewer hold nothing of a catalogue between their uses.
+// - The lower libraries' windows made once for the process stay where they are: the session
+//   library's progress window and the form library's parameter form, diacritics palette and
+//   picture viewer hold nothing of a catalogue between their uses.
 // - One application object is current (App(), for the mains and the tests); a test may make one
 //   inside another's lifetime (the newer is current until it goes). The destructor closes the
 //   current catalogue (editing session, history, collection file, closing request, in the

@@ -16,11 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "common/demo_catalogue.h"
 #include "editing_session.h"
+#include "catalogue/settings_loader.h"
 #include "session/multi_ini.h"
+#include "session/tcp_edytor.h"
+#include "windows/common/editor_calls.h"
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
 #include "windows/editor/converted_records.h"
@@ -31,6 +35,7 @@ using platform::literals::operator""_cp;
 using session::DatabaseKind;
 using session::my_record;
 using zuva_test::Box;
+using zuva_test::MessageCapture;
 using zuva_test::TestServer;
 
 namespace {
@@ -666,6 +671,218 @@ TEST_F(LetterTypedWithoutArticleForm, AConvertedRecordWithoutAFormStopsTheChain)
 }  // namespace
 
 namespace {
+
+// ---- what the copy asks of the record editor (a fake editor, no application object) ----
+
+// A record editor that writes down each call of the copy, with the parent link (DOK_IDO) of a
+// record it is given. The duplicate check answers the local record number held names for its
+// call (counted from 1), or fails at failedCheck; the form check fails from missingFormAt on
+// (without a word: the real one's box is the editor's); the chain of converted records opens
+// chainOpened and is stopped when chainStopped says so. EditClient gives edit (a real editing
+// client where a template is asked for).
+class FakeEditor : public EditorCalls {
+ public:
+  std::vector<std::string> calls;
+  std::map<int, std::string> held;
+  int failedCheck = 0;
+  int missingFormAt = 0;
+  int chainOpened = 0;
+  bool chainStopped = false;
+  session::TEdycja* edit = nullptr;
+
+  bool has_form(const std::string& f) override { return note("has_form " + f, true); }
+  bool holds_import_form(const std::string& f) override { return note("holds_import_form " + f, true); }
+  bool check_import_form(const std::string& f) override {
+    ++formChecks_;
+    return note("check_import_form [" + f + "]", missingFormAt == 0 || formChecks_ < missingFormAt);
+  }
+  void open_record_of_form(const std::string& f, const std::string& id) override { note("open_record_of_form " + f + " " + id); }
+  void new_record_of_form(const std::string& f, const my_record*) override { note("new_record_of_form " + f); }
+  void import_record(const std::string& caption, const std::string& f, const my_record& r) override {
+    // A record on a local template carries the template's fields (UWAGI) besides the section's.
+    note("import_record " + caption + " [" + f + "] DOK_IDO=" + r.GetValue("DOK_IDO") +
+         (r.FindField("UWAGI") ? " +template" : ""));
+  }
+  std::string import_caption() override {
+    note("import_caption");
+    return "ZUVA #" + std::to_string(++captions_);
+  }
+  void show_open_records() override { note("show_open_records"); }
+  session::TEdycja* EditClient() override { return note("EditClient", edit); }
+  std::string ZnajdzPrzeniesiony(my_record& r, std::string& error) override {
+    ++checks_;
+    note("ZnajdzPrzeniesiony DOK_IDO=" + r.GetValue("DOK_IDO"));
+    error = checks_ == failedCheck ? "Zerwane połączenie"_cp : "";
+    const auto it = held.find(checks_);
+    return error.empty() && it != held.end() ? it->second : std::string();
+  }
+  void OtworzRekordy(retrieval::RecordList& records) override { note("OtworzRekordy " + std::to_string(records.size())); }
+  void PrzeniesDoEdytora(retrieval::RecordList& records) override {
+    note("PrzeniesDoEdytora " + std::to_string(records.size()));
+  }
+  int OtworzLancuch(retrieval::RecordList& records, bool& stopped) override {
+    note("OtworzLancuch " + std::to_string(records.size()));
+    records.clear();
+    stopped = chainStopped;
+    return chainOpened;
+  }
+  bool delete_record(const std::string& id) override { return note("delete_record " + id, false); }
+  void create_linked_record(const std::string& parent, std::string& made) override {
+    note("create_linked_record " + parent);
+    made.clear();
+  }
+  void set_record_parent(const std::string& n, const std::string& parent, std::string& error) override {
+    note("set_record_parent " + n + " " + parent);
+    error.clear();
+  }
+
+ private:
+  template <class T = bool>
+  T note(std::string call, T result = {}) {
+    calls.push_back(std::move(call));
+    return result;
+  }
+  int formChecks_ = 0;
+  int checks_ = 0;
+  int captions_ = 0;
+};
+
+// A copy into the fake editor; no local catalogue (a copy asks nothing of it) and the default
+// settings.
+struct FakeCopy {
+  FakeEditor editor;
+  ProgramSettings settings;
+  MessageCapture<Box> shown;
+  KdzCopy copy{editor, [] { return static_cast<session::zuva_files*>(nullptr); }, settings};
+};
+
+Box errorBox(const char* utf8) { return {session::MessageKind::Error, platform::utf8ToCp1250(utf8)}; }
+
+TEST(KdzCopyAsksTheEditor, AClassicChainTopDownEachCheckedThenOpenedUnderTheOneAbove) {
+  // The source's 1002 is a part of the volume 7 of the work 6.
+  TestServer source({"--kind", "ZUVA1", "--catalogue", sourceCatalogue()});
+  ASSERT_TRUE(source.started());
+  session::zuva_files files("127.0.0.1", source.port(), {}, true);
+  ASSERT_TRUE(files.Opened());
+  const std::string held = "        17";
+  struct Row {
+    const char* name;
+    std::map<int, std::string> held;
+    int failedCheck;
+    int missingFormAt;
+    std::vector<std::string> calls;
+    std::vector<Box> boxes;
+  };
+  const std::vector<std::string> opensFirst = {"ZnajdzPrzeniesiony DOK_IDO=", "check_import_form []", "import_caption",
+                                               "import_record ZUVA #1 [] DOK_IDO="};
+  auto then = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<Row> rows = {
+      {"none held: three tabs, each under the tab above", {}, 0, 0,
+       then(opensFirst, {"ZnajdzPrzeniesiony DOK_IDO=ZUVA #1", "check_import_form []", "import_caption",
+                         "import_record ZUVA #2 [] DOK_IDO=ZUVA #1", "ZnajdzPrzeniesiony DOK_IDO=ZUVA #2",
+                         "check_import_form []", "import_caption", "import_record ZUVA #3 [] DOK_IDO=ZUVA #2"}),
+       {}},
+      {"the volume held: not opened, the part under the local record", {{2, held}}, 0, 0,
+       then(opensFirst, {"ZnajdzPrzeniesiony DOK_IDO=ZUVA #1", "ZnajdzPrzeniesiony DOK_IDO=" + held,
+                         "check_import_form []", "import_caption", "import_record ZUVA #2 [] DOK_IDO=" + held}),
+       {}},
+      {"every record held: nothing opens and the copy says so", {{1, "         5"}, {2, "         6"}, {3, held}}, 0, 0,
+       {"ZnajdzPrzeniesiony DOK_IDO=", "ZnajdzPrzeniesiony DOK_IDO=         5", "ZnajdzPrzeniesiony DOK_IDO=         6"},
+       {errorBox("Rekord został przeniesiony wcześniej")}},
+      {"a check that cannot be made stops the chain with its text alone", {}, 2, 0,
+       then(opensFirst, {"ZnajdzPrzeniesiony DOK_IDO=ZUVA #1"}), {errorBox("Zerwane połączenie")}},
+      {"the first check failing: nothing opens, one box", {}, 1, 0, {"ZnajdzPrzeniesiony DOK_IDO="},
+       {errorBox("Zerwane połączenie")}},
+      {"no form: the chain stops before its first tab, no further word", {}, 0, 1,
+       {"ZnajdzPrzeniesiony DOK_IDO=", "check_import_form []"}, {}},
+      {"no form for the second: the part never names a tab that did not open", {}, 0, 2,
+       then(opensFirst, {"ZnajdzPrzeniesiony DOK_IDO=ZUVA #1", "check_import_form []"}), {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeCopy c;
+    c.editor.held = row.held;
+    c.editor.failedCheck = row.failedCheck;
+    c.editor.missingFormAt = row.missingFormAt;
+    c.copy.Copy(files, files.DisplayToRecordNumber("1002"));
+    EXPECT_EQ(c.editor.calls, row.calls);
+    EXPECT_EQ(c.shown.boxes, row.boxes);
+  }
+}
+
+TEST(KdzCopyAsksTheEditor, ALetterTypedChainEachSectionOnTheLocalTemplateOfItsKind) {
+  // The source's article B2 comes with its chain of books A6 and A7; the local server gives the
+  // templates to a client of its own.
+  TestServer source({"--catalogue", sourceCatalogue()});
+  TestServer local;
+  ASSERT_TRUE(source.started());
+  ASSERT_TRUE(local.started());
+  session::zuva_files files("127.0.0.1", source.port(), {}, true);
+  ASSERT_TRUE(files.Opened());
+  session::TZuvaClient client("127.0.0.1", local.port(), {});
+  session::TEdycja edit(client);
+  std::string login;
+  edit.login_with_right("ewa", "ewa-haslo", login);
+  ASSERT_EQ(login, "");
+  const std::vector<std::string> book6 = {"check_import_form [A]", "EditClient", "import_record #A6 [A] DOK_IDO= +template"};
+  const std::vector<std::string> book7 = {"check_import_form [A]", "EditClient", "import_record #A7 [A] DOK_IDO= +template"};
+  struct Row {
+    const char* name;
+    int missingFormAt;
+    std::vector<std::string> calls;
+  };
+  auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  const std::vector<Row> rows = {
+      {"every section opens under # and its identifier, with the form its first letter names", 0,
+       join({book6, book7, {"check_import_form [B]", "EditClient", "import_record #B2 [B] DOK_IDO= +template"}})},
+      {"the article's form missing stops the chain there", 3, join({book6, book7, {"check_import_form [B]"}})},
+      {"the first book's form missing: nothing asked further", 1, {"check_import_form [A]"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeCopy c;
+    c.editor.missingFormAt = row.missingFormAt;
+    c.editor.edit = &edit;
+    c.copy.Copy(files, "B2");
+    EXPECT_EQ(c.editor.calls, row.calls);
+    EXPECT_TRUE(c.shown.boxes.empty()) << c.shown.boxes.front().text;
+  }
+}
+
+TEST(KdzCopyAsksTheEditor, ConvertedRecordsIntoAClassicCatalogueGoAsOneChain) {
+  struct Row {
+    const char* name;
+    int opened;
+    bool stopped;
+    std::vector<Box> boxes;
+  };
+  const std::vector<Row> rows = {
+      {"records opened: nothing more to say", 2, false, {}},
+      {"none opened, none missing: every record is one the catalogue holds", 0, false,
+       {errorBox("Rekord został przeniesiony wcześniej")}},
+      {"the chain stopped (its message shown): no second word", 0, true, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeCopy c;
+    c.editor.chainOpened = row.opened;
+    c.editor.chainStopped = row.stopped;
+    retrieval::RecordList output;
+    output.push_back(std::make_unique<my_record>());
+    output.push_back(std::make_unique<my_record>());
+    c.copy.OpenConverted(output, false);
+    EXPECT_TRUE(output.empty());
+    EXPECT_EQ(c.editor.calls, (std::vector<std::string>{"OtworzLancuch 2"}));
+    EXPECT_EQ(c.shown.boxes, row.boxes);
+  }
+}
 
 // ---- a request the source did not answer is not a missing record ----
 

@@ -162,6 +162,34 @@ void clickWidget(QWidget* target) {
   send(QEvent::MouseButtonRelease, Qt::NoButton);
 }
 
+// A source gone quiet as the user meets it: given up once the reply wait has passed, or broken
+// off with "Przerwij" after breakOffMs; text is what the one box then says.
+struct QuietSource {
+  const char* name;
+  int replyMs;
+  int breakOffMs;
+  std::string text;
+};
+const QuietSource kGivenUp{"given up", 1500, 0, "Przekroczony czas oczekiwania"};
+const QuietSource kBrokenOff{"broken off", 60000, 300, "Oczekiwanie przerwane przez użytkownika"};
+
+// Runs the click that waits on the quiet source: broken off within 2 s of the wait when the case
+// breaks off, over within 5 s either way, and the window thread responsive throughout.
+void waitOnQuietSource(const QuietSource& quiet, const std::function<void()>& click) {
+  zuva_test::TickWatch watchdog;
+  QElapsedTimer took;
+  took.start();
+  std::unique_ptr<zuva_test::BreakOff> breakOff =
+      quiet.breakOffMs ? std::make_unique<zuva_test::BreakOff>(quiet.breakOffMs) : nullptr;
+  click();
+  if (breakOff) {
+    EXPECT_TRUE(breakOff->shown);
+    EXPECT_LT(breakOff->sinceClick(), 2000);
+  }
+  EXPECT_LT(took.elapsed(), 5000);
+  EXPECT_LT(watchdog.maxGap(), 1000);
+}
+
 class KdzWindowTest : public ::testing::Test, protected zuva_test::MessageCapture<Box> {
  protected:
   explicit KdzWindowTest(std::vector<std::string> localArgs = {}, std::vector<std::string> sourceArgs = {})
@@ -347,34 +375,16 @@ TEST_F(KdzWindowTest, ASourceThatNeverAnswersIsGivenUpOrBrokenOffAndTheNextConne
   TOknoKDZ& w = kdz();
   answers.push_back(session::ID_NO);
   window->SystemyZUVA1->trigger();
-  struct Row {
-    const char* section;
-    int replyMs;
-    int breakOffMs;
-    std::string text;
-  };
-  for (const Row& row : {Row{"KDZ_KATALOG3", 1500, 0, "Przekroczony czas oczekiwania"},
-                         Row{"KDZ_KATALOG4", 60000, 300, "Oczekiwanie przerwane przez użytkownika"}}) {
-    SCOPED_TRACE(row.section);
+  for (const auto& [section, quiet] : {std::pair{"KDZ_KATALOG3", kGivenUp}, std::pair{"KDZ_KATALOG4", kBrokenOff}}) {
+    SCOPED_TRACE(section);
     session::ConnectionWaits waits;
-    waits.replyMs = row.replyMs;
+    waits.replyMs = quiet.replyMs;
     w.SetSourceWaits(waits);
     boxes.clear();
-    zuva_test::TickWatch watchdog;
-    QElapsedTimer took;
-    took.start();
-    std::unique_ptr<zuva_test::BreakOff> breakOff =
-        row.breakOffMs ? std::make_unique<zuva_test::BreakOff>(row.breakOffMs) : nullptr;
-    item(w.sourceMenu(), row.section)->trigger();
-    if (breakOff) {
-      EXPECT_TRUE(breakOff->shown);
-      EXPECT_LT(breakOff->sinceClick(), 2000);
-    }
-    EXPECT_LT(took.elapsed(), 5000);
-    EXPECT_LT(watchdog.maxGap(), 1000);
+    waitOnQuietSource(quiet, [&w, section = section] { item(w.sourceMenu(), section)->trigger(); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
-    EXPECT_NE(boxes[0].text.find(row.text), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(quiet.text), std::string::npos) << boxes[0].text;
     EXPECT_EQ(w.windowTitle(), "Nie połączony");
     EXPECT_EQ(w.sourceSession(), nullptr);
     EXPECT_TRUE(w.isVisible());
@@ -799,38 +809,20 @@ class SilencedSource : public Base {
   // Pobierz on the record of that title while the source goes quiet, broken off and then given up,
   // each time followed by the same copy from the live source, which opens tabs tabs.
   void copyWhileSilenced(const std::string& title, int tabs) {
-    struct Row {
-      const char* name;
-      int replyMs;
-      int breakOffMs;
-      std::string text;
-    };
-    for (const Row& row : {Row{"broken off", 60000, 300, "Oczekiwanie przerwane przez użytkownika"},
-                           Row{"given up", 1500, 0, "Przekroczony czas oczekiwania"}}) {
-      SCOPED_TRACE(row.name);
+    for (const QuietSource& quiet : {kBrokenOff, kGivenUp}) {
+      SCOPED_TRACE(quiet.name);
       TOknoKDZ& w = this->kdz();
-      connectSilencing(row.replyMs);
+      connectSilencing(quiet.replyMs);
       this->showFull("Tytuł"_cp, title);
       ASSERT_TRUE(w.fetchButton()->isEnabled());
       relay.Silence();
       {
-        zuva_test::TickWatch watchdog;
         WaitOffered wait;
-        QElapsedTimer took;
-        took.start();
-        std::unique_ptr<zuva_test::BreakOff> breakOff =
-            row.breakOffMs ? std::make_unique<zuva_test::BreakOff>(row.breakOffMs) : nullptr;
-        clickWidget(w.fetchButton());
-        if (breakOff) {
-          EXPECT_TRUE(breakOff->shown);
-          EXPECT_LT(breakOff->sinceClick(), 2000);
-        }
+        waitOnQuietSource(quiet, [&w] { clickWidget(w.fetchButton()); });
         EXPECT_TRUE(wait.offered);
-        EXPECT_LT(took.elapsed(), 5000);
-        EXPECT_LT(watchdog.maxGap(), 1000);
       }
       ASSERT_EQ(this->boxes.size(), 1u) << this->boxes.back().text;
-      EXPECT_EQ(this->boxes[0], (Box{session::MessageKind::Error, failure("pobieranie rekordu", row.text)}));
+      EXPECT_EQ(this->boxes[0], (Box{session::MessageKind::Error, failure("pobieranie rekordu", quiet.text)}));
       expectLetGo();
       EXPECT_TRUE(this->plain.empty());
 

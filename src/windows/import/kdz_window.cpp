@@ -658,15 +658,9 @@ std::string TOknoKDZ::fetchAttachment() {
   const std::string file = AttachmentTempFile(state_.Settings().workingFolder, blobName_);
   keepAlive_.stop();
   // Under the gauge with "Przerwij": the source may stop answering in the middle of the file.
-  session::TZuvaClient& client = files_->Client();
-  session::BlobFetch fetched;
   const std::string record = blobSourceId_, name = blobName_;
-  session::TOknoProgresji::instance().run_breakable_progress(client, [&](const session::ProgressHook& hook) {
-    fetched.success = client.GetBlob(record, name, file, [&hook](std::int64_t done, std::int64_t total) {
-      hook(done, total);
-    });
-    if (!fetched.success) fetched.errorText = client.FileErrorText();
-  });
+  const session::BlobFetch fetched =
+      session::FetchBlob(files_->Client(), record, name, file, session::BlobWait::Breakable);
   if (files_ && files_->Client().Broken()) {
     noteFailure(KdzStep::Attachment);
     reportFailure();
