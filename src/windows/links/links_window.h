@@ -34,9 +34,8 @@ struct zuva_report;
 
 namespace windows {
 
-class RecordViewWidth;
-class RunState;
 class EditorCalls;
+class RecordViewWidth;
 class RunState;
 
 // "Sortuj składniki": one subordinate sort order.
