@@ -50,18 +50,6 @@ Watchdog::~Watchdog() {
   state_->cv.notify_all();
 }
 
-int countLines(const std::string& text, const std::string& line) {
-  int n = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    if (text.compare(at, nl - at, line) == 0) ++n;
-    at = nl + 1;
-  }
-  return n;
-}
-
 bool waitFor(const std::function<bool()>& condition) {
   QElapsedTimer clock;
   clock.start();

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "session/multi_ini.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 
 using namespace windows;
 using platform::literals::operator""_cp;

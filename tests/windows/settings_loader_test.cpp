@@ -14,7 +14,7 @@
 #include "session/lm_socket.h"
 #include "session/message_boxes.h"
 #include "session/multi_ini.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/queries/basic_query.h"
 #include "catalogue/settings_sections.h"
 
