@@ -1,6 +1,5 @@
 #include "common/test_support.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <chrono>
 #include <condition_variable>
@@ -48,16 +47,6 @@ Watchdog::~Watchdog() {
   std::lock_guard<std::mutex> l(state_->m);
   state_->done = true;
   state_->cv.notify_all();
-}
-
-bool waitFor(const std::function<bool()>& condition) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > 5000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
 }
 
 }  // namespace zuva_test

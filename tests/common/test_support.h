@@ -5,6 +5,7 @@
 #include <QApplication>
 #include "common/dialog_answer.h"
 #include "common/server_trace.h"
+#include "common/wait_for.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,8 +34,6 @@ class Watchdog {
   std::shared_ptr<State> state_;
 };
 
-// Runs the event loop until the condition holds; false when it still does not after 5 s.
-bool waitFor(const std::function<bool()>& condition);
 
 
 }  // namespace zuva_test
