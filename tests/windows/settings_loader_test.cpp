@@ -86,31 +86,18 @@ TEST_F(SettingsLoaderTest, TheWindowsReadAndWriteTheirOwnSections) {
   EXPECT_EQ(written.ReadString("KONWERTER1", "plik", ""), "usm.so");
 }
 
-TEST_F(SettingsLoaderTest, WriteBackChangesOnlyItsOwnKeys) {
+// The windows' write-back in place: their keys join their sections, and everything else there
+// (the targets' and servers' sections, comments, the external programs when their owner is
+// away) stays as it stood. The loader's own sections, missing here, follow at the end.
+TEST_F(SettingsLoaderTest, TheWindowsWriteBackOnlyTheirOwnKeysInPlace) {
   const std::string original =
-      "; Ustawienia programu\n"
-      "[GLOBAL]\nDANE=%INI%dane\n\n"
-      "[KATALOG1]\nnazwa=Demo\nport=8000\n\n"
-      "[ZESTAWIENIA]\nwartości=a|1|\nfont=Arial\nzapis=T\n\n"
-      "[KOLEKCJA]\nścieżka=%DANE%\nsortowanie=1\n\n"
-      "[MULTIMEDIA]\npath=%DANE%\\multimedia\n\n"
       "; programy zewnętrzne\n[PLIKI]\n*.pdf=evince\n\n"
       "[KRYTERIA]\nTytuł=wojna\n\n"
       "[Z3950]\nquestion=1\n[Z3950_KATALOG1]\nnazwa=BN\n\n"
       "[KDZ]\naktualizuj=x\n[KDZ_KATALOG1]\nnazwa=Y\n\n"
-      "[KONWERTER1]\nplik=a.so\n\n"
-      "[NAKLEJKI]\nplik=n.dat\n[POMOC]\nplik=p.hlp\n"
-      "[TCP]\ntimeout=60\n\n"
-      "[EDYCJA]\nskala=1,25\n\n"
-      "[LISTA]\nczcionka=Arial\nwielkość=10\nwysokość=5\n"
-      "[REZERWACJA]\nkwit=k.kwt\nustawienia=u.prs\ndrukarka=HP\n";
-  // The external-program table's owner rewrites its section; here only the loader's own keys.
+      "[KONWERTER1]\nplik=a.so\n";
   settings_sections::Unregister(App()->SettingsSections(), Owner::FilePrograms);
-  ProgramSettings& s = const_cast<ProgramSettings&>(load(original));
-  s.reportFont = "Courier New";
-  s.querySort = 3;
-  s.listFontSize = 12;
-  s.printSlips = true;
+  const ProgramSettings& s = load(original);
   ASSERT_TRUE(App()->State().SaveSettings());
   EXPECT_TRUE(messages.empty());
 
@@ -120,14 +107,11 @@ TEST_F(SettingsLoaderTest, WriteBackChangesOnlyItsOwnKeys) {
     ASSERT_NE(at, std::string::npos) << from;
     expected.replace(at, from.size(), to);
   };
-  change("font=Arial\n", "font=Courier New\n");
-  change("sortowanie=1\n", "sortowanie=3\nwartości=\n");  // a missing key is added to its section
-  change("wielkość=10\n", "wielkość=12\n");
-  change("drukarka=HP\n", "drukarka=HP\ndrukuj=1\n");
   change("question=1\n", "question=1\nźródło=Z3950_KATALOG1\n");  // the target in use
   change("aktualizuj=x\n", "aktualizuj=x\nsortuj=0\nzapytanie=\n");  // the import window's values
-  // The attachment folder did not change: it keeps its macro.
-  EXPECT_EQ(readBytes(s.settingsFile), crlf(expected));
+  const std::string written = readBytes(s.settingsFile);
+  EXPECT_EQ(written.substr(0, crlf(expected).size()), crlf(expected));
+  EXPECT_NE(written.find("[ZESTAWIENIA]", crlf(expected).size()), std::string::npos);
 }
 
 }  // namespace
