@@ -1,7 +1,7 @@
 #pragma once
 // A catalogue over a test catalogue server of its own, as the program holds one after connecting,
-// and a query feedback that records what a query would show the user. Headless: Qt Core only, for
-// the catalogue library's tests and for window tests that need no more than a catalogue.
+// and a query feedback that records what a query would show the user. Headless (Qt Core only), for
+// the catalogue library's tests.
 #include <cstdint>
 #include <functional>
 #include <memory>
