@@ -1,6 +1,5 @@
 #include "common/test_support.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <chrono>
 #include <condition_variable>
@@ -48,28 +47,6 @@ Watchdog::~Watchdog() {
   std::lock_guard<std::mutex> l(state_->m);
   state_->done = true;
   state_->cv.notify_all();
-}
-
-int countLines(const std::string& text, const std::string& line) {
-  int n = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    if (text.compare(at, nl - at, line) == 0) ++n;
-    at = nl + 1;
-  }
-  return n;
-}
-
-bool waitFor(const std::function<bool()>& condition) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > 5000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
 }
 
 }  // namespace zuva_test

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <QApplication>
 #include "common/dialog_answer.h"
+#include "common/server_trace.h"
+#include "common/wait_for.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,9 +18,6 @@ std::string fixture(const std::string& name);
 // The bytes of a file ("<missing>" when it cannot be read), and a file written with given bytes.
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
-
-// How many lines of a text (a server's trace) are exactly line.
-int countLines(const std::string& text, const std::string& line);
 
 // Ends the whole test program (with the reason on standard error) when it is still alive after
 // the given time: a test of something that used to hang fails fast instead of waiting for the
@@ -35,8 +34,6 @@ class Watchdog {
   std::shared_ptr<State> state_;
 };
 
-// Runs the event loop until the condition holds; false when it still does not after 5 s.
-bool waitFor(const std::function<bool()>& condition);
 
 
 }  // namespace zuva_test

@@ -31,7 +31,7 @@
 #include "forms/param_dialog.h"
 #include "platform/alt_characters.h"
 #include "platform/codepage.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/application.h"
 #include "windows/editor/record_editor.h"
 #include "windows/links/links_window.h"

@@ -41,7 +41,7 @@
 #include "session/message_boxes.h"
 #include "session/multi_ini.h"
 #include "session/zuva_files.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/queries/filter_window.h"
 #include "windows/lookups/authority_windows.h"
 #include "catalogue/access_states.h"

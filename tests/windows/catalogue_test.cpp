@@ -1,5 +1,5 @@
-// The catalogue object against the test catalogue server: its editing client from login to
-// logout, and closing it in its order while the links window and the record editor hold it.
+// Closing the catalogue while the links window and the record editor hold it (the catalogue
+// object's own behaviour is tested without windows in tests/catalogue).
 #include "catalogue/catalogue.h"
 
 #include <QDir>
@@ -22,55 +22,8 @@
 
 using namespace windows;
 using platform::literals::operator""_cp;
-using zuva_test::countLines;
+using zuva_test::linesFrom;
 using zuva_test::TestServer;
-
-namespace {
-
-// The trace's lines from the first one equal to from.
-std::vector<std::string> linesFrom(const std::string& trace, const std::string& from) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  bool on = false;
-  while (at < trace.size()) {
-    std::size_t nl = trace.find('\n', at);
-    if (nl == std::string::npos) nl = trace.size();
-    const std::string line = trace.substr(at, nl - at);
-    at = nl + 1;
-    on = on || line == from;
-    if (on) lines.push_back(line);
-  }
-  return lines;
-}
-
-std::unique_ptr<session::zuva_files> openFiles(const TestServer& server) {
-  return std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {},
-                                               true, zuva_test::serverWaits(2000, 10));
-}
-
-}  // namespace
-
-TEST(Catalogue, TheEditingClientLivesFromLoginToLogout) {
-  TestServer server;
-  ASSERT_TRUE(server.started());
-  Catalogue catalogue(openFiles(server));
-  ASSERT_TRUE(catalogue.Files()->Opened());
-  EXPECT_EQ(catalogue.EditClient(), nullptr);
-  EXPECT_EQ(catalogue.LoginForEditing("jan", "Zażółć gęślą jaźń"_cp), "Brak uprawnień"_cp);
-  EXPECT_EQ(catalogue.EditClient(), nullptr);
-
-  EXPECT_EQ(catalogue.LoginForEditing("anna", "Tajne-hasło1"_cp), "");
-  TEdycja* first = catalogue.EditClient();
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(&first->Client(), &catalogue.Files()->Client());
-  EXPECT_EQ(catalogue.LoginForEditing("ewa", "ewa-haslo"), "");
-  EXPECT_EQ(catalogue.EditClient(), first);  // the connection keeps its editing client
-
-  catalogue.EndEditClient();
-  EXPECT_EQ(catalogue.EditClient(), nullptr);
-  EXPECT_FALSE(catalogue.Files()->Client().LoggedIn());
-  EXPECT_EQ(countLines(server.trace(), "128 user="), 1);
-}
 
 // Closing a catalogue that the links window shows and the record editor edits on: both let go of
 // it at once (nothing of the old session or its editing client is used afterwards, which the

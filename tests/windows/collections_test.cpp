@@ -39,7 +39,7 @@
 #include "session/text_utils.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/application.h"
 #include "windows/main/main_window.h"
 #include "catalogue/queries.h"

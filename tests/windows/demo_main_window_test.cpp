@@ -46,7 +46,7 @@
 #include "session/coder.h"
 #include "session/multi_ini.h"
 #include "session/zuva_files.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "session/message_boxes.h"
 #include "session/tcp_edytor.h"
 #include "windows/application.h"

@@ -21,7 +21,7 @@
 #include "session/message_boxes.h"
 #include "session/multi_ini.h"
 #include "session/wait_window.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/application.h"
 #include "catalogue/kdz_logic.h"
 #include "windows/import/kdz_window.h"

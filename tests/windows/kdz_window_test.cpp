@@ -41,7 +41,7 @@
 #include "session/text_utils.h"
 #include "session/zuva_files.h"
 #include "session/zuva_order.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/application.h"
 #include "windows/queries/basic_query.h"
 #include "windows/links/link_choice.h"

@@ -42,7 +42,7 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/editor/edit_forms_setup.h"
 #include "windows/host/host_commands.h"
 #include "windows/main/login_dialog.h"

@@ -38,7 +38,7 @@
 #include "session/lm_socket.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/main/login_dialog.h"
 #include "catalogue/settings_loader.h"
 #include "windows/tabs/tab_layer.h"

@@ -1,6 +1,6 @@
-// The pickers of form scripts: reading structure rows, tree texts and list items; the record picker
-// in both of its modes against the test catalogue server (history, kind check, search, tabs and
-// the links of its rows); the order-list picker; the list and tree choice; the reference text.
+// The picker windows of form scripts: the record picker in both of its modes against the test
+// catalogue server (history, kind check, search, tabs and the links of its rows); the order-list
+// picker; the list and tree choice. Their logic without widgets is tested in tests/catalogue.
 #include "catalogue/pickers.h"
 #include "windows/application.h"
 #include "catalogue/settings_loader.h"
@@ -56,13 +56,6 @@ std::string waitForOutput(const QString& path) {
   return "<none>";
 }
 
-// The shape of a parsed tree: each node as "caption=value" under its parent's index.
-std::vector<std::string> shape(const std::vector<PickerNode>& nodes) {
-  std::vector<std::string> out;
-  for (const PickerNode& n : nodes) out.push_back(std::to_string(n.parent) + ":" + n.caption + "=" + n.value);
-  return out;
-}
-
 // Clicks reach a cell through its viewport, as the mouse delivers them.
 void clickCell(QAbstractScrollArea* area, bool twice) {
   QWidget* cell = area->viewport();
@@ -109,56 +102,6 @@ std::string selectedId(session::zuva_files& files) {
 }
 
 }  // namespace
-
-// ---- reading texts ----
-
-TEST(Pickers, StructureRowsNestUnderTheirOpenNode) {
-  struct Case {
-    std::vector<std::string> rows;
-    std::vector<std::string> tree;
-  };
-  const std::vector<Case> cases = {
-      {{"+A|1", "-B|2", "/", "-C|3"}, {"-1:A=1", "0:B=2", "-1:C=3"}},
-      // Without "|" the caption is the whole rest; empty lines and other kinds are skipped.
-      {{"+Rozdział", "", "xobce|9", "-Strona|12|b", "+W|", "-G|g", "/", "/", "-K|k"},
-       {"-1:Rozdział=", "0:Strona=12|b", "0:W=", "2:G=g", "-1:K=k"}},
-      // A "/" at the top ends the rows; an unclosed node keeps what follows.
-      {{"-A|1", "/", "-B|2"}, {"-1:A=1"}},
-      {{"+A|1", "-B|2"}, {"-1:A=1", "0:B=2"}},
-      {{}, {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(shape(ParseStructureRows(c.rows)), c.tree);
-}
-
-TEST(Pickers, TreeTextGivesDepthValueAndCaption) {
-  const TreeChoice t = ParseTreeChoice("|| Literatura\r |821| Polska \r  |821-1|Poezja\r |830|Niemiecka\r|900|Historia",
-                                       "830");
-  EXPECT_EQ(shape(t.nodes), (std::vector<std::string>{"-1: Literatura=", "0: Polska =821", "1:Poezja=821-1",
-                                                      "0:Niemiecka=830", "-1:Historia=900"}));
-  EXPECT_EQ(t.choosable, 4);
-  EXPECT_EQ(t.lastValue, "900");
-  EXPECT_EQ(t.defaultNode, 3);
-
-  // A jump of two levels hangs under the line before; lines without "|" are skipped; reading ends.
-  const TreeChoice bad = ParseTreeChoice("|a|A\r   |b|B\rbez kreski\r\r |c|C", "");
-  EXPECT_EQ(shape(bad.nodes), (std::vector<std::string>{"-1:A=a", "0:B=b", "0:C=c"}));
-  EXPECT_EQ(bad.defaultNode, -1);
-  EXPECT_EQ(ParseTreeChoice("", "x").choosable, 0);
-}
-
-TEST(Pickers, ListItemsArePairsOfValueAndView) {
-  const auto items = ParseListChoice(" a \x01Pierwszy\r  drugi wiersz \x01" "b\x01" "B\x01");
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].value, "a");
-  EXPECT_EQ(items[0].lines, (std::vector<std::string>{"Pierwszy", "drugi wiersz"}));
-  EXPECT_EQ(items[1].value, "b");
-  EXPECT_EQ(items[1].lines, std::vector<std::string>{"B"});
-  EXPECT_TRUE(ParseListChoice("").empty());
-  EXPECT_EQ(ParseListChoice("sam").size(), 1u);  // a value without a view
-
-  EXPECT_EQ(CellIndexOf("*12", '*'), 12);
-  for (const char* text : {"*", "!3", "*1a", "* 1", "*99999999999"}) EXPECT_FALSE(CellIndexOf(text, '*')) << text;
-}
 
 // ---- the list and tree choice ----
 
@@ -477,20 +420,10 @@ TEST(Pickers, StructurePickerChoosesANodeOfTheSelectedRecord) {
   EXPECT_EQ(p.StructureValues().size(), 0u);
 }
 
-// ---- the order lists and the reference text ----
+// ---- the order lists ----
 
-TEST(Pickers, OrderListSourceShowsEachListOnce) {
+TEST(Pickers, OrderListPickerChoosesByDoubleClickOnly) {
   Session s("ZUVA3");
-  zam_server z(*s.files);
-  std::vector<std::string> forwards, backwards;
-  for (std::string k = z.first(); !k.empty() && forwards.size() < 20; k = z.next(k)) forwards.push_back(z.rows(k)->at(0));
-  for (std::string k = z.last(); !k.empty() && backwards.size() < 20; k = z.prior(k)) backwards.insert(backwards.begin(), z.rows(k)->at(0));
-  const std::vector<std::string> lists = {"Dary 2010", "Prenumerata 2009", "Prenumerata 2010", "Zamówienie 1/2009"_cp};
-  EXPECT_EQ(forwards, lists);
-  EXPECT_EQ(backwards, lists);
-  EXPECT_FALSE(z.rows(""));
-  EXPECT_EQ(z.next(""), "");
-
   auto& w = App()->OknoListyZamowien();
   EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
   whenModalShown([&](QWidget*) {
@@ -505,12 +438,4 @@ TEST(Pickers, OrderListSourceShowsEachListOnce) {
   EXPECT_EQ(App()->OknoListyZamowien().pickOrderList(*s.files, "stara"), "Prenumerata 2009");
   whenModalShown([&](QWidget*) { w.reject(); });
   EXPECT_EQ(App()->OknoListyZamowien().pickOrderList(*s.files, "stara"), "stara");
-}
-
-TEST(Pickers, ReferenceText) {
-  Session s("ZUVA3");
-  EXPECT_EQ(reference_text(*s.files, "A1", "referencja"), "** A1 **");
-  EXPECT_EQ(reference_text(*s.files, "", "prezentacja"), "");
-  EXPECT_EQ(reference_text(*s.files, "A1", "prezentacja"), "Mickiewicz, Adam. Pan Tadeusz, czyli Ostatni zajazd na Litwie. 1999");
-  EXPECT_EQ(reference_text(*s.files, "A9999", "prezentacja"), "");
 }

@@ -1,6 +1,7 @@
-// Queries by text against the test catalogue server: run_query and its replies, the history of
-// result sets and its release, the composite window, the elementary window and its folding, the
-// special questions with and without a parameter form, and the filters window.
+// The query windows against the test catalogue server: the composite query and its window, the
+// elementary window and its folding, the special questions with and without a parameter form, the
+// filters window and the tab layer showing result sets. The queries themselves, their history and
+// its release are tested without windows in tests/catalogue.
 #include "catalogue/queries.h"
 #include "windows/application.h"
 
@@ -56,20 +57,9 @@ namespace {
 
 std::string text(const QString& s) { return platform::fromQt(s); }
 
-// The lines of the server's trace that are queries (request 15), without the "15 ".
-std::vector<std::string> queries(const TestServer& server) {
-  std::vector<std::string> out;
-  for (const QString& line : QString::fromUtf8(server.trace()).split('\n'))
-    if (line.startsWith("15 ")) out.push_back(platform::fromQt(line.mid(3)));
-  return out;
-}
-
-std::vector<std::string> releases(const TestServer& server) {
-  std::vector<std::string> out;
-  for (const QString& line : QString::fromUtf8(server.trace()).split('\n'))
-    if (line.startsWith("6 ")) out.push_back(line.mid(2).toStdString());
-  return out;
-}
+// The queries (request 15) and the releases (request 6) the server has read so far.
+std::vector<std::string> queries(const TestServer& server) { return zuva_test::requestLines(server.trace(), "15"); }
+std::vector<std::string> releases(const TestServer& server) { return zuva_test::requestLines(server.trace(), "6"); }
 
 using zuva_test::Catalogue;
 
@@ -99,7 +89,6 @@ class QueriesTest : public ::testing::Test {
   // The current catalogue, whose history the queries keep.
   windows::Catalogue& current() { return *app->CurrentCatalogue(); }
   QueryHistory& History() { return current().History(); }
-  std::string info(const std::string& count) { return "I Kolekcja zdalna zawiera "_cp + count + " rekordów"_cp; }
 
   // Boxes as "E text" (errors) and "I text" (the others), the plain messages and the result
   // sets shown.
@@ -123,16 +112,6 @@ const std::string kLem = "\"Autor\" POCZĄTEK \"lem\""_cp;
 }  // namespace
 
 TEST(QueryText, PiecesOfTheQueries) {
-  const std::vector<std::string> keys = {"Tytuł"_cp, "Au\"tor"};
-  EXPECT_EQ(SortPrefix({}, 2), "");
-  EXPECT_EQ(SortPrefix(keys, 0), "SORTUJ \"\" ");
-  EXPECT_EQ(SortPrefix(keys, 1), "SORTUJ \"Tytuł\" "_cp);
-  EXPECT_EQ(SortPrefix(keys, 2), "SORTUJ \"Au\\\"tor\" ");
-  EXPECT_EQ(SortPrefix(keys, 3), "SORTUJ \"\" ");  // outside the list: "bez sortowania"
-  EXPECT_EQ(SortPrefix(keys, -1), "SORTUJ \"\" ");
-  EXPECT_EQ(SortChoice(keys, 2), 2);
-  EXPECT_EQ(SortChoice(keys, 3), 0);
-
   EXPECT_EQ(CombineWithResult("", "7", '*'), "7");
   EXPECT_EQ(CombineWithResult("3+4", "7", '/'), "(3+4)/7");
 
@@ -191,105 +170,6 @@ TEST(QueryText, FilterStates) {
   EXPECT_EQ(FilterState(boxes), "TNtnn");  // an unknown letter goes back as "n"
   EXPECT_EQ(FilterBoxes(filters, "NT").size(), 2u);  // only as many as the state has letters
   EXPECT_EQ(FilterBoxes({filters[0]}, "NTT").size(), 1u);
-}
-
-TEST_F(QueriesTest, RunQueryAnswersTheResultSetAndShowsTheServersWord) {
-  start();
-  const std::int32_t n = run_query(feedback, current(), kLem);
-  EXPECT_GT(n, 0);
-  EXPECT_EQ(History().lastQuery, kLem);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].rfind("I Kolekcja zdalna zawiera "_cp, 0), 0u);
-  EXPECT_NE(boxes[0].find(" rekordów"_cp), std::string::npos);
-
-  boxes.clear();
-  EXPECT_EQ(run_query(feedback, current(), "\"Autor\" POCZĄTEK"_cp), 0);
-  EXPECT_EQ(boxes, std::vector<std::string>{"E Błąd składni zapytania"_cp});
-  EXPECT_EQ(History().lastQuery, "\"Autor\" POCZĄTEK"_cp);  // the last text even when it failed
-  EXPECT_TRUE(History().lines.empty());  // run_query alone adds nothing
-  EXPECT_EQ(queries(*server), (std::vector<std::string>{kLem, "\"Autor\" POCZĄTEK"_cp}));
-}
-
-// What the user sees of a query goes through its feedback, in this order: the wait with its text
-// around the request, then the server's word; a rerun keeps the hourglass on over all of it.
-TEST_F(QueriesTest, AQueryTellsItsFeedbackWhatTheUserSees) {
-  struct Recording : QueryFeedback {
-    void Busy(bool on) override { calls.push_back(on ? "busy" : "idle"); }
-    void RunWaiting(const std::string& message, session::TZuvaClient&, std::function<void()> work) override {
-      calls.push_back("wait " + message);
-      work();
-    }
-    void ShowError(const std::string& t) override { calls.push_back("E " + t); }
-    void ShowInfo(const std::string& t) override { calls.push_back("I " + t); }
-    std::vector<std::string> calls;
-  } recording;
-  start();
-  EXPECT_EQ(run_query(recording, current(), "\"Autor\" POCZĄTEK"_cp), 0);
-  const std::int32_t n = run_query(recording, current(), kLem);
-  ASSERT_GT(n, 0);
-  add_to_history(current(), "lem", n);
-  rerun_last_query(recording, current());
-  EXPECT_EQ(recording.calls, (std::vector<std::string>{"wait Trwa wyszukiwanie", "E Błąd składni zapytania"_cp,
-                                                       "wait Trwa wyszukiwanie", info("2"), "busy",
-                                                       "wait Trwa wyszukiwanie", info("2"), "idle"}));
-  EXPECT_TRUE(boxes.empty());  // nothing reached the message boxes themselves
-}
-
-TEST_F(QueriesTest, RunQueryWithoutAReplyOrWithAnOddOneAnswersNothing) {
-  start({"--kind", "ZUVA3", "--answer-count", "15#1:0", "--close-mid-reply", "15#2"});
-  EXPECT_EQ(run_query(feedback, current(), kLem), 0);  // no entry
-  EXPECT_EQ(run_query(feedback, current(), kLem), 0);  // the connection broke: its own routine reports it
-  EXPECT_TRUE(boxes.empty());
-  EXPECT_FALSE(errors.empty());
-  EXPECT_EQ(run_query(feedback, current(), kLem), 0);  // a broken connection sends nothing more
-  EXPECT_TRUE(boxes.empty());
-
-  // Replies the server never sends: an error text alone, a number that is no number, three strings.
-  session::TZuvaRecord reply;
-  reply.items = {"12", "3", "x"};
-  EXPECT_EQ(QueryReplyResult(feedback, &reply), 0);
-  reply.items = {"dwa", "3"};
-  EXPECT_EQ(QueryReplyResult(feedback, &reply), 0);
-  reply.items = {" 12", "3"};
-  EXPECT_EQ(QueryReplyResult(feedback, &reply), 12);
-  EXPECT_EQ(boxes, std::vector<std::string>{info("3")});
-  EXPECT_EQ(QueryReplyResult(feedback, nullptr), 0);
-}
-
-TEST_F(QueriesTest, HistoryIsReleasedInOrderAndTheRerunTakesTheLastPlace) {
-  start();
-  const std::int32_t a = run_query(feedback, current(), kLem);
-  add_to_history(current(), "pierwsze", a);
-  const std::int32_t b = run_query(feedback, current(), "\"Autor\" POCZĄTEK \"m\""_cp);
-  add_to_history(current(), "drugie zapytanie", b);
-  EXPECT_EQ(History().lines, (std::vector<std::string>{std::to_string(a) + ". pierwsze",
-                                                       std::to_string(b) + ". drugie zapytanie"}));
-
-  // The filters changed: the last query runs again and replaces the last entry.
-  rerun_last_query(feedback, current());
-  ASSERT_EQ(History().numbers.size(), 2u);
-  const std::string c = History().numbers[1];
-  EXPECT_NE(c, std::to_string(b));
-  EXPECT_EQ(History().lines[1], c + ". drugie zapytanie");  // the old line after its first blank
-  EXPECT_EQ(releases(*server), std::vector<std::string>{std::to_string(b)});
-  EXPECT_EQ(shown, std::vector<std::int32_t>{std::stoi(c)});
-
-  clear_history(current());
-  EXPECT_EQ(releases(*server), (std::vector<std::string>{std::to_string(b), std::to_string(a), c}));
-  EXPECT_TRUE(History().lines.empty());
-  EXPECT_TRUE(History().numbers.empty());
-  EXPECT_TRUE(History().lastQuery.empty());
-
-  // Nothing to run again.
-  rerun_last_query(feedback, current());
-  EXPECT_TRUE(queries(*server).size() == 3u);
-
-  // A query that failed before anything was in the history: the rerun adds its set as an entry,
-  // so that it is released with the rest.
-  set_last_query(current(), kLem);
-  rerun_last_query(feedback, current());
-  ASSERT_EQ(History().lines.size(), 1u);
-  EXPECT_EQ(History().lines[0], History().numbers[0] + ". " + kLem);
 }
 
 TEST_F(QueriesTest, CompositeQueryRunsWithTheSortPrefixAndKeepsTheTextAlone) {

@@ -36,7 +36,7 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/application.h"
 #include "windows/main/main_window.h"
 #include "printer/brevotan_printers.h"

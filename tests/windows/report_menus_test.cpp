@@ -40,7 +40,7 @@
 #include "printer/card_window.h"
 #include "printer/report_text_window.h"
 #include "session/message_boxes.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/application.h"
 #include "catalogue/settings_loader.h"
 

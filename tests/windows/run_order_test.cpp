@@ -16,7 +16,7 @@
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/main/login_dialog.h"
 #include "windows/main/main_window.h"
 #include "windows/application.h"

@@ -27,7 +27,7 @@
 #include "printer/brevotan_printers.h"
 #include "printer/device_block.h"
 #include "session/ini_file.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/main/main_window.h"
 #include "windows/application.h"
 #include "catalogue/settings_loader.h"

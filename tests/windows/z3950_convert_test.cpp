@@ -18,7 +18,7 @@
 #include "editing_session.h"
 #include "forms/lm_browser.h"
 #include "forms/param_dialog.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/application.h"
 #include "windows/editor/converted_records.h"
 #include "catalogue/settings_loader.h"

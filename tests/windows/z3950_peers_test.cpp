@@ -17,7 +17,7 @@
 #include "platform/codepage.h"
 #include "session/my_record.h"
 #include "session/wait_window.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/application.h"
 #include "catalogue/settings_loader.h"
 #include "windows/queries/z3950_window.h"

@@ -23,7 +23,7 @@
 #include "retrieval/ber.h"
 #include "session/message_boxes.h"
 #include "session/my_record.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/application.h"
 #include "windows/lookups/picker_windows.h"
 #include "catalogue/settings_loader.h"

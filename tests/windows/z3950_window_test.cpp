@@ -26,7 +26,7 @@
 #include "retrieval/marc_state.h"
 #include "session/ini_file.h"
 #include "session/message_boxes.h"
-#include "startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "windows/application.h"
 #include "catalogue/settings_loader.h"
 

@@ -20,7 +20,7 @@
 #include <map>
 #include <memory>
 
-#include "../windows/startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "common/dialog_answer.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"

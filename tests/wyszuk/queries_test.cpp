@@ -20,7 +20,7 @@
 #include <set>
 #include <sstream>
 
-#include "../windows/startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "common/free_port.h"
 #include "common/test_support.h"
 #include "common/yaz_ztest.h"

@@ -18,7 +18,7 @@
 #include <functional>
 #include <map>
 
-#include "../windows/startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
 #include "common/server_waits.h"

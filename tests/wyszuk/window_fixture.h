@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "../windows/startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "common/message_capture.h"
 #include "retrieval/marc_state.h"
 #include "windows/application.h"

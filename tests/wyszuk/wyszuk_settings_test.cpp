@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../windows/startup_test_util.h"
+#include "common/startup_test_util.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/multi_ini.h"
