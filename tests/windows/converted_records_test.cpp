@@ -39,6 +39,7 @@ TEST(ImportCaption, StepsPastCaptionsInUse) {
 
 class ChainedImports : public zuva_test::EditingSession {
  protected:
+  explicit ChainedImports(std::vector<std::string> serverArgs = {}) : EditingSession(std::move(serverArgs)) {}
   void SetUp() override {
     EditingSession::SetUp();
     parts.pages = &pages;
@@ -141,6 +142,29 @@ TEST_F(ChainedImports, ADuplicateCheckThatCannotBeMadeStopsTheChain) {
   EXPECT_EQ(connectionErrors, std::vector<std::string>{});
   EXPECT_EQ(ZnajdzPrzeniesiony(App()->OknoEdycji(), *book("Nowa", ""), error), "");
   EXPECT_EQ(error, boxes[0].text);
+  EXPECT_EQ(connectionErrors, std::vector<std::string>{});
+}
+
+// A classic catalogue whose connection breaks in the reply to the sixth editing request of the
+// session (after F, A, F, A at login): the second duplicate check of a chain.
+class ChainedImportsCut : public ChainedImports {
+ protected:
+  ChainedImportsCut() : ChainedImports({"--kind", "ZUVA1", "--close-mid-reply", "200#6"}) {}
+};
+
+TEST_F(ChainedImportsCut, ALaterLinkThatCannotBeCheckedOpensNotEvenTheLinksBeforeIt) {
+  retrieval::RecordList chain;
+  chain.push_back(book("Seria", ""));
+  chain.push_back(book("Tom", ""));
+  boxes.clear();
+  connectionErrors.clear();
+  PrzeniesDoEdytora(App()->OknoEdycji(), chain);
+  EXPECT_TRUE(chain.empty());
+  // The first record was checked and found new, yet it does not open alone: no half chain.
+  EXPECT_EQ(window().count(), 0);
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
+  EXPECT_NE(boxes[0].text.find("zerwane po"), std::string::npos) << boxes[0].text;
   EXPECT_EQ(connectionErrors, std::vector<std::string>{});
 }
 
