@@ -25,7 +25,7 @@ ChainWalk WalkChain(ChainSteps& steps, retrieval::RecordList& records) {
       return walk;
     }
     opens[i] = steps.Opens(record, held);
-    parent = steps.ParentForNext(record, held, opens[i], walk.opens);
+    parent = steps.ParentForNext(record, held, opens[i]);
     if (opens[i]) ++walk.opens;
     walk.held.push_back(std::move(held));
   }

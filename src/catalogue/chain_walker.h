@@ -31,11 +31,10 @@ class ChainSteps {
   virtual std::string Held(session::my_record& record, std::string& error) = 0;
   // Whether the checked record (held: what the check found) is to open in a new tab.
   virtual bool Opens(const session::my_record& record, const std::string& held) = 0;
-  // What the next record gets as its parent for this one: held, or for a record that opens what it
-  // will be opened as (opensBefore: how many records before it open). Empty leaves the next
-  // record's own parent as it is.
-  virtual std::string ParentForNext(const session::my_record& record, const std::string& held, bool opens,
-                                    int opensBefore) = 0;
+  // What the next record gets as its parent for this one (asked once a record, in order): held,
+  // or for a record that opens what it will be opened as. Empty leaves the next record's own
+  // parent as it is.
+  virtual std::string ParentForNext(const session::my_record& record, const std::string& held, bool opens) = 0;
   // Whether the form the records open with is there; when it is not, it has said so.
   virtual bool CanImport() = 0;
   // Once every check passed: record index of the chain, in order, as the check found it. A record

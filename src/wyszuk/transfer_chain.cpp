@@ -104,7 +104,7 @@ class TransferChain::Steps : public windows::ChainSteps {
     return session::TrimBlanks(v).empty() || !editor_.IsOpen(Caption(v));
   }
   // Only a record the catalogue holds is named by the next one at once.
-  std::string ParentForNext(const session::my_record&, const std::string& held, bool, int) override { return held; }
+  std::string ParentForNext(const session::my_record&, const std::string& held, bool) override { return held; }
   bool CanImport() override { return editor_.CanImport(); }
   void Take(std::size_t index, session::my_record& record, const std::string& held, bool) override {
     if (index == 0) {

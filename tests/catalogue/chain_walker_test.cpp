@@ -15,13 +15,14 @@ using session::my_record;
 
 namespace {
 
-// Opens a record the catalogue lacks under "#" + a running number; logs every call in order.
+// Names a record the catalogue lacks by "#" + a running number; logs every call in order.
 class FakeSteps : public ChainSteps {
  public:
   std::map<std::string, std::string> held;  // title -> identifier on the catalogue
   std::string brokenAt;                     // the title whose check cannot be made
   bool form = true;
   std::vector<std::string> log;
+  int named = 0;  // the records named so far by what they open as
 
   std::string Held(my_record& record, std::string& error) override {
     const std::string title = record.GetValue("TYTUL");
@@ -34,8 +35,8 @@ class FakeSteps : public ChainSteps {
     return it == held.end() ? std::string() : it->second;
   }
   bool Opens(const my_record&, const std::string& h) override { return h.empty(); }
-  std::string ParentForNext(const my_record&, const std::string& h, bool opens, int opensBefore) override {
-    return opens ? "#" + std::to_string(opensBefore + 1) : h;
+  std::string ParentForNext(const my_record&, const std::string& h, bool opens) override {
+    return opens ? "#" + std::to_string(++named) : h;
   }
   bool CanImport() override {
     log.push_back(form ? "form" : "no form");

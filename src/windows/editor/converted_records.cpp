@@ -102,8 +102,7 @@ class ConvertedChain : public ChainSteps {
   bool Opens(const session::my_record&, const std::string& held) override { return held.empty(); }
   // The caption is chosen at the check, as the editor would choose it with the earlier records of
   // the chain open, so that the next record is checked naming its parent as it will be opened.
-  std::string ParentForNext(const session::my_record& record, const std::string& held, bool opens,
-                            int) override {
+  std::string ParentForNext(const session::my_record& record, const std::string& held, bool opens) override {
     if (!opens) return held;
     std::string caption = import_caption(tabs_++, inUse_);
     inUse_.push_back(caption);
