@@ -14,6 +14,8 @@ that holds it; a folder of src/ that holds files and is named nowhere is an erro
   check_units.py                 check src/, list the faults, exit 1 when there are any
   check_units.py --report        also print every unit with the units it includes, and the loops
   check_units.py --src DIR --layers FILE   check another tree (the fixture tests do)
+With the default src/, the tools' tree (tools/: the command-line tools' mains and bodies) is
+checked with it, as the folder "tools" of the order; nothing of src/ may include it.
 """
 
 import argparse
@@ -23,6 +25,7 @@ import sys
 from collections import defaultdict, deque
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+TOOLS = 'tools'  # the folder of the order that the tools' tree stands for
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.c')
 
 
@@ -60,33 +63,41 @@ def folder_of(unit, ranks):
     return None
 
 
-def scan(src):
-    """Returns ({unit: [files]}, {unit: {included unit: first 'file:line'}})."""
+def scan(src, tools=None):
+    """Returns ({unit: [files]}, {unit: {included unit: first 'file:line'}}).
+
+    With tools, the files of that tree are units too, named "tools/..."; their includes are written
+    from src/ or from the tools tree, and nothing of src/ may include them."""
     files = defaultdict(list)
     raw = []
-    for root, dirs, names in os.walk(src):
-        dirs.sort()
-        for name in sorted(names):
-            if not name.endswith(SOURCE_SUFFIXES):
-                continue
-            path = os.path.join(root, name)
-            rel = os.path.relpath(path, src).replace(os.sep, '/')
-            files[unit_of(rel)].append(rel)
-            with open(path, encoding='utf-8', errors='replace') as f:
-                for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if m:
-                        raw.append((rel, number, m.group(1)))
+    roots = [(src, '')] + ([(tools, TOOLS + '/')] if tools else [])
+    for top, prefix in roots:
+        for root, dirs, names in os.walk(top):
+            dirs.sort()
+            for name in sorted(names):
+                if not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(root, name)
+                rel = prefix + os.path.relpath(path, top).replace(os.sep, '/')
+                files[unit_of(rel)].append(rel)
+                with open(path, encoding='utf-8', errors='replace') as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if m:
+                            raw.append((rel, number, m.group(1)))
     known = {rel for unit_files in files.values() for rel in unit_files}
     edges = defaultdict(dict)
     unresolved = []
     for rel, number, target in raw:
         # Includes are written from src/; one beside the including file is taken too.
         beside = os.path.normpath(os.path.join(os.path.dirname(rel), target)).replace(os.sep, '/')
+        in_tools = f'{TOOLS}/{target}'
         if target in known:
             resolved = target
         elif beside in known:
             resolved = beside
+        elif rel.startswith(TOOLS + '/') and in_tools in known:
+            resolved = in_tools
         else:
             unresolved.append(f'{rel}:{number}: "{target}" is no file of src/')
             continue
@@ -161,9 +172,9 @@ def shortest_cycle(members, edges):
     return members
 
 
-def check(src, layers_path, report=False, out=sys.stdout):
+def check(src, layers_path, report=False, out=sys.stdout, tools=None):
     ranks = read_layers(layers_path)
-    files, edges, unresolved = scan(src)
+    files, edges, unresolved = scan(src, tools)
     units = sorted(files)
     faults = []
 
@@ -202,7 +213,7 @@ def check(src, layers_path, report=False, out=sys.stdout):
             rank = ranks.get(folder)
             print(f'\n[{folder}] rank {rank}, {len(by_folder[folder])} units', file=out)
             for u in by_folder[folder]:
-                lines = sum(_count_lines(os.path.join(src, f)) for f in files[u])
+                lines = sum(_count_lines(_path_of(f, src, tools)) for f in files[u])
                 deps = sorted(edges.get(u, {}))
                 print(f'  {u} ({lines} lines) -> {" ".join(deps) if deps else "-"}', file=out)
         print(f'\n{len(cycles)} loop(s)', file=out)
@@ -211,12 +222,19 @@ def check(src, layers_path, report=False, out=sys.stdout):
         print('', file=out)
 
     if faults:
-        print(f'check_units: {len(faults)} fault(s) in {src}', file=out)
+        print(f'check_units: {len(faults)} fault(s) in {src}{" and " + tools if tools else ""}', file=out)
         for fault in faults:
             print(f'  {fault}', file=out)
         return 1
-    print(f'check_units: {len(units)} units of {src} depend one way', file=out)
+    trees = f'{src} and {tools}' if tools else src
+    print(f'check_units: {len(units)} units of {trees} depend one way', file=out)
     return 0
+
+
+def _path_of(rel, src, tools):
+    if tools and rel.startswith(TOOLS + '/'):
+        return os.path.join(tools, rel[len(TOOLS) + 1:])
+    return os.path.join(src, rel)
 
 
 def _count_lines(path):
@@ -229,12 +247,17 @@ def main(argv=None):
     top = os.path.dirname(here)
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--src', default=os.path.join(top, 'src'), help='the tree to check')
+    parser.add_argument('--tools', help='the tools\' tree, checked with it as folder "tools" '
+                        '(default: tools/ beside the default src/)')
     parser.add_argument('--layers', default=os.path.join(here, 'unit_layers.txt'),
                         help='the folder order, lowest first')
     parser.add_argument('--report', action='store_true',
                         help='print every unit, what it includes and the loops')
     args = parser.parse_args(argv)
-    return check(args.src, args.layers, report=args.report)
+    tools = args.tools
+    if tools is None and os.path.abspath(args.src) == os.path.join(top, 'src'):
+        tools = here
+    return check(args.src, args.layers, report=args.report, tools=tools)
 
 
 if __name__ == '__main__':

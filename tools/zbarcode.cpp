@@ -1,5 +1,5 @@
 // zbarcode MODE VALUE [--png FILE]: a value's pattern, modules and drawing, for checking symbols by
-// hand. Its whole logic is in the library.
+// hand. Its whole logic is in its body (tools/printer/barcode_tool).
 #include <iostream>
 
 #include "printer/barcode_tool.h"

@@ -1,7 +1,7 @@
 // zcard [options] CARDTEXT: the layout of the catalogue cards of a KARTA result, listed for checking
-// by hand, and their preview pages and printout. Its whole logic is in the library; texts are
-// measured and drawn offscreen unless a platform is
-// named in QT_QPA_PLATFORM.
+// by hand, and their preview pages and printout. Its whole logic is in its body
+// (tools/printer/card_tool); texts are measured and drawn offscreen unless a platform is named in
+// QT_QPA_PLATFORM.
 #include <QGuiApplication>
 #include <iostream>
 

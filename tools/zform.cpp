@@ -1,6 +1,6 @@
 // zform DESCRIPTION [--record FILE] [--actions FILE] [--set NAME=VALUE ...] [--png FILE]: builds a
 // form description offscreen over a record and prints what was built, for trying forms by hand.
-// Its whole logic is in the library.
+// Its whole logic is in its body (tools/forms/zform_tool).
 #include <QApplication>
 #include <iostream>
 

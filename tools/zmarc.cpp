@@ -1,5 +1,6 @@
 // zmarc [--charset ala|utf8|plain] [--keep-1xx] [--default-kind L] FILE: the records of a file
-// as the reader stores them, for checking by hand. Its whole logic is in the library.
+// as the reader stores them, for checking by hand. Its whole logic is in its body
+// (tools/retrieval/zmarc_tool).
 #include <iostream>
 
 #include "retrieval/zmarc_tool.h"

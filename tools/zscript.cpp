@@ -1,5 +1,5 @@
 // zscript SCRIPT RECORD: runs a script file over a record read from a text file, for trying
-// scripts by hand. Its whole logic is in the library.
+// scripts by hand. Its whole logic is in its body (tools/forms/zscript_tool).
 #include <iostream>
 
 #include "forms/zscript_tool.h"

@@ -1,6 +1,7 @@
 // ztabela [OPTIONS] REPORT | ztabela [OPTIONS] --description DESC RECORDS: a table report drawn and
-// listed, or printed into a PDF file, for checking by hand. Its whole logic is in the library; texts
-// are measured offscreen unless a platform is named in QT_QPA_PLATFORM.
+// listed, or printed into a PDF file, for checking by hand. Its whole logic is in its body
+// (tools/printer/table_report_tool); texts are measured offscreen unless a platform is named in
+// QT_QPA_PLATFORM.
 #include <QGuiApplication>
 #include <iostream>
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "catalogue/chain_walker.h"
 #include "platform/codepage.h"
 #include "session/message_boxes.h"
 #include "session/my_record.h"
@@ -90,59 +91,70 @@ void TransferChain::prune(ChainEditor& editor) {
   });
 }
 
-bool TransferChain::PrzeniesRekordy(ChainEditor& editor, retrieval::RecordList& records) {
-  retrieval::RecordList chain = std::move(records);
-  records.clear();
-  if (chain.empty()) return false;
-  // Every record is checked before any opens: a check that cannot be made (the connection gone)
-  // must not let a record the catalogue holds open again, nor leave half a chain behind, and the
-  // open chains keep their links.
-  std::vector<std::string> found(chain.size());
-  std::string parent;
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    if (!parent.empty()) chain[i]->SetValue(windows::kParentField, parent);
-    std::string error;
-    parent = editor.Held(*chain[i], error);
-    if (!error.empty()) {
-      editor.Error(error);
-      return false;
-    }
-    found[i] = parent;
-  }
-  prune(editor);
-  list_.clear();
-  // The tab of the record before, when it is a chain tab: the parent of a record opened after it.
-  std::string previousTab;
-  std::string lastTab;
-  bool opened = false;
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    session::my_record& record = *chain[i];
+// The chain taken as this program takes it: a record opens under "#" + its DOK_IDT and waits
+// for its parent's save to get its parent; a record open already as a tab stands for itself.
+class TransferChain::Steps : public windows::ChainSteps {
+ public:
+  Steps(TransferChain& chain, ChainEditor& editor) : chain_(chain), editor_(editor) {}
+
+  std::string Held(session::my_record& record, std::string& error) override { return editor_.Held(record, error); }
+  bool Opens(const session::my_record& record, const std::string& held) override {
+    if (!held.empty()) return false;
     const std::string v = record.GetValue("DOK_IDT");
-    list_.insert(list_.begin(), v);
+    return session::TrimBlanks(v).empty() || !editor_.IsOpen(Caption(v));
+  }
+  // Only a record the catalogue holds is named by the next one at once.
+  std::string ParentForNext(const session::my_record&, const std::string& held, bool) override { return held; }
+  bool CanImport() override { return editor_.CanImport(); }
+  void Take(std::size_t index, session::my_record& record, const std::string& held, bool) override {
+    if (index == 0) {
+      // Every check passed: the new chain replaces the last one's list.
+      chain_.prune(editor_);
+      chain_.list_.clear();
+    }
+    const std::string v = record.GetValue("DOK_IDT");
+    chain_.list_.insert(chain_.list_.begin(), v);
     const bool named = !session::TrimBlanks(v).empty();
     std::string tab;
-    if (found[i].empty()) {
-      if (named && editor.IsOpen(Caption(v))) {
+    if (held.empty()) {
+      if (named && editor_.IsOpen(Caption(v))) {
         // Open already as a tab of an earlier chain (the series of two books): that tab stands
         // for it, so the record is stored once and the earlier links stay.
         tab = Caption(v);
       } else {
-        if (!editor.CanImport()) return true;
         // Records without a DOK_IDT would share the caption "#": each gets one of its own.
-        const std::string caption = named ? Caption(v) : editor.ImportCaption();
-        editor.Import(caption, record);
+        const std::string caption = named ? Caption(v) : editor_.ImportCaption();
+        editor_.Import(caption, record);
         opened = true;
         if (named) tab = caption;
       }
-      const bool linked = std::any_of(links_.begin(), links_.end(), [&](const Link& l) { return l.child == tab; });
-      if (!previousTab.empty() && !tab.empty() && !linked) links_.push_back({previousTab, tab, {}});
+      std::vector<Link>& links = chain_.links_;
+      const bool linked = std::any_of(links.begin(), links.end(), [&](const Link& l) { return l.child == tab; });
+      if (!previousTab_.empty() && !tab.empty() && !linked) links.push_back({previousTab_, tab, {}});
     }
-    previousTab = tab;
-    lastTab = tab;
-    chain[i].reset();
+    // The tab of the record before, when it is a chain tab: the parent of a record opened after it.
+    previousTab_ = tab;
   }
-  if (!found.back().empty()) editor.Error("Rekord został przeniesiony wcześniej"_cp);
-  else if (!opened) editor.Show(lastTab);  // every record was open already: its tab says so
+  void Error(const std::string& text) override { editor_.Error(text); }
+
+  bool opened = false;
+  // The last record's chain tab.
+  const std::string& lastTab() const { return previousTab_; }
+
+ private:
+  TransferChain& chain_;
+  ChainEditor& editor_;
+  std::string previousTab_;
+};
+
+bool TransferChain::PrzeniesRekordy(ChainEditor& editor, retrieval::RecordList& records) {
+  // A check that cannot be made (the connection gone) must not let a record the catalogue holds
+  // open again, nor leave half a chain behind: the open chains then keep their links.
+  Steps steps(*this, editor);
+  const windows::ChainWalk walk = windows::WalkChain(steps, records);
+  if (!walk.taken) return false;
+  if (!walk.held.back().empty()) editor.Error("Rekord został przeniesiony wcześniej"_cp);
+  else if (!steps.opened) editor.Show(steps.lastTab());  // every record was open already: its tab says so
   return true;
 }
 

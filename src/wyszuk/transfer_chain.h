@@ -75,12 +75,12 @@ class TransferChain {
     links_.clear();
   }
 
-  // Takes the records over in order as a new chain into the editor; records is left empty. The catalogue checks
-  // every record for a duplicate first: a check that cannot be made shows the connection's text
-  // in the error box, opens nothing and keeps every chain as it was (false). Otherwise the list is
-  // the new chain's (true). A record without a DOK_IDT still opens, under an import caption of
-  // its own, but no record is linked to it or across it. A record whose form the editor lacks
-  // stops the chain (its message shown). When the last record was one the catalogue holds, the
+  // Takes the records over in order as a new chain into the editor (by the walker's rule, WalkChain);
+  // records is left empty. The catalogue checks every record for a duplicate first: a check that
+  // cannot be made shows the connection's text in the error box, and a missing form says so; either
+  // opens nothing and keeps every chain as it was (false). Otherwise the list is the new chain's
+  // (true). A record without a DOK_IDT still opens, under an import caption of its own, but no
+  // record is linked to it or across it. When the last record was one the catalogue holds, the
   // error box says so; when every record was held or open already, the last one's tab is shown.
   // No records: nothing changes (false).
   bool PrzeniesRekordy(ChainEditor& editor, retrieval::RecordList& records);
@@ -110,6 +110,8 @@ class TransferChain {
   static std::string Caption(const std::string& dokIdt);
 
  private:
+  class Steps;  // the walk of PrzeniesRekordy
+
   // Drops the links whose tabs are gone unsaved.
   void prune(ChainEditor& editor);
 

@@ -14,20 +14,27 @@
 
 namespace zuva_test {
 
+// A socket listening on a free port of the loopback address, its port in port; receiveBuffer > 0
+// sets the receive buffer its accepted connections get.
+inline int listenLoopback(int backlog, int& port, int receiveBuffer = 0) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(fd, backlog);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
 class RawPeer {
  public:
   // receiveBuffer > 0 sets the accepted connection's receive buffer (a peer that fills up soon).
   explicit RawPeer(std::function<void(int fd)> script, int receiveBuffer = 0) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (receiveBuffer > 0) ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listen_, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    listen_ = listenLoopback(1, port_, receiveBuffer);
     thread_ = std::thread([this, script] {
       const int fd = ::accept(listen_, nullptr, nullptr);
       if (fd < 0) return;
@@ -50,14 +57,17 @@ class RawPeer {
   std::thread thread_;
 };
 
-inline void sendAll(int fd, const std::string& data) {
-  std::size_t off = 0;
-  while (off < data.size()) {
-    const ssize_t r = ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
-    if (r <= 0) return;
-    off += static_cast<std::size_t>(r);
+// Sends every byte; false when the connection failed first.
+inline bool sendAll(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t r = ::send(fd, data, n, MSG_NOSIGNAL);
+    if (r <= 0) return false;
+    data += r;
+    n -= static_cast<std::size_t>(r);
   }
+  return true;
 }
+inline bool sendAll(int fd, const std::string& data) { return sendAll(fd, data.data(), data.size()); }
 
 // Reads exactly n bytes (less when the client closes).
 inline std::string recvN(int fd, std::size_t n) {

@@ -1,5 +1,7 @@
 #include "common/silent_relay.h"
 
+#include "common/raw_peer.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -17,28 +19,10 @@ namespace {
 // How often the relay's threads look whether they are to stop.
 constexpr int kSliceMs = 50;
 
-bool sendAllBytes(int fd, const char* data, ssize_t n) {
-  while (n > 0) {
-    const ssize_t r = ::send(fd, data, static_cast<std::size_t>(n), MSG_NOSIGNAL);
-    if (r <= 0) return false;
-    data += r;
-    n -= r;
-  }
-  return true;
-}
-
 }  // namespace
 
 SilentRelay::SilentRelay(int targetPort) : targetPort_(targetPort) {
-  listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(listen_, 8);
-  socklen_t len = sizeof a;
-  ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
+  listen_ = listenLoopback(8, port_);
   acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -91,7 +75,7 @@ void SilentRelay::relay(int client, int server, const std::shared_ptr<Link>& lin
     if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t n = ::recv(client, buf, sizeof buf, 0);
       if (n <= 0) break;  // the client went away
-      if (!link->silent && !sendAllBytes(server, buf, n)) break;
+      if (!link->silent && !sendAll(server, buf, static_cast<std::size_t>(n))) break;
     }
     if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t n = ::recv(server, buf, sizeof buf, 0);
@@ -100,7 +84,7 @@ void SilentRelay::relay(int client, int server, const std::shared_ptr<Link>& lin
         serverOpen = false;  // a quiet source stays quiet
         continue;
       }
-      if (!link->silent && !sendAllBytes(client, buf, n)) break;
+      if (!link->silent && !sendAll(client, buf, static_cast<std::size_t>(n))) break;
     }
   }
   ::close(server);

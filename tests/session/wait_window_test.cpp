@@ -15,6 +15,7 @@
 #include "platform/window_thread.h"
 #include "common/test_support.h"
 #include "common/raw_peer.h"
+#include "common/wait_watch.h"
 #include "platform/tcp_socket.h"
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -358,14 +359,7 @@ namespace {
 // input meanwhile is dropped, not kept for later; one that lasts shows the window with "Przerwij".
 TEST(TOknoProgresji, AWaitShownOnlyWhenItLastsDropsInputUntilThen) {
   TOknoProgresji& w = TOknoProgresji::instance();
-  struct Shows : QObject {
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Show) ++count;
-      return false;
-    }
-    int count = 0;
-  } shows;
-  w.installEventFilter(&shows);
+  zuva_test::PaintCount shows(&w, QEvent::Show);
   QWidget other;
   auto* button = new QPushButton("Inny", &other);
   int clicks = 0;
@@ -414,7 +408,6 @@ TEST(TOknoProgresji, AWaitShownOnlyWhenItLastsDropsInputUntilThen) {
   EXPECT_LT(took.elapsed(), 3000);
   EXPECT_EQ(shows.count, 1);
   EXPECT_FALSE(w.isVisible());
-  w.removeEventFilter(&shows);
 }
 
 }  // namespace

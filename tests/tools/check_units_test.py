@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The unit checker over small trees: a clean one, one with a loop, one with an upward include."""
+"""The unit checker over small trees: a clean one, one with a loop, one with an upward include, one
+with a tools tree beside src."""
 
 import io
 import os
@@ -21,14 +22,18 @@ def make_tree(root, files):
             f.write(text)
 
 
-def run(files, report=False):
+def run(files, report=False, tools=None):
+    """tools: the files of a tools' tree beside src, checked as the folder "tools" above "high"."""
     with tempfile.TemporaryDirectory() as root:
         make_tree(os.path.join(root, 'src'), files)
+        if tools is not None:
+            make_tree(os.path.join(root, 'tools'), tools)
         layers = os.path.join(root, 'layers.txt')
         with open(layers, 'w', encoding='utf-8') as f:
-            f.write(LAYERS)
+            f.write(LAYERS.replace('high\n', 'high\ntools\n') if tools is not None else LAYERS)
         out = io.StringIO()
-        code = check_units.check(os.path.join(root, 'src'), layers, report=report, out=out)
+        code = check_units.check(os.path.join(root, 'src'), layers, report=report, out=out,
+                                 tools=os.path.join(root, 'tools') if tools is not None else None)
         return code, out.getvalue()
 
 
@@ -87,6 +92,22 @@ class CheckUnitsTest(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn('folder stray is not in the folder order', out)
         self.assertIn('stray/z.cpp:1: "low/missing.h" is no file of src/', out)
+
+    def test_tools_tree_includes_its_own_folders_and_src_but_src_never_includes_it(self):
+        tools = {
+            'mid/b_tool.h': '#pragma once\n',
+            'mid/b_tool.cpp': '#include "mid/b_tool.h"\n#include "mid/b.h"\n',
+            'zb.cpp': '#include "mid/b_tool.h"\n',
+        }
+        code, out = run(CLEAN, report=True, tools=tools)
+        self.assertEqual(code, 0, out)
+        self.assertIn('tools/mid/b_tool (3 lines) -> mid/b', out)
+        self.assertIn('tools/zb (1 lines) -> tools/mid/b_tool', out)
+        tree = dict(CLEAN)
+        tree['high/e.cpp'] = '#include "mid/b_tool.h"\n'
+        code, out = run(tree, tools=tools)
+        self.assertEqual(code, 1)
+        self.assertIn('high/e.cpp:1: "mid/b_tool.h" is no file of src/', out)
 
 
 if __name__ == '__main__':

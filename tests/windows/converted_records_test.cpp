@@ -39,6 +39,7 @@ TEST(ImportCaption, StepsPastCaptionsInUse) {
 
 class ChainedImports : public zuva_test::EditingSession {
  protected:
+  explicit ChainedImports(std::vector<std::string> serverArgs = {}) : EditingSession(std::move(serverArgs)) {}
   void SetUp() override {
     EditingSession::SetUp();
     parts.pages = &pages;
@@ -72,6 +73,24 @@ class ChainedImports : public zuva_test::EditingSession {
     r->AddField("ROK", "2021");
     if (!parent.empty()) r->AddField("DOK_IDO", parent);
     return r;
+  }
+
+  // A chain of a series and its book taken into the editor on a connection that breaks (or is
+  // broken) meanwhile: nothing opens, one error box says the connection's text, and the session's
+  // error routine does not say it a second time.
+  void takeSeriesAndBook() {
+    retrieval::RecordList chain;
+    chain.push_back(book("Seria", ""));
+    chain.push_back(book("Tom", ""));
+    boxes.clear();
+    connectionErrors.clear();
+    PrzeniesDoEdytora(App()->OknoEdycji(), chain);
+    EXPECT_TRUE(chain.empty());
+    EXPECT_EQ(window().count(), 0);
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
+    EXPECT_NE(boxes[0].text.find("zerwane po"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(connectionErrors, std::vector<std::string>{});
   }
 
   QTabWidget pages;
@@ -126,22 +145,23 @@ TEST_F(ChainedImports, ADuplicateCheckThatCannotBeMadeStopsTheChain) {
   EXPECT_EQ(error, "");
 
   server.stop();
-  retrieval::RecordList chain;
-  chain.push_back(book("Seria", ""));
-  chain.push_back(book("Tom", ""));
-  boxes.clear();
-  connectionErrors.clear();
-  PrzeniesDoEdytora(App()->OknoEdycji(), chain);
-  // Unchecked, a record might be one the catalogue holds: none opens, and the one box says why;
-  // the session's error routine does not say it a second time.
-  EXPECT_EQ(window().count(), 0);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
-  EXPECT_NE(boxes[0].text.find("zerwane po"), std::string::npos) << boxes[0].text;
-  EXPECT_EQ(connectionErrors, std::vector<std::string>{});
+  // Unchecked, a record might be one the catalogue holds: none opens, and the one box says why.
+  ASSERT_NO_FATAL_FAILURE(takeSeriesAndBook());
   EXPECT_EQ(ZnajdzPrzeniesiony(App()->OknoEdycji(), *book("Nowa", ""), error), "");
   EXPECT_EQ(error, boxes[0].text);
   EXPECT_EQ(connectionErrors, std::vector<std::string>{});
+}
+
+// A classic catalogue whose connection breaks in the reply to the sixth editing request of the
+// session (after F, A, F, A at login): the second duplicate check of a chain.
+class ChainedImportsCut : public ChainedImports {
+ protected:
+  ChainedImportsCut() : ChainedImports({"--kind", "ZUVA1", "--close-mid-reply", "200#6"}) {}
+};
+
+TEST_F(ChainedImportsCut, ALaterLinkThatCannotBeCheckedOpensNotEvenTheLinksBeforeIt) {
+  // The first record was checked and found new, yet it does not open alone: no half chain.
+  ASSERT_NO_FATAL_FAILURE(takeSeriesAndBook());
 }
 
 }  // namespace

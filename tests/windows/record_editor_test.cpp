@@ -263,10 +263,11 @@ TEST_F(Editor, ASaveOnABrokenConnectionLosesNoEditAndSaysSo) {
   EXPECT_EQ(edit("SYGNATURA")->text(), "III-77");
   EXPECT_TRUE(changes.empty());
   EXPECT_EQ(sheet()->key(), "A3");
-  // A save on the connection broken before sends nothing and the error box says why.
+  // A save on the connection broken before sends nothing and says why once, through the
+  // connection's error routine as every action on a broken connection does.
   window().save_record();
-  EXPECT_EQ(connectionErrors.size(), 1u);
-  EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error, broken}}));
+  EXPECT_EQ(connectionErrors, (std::vector<std::string>{broken, broken}));
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
   EXPECT_EQ(window().count(), 1);
 }
 
@@ -462,7 +463,8 @@ TEST_F(EditorWithActions, TheFocusStaysWhereTheUserClickedUnlessTheScriptRejecte
 }
 
 // "Zweryfikuj rekord" on a connection that breaks: the session's error routine said it; the
-// check does not say it again. On a connection already broken the check says it once.
+// check does not say it again. On a connection already broken the check says it once, through
+// the same routine.
 TEST_F(Editor, ACheckOnABrokenConnectionSaysItOnce) {
   App()->OknoEdycji().open_record_of_form("A", "A3");
   server.stop();
@@ -472,8 +474,8 @@ TEST_F(Editor, ACheckOnABrokenConnectionSaysItOnce) {
   EXPECT_EQ(connectionErrors, std::vector<std::string>{broken});
   EXPECT_TRUE(boxes.empty());
   window().check_record();
-  EXPECT_EQ(connectionErrors.size(), 1u);
-  EXPECT_EQ(boxes, (std::vector<Box>{{MessageKind::Error, broken}}));
+  EXPECT_EQ(connectionErrors, (std::vector<std::string>{broken, broken}));
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
 }
 
 TEST_F(Editor, ACheckRefusedWithoutFieldErrorsShowsTheServersMessage) {

@@ -8,7 +8,8 @@
 // connection that broke in this action has been shown by its routine and is not shown again; one
 // that was broken before (its requests now send nothing and so report nothing) is shown here. So
 // an action on a broken connection says the connection's text once and opens nothing, never
-// ending in silence.
+// ending in silence. A request refused on a sound connection shows its refusal itself:
+//   if (!once.broken()) session::ShowError(refusal);
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,21 +18,6 @@
 #include "session/tcp_client.h"
 
 namespace windows {
-
-// A broken connection's text has been shown by the connection's error routine; only a client
-// without one needs the error box.
-inline void ShowIfNoErrorRoutine(const session::TZuvaClient& client, const std::string& text) {
-  if (!client.GetErrorCallback()) session::ShowError(text);
-}
-
-// Why a request failed, once per action: a connection that broke during the request (wasBroken:
-// it was broken before) has been reported by its error routine already, so only a client without
-// one needs the box; a refusal, or a connection broken before (nothing was sent, nothing said),
-// gets the error box with the text.
-inline void ShowRequestFailure(const session::TZuvaClient& client, bool wasBroken, const std::string& text) {
-  if (client.Broken() && !wasBroken) ShowIfNoErrorRoutine(client, text);
-  else session::ShowError(text);
-}
 
 // While it lives, the connection's error routine is replaced by another; the original comes back
 // at the end. A connection without a routine is left without one.

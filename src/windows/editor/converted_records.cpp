@@ -1,5 +1,6 @@
 #include "windows/editor/converted_records.h"
 
+#include "catalogue/chain_walker.h"
 #include "platform/codepage.h"
 #include "platform/hourglass.h"
 #include "session/message_boxes.h"
@@ -81,36 +82,57 @@ void OtworzRekordy(TOknoEdycji& editor, retrieval::RecordList& records) {
   }
 }
 
-int OtworzLancuch(TOknoEdycji& editor, retrieval::RecordList& records, bool& stopped) {
-  retrieval::RecordList list = std::move(records);
-  records.clear();
-  stopped = false;
-  std::string previous;
-  int opened = 0;
-  for (std::unique_ptr<session::my_record>& record : list) {
-    if (!previous.empty()) record->SetValue("DOK_IDO", previous);
-    std::string error;
-    previous = ZnajdzPrzeniesiony(editor, *record, error);
-    if (!error.empty()) {
-      // Unchecked, the record might be one the catalogue holds: it is not opened a second time.
-      session::ShowError(error);
-      stopped = true;
-      return opened;
+namespace {
+
+// The chain into a classic catalogue as this program takes it: a record the catalogue lacks opens
+// under an import caption of its own, which its child names as its parent until it is saved.
+class ConvertedChain : public ChainSteps {
+ public:
+  explicit ConvertedChain(TOknoEdycji& editor) : editor_(editor), tabs_(editor.count()) {
+    // The captions in use now; a record planned to open takes its caption as its tab will.
+    for (int i = 0; i < editor.count(); ++i) {
+      inUse_.push_back(editor.sheet(i)->openingKey());
+      inUse_.push_back(editor.sheet(i)->record().GetValue(kParentField));
     }
-    if (previous.empty()) {
-      // The catalogue's single form is named by the empty text.
-      if (!editor.check_import_form("")) {
-        stopped = true;
-        return opened;
-      }
-      const std::string caption = editor.import_caption();
-      editor.import_record(caption, "", *record);
-      previous = caption;
-      ++opened;
-    }
-    record.reset();
   }
-  return opened;
+
+  std::string Held(session::my_record& record, std::string& error) override {
+    return ZnajdzPrzeniesiony(editor_, record, error);
+  }
+  bool Opens(const session::my_record&, const std::string& held) override { return held.empty(); }
+  // The caption is chosen at the check, as the editor would choose it with the earlier records of
+  // the chain open, so that the next record is checked naming its parent as it will be opened.
+  std::string ParentForNext(const session::my_record& record, const std::string& held, bool opens) override {
+    if (!opens) return held;
+    std::string caption = import_caption(tabs_++, inUse_);
+    inUse_.push_back(caption);
+    inUse_.push_back(record.GetValue(kParentField));
+    captions_.push_back(caption);
+    return caption;
+  }
+  // The catalogue's single form is named by the empty text.
+  bool CanImport() override { return editor_.check_import_form(""); }
+  void Take(std::size_t, session::my_record& record, const std::string&, bool opens) override {
+    if (opens) editor_.import_record(captions_[opened_++], "", record);
+  }
+  void Error(const std::string& text) override { session::ShowError(text); }
+
+ private:
+  TOknoEdycji& editor_;
+  int tabs_;
+  std::vector<std::string> inUse_;
+  std::vector<std::string> captions_;
+  std::size_t opened_ = 0;
+};
+
+}  // namespace
+
+int OtworzLancuch(TOknoEdycji& editor, retrieval::RecordList& records, bool& stopped) {
+  const bool given = !records.empty();
+  ConvertedChain steps(editor);
+  const ChainWalk walk = WalkChain(steps, records);
+  stopped = given && !walk.taken;
+  return walk.taken ? walk.opens : 0;
 }
 
 void PrzeniesDoEdytora(TOknoEdycji& editor, retrieval::RecordList& records) {

@@ -20,15 +20,17 @@ class TOknoEdycji;
 // "Brak formularza edycji". Each record is freed once handled; records is left empty.
 void OtworzRekordy(TOknoEdycji& editor, retrieval::RecordList& records);
 
-// The chain into a classic catalogue: each record's DOK_IDO := the previous record's identifier
-// in the catalogue or its import caption; a record the catalogue already holds is not opened,
-// any other opens under a fresh import caption with the catalogue's single form. When records
-// were given and none opened: "Rekord został przeniesiony wcześniej". A missing form stops the
-// chain as above. records is left empty.
+// The chain into a classic catalogue, walked by the rule that leaves no half chain (WalkChain):
+// each record's DOK_IDO := the previous record's identifier in the catalogue or the import caption
+// it opens under; every record is checked for a duplicate before any opens, and a check that cannot
+// be made (its text in the error box) or a missing form opens nothing. Then a record the catalogue
+// already holds is not opened, any other opens under its import caption with the catalogue's
+// single form. When records were given and none opened: "Rekord został przeniesiony wcześniej".
+// records is left empty.
 void PrzeniesDoEdytora(TOknoEdycji& editor, retrieval::RecordList& records);
 // The same chain without the closing message: the number of records opened; stopped is set when a
-// missing form or a duplicate check that could not be made stopped the chain (its message, the
-// connection's text in the error box, already shown).
+// missing form or a duplicate check that could not be made stopped the chain before anything
+// opened (its message, the connection's text in the error box, already shown).
 int OtworzLancuch(TOknoEdycji& editor, retrieval::RecordList& records, bool& stopped);
 
 // The record number of the catalogue's record that this record duplicates: the catalogue checks

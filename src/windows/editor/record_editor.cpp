@@ -42,9 +42,10 @@ using Hourglass = platform::Hourglass;
 // A tab text shows "&" as it is, not as an accelerator.
 QString tabText(const std::string& caption) { return toQt(caption).replace("&", "&&"); }
 
-// Why an editing request failed, once per action (see ShowRequestFailure).
-void showRequestFailure(const TEdycja& edycja, bool wasBroken) {
-  ShowRequestFailure(edycja.Client(), wasBroken, edycja.Answer(1));
+// Why an editing request failed, once: a connection broken during the request has been said by
+// its error routine, one broken before it is said now; otherwise the error box has the refusal.
+void showRequestFailure(ErrorsOnce& once, const TEdycja& edycja) {
+  if (!once.broken()) session::ShowError(edycja.Answer(1));
 }
 
 }  // namespace
@@ -384,11 +385,11 @@ void TOknoEdycji::open_record_of_form(const std::string& formName, const std::st
   TEdycja* edycja = EditClient();
   if (!form || !edycja) return;
   Hourglass wait;
-  const bool wasBroken = edycja->Client().Broken();
+  ErrorsOnce once(edycja->Client());
   std::unique_ptr<my_record> record = edycja->edit_request_open(identifier);
   wait.release();
   if (!record) {
-    showRequestFailure(*edycja, wasBroken);
+    showRequestFailure(once, *edycja);
     return;
   }
   record->identifier = identifier;
@@ -401,12 +402,12 @@ void TOknoEdycji::new_record_of_form(const std::string& formName, const my_recor
   TEdycja* edycja = EditClient();
   if (!form || !edycja) return;
   Hourglass wait;
-  const bool wasBroken = edycja->Client().Broken();
+  ErrorsOnce once(edycja->Client());
   std::unique_ptr<my_record> record = edycja->edit_request_new(formName);
   wait.release();
   // A template the server refused would be an empty record that can never be stored.
   if (!record || !edycja->Answer(1).empty()) {
-    showRequestFailure(*edycja, wasBroken);
+    showRequestFailure(once, *edycja);
     return;
   }
   if (given) merge_record(*record, *given);
@@ -535,12 +536,12 @@ bool TOknoEdycji::save(edit_sheet* sheet) {
   }
   Hourglass wait;
   std::string key = sheet->key();
-  const bool wasBroken = edycja->Client().Broken();
+  ErrorsOnce once(edycja->Client());
   edycja->edit_request_save(key, sheet->record());
   if (!sheet->record().errors.empty()) {
     wait.release();
     sheet->display_errors();
-    showRequestFailure(*edycja, wasBroken);
+    showRequestFailure(once, *edycja);
     return false;
   }
   sheet->setKey(key);
@@ -613,10 +614,10 @@ void TOknoEdycji::delete_record() {
   if (!edycja) return;
   Hourglass wait;
   const std::string key = sheet->key();
-  const bool wasBroken = edycja->Client().Broken();
+  ErrorsOnce once(edycja->Client());
   if (!edycja->edit_request_delete(key)) {
     wait.release();
-    showRequestFailure(*edycja, wasBroken);
+    showRequestFailure(once, *edycja);
     return;
   }
   if (changed_) changed_(key, std::string());
@@ -631,13 +632,13 @@ void TOknoEdycji::check_record() {
   if (!sheet || !edycja) return;
   sheet->commit();
   Hourglass wait;
-  const bool wasBroken = edycja->Client().Broken();
+  ErrorsOnce once(edycja->Client());
   edycja->edit_request_check(sheet->key(), sheet->record());
   wait.release();
   sheet->display_errors();
   // A refusal that names no field must not pass for a valid record.
   const bool passed = edycja->AnswerCount() > 0 && edycja->Answer(1).empty();
-  if (!passed && sheet->record().errors.empty()) showRequestFailure(*edycja, wasBroken);
+  if (!passed && sheet->record().errors.empty()) showRequestFailure(once, *edycja);
 }
 
 void TOknoEdycji::field_help() {

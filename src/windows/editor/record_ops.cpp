@@ -37,15 +37,16 @@ session::zuva_files* editingFiles(const TOknoEdycji& editor) {
 bool delete_record(TOknoEdycji& editor, const std::string& displayId) {
   TEdycja* edycja = editor.EditClient();
   if (!edycja) return false;
-  Hourglass wait;
-  const bool wasBroken = edycja->Client().Broken();
-  std::unique_ptr<session::my_record> locked = edycja->edit_request_open(displayId);
-  wait.release();
-  if (!locked) {
-    ShowRequestFailure(edycja->Client(), wasBroken, edycja->Answer(1));
-    return false;
+  {
+    Hourglass wait;
+    ErrorsOnce once(edycja->Client());
+    const std::unique_ptr<session::my_record> locked = edycja->edit_request_open(displayId);
+    wait.release();
+    if (!locked) {
+      if (!once.broken()) session::ShowError(edycja->Answer(1));
+      return false;
+    }
   }
-  locked.reset();
   if (session::AskYesNoDefault("Nastąpi bezpowrotne usunięcie rekordu "_cp + displayId +
                                    ".\r\rCzy jesteś pewien?"_cp,
                                session::ID_NO) != session::ID_YES) {
@@ -54,17 +55,18 @@ bool delete_record(TOknoEdycji& editor, const std::string& displayId) {
     return false;
   }
   Hourglass deleting;
-  const bool brokenBefore = edycja->Client().Broken();
+  ErrorsOnce once(edycja->Client());
   if (edycja->edit_request_delete(displayId)) {
     notifyChanged(editor, displayId, std::string());
     return true;
   }
   // The refusal is read before the release, whose own reply replaces it.
   const std::string refusal = edycja->Answer(1);
-  const bool brokenNow = edycja->Client().Broken();
+  const bool broken = edycja->Client().Broken();
   edycja->edit_request_close(displayId, platform::showPlainMessage);
   deleting.release();
-  if (brokenNow && !brokenBefore) ShowIfNoErrorRoutine(edycja->Client(), refusal);
+  // A broken connection is said once: by its routine when it broke in the delete, else here.
+  if (broken) once.broken();
   else session::ShowError(refusal);
   return false;
 }
@@ -81,11 +83,11 @@ void create_linked_record(TOknoEdycji& editor, const std::string& parentRecordNu
     record->SetValue(kParentField, parentRecordNumber);
     std::string key;
     Hourglass wait;
-    const bool wasBroken = edycja->Client().Broken();
+    ErrorsOnce once(edycja->Client());
     edycja->edit_request_save(key, *record);
     wait.release();
     if (!record->errors.empty()) {
-      ShowRequestFailure(edycja->Client(), wasBroken, edycja->Answer(1));
+      if (!once.broken()) session::ShowError(edycja->Answer(1));
       return;
     }
     newRecordNumber = key;
@@ -98,11 +100,11 @@ void create_linked_record(TOknoEdycji& editor, const std::string& parentRecordNu
   }
   std::string key = parentRecordNumber.substr(0, 1);
   Hourglass wait;
-  const bool wasBroken = edycja->Client().Broken();
+  ErrorsOnce once(edycja->Client());
   edycja->edit_request_save(key, *record);
   if (!record->errors.empty()) {
     wait.release();
-    ShowRequestFailure(edycja->Client(), wasBroken, edycja->Answer(1));
+    if (!once.broken()) session::ShowError(edycja->Answer(1));
     return;
   }
   const std::string newId = key;

@@ -6,12 +6,12 @@
 // server calls.
 #include <string>
 
+#include "catalogue/chain_walker.h"  // kParentField
+
 namespace windows {
 
 class TOknoEdycji;
 
-// A classic server's field that holds a record's parent record number.
-inline constexpr const char* kParentField = "DOK_IDO";
 // The parent record number that stands for no parent on a classic server.
 inline constexpr const char* kNoParent = "         0";
 
