@@ -639,7 +639,7 @@ void TForm1::Filtr1Click() {
   if (!s) return;
   if (!run_.OknoFiltrow().choose(*s)) return;
   if (Catalogue* catalogue = run_.State().CurrentCatalogue()) {
-    WindowQueryFeedback feedback;
+    WindowQueryFeedback feedback(*tabs_);
     rerun_last_query(feedback, *catalogue);
   }
   const std::string id = identifierText();
@@ -648,7 +648,10 @@ void TForm1::Filtr1Click() {
 
 // The compound query: its text emptied, shown modally (nothing without a session).
 void TForm1::Zoone1Click() {
-  if (Catalogue* catalogue = run_.State().CurrentCatalogue()) run_.OknoZlozone().run(*catalogue);
+  if (Catalogue* catalogue = run_.State().CurrentCatalogue()) {
+    WindowQueryFeedback feedback(*tabs_);
+    run_.OknoZlozone().run(*catalogue, feedback);
+  }
 }
 
 void TForm1::Zamawianie1Click() {

@@ -20,7 +20,6 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/queries.h"
 #include "catalogue/settings_loader.h"
-#include "windows/common/query_feedback.h"
 #include "windows/queries/sort_box.h"
 
 namespace windows {
@@ -146,7 +145,7 @@ bool ElementaryQuery::Ok(QueryFeedback& feedback, Catalogue& catalogue, int sort
   set_last_query(catalogue, query);
   add_to_history(catalogue, described, n);
   previous_.push_back(text);
-  show_result(n);
+  feedback.ShowResult(n);
   return true;
 }
 
@@ -207,7 +206,7 @@ void SpecialQuestion(QueryFeedback& feedback, Catalogue& catalogue, ProgramSetti
   if (n == 0) return;
   set_last_query(catalogue, query);
   add_to_history(catalogue, line, n);
-  show_result(n);
+  feedback.ShowResult(n);
 }
 
 // ---- the window ---------------------------------------------------------------------------
@@ -306,16 +305,18 @@ TOknoElementarne::TOknoElementarne(ProgramSettings& settings, QWidget* parent)
   connect(ComboBox1, &QComboBox::activated, this, [this](int index) { settings_.querySort = index; });
 }
 
-void TOknoElementarne::question(Catalogue& catalogue, const std::string& indexName) {
+void TOknoElementarne::question(Catalogue& catalogue, const std::string& indexName, QueryFeedback& feedback) {
   catalogue_ = &catalogue;
+  feedback_ = &feedback;
   logic_.Begin(indexName);
   setWindowTitle(qt(logic_.Caption()));
   exec();
   catalogue_ = nullptr;
+  feedback_ = nullptr;
 }
 
-void TOknoElementarne::SpecialQuestion(Catalogue& catalogue, const session::zuva_criterium& criterion) {
-  WindowQueryFeedback feedback;
+void TOknoElementarne::SpecialQuestion(Catalogue& catalogue, const session::zuva_criterium& criterion,
+                                       QueryFeedback& feedback) {
   windows::SpecialQuestion(feedback, catalogue, settings_, criterion);
 }
 
@@ -348,10 +349,9 @@ void TOknoElementarne::fold(const std::string& op) {
 }
 
 void TOknoElementarne::onOk() {
-  if (!catalogue_) return;
+  if (!catalogue_ || !feedback_) return;
   readWidgets();
-  WindowQueryFeedback feedback;
-  const bool found = logic_.Ok(feedback, *catalogue_, ComboBox1->currentIndex());
+  const bool found = logic_.Ok(*feedback_, *catalogue_, ComboBox1->currentIndex());
   if (found) {
     accept();
   } else {

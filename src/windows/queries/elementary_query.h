@@ -99,10 +99,11 @@ class TOknoElementarne : public QDialog {
   // them too.
   explicit TOknoElementarne(ProgramSettings& settings, QWidget* parent = nullptr);
 
-  // The window for an index criterion of the catalogue, shown modally.
-  void question(Catalogue& catalogue, const std::string& indexName);
+  // The window for an index criterion of the catalogue, shown modally; the query's feedback shows
+  // what it found.
+  void question(Catalogue& catalogue, const std::string& indexName, QueryFeedback& feedback);
   // The special question for any other criterion (see above).
-  void SpecialQuestion(Catalogue& catalogue, const session::zuva_criterium& criterion);
+  void SpecialQuestion(Catalogue& catalogue, const session::zuva_criterium& criterion, QueryFeedback& feedback);
 
   ElementaryQuery& Logic() { return logic_; }
 
@@ -131,6 +132,7 @@ class TOknoElementarne : public QDialog {
   ElementaryQuery logic_;
   QButtonGroup* modes_;
   Catalogue* catalogue_ = nullptr;  // while question() shows the window
+  QueryFeedback* feedback_ = nullptr;  // the same
 };
 
 }  // namespace windows

@@ -36,6 +36,7 @@
 #include "windows/links/link_choice.h"
 #include "windows/links/links_window.h"
 #include "catalogue/queries.h"
+#include "windows/common/query_feedback.h"
 #include "windows/services/reader_services.h"
 #include "catalogue/settings_loader.h"
 #include "catalogue/tab_choice.h"
@@ -210,12 +211,9 @@ Zakladki::Zakladki(MainWindowParts parts, RunWindows& run)
     QObject::connect(parts_.pages, &QTabWidget::currentChanged, parts_.pages,
                      [this](int index) { onCurrentChanged(index); });
   }
-  // The query windows show their result sets in this layer's "Kolekcja zdalna" tab.
-  set_result_viewer(this, [this](std::int32_t n) { PokazKolekcjeZdalna(n); });
 }
 
 Zakladki::~Zakladki() {
-  drop_result_viewer(this);
   if (pagesGuard_) QObject::disconnect(parts_.pages, &QTabWidget::currentChanged, parts_.pages, nullptr);
   RozlaczKatalog();
 }
@@ -582,8 +580,10 @@ void Zakladki::ReportButtonClick(const session::zuva_report& report) {
 
 void Zakladki::RunCriterion(const session::zuva_criterium& criterion) {
   if (!session_ || !catalogue_) return;
-  if (criterion.typ == "INDEX") run_.OknoElementarne().question(*catalogue_, criterion.nam);
-  else run_.OknoElementarne().SpecialQuestion(*catalogue_, criterion);
+  // The query's result set is shown in this layer's "Kolekcja zdalna" tab.
+  WindowQueryFeedback feedback(*this);
+  if (criterion.typ == "INDEX") run_.OknoElementarne().question(*catalogue_, criterion.nam, feedback);
+  else run_.OknoElementarne().SpecialQuestion(*catalogue_, criterion, feedback);
 }
 
 void Zakladki::RunProgram(const ProgramsItem& item) {
