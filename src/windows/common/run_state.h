@@ -40,6 +40,10 @@ struct HostDialogMemory {
   std::set<std::string> chosenPaths;
 };
 
+// The save dialog of "PLIK" report results: (proposed name, "description|pattern" mask) -> chosen
+// path, empty when cancelled.
+using ReportSaveDialog = std::function<std::string(const std::string& name, const std::string& mask)>;
+
 class RunState {
  public:
   // Makes the system's printer object, its print dialog and file question starting in the folder
@@ -105,6 +109,9 @@ class RunState {
   // The report text window "Zestawienie" (text, formatted and card results), made with the first
   // report shown.
   printer::TOknoZestawienia& ReportTextWindow();
+  // Where "PLIK" reports ask for their result file: the main window puts its own save dialog here
+  // while it lives; none means cancelled.
+  ReportSaveDialog& SaveDialogForReports() { return reportSave_; }
 
  private:
   // Freed in the reverse order: the catalogue first, then the report windows, the printer
@@ -118,6 +125,7 @@ class RunState {
   std::unique_ptr<printer::BrevotanDefaultPrinter> printer_;
   std::unique_ptr<printer::TForm2> preview_;  // prints on printer_
   std::unique_ptr<printer::TOknoZestawienia> reportText_;
+  ReportSaveDialog reportSave_;
   std::function<void(Catalogue&)> whenCurrent_;
   std::unique_ptr<Catalogue> current_;
   Catalogue* closing_ = nullptr;  // the catalogue that closes now, during its Close()

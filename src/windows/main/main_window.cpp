@@ -150,8 +150,9 @@ TForm1::TForm1(RunWindows& run, QWidget* parent) : QMainWindow(parent), run_(run
   buildMenus();
   buildToolBar();
   // "PLIK" reports ask where their result goes in this window's save dialog.
-  SetReportSaveDialog(
-      [this](const std::string& name, const std::string& mask) { return WybierzPlikDoZapisu(name, mask); });
+  run_.State().SaveDialogForReports() = [this](const std::string& name, const std::string& mask) {
+    return WybierzPlikDoZapisu(name, mask);
+  };
 
   auto* centre = new QWidget(this);
   auto* row = new QHBoxLayout(centre);
@@ -197,7 +198,7 @@ TForm1::TForm1(RunWindows& run, QWidget* parent) : QMainWindow(parent), run_(run
 ProgramSettings& TForm1::Settings() const { return run_.State().Settings(); }
 
 TForm1::~TForm1() {
-  SetReportSaveDialog({});
+  run_.State().SaveDialogForReports() = {};
   run_.OknoPowiazan().Logic().SetHost(nullptr);
   run_.OknoKDZ().SetHost(nullptr);
   qApp->removeEventFilter(this);
