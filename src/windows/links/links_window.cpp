@@ -86,7 +86,7 @@ bool LinksWindowView::ProgramParameters(session::zuva_files& files, const std::s
                                         const std::string& folder, const std::string& formText,
                                         std::string& values, const std::string& actions) {
   forms::files_script_session scripts(files);
-  return forms::run_server_form(caption, folder, formText, values, actions, scripts.WhileOpen());
+  return forms::run_server_form(caption, folder, formText, values, actions, scripts.WhileOpen(), state_.HostCommands());
 }
 void LinksWindowView::ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) {
   windows::ShowServerPicture(client, pictureId, state_.Settings().workingFolder);

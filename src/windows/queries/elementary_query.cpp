@@ -170,7 +170,7 @@ std::string SpecialHistoryLine(const std::string& name, const std::string& pairs
 }
 
 void SpecialQuestion(QueryFeedback& feedback, Catalogue& catalogue, ProgramSettings& settings,
-                     const session::zuva_criterium& criterion) {
+                     const session::zuva_criterium& criterion, const forms::ScriptExternalHook& hostCommands) {
   session::zuva_files* files = catalogue.Files();
   if (!files) return;
   const std::vector<std::string> keys = files->ResultSortOrders();
@@ -183,7 +183,7 @@ void SpecialQuestion(QueryFeedback& feedback, Catalogue& catalogue, ProgramSetti
     std::string result;
     forms::files_script_session scripts(*files);
     forms::run_server_form_filtered(criterion.nam, settings.workingFolder, criterion.par, result,
-                                    settings.specialCriteria, criterion.act, scripts.WhileOpen());
+                                    settings.specialCriteria, criterion.act, scripts.WhileOpen(), hostCommands);
     if (result.empty()) return;  // cancelled
     const std::string pairs = KeepFilledPairs(result);
     settings.specialCriteria = KeepFilledPairs(settings.specialCriteria);
@@ -212,10 +212,11 @@ void SpecialQuestion(QueryFeedback& feedback, Catalogue& catalogue, ProgramSetti
 // ---- the window ---------------------------------------------------------------------------
 
 
-TOknoElementarne::TOknoElementarne(ProgramSettings& settings, QWidget* parent)
+TOknoElementarne::TOknoElementarne(ProgramSettings& settings, forms::ScriptExternalHook hostCommands, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      settings_(settings) {
+      settings_(settings),
+      hostCommands_(std::move(hostCommands)) {
   setObjectName("TOknoElementarne");
   setWindowTitle(qt("Zapytanie elementarne"_cp));
 
@@ -317,7 +318,7 @@ void TOknoElementarne::question(Catalogue& catalogue, const std::string& indexNa
 
 void TOknoElementarne::SpecialQuestion(Catalogue& catalogue, const session::zuva_criterium& criterion,
                                        QueryFeedback& feedback) {
-  windows::SpecialQuestion(feedback, catalogue, settings_, criterion);
+  windows::SpecialQuestion(feedback, catalogue, settings_, criterion, hostCommands_);
 }
 
 void TOknoElementarne::showEvent(QShowEvent* event) {

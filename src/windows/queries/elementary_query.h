@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/interpreter.h"
+
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
@@ -88,16 +90,16 @@ std::string SpecialQueryText(const std::string& prefix, const std::string& name,
 std::string SpecialHistoryLine(const std::string& name, const std::string& pairs);
 // The special question for a criterion that is not of typ "INDEX", on the catalogue; the parameter
 // form starts in the settings' working folder with their shared special-query values and sort
-// index, which it updates.
+// index, which it updates, and its scripts reach hostCommands through EXTERNAL.
 void SpecialQuestion(QueryFeedback& feedback, Catalogue& catalogue, ProgramSettings& settings,
-                     const session::zuva_criterium& criterion);
+                     const session::zuva_criterium& criterion, const forms::ScriptExternalHook& hostCommands);
 
 class TOknoElementarne : public QDialog {
   Q_OBJECT
  public:
   // The sort list reads and sets the shared sort index of settings; the special questions use
-  // them too.
-  explicit TOknoElementarne(ProgramSettings& settings, QWidget* parent = nullptr);
+  // them too, their forms' scripts reaching hostCommands through EXTERNAL.
+  TOknoElementarne(ProgramSettings& settings, forms::ScriptExternalHook hostCommands, QWidget* parent = nullptr);
 
   // The window for an index criterion of the catalogue, shown modally; the query's feedback shows
   // what it found.
@@ -129,6 +131,7 @@ class TOknoElementarne : public QDialog {
   void onOk();
 
   ProgramSettings& settings_;
+  const forms::ScriptExternalHook hostCommands_;
   ElementaryQuery logic_;
   QButtonGroup* modes_;
   Catalogue* catalogue_ = nullptr;  // while question() shows the window

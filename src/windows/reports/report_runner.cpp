@@ -37,7 +37,7 @@ std::optional<std::string> askParameters(RunState& run, session::zuva_files& fil
   std::string result;
   forms::files_script_session scripts(files);
   forms::run_server_form_filtered(report.nam, run.Settings().workingFolder, report.par, result, complete,
-                                  report.act, scripts.WhileOpen());
+                                  report.act, scripts.WhileOpen(), run.HostCommands());
   if (result.empty()) return std::nullopt;
   return result;
 }

@@ -631,7 +631,7 @@ void Zakladki::RunProgram(const ProgramsItem& item) {
     forms::files_script_session scripts(files);
     for (;;) {
       if (!forms::run_server_form(program.nam, Settings().workingFolder, program.par, values, program.act,
-                                  scripts.WhileOpen()))
+                                  scripts.WhileOpen(), run_.State().HostCommands()))
         return;
       const std::string result = session::LongRunServerProgram(client, program.id, values, target);
       OdswiezZakladki("", identifierText());
