@@ -702,7 +702,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramWithTheLinksWindowOpen)
   start(catalogue(1, server.port(), "anna"));
   session::zuva_files* s = window->Session();
   ASSERT_NE(s, nullptr);
-  App()->OknoPowiazan().ShowLinks(*App()->Session(), App()->CurrentCatalogue(), s->DisplayToRecordNumber("A1"), "struktura");
+  App()->OknoPowiazan().ShowLinks(*App()->CurrentCatalogue(), s->DisplayToRecordNumber("A1"), "struktura");
   TOknoPowiazan& links = App()->OknoPowiazan();
   ASSERT_TRUE(links.isVisible());
 

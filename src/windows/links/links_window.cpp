@@ -285,20 +285,20 @@ void TOknoPowiazan::drawRecord() {
   });
 }
 
-void TOknoPowiazan::ShowLinks(session::zuva_files& files, Catalogue* catalogue, const std::string& recordNumber,
-                              const std::string& kind) {
+void TOknoPowiazan::ShowLinks(Catalogue& catalogue, const std::string& recordNumber, const std::string& kind) {
+  if (!catalogue.Files()) return;
+  session::zuva_files& files = *catalogue.Files();
   logic_.SetSession(&files);
   logic_.SetWorkingFolder(run_.State().Settings().workingFolder);
   // The window holds the catalogue of that session until it closes, then lets go of it at once.
-  if (catalogue != catalogue_) {
+  if (&catalogue != catalogue_) {
     if (catalogue_) disconnect(catalogue_, nullptr, this, nullptr);
-    catalogue_ = catalogue;
-    if (catalogue)
-      connect(catalogue, &Catalogue::closing, this, [this] {
-        catalogue_ = nullptr;
-        logic_.Forget();
-        hide();
-      });
+    catalogue_ = &catalogue;
+    connect(catalogue_, &Catalogue::closing, this, [this] {
+      catalogue_ = nullptr;
+      logic_.Forget();
+      hide();
+    });
   }
   SetAccess(access_);  // "&Struktura" follows the kind of the session's server
   // On a broken connection its text once, and the window does not open (an empty tree says nothing).

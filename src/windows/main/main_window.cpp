@@ -588,9 +588,10 @@ void TForm1::UsunButtonClick() {
 
 void TForm1::PowiazButtonClick() {
   const std::string id = identifierText();
-  session::zuva_files* s = Session();
+  Catalogue* catalogue = tabs_->CurrentCatalogue();
+  session::zuva_files* s = catalogue ? catalogue->Files() : nullptr;
   if (id.empty() || !s) return;
-  run_.OknoPowiazan().ShowLinks(*s, tabs_->CurrentCatalogue(), s->DisplayToRecordNumber(id), "struktura");
+  run_.OknoPowiazan().ShowLinks(*catalogue, s->DisplayToRecordNumber(id), "struktura");
 }
 
 void TForm1::Button1Click() { tabs_->IdzDoRekordu(identifierText()); }

@@ -220,9 +220,8 @@ Zakladki::~Zakladki() {
 
 session::zuva_files* Zakladki::Session() const { return session_; }
 ProgramSettings& Zakladki::Settings() const { return run_.State().Settings(); }
-void Zakladki::ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) {
-  run_.OknoPowiazan().ShowLinks(files, catalogue_ && catalogue_->Files() == &files ? catalogue_ : nullptr,
-                                recordNumber, kind);
+void Zakladki::ShowLinks(const std::string& recordNumber, const std::string& kind) {
+  if (catalogue_) run_.OknoPowiazan().ShowLinks(*catalogue_, recordNumber, kind);
 }
 bool Zakladki::ReaderAction(session::zuva_files& files, const std::string& command) {
   return run_.Readers().reader_action_dialog(files, command);

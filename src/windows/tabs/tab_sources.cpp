@@ -111,12 +111,12 @@ void runRowCommand(session::zuva_files& files, TabsHost& host, ErrorsOnce& once,
       return;
     case LinkKind::Structure:
       if (!selectRow()) return;
-      host.ShowLinks(files, files.DisplayToRecordNumber(c.arg1), c.arg2);
+      host.ShowLinks(files.DisplayToRecordNumber(c.arg1), c.arg2);
       return;
     case LinkKind::Links:
       if (n.empty()) return;
       if (!selectRow()) return;
-      host.ShowLinks(files, n, c.arg2);
+      host.ShowLinks(n, c.arg2);
       return;
     case LinkKind::ReaderService: {
       if (!selectRow()) return;
