@@ -105,10 +105,11 @@ std::size_t readOurs(const std::string& path, std::size_t& fields) {
   std::ifstream in(path, std::ios::binary);
   retrieval::MarcRecordStream stream(in);
   const retrieval::MarcMessageHook quiet = [](const std::string&) {};
+  const retrieval::MarcReaderState state;  // ALA, as a Z39.50 window starts
   std::size_t records = 0;
   fields = 0;
   for (std::string_view text; stream.Next(text);) {
-    const auto record = retrieval::ReadIso2709(text, quiet);
+    const auto record = retrieval::ReadIso2709(text, state, quiet);
     fields += record->fields.size();
     ++records;
   }

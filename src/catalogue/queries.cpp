@@ -1,7 +1,5 @@
 #include "catalogue/queries.h"
 
-#include <utility>
-
 #include "catalogue/catalogue.h"
 #include "platform/codepage.h"
 #include "session/record_id.h"
@@ -13,16 +11,6 @@ namespace windows {
 using platform::literals::operator""_cp;
 
 namespace {
-
-struct ResultViewer {
-  const void* owner = nullptr;
-  std::function<void(std::int32_t)> show;
-};
-
-ResultViewer& Viewer() {
-  static ResultViewer viewer;
-  return viewer;
-}
 
 // The line "n. text" with its text replaced by the part after the first blank of old.
 std::string ReplaceNumber(const std::string& old, std::int32_t n) {
@@ -100,21 +88,7 @@ void rerun_last_query(QueryFeedback& feedback, Catalogue& catalogue) {
     h.numbers.back() = std::to_string(n);
     h.lines.back() = ReplaceNumber(h.lines.back(), n);
   }
-  show_result(n);
-}
-
-void set_result_viewer(const void* owner, std::function<void(std::int32_t)> viewer) {
-  Viewer() = ResultViewer{owner, std::move(viewer)};
-}
-
-void drop_result_viewer(const void* owner) {
-  if (Viewer().owner == owner) Viewer() = ResultViewer{};
-}
-
-void show_result(std::int32_t resultNumber) {
-  // A copy: the viewer may rebuild what registered it.
-  const std::function<void(std::int32_t)> show = Viewer().show;
-  if (show) show(resultNumber);
+  feedback.ShowResult(n);
 }
 
 std::string EscapeQuotes(std::string_view text) {

@@ -33,6 +33,8 @@ class QueryFeedback {
   // The error box "Błąd!" and the information box "Komunikat", each with text.
   virtual void ShowError(const std::string& text) = 0;
   virtual void ShowInfo(const std::string& text) = 0;
+  // Shows a result set the query found (the "Kolekcja zdalna" tab of the window that ran it).
+  virtual void ShowResult(std::int32_t resultNumber) = 0;
 
  protected:
   ~QueryFeedback() = default;
@@ -55,24 +57,9 @@ void add_to_history(Catalogue& catalogue, const std::string& description, std::i
 void clear_history(Catalogue& catalogue);
 void set_last_query(Catalogue& catalogue, const std::string& query);
 // Runs the catalogue's last query text again with the hourglass; the new result set replaces the
-// last history entry (the old set released) and is shown. With an empty history it becomes a new
-// entry described by the query.
+// last history entry (the old set released) and is shown through the feedback. With an empty
+// history it becomes a new entry described by the query.
 void rerun_last_query(QueryFeedback& feedback, Catalogue& catalogue);
-
-// Where result sets are shown: the tab layer registers its PokazKolekcjeZdalna here and takes it
-// back with the same owner (a later registration replaces an earlier one).
-void set_result_viewer(const void* owner, std::function<void(std::int32_t)> viewer);
-void drop_result_viewer(const void* owner);
-// Registers a viewer while it lives (it is the owner) and takes it back at its end.
-class ScopedResultViewer {
- public:
-  explicit ScopedResultViewer(std::function<void(std::int32_t)> viewer) { set_result_viewer(this, std::move(viewer)); }
-  ~ScopedResultViewer() { drop_result_viewer(this); }
-  ScopedResultViewer(const ScopedResultViewer&) = delete;
-  ScopedResultViewer& operator=(const ScopedResultViewer&) = delete;
-};
-// Shows a result set through the registered viewer (nothing when none is registered).
-void show_result(std::int32_t resultNumber);
 
 // ---- query text pieces ----------------------------------------------------------------------
 // A name or text between double quotes, a double quote inside it preceded by a backslash.

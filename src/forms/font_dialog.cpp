@@ -17,8 +17,6 @@ FontDialogHook& hook() {
 
 }  // namespace
 
-void SetFontDialogHook(FontDialogHook h) { hook() = std::move(h); }
-
 ScopedFontDialogHook::ScopedFontDialogHook(FontDialogHook h) : ScopedSlot(hook(), std::move(h)) {}
 
 QFont FontDialogStart(const FontChoice& choice) {

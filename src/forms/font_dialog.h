@@ -29,11 +29,10 @@ bool RunFontDialog(QWidget* parent, FontChoice& choice);
 // The font the dialog opens on: the family the name resolves to, the size and the three flags.
 QFont FontDialogStart(const FontChoice& choice);
 
-// Tests put a stand-in for the dialog here; an empty function restores the real dialog.
+// A stand-in for the dialog, which tests put in place; an empty function means the real dialog.
 using FontDialogHook = std::function<bool(FontChoice&)>;
-void SetFontDialogHook(FontDialogHook hook);
 
-// Puts a hook in place while it lives and the one before it back at its end, so guards nest.
+// Puts a stand-in in place while it lives and the one before it back at its end, so guards nest.
 class ScopedFontDialogHook : public platform::ScopedSlot<FontDialogHook> {
  public:
   explicit ScopedFontDialogHook(FontDialogHook value);

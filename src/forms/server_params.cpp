@@ -17,11 +17,6 @@ namespace forms {
 
 namespace {
 
-ScriptExternalHook& externalHook() {
-  static ScriptExternalHook hook;
-  return hook;
-}
-
 void showInfo(const std::string& text) { session::ShowInfo(text); }
 
 // Writes one of the temporary files; a failure is shown and stops the run.
@@ -46,15 +41,6 @@ bool loadScript(const std::string& folder, const std::string& script) {
 }
 
 }  // namespace
-
-void set_external_command_hook(ScriptExternalHook hook) { externalHook() = std::move(hook); }
-
-ScopedExternalCommandHook::ScopedExternalCommandHook(ScriptExternalHook hook) : ScopedSlot(externalHook(), std::move(hook)) {}
-
-ScriptExternalHook external_command_hook() {
-  if (externalHook()) return externalHook();
-  return [](const std::string&) { return std::string(); };
-}
 
 action_list& server_form_actions() {
   static action_list actions;
@@ -93,13 +79,14 @@ bool write_text_pieces(const std::string& fileName, const std::string& text) {
 
 bool run_server_form(const std::string& caption, const std::string& folder,
                      const std::string& formText, std::string& parameters,
-                     const std::string& actionScript, script_session* session) {
+                     const std::string& actionScript, script_session* session,
+                     const ScriptExternalHook& external) {
   TOknoParametrow& dialog = TOknoParametrow::instance();
   const std::string formFile = folder + "epr.tmp";
   std::string result;
   if (!actionScript.empty()) {
     if (!loadScript(folder, actionScript) || !writeTemp(formFile, formText)) return false;
-    dialog.run_file_cb(caption, formFile, result, parameters, server_form_callback(session));
+    dialog.run_file_cb(caption, formFile, result, parameters, server_form_callback(session, external));
   } else {
     if (!writeTemp(formFile, formText)) return false;
     dialog.run_file(caption, formFile, result, parameters);
@@ -112,25 +99,25 @@ bool run_server_form(const std::string& caption, const std::string& folder,
 void run_server_form_filtered(const std::string& caption, const std::string& folder,
                               const std::string& formText, std::string& result,
                               std::string& parameters, const std::string& actionScript,
-                              script_session* session) {
+                              script_session* session, const ScriptExternalHook& external) {
   TOknoParametrow& dialog = TOknoParametrow::instance();
   const std::string formFile = folder + "epr.tmp";
   result.clear();
   if (!actionScript.empty()) {
     if (!loadScript(folder, actionScript) || !writeTemp(formFile, formText)) return;
-    dialog.run_file_filtered(caption, formFile, result, parameters, server_form_callback(session));
+    dialog.run_file_filtered(caption, formFile, result, parameters, server_form_callback(session, external));
   } else {
     if (!writeTemp(formFile, formText)) return;
     dialog.run_file_filtered_nocb(caption, formFile, result, parameters);
   }
 }
 
-host_form_callback server_form_callback(script_session* scripts) {
-  return [scripts](void* data, unsigned char action, session::my_record* record,
-                   const std::string& name) -> std::optional<StringList> {
+host_form_callback server_form_callback(script_session* scripts, ScriptExternalHook external) {
+  if (!external) external = [](const std::string&) { return std::string(); };
+  return [scripts, external = std::move(external)](void* data, unsigned char action, session::my_record* record,
+                                                   const std::string& name) -> std::optional<StringList> {
     if (action == form_action::enter || action > form_action::command || !record) return std::nullopt;
-    StringList lines = run_actions(server_form_actions(), "", record, external_command_hook(), &showInfo,
-                                   action, name, scripts);
+    StringList lines = run_actions(server_form_actions(), "", record, external, &showInfo, action, name, scripts);
     if (action == form_action::created) return lines;
     auto* root = static_cast<my_editor*>(data);
     for (const std::string& line : lines) {

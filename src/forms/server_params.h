@@ -2,8 +2,9 @@
 // Server parameter forms: a form text (and an optional action script) that the catalogue server
 // sends with a report, a criterion or a program. The texts are written to "epr.tmp" and "act.tmp"
 // in the folder the caller names and run in the parameter dialog, the script hung on the form's
-// events. The window that runs a form gives the script session of the catalogue it works on; the
-// form's scripts look things up there for as long as the form runs, and nowhere else.
+// events. The window that runs a form gives the script session of the catalogue it works on and the
+// commands its scripts reach through EXTERNAL (the record editor's host commands); the form's
+// scripts use them for as long as the form runs, and nothing else.
 #include <optional>
 #include <string>
 
@@ -12,21 +13,8 @@
 #include "forms/interpreter.h"
 #include "forms/param_dialog.h"
 #include "forms/script_session.h"
-#include "platform/scoped_slot.h"
 
 namespace forms {
-
-// The external-command hook that action scripts of parameter forms reach through EXTERNAL: the
-// record editor's host commands once the windows set it; until then every command answers "".
-void set_external_command_hook(ScriptExternalHook hook);
-// The hook as set, or one that answers "" to every command.
-ScriptExternalHook external_command_hook();
-
-// Puts a hook in place while it lives and the one before it back at its end, so guards nest.
-class ScopedExternalCommandHook : public platform::ScopedSlot<ScriptExternalHook> {
- public:
-  explicit ScopedExternalCommandHook(ScriptExternalHook value);
-};
 
 // The action list of server forms: replaced by every run that brings a script, kept otherwise.
 action_list& server_form_actions();
@@ -50,21 +38,24 @@ bool write_text_pieces(const std::string& fileName, const std::string& text);
 
 // Runs the form text in the parameter dialog over parameters. true when confirmed: parameters then
 // hold the result. The folder is put in front of "epr.tmp" and "act.tmp" as it is. The script
-// looks things up in session (null: no catalogue database).
+// looks things up in session (null: no catalogue database) and reaches external through EXTERNAL
+// (empty: every command answers "").
 bool run_server_form(const std::string& caption, const std::string& folder,
                      const std::string& formText, std::string& parameters,
-                     const std::string& actionScript, script_session* session);
+                     const std::string& actionScript, script_session* session,
+                     const ScriptExternalHook& external);
 // The same with the filtering of TOknoParametrow::run_file_filtered: result holds the pairs the form
 // uses, parameters the whole result (unchanged when cancelled).
 void run_server_form_filtered(const std::string& caption, const std::string& folder,
                               const std::string& formText, std::string& result,
                               std::string& parameters, const std::string& actionScript,
-                              script_session* session);
+                              script_session* session, const ScriptExternalHook& external);
 
 // The form callback of server forms with a script (data = the live root): created answers the
 // script's lines; change, leave and command apply them (a line with "|" files an error on the
-// record, any other line names a variable to refresh). The script looks things up in session, the
-// one the form's window gave (null: no catalogue database).
-host_form_callback server_form_callback(script_session* session);
+// record, any other line names a variable to refresh). The script looks things up in session and
+// reaches external through EXTERNAL, both as the form's window gave them (null: no catalogue
+// database; empty: every command answers "").
+host_form_callback server_form_callback(script_session* session, ScriptExternalHook external);
 
 }  // namespace forms

@@ -92,22 +92,18 @@ std::vector<std::string> PlainFieldListing(const session::my_record& record) {
   return lines;
 }
 
-MarcDisplaySetup ProgramMarcDisplay(std::function<forms::script_session*()> session) {
+MarcDisplaySetup ReaderMarcDisplay(const MarcReaderState& state,
+                                   std::function<forms::script_session*()> session) {
   MarcDisplaySetup setup;
-  setup.read = [](std::string_view text, const forms::ScriptMessageHook&) {
-    return ReadIso2709(text, marc_reader_state());
+  setup.read = [&state](std::string_view text, const forms::ScriptMessageHook&) {
+    return ReadIso2709(text, state);
   };
-  setup.kindLetter = [](const session::my_record& record) {
-    return RecordKindLetter(record, marc_reader_state());
+  setup.kindLetter = [&state](const session::my_record& record) {
+    return RecordKindLetter(record, state);
   };
-  setup.program = [](char kind) { return marc_reader_state().displayProgram(kind); };
+  setup.program = [&state](char kind) { return state.displayProgram(kind); };
   setup.session = std::move(session);
   return setup;
-}
-
-std::vector<std::string> MarcToDisplay(std::string_view text,
-                                       const forms::ScriptMessageHook& message) {
-  return MarcToDisplay(text, ProgramMarcDisplay(), message);
 }
 
 std::vector<std::string> MarcToDisplay(std::string_view text, const MarcDisplaySetup& setup,

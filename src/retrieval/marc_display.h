@@ -11,12 +11,13 @@
 #include "forms/script_compiler.h"
 #include "forms/script_session.h"
 #include "forms/script_tree.h"
+#include "retrieval/marc_state.h"
 #include "session/my_record.h"
 
 namespace retrieval {
 
-// Where a record's display comes from: the ISO 2709 reader and its program-wide state in the
-// program (ProgramMarcDisplay), stand-ins in tests.
+// Where a record's display comes from: the ISO 2709 reader and a window's reader state in the
+// program (ReaderMarcDisplay), stand-ins in tests.
 struct MarcDisplaySetup {
   // The record bytes read into a new my_record; the reader's messages go to the hook. Never
   // null on success; an empty function reads every text as an empty record.
@@ -32,10 +33,12 @@ struct MarcDisplaySetup {
   std::function<forms::script_session*()> session;
 };
 
-// The reader's program-wide state: ReadIso2709 through it (its own messages in the plain message
-// dialog), RecordKindLetter, and the display program in the slot of the kind letter; the session
-// as the host gives it.
-MarcDisplaySetup ProgramMarcDisplay(std::function<forms::script_session*()> session = {});
+// The reader through a state its owner keeps alive as long as the setup and changes as it
+// chooses: ReadIso2709 through it (its own messages in the plain message dialog),
+// RecordKindLetter, and the display program in the slot of the kind letter; the session as the
+// host gives it.
+MarcDisplaySetup ReaderMarcDisplay(const MarcReaderState& state,
+                                   std::function<forms::script_session*()> session = {});
 
 // The lines of one record: EXECUTE of its kind's display program with REKORD the kind letter,
 // no HEADER, no parameters and no external-command hook, the setup's session and the message
@@ -43,9 +46,6 @@ MarcDisplaySetup ProgramMarcDisplay(std::function<forms::script_session*()> sess
 // record's names and values with every control byte (below 0x20) as a blank, so record data
 // never acts as markup.
 std::vector<std::string> MarcToDisplay(std::string_view text, const MarcDisplaySetup& setup,
-                                       const forms::ScriptMessageHook& message);
-// The same through the reader's program-wide state, without a session.
-std::vector<std::string> MarcToDisplay(std::string_view text,
                                        const forms::ScriptMessageHook& message);
 
 // One line per field of the record in its order, shown literally: "LDR" and the leader, then

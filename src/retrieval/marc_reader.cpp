@@ -492,10 +492,6 @@ std::unique_ptr<my_record> ReadIso2709(std::string_view text, const MarcReaderSt
   return read(text, state, message, true);
 }
 
-std::unique_ptr<my_record> ReadIso2709(std::string_view text, const MarcMessageHook& message) {
-  return read(text, marc_reader_state(), message, true);
-}
-
 void StoreMarcField(my_record& record, std::string_view tag, std::string_view text,
                     char delimiter, const MarcReaderState& state, const MarcMessageHook& message) {
   FieldConverter convert(*state.charset, text.size());
@@ -508,10 +504,6 @@ char RecordKindLetter(const my_record& record, const MarcReaderState& state) {
   if (!leader || leader->value.size() < 8) return state.defaultKind;
   if (leader->value[6] == 'z') return leader->value[7] == 'u' || leader->value[7] == 'x' ? 'C' : 'A';
   return state.defaultKind;
-}
-
-char RecordKindLetter(const my_record& record) {
-  return RecordKindLetter(record, marc_reader_state());
 }
 
 std::vector<std::string_view> SplitMarcFile(std::string_view data) {

@@ -32,9 +32,6 @@ constexpr int kMarcMaxOccurrences = 200;
 std::unique_ptr<session::my_record> ReadIso2709(std::string_view text,
                                                 const MarcReaderState& state,
                                                 const MarcMessageHook& message = {});
-// The same through the program-wide state.
-std::unique_ptr<session::my_record> ReadIso2709(std::string_view text,
-                                                const MarcMessageHook& message = {});
 
 // Stores one field text (its leading terminator included, its own terminator left out) under
 // its tag, numbering it after the occurrences of the tag already in the record.
@@ -45,7 +42,6 @@ void StoreMarcField(session::my_record& record, std::string_view tag, std::strin
 // "C" or "A" for an authority leader (leader/06 "z"; "C" when leader/07 is "u" or "x"), else the
 // state's default kind letter (also for a leader shorter than 8 characters or none).
 char RecordKindLetter(const session::my_record& record, const MarcReaderState& state);
-char RecordKindLetter(const session::my_record& record);
 
 // Cuts a file of records into record texts after every record terminator (which stays with its
 // piece). CR, LF and NUL bytes at the start of a piece are dropped; a piece that is then empty or

@@ -1,9 +1,8 @@
 #pragma once
-// The MARC reader's program-wide state: how every exchange record read from a Z39.50 target or a
-// file is turned into field values. The Z39.50 windows set it; the reader only reads it.
+// The MARC reader's state: how an exchange record read from a Z39.50 target or a file is turned
+// into field values. Each Z39.50 window owns one and sets it; the reader only reads it.
 #include <array>
 
-#include "platform/scoped_slot.h"
 #include "session/coder.h"
 
 namespace forms {
@@ -24,21 +23,12 @@ struct MarcReaderState {
   // never used); none where empty. The chosen display format owns the programs.
   std::array<const forms::script_program*, 256> displayPrograms{};
 
-  // The state at program start: ala_win, 1XX under "100", kind "U", no display programs.
+  // A fresh state: ala_win, 1XX under "100", kind "U", no display programs.
   MarcReaderState();
   // The display program of a kind letter, or nullptr.
   const forms::script_program* displayProgram(char kind) const {
     return displayPrograms[(unsigned char)kind];
   }
-};
-
-// The one instance of the program, made on first use.
-MarcReaderState& marc_reader_state();
-
-// The state at program start in place while it lives, the one before it back at its end.
-class ScopedMarcReaderState : public platform::ScopedSlot<MarcReaderState> {
- public:
-  ScopedMarcReaderState();
 };
 
 // The one-to-one converter ("1-1" presentation): bytes pass unchanged.

@@ -14,9 +14,9 @@ namespace retrieval {
 
 class Z3950ListSource : public forms::LMserwer {
  public:
-  // The client (not owned) must outlive the source. Records are displayed through the reader's
-  // program-wide state unless another setup is given.
-  explicit Z3950ListSource(Z3950Client& client, MarcDisplaySetup display = ProgramMarcDisplay());
+  // The client (not owned) must outlive the source. Records are displayed through the setup (the
+  // window's reader state in the program).
+  Z3950ListSource(Z3950Client& client, MarcDisplaySetup display);
 
   std::string first() override { return client_.FirstKey(); }
   std::string last() override { return client_.LastKey(); }

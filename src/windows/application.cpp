@@ -51,8 +51,7 @@ Application::Application() : previous_(g_application), state_(SystemPrinter) {
   retrieval::win_to_ala();
   state_.SetWhenCurrent([this](Catalogue& catalogue) { catalogueMadeCurrent(catalogue); });
   // So do the scripts of the server's parameter forms (a picker behind a form's lookup button).
-  if (!previous_)
-    forms::set_external_command_hook([this](const std::string& command) { return OknoEdycji().host_command(command); });
+  state_.HostCommands() = [this](const std::string& command) { return OknoEdycji().host_command(command); };
   // The windows that keep settings sections of their own read and write them through the
   // registry; each is made when its sections are read.
   using settings_sections::Owner;
@@ -81,8 +80,6 @@ Application::Application() : previous_(g_application), state_(SystemPrinter) {
 
 Application::~Application() {
   state_.CloseCatalogue();
-  // An application object made inside another's lifetime leaves the older one its commands.
-  if (!previous_) forms::set_external_command_hook({});
   if (g_application == this) g_application = previous_;
 }
 
@@ -153,7 +150,8 @@ TSmallBrowser& Application::SmallBrowser() {
 TOknoListyZamowien& Application::OknoListyZamowien() { return madeOnFirstUse(ordersPicker_); }
 TOknoNoweKryteria& Application::OknoNoweKryteria() {
   if (!basicQuery_)
-    basicQuery_ = std::make_unique<TOknoNoweKryteria>(state_.Settings(), OknoFiltrow(), khw_editor_calls(*this));
+    basicQuery_ = std::make_unique<TOknoNoweKryteria>(state_.Settings(), OknoFiltrow(), khw_editor_calls(*this),
+                                                      state_.HostCommands());
   return *basicQuery_;
 }
 TOknoZlozone& Application::OknoZlozone() {
@@ -161,7 +159,7 @@ TOknoZlozone& Application::OknoZlozone() {
   return *compoundQuery_;
 }
 TOknoElementarne& Application::OknoElementarne() {
-  if (!elementaryQuery_) elementaryQuery_ = std::make_unique<TOknoElementarne>(state_.Settings());
+  if (!elementaryQuery_) elementaryQuery_ = std::make_unique<TOknoElementarne>(state_.Settings(), state_.HostCommands());
   return *elementaryQuery_;
 }
 TOknoFiltrow& Application::OknoFiltrow() { return madeOnFirstUse(filters_); }

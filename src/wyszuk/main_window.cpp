@@ -152,7 +152,7 @@ TForm1::TForm1(windows::RunWindows& run, const std::string& settingsFile, const 
   });
   // The client speaks on the worker of the wait window too: its messages come once it has ended.
   client_->setMessageSink(session::OnWindowThread(trace));
-  resultSource_ = std::make_unique<retrieval::Z3950ListSource>(*client_);
+  resultSource_ = std::make_unique<retrieval::Z3950ListSource>(*client_, retrieval::ReaderMarcDisplay(marcState_));
   resultSource_->setMessageSink(trace);
   // Records the list shows are fetched behind the wait window, so the window thread never waits
   // on the target.
@@ -169,10 +169,6 @@ TForm1::~TForm1() {
     closeDestination();
   }
   ZwolnijWyniki();
-  // The display programs go with the window.
-  retrieval::MarcReaderState& state = retrieval::marc_reader_state();
-  for (std::size_t c = 0; c < programs_.size(); ++c)
-    if (programs_[c] && state.displayPrograms[c] == programs_[c].get()) state.displayPrograms[c] = nullptr;
 }
 
 void TForm1::buildMenus() {
@@ -418,7 +414,7 @@ void TForm1::ZrodloClick(int position) {
   // The count belongs to the hits that went.
   Edit3->clear();
   source_ = &z;
-  retrieval::marc_reader_state().defaultKind = z.defaultKind;
+  marcState_.defaultKind = z.defaultKind;
   // A choice index outside its group leaves the group as it is.
   if (QAbstractButton* b = RadioGroup1->button(z.v)) b->setChecked(true);
   if (QAbstractButton* b = RadioGroup2->button(z.q)) b->setChecked(true);
@@ -426,7 +422,7 @@ void TForm1::ZrodloClick(int position) {
 }
 
 void TForm1::RadioGroup1Click() {
-  retrieval::marc_reader_state().charset = &PresentationConverter(RadioGroup1->checkedId());
+  marcState_.charset = &PresentationConverter(RadioGroup1->checkedId());
   if (results_) results_->ShowAt(client_->FirstKey());
 }
 
@@ -590,8 +586,7 @@ void TForm1::KompilujFormaty(const std::array<std::string, 256>& files) {
       trace("Błąd kompilacji pliku \""_cp + name + "\"");
     }
   }
-  retrieval::MarcReaderState& state = retrieval::marc_reader_state();
-  for (std::size_t c = 1; c < fresh.size(); ++c) state.displayPrograms[c] = fresh[c].get();
+  for (std::size_t c = 1; c < fresh.size(); ++c) marcState_.displayPrograms[c] = fresh[c].get();
   if (results_) results_->Redraw();
   if (destBrowser_) destBrowser_->Redraw();
   // The old programs go only now that nothing draws with them.
@@ -685,7 +680,7 @@ void TForm1::WynikClick(int position) {
         run_.OknoEdycji().load_forms(
             *catalogue, run_.State().Settings().workingFolder,
             [this](const std::string& oldKey, const std::string& newId) { PoZapisie(oldKey, newId); });
-        retrieval::marc_reader_state().keep1xx = !s.Client().ServerInfo("format").empty();
+        marcState_.keep1xx = !s.Client().ServerInfo("format").empty();
         KonwertujButton->setEnabled(MoznaKonwertowac());
         PobierzButton->setEnabled(MoznaPobrac());
       }
@@ -796,9 +791,10 @@ void TForm1::PobierzButtonClick() {
   if (!PobierzButton->isEnabled()) return;
   const std::string text = WybranyRekord();
   if (text.empty()) return;
-  const std::unique_ptr<session::my_record> record = retrieval::ReadIso2709(text);
+  const std::unique_ptr<session::my_record> record = retrieval::ReadIso2709(text, marcState_);
   // A kind the destination has no form for opens nothing.
-  run_.OknoEdycji().new_record_of_form(std::string(1, retrieval::RecordKindLetter(*record)), record.get());
+  run_.OknoEdycji().new_record_of_form(std::string(1, retrieval::RecordKindLetter(*record, marcState_)),
+                                       record.get());
 }
 
 void TForm1::KonwertujButtonClick() {
@@ -809,7 +805,7 @@ void TForm1::KonwertujButtonClick() {
   const std::string text = WybranyRekord();
   if (text.empty()) return;
   retrieval::RecordList input, output;
-  input.push_back(retrieval::ReadIso2709(text));
+  input.push_back(retrieval::ReadIso2709(text, marcState_));
   // The library's messages, and a missing translate, go to the plain message dialog.
   if (!retrieval::Translate(*converter, input, output, trace)) return;
   input.clear();

@@ -18,6 +18,7 @@
 #include "session/coder.h"
 #include "session/lm_socket.h"
 #include "catalogue/catalogue.h"
+#include "retrieval/marc_state.h"
 #include "retrieval/z3950_socket.h"
 #include "windows/queries/z3950_form.h"
 #include "wyszuk/transfer_chain.h"
@@ -125,6 +126,9 @@ class TForm1 : public QMainWindow {
   void IdzDo(const std::string& identifier);
 
   const WyszukSettings& settings() const { return settings_; }
+  // How this window reads the source's records: its presentation, 1XX rule, default kind and
+  // display programs.
+  const retrieval::MarcReaderState& marcState() const { return marcState_; }
   // The source chosen, or null.
   const ZrodloDef* source() const { return source_; }
   const std::string& destinationCaption() const { return destinationCaption_; }
@@ -216,6 +220,8 @@ class TForm1 : public QMainWindow {
   const ZrodloDef* source_ = nullptr;
   std::string sourceCaption_;
   std::string destinationCaption_;
+  // The reader's state of this window alone; the hits are read and shown through it.
+  retrieval::MarcReaderState marcState_;
   std::unique_ptr<retrieval::Z3950Client> client_;
   std::unique_ptr<retrieval::Z3950ListSource> resultSource_;
   std::unique_ptr<forms::LMBrowser> results_;

@@ -79,7 +79,8 @@ TEST_F(QueryRunTest, AQueryTellsItsFeedbackWhatTheUserSees) {
   rerun_last_query(feedback, current());
   EXPECT_EQ(feedback.calls, (std::vector<std::string>{"wait Trwa wyszukiwanie", "E Błąd składni zapytania"_cp,
                                                       "wait Trwa wyszukiwanie", info("2"), "busy",
-                                                      "wait Trwa wyszukiwanie", info("2"), "idle"}));
+                                                      "wait Trwa wyszukiwanie", info("2"), "idle",
+                                                      "show " + History().numbers.back()}));
 }
 
 TEST_F(QueryRunTest, RunQueryWithoutAReplyOrWithAnOddOneAnswersNothing) {

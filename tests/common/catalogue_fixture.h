@@ -19,7 +19,7 @@ namespace zuva_test {
 
 // Records each call as the user would see it: "wait text" for the wait window (the work runs at
 // once, on the caller's thread), "busy" and "idle" for the hourglass, "E text" and "I text" for
-// the error and information boxes; and the result sets shown, while it lives.
+// the error and information boxes, "show N" for a result set shown (kept in shown too).
 class RecordingFeedback : public windows::QueryFeedback {
  public:
   void Busy(bool on) override { calls.push_back(on ? "busy" : "idle"); }
@@ -29,6 +29,10 @@ class RecordingFeedback : public windows::QueryFeedback {
   }
   void ShowError(const std::string& text) override { calls.push_back("E " + text); }
   void ShowInfo(const std::string& text) override { calls.push_back("I " + text); }
+  void ShowResult(std::int32_t n) override {
+    calls.push_back("show " + std::to_string(n));
+    shown.push_back(n);
+  }
 
   // The boxes alone, in their order.
   std::vector<std::string> boxes() const {
@@ -40,9 +44,6 @@ class RecordingFeedback : public windows::QueryFeedback {
 
   std::vector<std::string> calls;
   std::vector<std::int32_t> shown;
-
- private:
-  windows::ScopedResultViewer viewer_{[this](std::int32_t n) { shown.push_back(n); }};
 };
 
 // The server (extraArgs as TestServer takes them) and a catalogue whose session opened on it with

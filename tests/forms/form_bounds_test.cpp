@@ -60,7 +60,7 @@ TEST(FormEvents, ChangeActionRefreshingItsOwnFieldRunsOnce) {
   // The callback refreshes fields on the root it is given as user data.
   static my_editor* live = nullptr;
   auto callback = [](void*, unsigned char action, session::my_record* r, const std::string& name) {
-    return server_form_callback(nullptr)(live, action, r, name);
+    return server_form_callback(nullptr, {})(live, action, r, name);
   };
   auto root = std::make_unique<my_editor>(&window, &record, callback, nullptr);
   live = root.get();

@@ -79,10 +79,10 @@ const std::string kScript =
 
 TEST_F(ServerForms, ScriptRunsOnTheFormsEventsAndTheResultReplacesTheParameters) {
   std::vector<std::string> commands;
-  const ScopedExternalCommandHook external([&](const std::string& command) {
+  const ScriptExternalHook external = [&](const std::string& command) {
     commands.push_back(command);
     return std::string("z hooka|1");
-  });
+  };
   struct During {
     std::string text, c1;
     std::vector<std::pair<std::string, std::string>> errors;
@@ -97,7 +97,7 @@ TEST_F(ServerForms, ScriptRunsOnTheFormsEventsAndTheResultReplacesTheParameters)
     clickExecute(w);
   });
   std::string params = "A|1|";
-  ASSERT_TRUE(run_server_form("Parametry", folder, "BEGIN\rFIELD 'B'\rEND", params, kScript, nullptr));
+  ASSERT_TRUE(run_server_form("Parametry", folder, "BEGIN\rFIELD 'B'\rEND", params, kScript, nullptr, external));
 
   // Both texts went to their files, CR pieces as lines and the last piece without a line end.
   EXPECT_EQ(compiled, std::vector<std::string>{"BEGIN\r\nFIELD 'B'\r\nEND"});
@@ -121,17 +121,24 @@ TEST_F(ServerForms, TheScriptLooksUpInTheSessionItsWindowGaveForTheRunOnly) {
     clickExecute(w);
   });
   std::string params;
-  ASSERT_TRUE(run_server_form("P", folder, "F", params, "[SHOW T]\rBEGIN PRINT(CFG('wersja')) END\r", &catalogue));
+  ASSERT_TRUE(run_server_form("P", folder, "F", params, "[SHOW T]\rBEGIN PRINT(CFG('wersja')) END\r", &catalogue, {}));
   EXPECT_EQ(text, "2010.01.01");
   // A callback given no session: the script has none to ask.
   session::my_record record;
-  EXPECT_EQ(server_form_callback(nullptr)(nullptr, form_action::created, &record, "T"), StringList{""});
+  EXPECT_EQ(server_form_callback(nullptr, {})(nullptr, form_action::created, &record, "T"), StringList{""});
 }
 
 TEST_F(ServerForms, WithoutAScriptTheFormRunsWithoutCallbackAndKeepsTheActions) {
-  zuva_test::whenModalShown([](QWidget* w) { clickExecute(w); });
+  // Given no commands, the script's EXTERNAL answers "".
+  std::string external = "?";
+  zuva_test::whenModalShown([&](QWidget* w) {
+    edit(w, "B")->setText("nowa");
+    external = platform::fromQt(edit(w, "C.1")->text());
+    clickExecute(w);
+  });
   std::string params;
-  ASSERT_TRUE(run_server_form("P", folder, "F", params, kScript, nullptr));
+  ASSERT_TRUE(run_server_form("P", folder, "F", params, kScript, nullptr, {}));
+  EXPECT_EQ(external, "");
   ASSERT_EQ(server_form_actions().size(), 2u);
   const auto* first = server_form_actions().front().get();
 
@@ -143,7 +150,7 @@ TEST_F(ServerForms, WithoutAScriptTheFormRunsWithoutCallbackAndKeepsTheActions) 
     clickExecute(w);
   });
   params = "X|9|";
-  ASSERT_TRUE(run_server_form("P", folder, "G", params, "", nullptr));
+  ASSERT_TRUE(run_server_form("P", folder, "G", params, "", nullptr, {}));
   EXPECT_EQ(text, "");
   EXPECT_EQ(c1, "");
   EXPECT_EQ(params, "X|9|B|nowa|");
@@ -152,11 +159,9 @@ TEST_F(ServerForms, WithoutAScriptTheFormRunsWithoutCallbackAndKeepsTheActions) 
 
   // Cancelled: false and the parameters stay.
   zuva_test::whenModalShown([](QWidget* w) { w->close(); });
-  EXPECT_FALSE(run_server_form("P", folder, "G", params, "", nullptr));
+  EXPECT_FALSE(run_server_form("P", folder, "G", params, "", nullptr, {}));
   EXPECT_EQ(params, "X|9|B|nowa|");
 
-  // Without a hook the editor's commands answer nothing.
-  EXPECT_EQ(external_command_hook()("Ktekst"), "");
 }
 
 TEST_F(ServerForms, FilteredRunGivesTheFormsPairsAndKeepsTheWholeResult) {
@@ -165,7 +170,7 @@ TEST_F(ServerForms, FilteredRunGivesTheFormsPairsAndKeepsTheWholeResult) {
     clickExecute(w);
   });
   std::string result, params = "A|1|B|0|";
-  run_server_form_filtered("P", folder, "F", result, params, "", nullptr);
+  run_server_form_filtered("P", folder, "F", result, params, "", nullptr, {});
   EXPECT_EQ(result, "B|b|");
   EXPECT_EQ(params, "A|1|B|b|");
 }
@@ -173,7 +178,7 @@ TEST_F(ServerForms, FilteredRunGivesTheFormsPairsAndKeepsTheWholeResult) {
 TEST_F(ServerForms, AFolderThatCannotBeWrittenStopsTheRunWithAMessage) {
   const std::string missing = folder + "brak/";
   std::string params = "A|1|";
-  EXPECT_FALSE(run_server_form("P", missing, "F", params, "", nullptr));
+  EXPECT_FALSE(run_server_form("P", missing, "F", params, "", nullptr, {}));
   EXPECT_EQ(params, "A|1|");
   EXPECT_EQ(boxes, std::vector<std::string>{"Błąd zapisu pliku \""_cp + missing + "epr.tmp\""});
   EXPECT_TRUE(compiled.empty());
@@ -196,7 +201,7 @@ TEST_F(ServerForms, ThousandsOfFaultsAreOneBoxForTheActionsAndOneForTheDescripti
     static_cast<QDialog*>(w)->reject();
   });
   std::string params;
-  run_server_form("P", folder, form, params, script, nullptr);
+  run_server_form("P", folder, form, params, script, nullptr, {});
   EXPECT_TRUE(shown);
   ASSERT_EQ(boxes.size(), 1u);
   ASSERT_EQ(plain.size(), 1u);

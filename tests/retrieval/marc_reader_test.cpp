@@ -386,23 +386,12 @@ TEST(MarcReader, AlaAndUtf8FilesGiveTheSameFields) {
             (Lines{"001Z.1.1.1.1=a0001", "100R.1.1.1.1=150", "100Z.1.1.1.1=^aŹródła historyczne"_cp}));
 }
 
-TEST(MarcReader, ProgramWideStateStartsAsTheProgramStarts) {
+TEST(MarcReader, AFreshStateReadsAlaWith1xxUnder100AndKindU) {
   const MarcReaderState fresh;
   EXPECT_EQ(fresh.charset, &ala_to_win());
   EXPECT_FALSE(fresh.keep1xx);
   EXPECT_EQ(fresh.defaultKind, 'U');
   for (const forms::script_program* p : fresh.displayPrograms) EXPECT_EQ(p, nullptr);
-
-  // The reader without a state of its own reads through the program's.
-  std::unique_ptr<session::my_record> r;
-  {
-    const ScopedMarcReaderState program;
-    marc_reader_state().charset = &session::utf_to_win();
-    marc_reader_state().defaultKind = 'K';
-    r = ReadIso2709(marcRecord({{"245", "10\x1F" "a\xC5\x82"}}));
-  }
-  EXPECT_EQ(r->GetValue("245Z.1.1.1.1"), "^ał"_cp);
-  EXPECT_EQ(r->identifier, "K");
 }
 
 TEST(MarcFile, CutsAfterEveryRecordTerminator) {

@@ -124,10 +124,9 @@ TEST_F(ZtestTarget, TheBrowserPresentsRecordsInWindowsAndShowsThemThroughTheDisp
   auto program = compileDisplay(
       "BEGIN PRINT('Rodzaj ' + REKORD) GRUPA('003Z') PRINT('Źródło: ' + POLE) BACK END"_cp);
   // The display program of kind U, chosen as a display format would.
-  const ScopedMarcReaderState restore;
-  MarcReaderState& state = marc_reader_state();
+  MarcReaderState state;
   state.displayPrograms['U'] = program.get();
-  Z3950ListSource source(client);
+  Z3950ListSource source(client, ReaderMarcDisplay(state));
   source.setMessageSink([this](const std::string& m) { messages.push_back(m); });
   EXPECT_EQ(source.first(), "1");
   EXPECT_EQ(source.last(), "30");
@@ -159,12 +158,12 @@ TEST_F(ZtestTarget, TheBrowserPresentsRecordsInWindowsAndShowsThemThroughTheDisp
   EXPECT_FALSE(client.fetched(18));
   EXPECT_FALSE(client.fetched(22));
   // The target repeats its records every 24 positions: each is stored where it belongs.
-  auto number = [&](int k) { return ReadIso2709(client.record(k))->GetValue("001Z.1.1.1.1"); };
+  auto number = [&](int k) { return ReadIso2709(client.record(k), state)->GetValue("001Z.1.1.1.1"); };
   EXPECT_FALSE(number(1).empty());
   EXPECT_EQ(number(25), number(1));
   EXPECT_NE(number(2), number(1));
   // The target stores field 010's data after all the others: every field is read at its place.
-  const auto first = ReadIso2709(client.record(1));
+  const auto first = ReadIso2709(client.record(1), state);
   EXPECT_EQ(first->GetValue("010Z.1.1.1.1"), "^a" + first->GetValue("001Z.1.1.1.1"));
   EXPECT_EQ(first->GetValue("245Z.1.1.1.1"), "^aHow to program a computer");
   EXPECT_TRUE(messages.empty());

@@ -8,7 +8,6 @@
 
 #include "common/test_support.h"
 #include "retrieval/ala_coder.h"
-#include "retrieval/marc_state.h"
 #include "retrieval/marc_test_support.h"
 
 using namespace retrieval;
@@ -79,11 +78,6 @@ TEST(ZmarcTool, OptionsSetTheReaderState) {
   EXPECT_EQ(r.out.find("100R"), std::string::npos);
   EXPECT_NE(r.out.find("\n150Z.1.1.1.1=^aŹródła historyczne\n"), std::string::npos);
   EXPECT_NE(r.out.find("\nkind=A\n"), std::string::npos);
-
-  // The program's own state is as it was.
-  EXPECT_EQ(marc_reader_state().charset, &ala_to_win());
-  EXPECT_FALSE(marc_reader_state().keep1xx);
-  EXPECT_EQ(marc_reader_state().defaultKind, 'U');
 }
 
 TEST(ZmarcTool, MessagesGoToStandardErrorAndEmptyRecordsStillPrint) {

@@ -52,7 +52,7 @@ TEST(Catalogue, ClosingWhileTheLinksWindowAndTheEditorHoldItLeavesNoneHoldingIt)
   WindowQueryFeedback feedback;
   add_to_history(catalogue, "lem", run_query(feedback, catalogue, "\"Autor\" POCZĄTEK \"lem\""_cp));
 
-  App()->OknoPowiazan().ShowLinks(*App()->Session(), App()->CurrentCatalogue(), files->DisplayToRecordNumber("A1"), "struktura");
+  App()->OknoPowiazan().ShowLinks(*App()->CurrentCatalogue(), files->DisplayToRecordNumber("A1"), "struktura");
   TOknoPowiazan& links = App()->OknoPowiazan();
   ASSERT_TRUE(links.isVisible());
   ASSERT_EQ(links.Logic().Session(), files);

@@ -669,7 +669,7 @@ TEST(LinksWindow, ShowsTheTreeAndFollowsTheAccessState) {
   Application& app = fx.app;
   session::zuva_files& files = *app.OpenCatalogue("127.0.0.1", fx.server.port(), zuva_test::serverWaits()).Files();
   files.SetPresentationFormat(3);
-  App()->OknoPowiazan().ShowLinks(*App()->Session(), App()->CurrentCatalogue(), fx.rn("A4"), "struktura");
+  App()->OknoPowiazan().ShowLinks(*App()->CurrentCatalogue(), fx.rn("A4"), "struktura");
   ASSERT_TRUE(w.isVisible());
   EXPECT_EQ(w.windowTitle(), "Struktura");
   EXPECT_EQ(w.Edit1->text(), "A4");
@@ -731,7 +731,7 @@ TEST(LinksWindow, TheFirstShowingIsLaidOutAtItsWidthWithTheTreesPictures) {
   Application& app = fx.app;
   session::zuva_files& files = *app.OpenCatalogue("127.0.0.1", fx.server.port(), zuva_test::serverWaits()).Files();
   files.SetPresentationFormat(3);
-  App()->OknoPowiazan().ShowLinks(*App()->Session(), App()->CurrentCatalogue(), fx.rn("A1"), "struktura");
+  App()->OknoPowiazan().ShowLinks(*App()->CurrentCatalogue(), fx.rn("A1"), "struktura");
   ASSERT_TRUE(w.isVisible());
   // Rows of the view: the tops of its text pieces.
   auto rows = [&w] {

@@ -31,6 +31,8 @@
 #include "common/z3950_target.h"
 #include "windows/import/kdz_window.h"
 #include "forms/param_dialog.h"
+#include "windows/queries/compound_query.h"
+#include "windows/queries/filter_window.h"
 #include "windows/queries/z3950_window.h"
 #include "platform/message_dialog.h"
 #include "session/collection.h"
@@ -40,9 +42,11 @@
 #include "session/zuva_files.h"
 #include "common/startup_test_util.h"
 #include "windows/main/login_dialog.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/settings_loader.h"
 #include "windows/tabs/tab_layer.h"
 #include "forms/lm_browser.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -534,6 +538,55 @@ TEST_F(MainWindowTest, SearchOpenChangeSaveAndEveryTabFollows) {
   App()->OknoEdycji().end_edit_session();
 }
 
+// A query run from the menus shows its result set in this window's "Kolekcja zdalna" tab: an
+// elementary question, the compound query, and the last query run again after a filter change.
+TEST_F(MainWindowTest, TheMenusQueriesShowTheirResultSetInTheRemoteTab) {
+  ASSERT_TRUE(server.started());
+  start(catalogue(1, server.port(), "anna"));
+  Zakladki& tabs = window->Tabs();
+  ASSERT_FALSE(tabs.Sheets().empty());
+  my_sheet* first = tabs.Sheets().front();
+  const QueryHistory& history = App()->CurrentCatalogue()->History();
+  // The remote tab is current and shows the newest result set of the history.
+  auto expectShown = [&](const std::string& where) {
+    SCOPED_TRACE(where);
+    ASSERT_FALSE(history.numbers.empty());
+    ASSERT_NE(tabs.CurrentSheet(), nullptr);
+    EXPECT_EQ(tabs.CurrentSheet()->caption(), "Kolekcja zdalna");
+    EXPECT_EQ(window->Session()->RemoteCollection(), std::stoi(history.numbers.back()));
+    window->PageControl1->setCurrentWidget(first);
+  };
+
+  // "Nowości" asks nothing: it runs at once.
+  QAction* nowosci = nullptr;
+  for (QAction* a : window->ElementarneMenu->actions())
+    if (a->text() == QString::fromUtf8("Nowości")) nowosci = a;
+  ASSERT_NE(nowosci, nullptr);
+  nowosci->trigger();
+  expectShown("Nowości");
+  EXPECT_EQ(history.numbers.size(), 1u);
+
+  zuva_test::whenShown<TOknoZlozone>([](TOknoZlozone& d) {
+    d.Edit1->setText(platform::toQt("\"Autor\" POCZĄTEK \"prus\""_cp));
+    d.Button1->click();
+  });
+  window->Zoone1->trigger();
+  expectShown("Złożone");
+  EXPECT_EQ(history.numbers.size(), 2u);
+
+  const std::string before = history.numbers.back();
+  zuva_test::whenShown<TOknoFiltrow>([](TOknoFiltrow& d) {
+    ASSERT_FALSE(d.Boxes().empty());
+    d.Boxes().front()->setChecked(true);
+    d.Button1->click();
+  });
+  window->Filtr1->trigger();
+  expectShown("Filtry");
+  EXPECT_EQ(history.numbers.size(), 2u);
+  EXPECT_NE(history.numbers.back(), before);  // the last query ran again in its place
+  EXPECT_TRUE(plain.empty()) << (plain.empty() ? "" : plain.front());
+}
+
 // "Idź do" sends what was typed: "A1" with "A12" in the history asks for A1, not A12.
 TEST_F(MainWindowTest, IdzDoGoesToTheIdentifierTypedNotOneFromTheHistory) {
   ASSERT_TRUE(server.started());
@@ -649,7 +702,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramWithTheLinksWindowOpen)
   start(catalogue(1, server.port(), "anna"));
   session::zuva_files* s = window->Session();
   ASSERT_NE(s, nullptr);
-  App()->OknoPowiazan().ShowLinks(*App()->Session(), App()->CurrentCatalogue(), s->DisplayToRecordNumber("A1"), "struktura");
+  App()->OknoPowiazan().ShowLinks(*App()->CurrentCatalogue(), s->DisplayToRecordNumber("A1"), "struktura");
   TOknoPowiazan& links = App()->OknoPowiazan();
   ASSERT_TRUE(links.isVisible());
 

@@ -99,8 +99,7 @@ class QueriesTest : public ::testing::Test {
     boxes.push_back((kind == session::MessageKind::Error ? "E " : "I ") + t);
     return session::ID_OK;
   }};
-  ScopedResultViewer viewer{[this](std::int32_t n) { shown.push_back(n); }};
-  WindowQueryFeedback feedback;
+  WindowQueryFeedback feedback{[this](std::int32_t n) { shown.push_back(n); }};
   QTemporaryDir tmp;
   std::unique_ptr<TestServer> server;
   std::unique_ptr<Application> app;
@@ -217,7 +216,7 @@ TEST_F(QueriesTest, CompositeWindowCombinesHistoryLinesAndRuns) {
     emit d.ComboBox1->activated(0);
     d.Button1->click();
   });
-  App()->OknoZlozone().run(current());
+  App()->OknoZlozone().run(current(), feedback);
   const std::string sa = std::to_string(a), sb = std::to_string(b);
   EXPECT_EQ(seen, (std::vector<std::string>{"", "2 " + sb + ". \"Tytuł\" POCZĄTEK \"s\""_cp, "1 4 3 bez sortowania",
                                             sa, "(" + sa + ")+" + sb}));
@@ -292,7 +291,7 @@ TEST_F(QueriesTest, ElementaryWindowResetsOnShowingAndClosesOnSuccess) {
     seen.push_back(text(d.Memo2->toPlainText()));
     d.Button1->click();
   });
-  App()->OknoElementarne().question(current(), autor.nam);
+  App()->OknoElementarne().question(current(), autor.nam, feedback);
   const std::string first = " POCZĄTEK \"lem\"  I  POCZĄTEK \"mro\""_cp;
   const std::string second = "(" + first + ")  OPRÓCZ  RÓWNY \"Lem, Stanisław\""_cp;
   EXPECT_EQ(seen, (std::vector<std::string>{"Szukaj wg \"Autor\"", "|", "1", "|" + first, second}));
@@ -307,7 +306,7 @@ TEST_F(QueriesTest, SpecialQuestionWithoutAFormAlwaysSendsTheEmptySort) {
   session::zuva_criterium nowe;
   nowe.nam = "Nowości"_cp;
   nowe.typ = "NOWE";
-  App()->OknoElementarne().SpecialQuestion(current(), nowe);
+  App()->OknoElementarne().SpecialQuestion(current(), nowe, feedback);
   EXPECT_EQ(queries(*server), std::vector<std::string>{"SORTUJ \"\" \"Nowości\""_cp});
   ASSERT_EQ(History().lines.size(), 1u);
   EXPECT_EQ(History().lines[0], History().numbers[0] + ". \"Nowości\""_cp);
@@ -346,7 +345,7 @@ TEST_F(QueriesTest, SpecialQuestionWithAFormSendsTheFilledValues) {
       },
       [&](forms::TOknoParametrow& d) { d.reject(); },
   });
-  App()->OknoElementarne().SpecialQuestion(current(), nowe);
+  App()->OknoElementarne().SpecialQuestion(current(), nowe, feedback);
   EXPECT_EQ(values, "od|1999|");
   EXPECT_EQ(sortShown, 2);
   EXPECT_EQ(Settings().querySort, 1);
@@ -359,13 +358,13 @@ TEST_F(QueriesTest, SpecialQuestionWithAFormSendsTheFilledValues) {
   EXPECT_EQ(shown.size(), 1u);
 
   // Every value left empty: the query still runs with an empty quoted value.
-  App()->OknoElementarne().SpecialQuestion(current(), nowe);
+  App()->OknoElementarne().SpecialQuestion(current(), nowe, feedback);
   EXPECT_EQ(queries(*server).back(), "SORTUJ \"Tytuł\" \"Nowości\" \"\""_cp);
   EXPECT_EQ(History().lines.back(), History().numbers.back() + ". \"Nowości\""_cp);
   EXPECT_EQ(Settings().specialCriteria, "");
 
   // Cancelled: nothing is sent.
-  App()->OknoElementarne().SpecialQuestion(current(), nowe);
+  App()->OknoElementarne().SpecialQuestion(current(), nowe, feedback);
   EXPECT_EQ(answers.shown(), 3u);
   EXPECT_EQ(queries(*server).size(), 2u);
 }
@@ -462,18 +461,17 @@ TEST_F(QueriesTest, TheTabLayerShowsResultsAndReleasesThemAtDisconnect) {
     Zakladki tabs(parts, *app);
     ASSERT_TRUE(tabs.PolaczZKatalogiem("127.0.0.1", server->port(), zuva_test::serverWaits()));
     session::zuva_files& s = *tabs.Session();
-    ASSERT_TRUE(RunCompositeQuery(feedback, *tabs.CurrentCatalogue(), kLem, 0));
+    // A query run with the feedback of these tabs shows its result set in their remote tab.
+    WindowQueryFeedback tabsFeedback(tabs);
+    ASSERT_TRUE(RunCompositeQuery(tabsFeedback, *tabs.CurrentCatalogue(), kLem, 0));
     const std::int32_t n = std::stoi(History().numbers[0]);
     EXPECT_EQ(s.RemoteCollection(), n);
     ASSERT_NE(tabs.CurrentSheet(), nullptr);
     EXPECT_EQ(tabs.CurrentSheet()->caption(), "Kolekcja zdalna");
-    EXPECT_TRUE(shown.empty());  // the tab layer took the viewer over
+    EXPECT_TRUE(shown.empty());  // nothing went through another feedback
 
     tabs.RozlaczKatalog();
     EXPECT_EQ(releases(*server), std::vector<std::string>{std::to_string(n)});
     EXPECT_EQ(app->CurrentCatalogue(), nullptr);  // the history went with its catalogue
   }
-  // Gone with its owner: nothing shows any more.
-  show_result(5);
-  EXPECT_TRUE(shown.empty());
 }

@@ -278,10 +278,10 @@ TEST(ReportRunner, AFileReportProposesAPlainNameFromItsFirstPattern) {
   r.opt = "Arkusz|*.xls";
   EXPECT_EQ(PlikWynikowy(app.State(), r), "");
   std::vector<std::string> asked;
-  const ScopedReportSaveDialog dialog([&](const std::string& name, const std::string& mask) {
+  app.State().SaveDialogForReports() = [&](const std::string& name, const std::string& mask) {
     asked = {name, mask};
     return std::string("/tmp/x.xls");
-  });
+  };
   EXPECT_EQ(PlikWynikowy(app.State(), r), "/tmp/x.xls");
   EXPECT_EQ(asked, (std::vector<std::string>{"raport.xls", "Arkusz|*.xls"}));
 }

@@ -2,6 +2,7 @@
 // their check marks and pictures, and what every link command of a row does, seen through a tab
 // layer that records what it is asked to do.
 #include "windows/tabs/tab_sources.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/link_commands.h"
 #include "windows/common/server_picture.h"
 
@@ -87,8 +88,8 @@ class FakeHost : public TabsHost {
   void PokazKolekcjeZdalna(std::int32_t n) override { calls.push_back("remote " + std::to_string(n)); }
   Catalogue* CurrentCatalogue() const override { return nullptr; }  // no history kept here
   // The links window and the reader services are the application object's, as in the program.
-  void ShowLinks(session::zuva_files& files, const std::string& n, const std::string& kind) override {
-    if (Application* app = App()) app->OknoPowiazan().ShowLinks(files, nullptr, n, kind);
+  void ShowLinks(const std::string& n, const std::string& kind) override {
+    if (Application* app = App(); app && catalogue) app->OknoPowiazan().ShowLinks(*catalogue, n, kind);
   }
   bool ReaderAction(session::zuva_files& files, const std::string& command) override {
     return App() && App()->Readers().reader_action_dialog(files, command);
@@ -99,6 +100,7 @@ class FakeHost : public TabsHost {
 
   std::vector<std::string> calls;
   session::LMcollection* collection = nullptr;
+  Catalogue* catalogue = nullptr;  // the fixture's, over its session
 };
 
 std::string readFile(const std::string& path) { return zuva_test::readBytes(path); }
@@ -139,8 +141,10 @@ struct Fixture : zuva_test::MessageCapture<> {
     QDir().mkpath(dir.filePath("prog dir"));
     Settings().workingFolder = folder;
     Settings().programFolder = folder + "prog dir/";
-    files = std::make_unique<session::zuva_files>("127.0.0.1", server.port(), [](const std::string&) {}, true,
-                                                  zuva_test::serverWaits());
+    catalogue = std::make_unique<Catalogue>(std::make_unique<session::zuva_files>(
+        "127.0.0.1", server.port(), [](const std::string&) {}, true, zuva_test::serverWaits()));
+    files = catalogue->Files();
+    host.catalogue = catalogue.get();
     collection = session::LMcollection::Create(folder);
     local = std::make_unique<coll_serwer>(*files, *collection, host);
     host.collection = &local->Collection();
@@ -165,7 +169,8 @@ struct Fixture : zuva_test::MessageCapture<> {
   std::string folder = dir.path().toStdString() + "/";
   TestServer server;
   Application app;
-  std::unique_ptr<session::zuva_files> files;
+  std::unique_ptr<Catalogue> catalogue;
+  session::zuva_files* files = nullptr;  // the catalogue's
   FakeHost host;
   std::unique_ptr<session::LMcollection> collection;
   std::unique_ptr<coll_serwer> local;

@@ -20,6 +20,7 @@
 #include "forms/param_dialog.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
+#include "retrieval/ala_coder.h"
 #include "retrieval/ber.h"
 #include "session/message_boxes.h"
 #include "session/my_record.h"
@@ -57,6 +58,8 @@ class ScriptedHost : public Z3950ScanHost {
   std::string ChooseTerm(const std::string& items) const override {
     return App()->OknoListy().chooseFromList(items, std::string());
   }
+  // ALA, as a window starts.
+  const session::converter& PresentationCharset() const override { return retrieval::ala_to_win(); }
   zuva_test::Target& target;
   ZrodloZ3950 source;
 };

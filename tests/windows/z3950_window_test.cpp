@@ -128,7 +128,7 @@ TEST_F(Z3950WindowTest, SourceMenuCaptionAndTheQuestionWrittenBack) {
   EXPECT_FALSE(w.convertButton()->isEnabled());
   // No catalogue to take records: no Pobierz, and 1XX fields under "100".
   EXPECT_FALSE(w.fetchButton()->isEnabled());
-  EXPECT_FALSE(retrieval::marc_reader_state().keep1xx);
+  EXPECT_FALSE(w.marcState().keep1xx);
   EXPECT_TRUE(boxes.empty());
 
   top[0]->menu()->actions()[0]->trigger();

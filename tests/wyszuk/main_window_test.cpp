@@ -40,6 +40,7 @@
 #include "session/message_boxes.h"
 #include "windows/application.h"
 #include "windows/main/login_dialog.h"
+#include "windows/queries/z3950_window.h"
 #include "windows/editor/record_editor.h"
 #include "catalogue/index_source.h"
 #include "window_fixture.h"
@@ -127,7 +128,7 @@ TEST_F(WyszukWindowTest, StartsOnTheFirstDestinationLogsInAndWritesItsSettingsBa
   EXPECT_EQ(window->Edit2->text().toStdString(), "&Biblioteka");
   EXPECT_EQ(window->RadioGroup1->checkedId(), 2);
   EXPECT_EQ(window->RadioGroup2->checkedId(), 1);
-  EXPECT_EQ(retrieval::marc_reader_state().charset, &session::utf_to_win());
+  EXPECT_EQ(window->marcState().charset, &session::utf_to_win());
 
   EXPECT_FALSE(window->EditButtons->isHidden());
   EXPECT_EQ(texts(window->NowyMenu), (std::vector<std::string>{"Książka", "Artykuł"}));
@@ -136,7 +137,7 @@ TEST_F(WyszukWindowTest, StartsOnTheFirstDestinationLogsInAndWritesItsSettingsBa
   EXPECT_EQ(indexes.front(), "Autor");
   EXPECT_FALSE(window->PobierzButton->isEnabled());
   EXPECT_FALSE(window->KonwertujButton->isEnabled());
-  EXPECT_FALSE(retrieval::marc_reader_state().keep1xx);
+  EXPECT_FALSE(window->marcState().keep1xx);
   // The destination is the application's catalogue, browsed over index 0 on the right.
   ASSERT_NE(window->destination(), nullptr);
   EXPECT_EQ(app.CurrentCatalogue(), window->destination());
@@ -196,7 +197,6 @@ TEST_F(WyszukWindowTest, TheServersConfigurationDecidesLoginAndTheMarcRule) {
     SCOPED_TRACE(c.name);
     TestServer server(c.serverArgs);
     ASSERT_TRUE(server.started());
-    retrieval::marc_reader_state().keep1xx = !c.keep1xx;
     std::unique_ptr<LoginAnswer> login;
     std::unique_ptr<NoDialog> none;
     if (c.login) login = std::make_unique<LoginAnswer>(kPassword);
@@ -208,7 +208,7 @@ TEST_F(WyszukWindowTest, TheServersConfigurationDecidesLoginAndTheMarcRule) {
     EXPECT_EQ(window->EditButtons->isHidden(), !c.login);
     EXPECT_NE(window->destinationBrowser(), nullptr);
     if (c.login) {
-      EXPECT_EQ(retrieval::marc_reader_state().keep1xx, c.keep1xx);
+      EXPECT_EQ(window->marcState().keep1xx, c.keep1xx);
     }
     window.reset();
   }
@@ -384,7 +384,7 @@ TEST_F(WyszukWindowTest, DisplayFormatsGoodFaultyAndMissing) {
   const std::string good = zuva_test::fixture("z3950/U.scr");
   const std::string faulty = zuva_test::fixture("scripts/faulty.act");
   start("[FORMAT1]\nnazwa=Opis\nplik=" + good + "\nA=" + faulty + "\nC=brak.scr\n[FORMAT2]\nnazwa=Drugi\nU=" + good + "\n");
-  retrieval::MarcReaderState& state = retrieval::marc_reader_state();
+  const retrieval::MarcReaderState& state = window->marcState();
   EXPECT_NE(state.displayProgram('U'), nullptr);
   EXPECT_EQ(state.displayProgram('A'), nullptr);
   EXPECT_EQ(state.displayProgram('C'), nullptr);
@@ -402,6 +402,35 @@ TEST_F(WyszukWindowTest, DisplayFormatsGoodFaultyAndMissing) {
   EXPECT_EQ(state.displayProgram('A'), nullptr);
 }
 
+TEST_F(WyszukWindowTest, TheApplicationsZ3950WindowReadsRecordsThroughAStateOfItsOwn) {
+  NoDialog none;
+  start("[ŹRÓDŁO1]\nnazwa=Jedno\nv=0\ndefault=C\n[FORMAT1]\nnazwa=Opis\nU=" + zuva_test::fixture("z3950/U.scr") +
+        "\n");
+  const retrieval::MarcReaderState& mine = window->marcState();
+  windows::TOknoZ3950& other = windows::App()->OknoZ3950();
+  const retrieval::MarcReaderState& theirs = other.marcState();
+  EXPECT_EQ(mine.charset, &retrieval::plain_converter());
+  EXPECT_EQ(mine.defaultKind, 'C');
+  EXPECT_NE(mine.displayProgram('U'), nullptr);
+  EXPECT_EQ(theirs.charset, &retrieval::ala_to_win());
+  EXPECT_EQ(theirs.defaultKind, 'U');
+  EXPECT_EQ(theirs.displayProgram('U'), nullptr);
+
+  // A presentation chosen in one window is that window's alone, both ways.
+  other.presentationGroup()->button(2)->click();
+  EXPECT_EQ(theirs.charset, &session::utf_to_win());
+  EXPECT_EQ(mine.charset, &retrieval::plain_converter());
+  window->RadioGroup1->button(1)->click();
+  EXPECT_EQ(mine.charset, &retrieval::ala_to_win());
+  EXPECT_EQ(theirs.charset, &session::utf_to_win());
+
+  // The window goes with its display programs; the other one's state is untouched by it.
+  window.reset();
+  EXPECT_EQ(theirs.charset, &session::utf_to_win());
+  EXPECT_EQ(theirs.displayProgram('U'), nullptr);
+  EXPECT_EQ(plain, std::vector<std::string>{});
+}
+
 TEST_F(WyszukWindowTest, TheHitsThroughTheSourcesPresentationAndCellHeight) {
   if (!zuva_test::YazZtest::available()) GTEST_SKIP() << "yaz-ztest is not installed";
   zuva_test::YazZtest target;
@@ -410,8 +439,8 @@ TEST_F(WyszukWindowTest, TheHitsThroughTheSourcesPresentationAndCellHeight) {
   start("[ŹRÓDŁO1]\nnazwa=Ztest\nip=127.0.0.1\nport=" + std::to_string(target.port()) +
         "\nbaza=Default\nv=0\ndefault=C\n[ŹRÓDŁO2]\nnazwa=Inne\nv=9\nq=7\n[FORMAT1]\nnazwa=Opis\nU=" +
         zuva_test::fixture("z3950/U.scr") + "\n");
-  EXPECT_EQ(retrieval::marc_reader_state().defaultKind, 'C');
-  EXPECT_EQ(retrieval::marc_reader_state().charset, &retrieval::plain_converter());
+  EXPECT_EQ(window->marcState().defaultKind, 'C');
+  EXPECT_EQ(window->marcState().charset, &retrieval::plain_converter());
   retrieval::Z3950Client& client = window->client();
   ASSERT_TRUE(client.Connect("127.0.0.1", target.port(), "", ""));
   ASSERT_EQ(client.Search("Default", retrieval::EncodeTerm("5", retrieval::PrefixAttributes('!').value()), 7, 7), "");
@@ -429,7 +458,7 @@ TEST_F(WyszukWindowTest, TheHitsThroughTheSourcesPresentationAndCellHeight) {
 
   // The presentation choice changes the converter and keeps the hits.
   window->RadioGroup1->button(1)->click();
-  EXPECT_EQ(retrieval::marc_reader_state().charset, &retrieval::ala_to_win());
+  EXPECT_EQ(window->marcState().charset, &retrieval::ala_to_win());
   EXPECT_NE(window->resultsBrowser(), nullptr);
 
   // Another source frees the hits and their count; its choices outside the groups leave them as

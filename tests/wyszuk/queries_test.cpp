@@ -29,7 +29,6 @@
 #include "forms/param_dialog.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
-#include "retrieval/marc_state.h"
 #include "retrieval/z3950_query.h"
 #include "session/message_boxes.h"
 #include "windows/application.h"
@@ -178,7 +177,6 @@ class WyszukQueryTest : public ::testing::Test {
     boxes.push_back(platform::cp1250ToUtf8(t));
     return session::ID_OK;
   }};
-  retrieval::ScopedMarcReaderState marcState;
   Folder folder;
   windows::Application app;
   std::unique_ptr<zuva_test::YazZtest> target;

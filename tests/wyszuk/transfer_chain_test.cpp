@@ -173,8 +173,10 @@ class MarcTakeOver : public zuva_test::EditingSession {
  protected:
   MarcTakeOver() : EditingSession({"--marc-form"}) {}
   void pobierz(const std::string& iso2709) {
-    const std::unique_ptr<my_record> record = retrieval::ReadIso2709(iso2709);
-    windows::App()->OknoEdycji().new_record_of_form(std::string(1, retrieval::RecordKindLetter(*record)), record.get());
+    const retrieval::MarcReaderState state;  // as a Z39.50 window starts
+    const std::unique_ptr<my_record> record = retrieval::ReadIso2709(iso2709, state);
+    windows::App()->OknoEdycji().new_record_of_form(std::string(1, retrieval::RecordKindLetter(*record, state)),
+                                                    record.get());
   }
 };
 

@@ -27,7 +27,6 @@
 #include "forms/param_dialog.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
-#include "retrieval/marc_state.h"
 #include "retrieval/z3950_client.h"
 #include "retrieval/z3950_query.h"
 #include "session/message_boxes.h"
@@ -192,7 +191,9 @@ class WyszukTransferTest : public wyszuk_test::WyszukWindowFixture {
 TEST_F(WyszukTransferTest, PobierzOpensTheHitUnderItsKindLetter) {
   TestServer server({"--marc-form"});
   ASSERT_TRUE(server.started());
-  start(server, "U", planConverter("AB"));
+  start(server, "U",
+        "[ŹRÓDŁO2]\nnazwa=Ztest A\nip=127.0.0.1\nport=" + std::to_string(target->port()) +
+            "\nbaza=Default\nv=0\ndefault=A\n" + planConverter("AB"));
   EXPECT_TRUE(window->PobierzButton->isEnabled());
   EXPECT_TRUE(window->KonwertujButton->isEnabled());
   // Without hits both buttons do nothing.
@@ -206,8 +207,9 @@ TEST_F(WyszukTransferTest, PobierzOpensTheHitUnderItsKindLetter) {
   EXPECT_EQ(editor().sheet(0)->formName(), "U");
   EXPECT_FALSE(editor().sheet(0)->record().GetValue("245Z.1.1.1.1").empty());
 
-  // The source's default letter chooses the form.
-  retrieval::marc_reader_state().defaultKind = 'A';
+  // The source's default letter chooses the form: the same target as a source with letter "A".
+  window->ZrodloMenu->actions()[1]->trigger();
+  search();
   window->PobierzButton->click();
   ASSERT_EQ(editor().count(), 2);
   EXPECT_EQ(editor().sheet(1)->formName(), "A");

@@ -1,7 +1,7 @@
 #pragma once
 // wyszuk_tcp's main window started over a settings file in a folder of its own: message boxes and
 // plain messages are recorded in UTF-8 and the boxes answered "Tak" unless a test says otherwise,
-// and the MARC reader works from its start state while the test runs.
+// each window reading records through a reader state of its own.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,7 +9,6 @@
 
 #include "common/startup_test_util.h"
 #include "common/message_capture.h"
-#include "retrieval/marc_state.h"
 #include "windows/application.h"
 #include "windows/editor/record_editor.h"
 #include "wyszuk/main_window.h"
@@ -44,8 +43,6 @@ class WyszukWindowFixture : public ::testing::Test, protected zuva_test::Message
 
   windows::TOknoEdycji& editor() { return windows::App()->OknoEdycji(); }
 
-  // Declared before the window and the application object, so that both go first.
-  retrieval::ScopedMarcReaderState marcState;
   startup_test::Folder folder;
   windows::Application app;
   std::unique_ptr<wyszuk::TForm1> window;

@@ -51,16 +51,6 @@ std::optional<Options> parse(const std::vector<std::string>& args) {
   return o;
 }
 
-// Puts the program-wide state back when the run ends.
-class StateGuard {
- public:
-  StateGuard() : saved_(marc_reader_state()) {}
-  ~StateGuard() { marc_reader_state() = saved_; }
-
- private:
-  MarcReaderState saved_;
-};
-
 }  // namespace
 
 int RunZmarcTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -75,8 +65,7 @@ int RunZmarcTool(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "Nie można odczytać pliku " << o->file << "\n";
     return 1;
   }
-  StateGuard guard;
-  MarcReaderState& state = marc_reader_state();
+  MarcReaderState state;
   state.charset = o->charset;
   state.keep1xx = o->keep1xx;
   state.defaultKind = o->defaultKind;
@@ -88,7 +77,7 @@ int RunZmarcTool(const std::vector<std::string>& args, std::ostream& out, std::o
   bool first = true;
   MarcRecordStream records(in);
   for (std::string_view text; records.Next(text);) {
-    const auto record = ReadIso2709(text, message);
+    const auto record = ReadIso2709(text, state, message);
     if (!first) out << "\n";
     first = false;
     out << "kind=" << utf.Convert(record->identifier) << "\n";

@@ -8,7 +8,7 @@
 namespace retrieval {
 
 // args without the program name: [--charset ala|utf8|plain] [--keep-1xx] [--default-kind L] FILE.
-// The options set the reader's program-wide state for the run (it is put back on return).
+// The options set the reader state of the run, its own.
 // Writes, per record, "kind=" and its kind text, then one "name=value" line per field in its
 // order, in UTF-8, each line ending in LF, an empty line between records; every message of the
 // reader goes to err, in UTF-8, one per line. Returns 0 when the file was read, 1 when it cannot

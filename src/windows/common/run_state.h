@@ -19,6 +19,7 @@
 #include "forms/external_programs.h"
 #include "forms/font_dialog.h"
 #include "forms/form_engine.h"
+#include "forms/interpreter.h"
 #include "session/lm_socket.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/settings_loader.h"
@@ -39,6 +40,10 @@ struct HostDialogMemory {
   forms::FontChoice font;
   std::set<std::string> chosenPaths;
 };
+
+// The save dialog of "PLIK" report results: (proposed name, "description|pattern" mask) -> chosen
+// path, empty when cancelled.
+using ReportSaveDialog = std::function<std::string(const std::string& name, const std::string& mask)>;
 
 class RunState {
  public:
@@ -105,6 +110,12 @@ class RunState {
   // The report text window "Zestawienie" (text, formatted and card results), made with the first
   // report shown.
   printer::TOknoZestawienia& ReportTextWindow();
+  // Where "PLIK" reports ask for their result file: the main window puts its own save dialog here
+  // while it lives; none means cancelled.
+  ReportSaveDialog& SaveDialogForReports() { return reportSave_; }
+  // The commands the scripts of the server's parameter forms reach through EXTERNAL: the owner of
+  // the windows puts its record editor's host commands here; none answers "" to every command.
+  forms::ScriptExternalHook& HostCommands() { return hostCommands_; }
 
  private:
   // Freed in the reverse order: the catalogue first, then the report windows, the printer
@@ -118,6 +129,8 @@ class RunState {
   std::unique_ptr<printer::BrevotanDefaultPrinter> printer_;
   std::unique_ptr<printer::TForm2> preview_;  // prints on printer_
   std::unique_ptr<printer::TOknoZestawienia> reportText_;
+  ReportSaveDialog reportSave_;
+  forms::ScriptExternalHook hostCommands_;
   std::function<void(Catalogue&)> whenCurrent_;
   std::unique_ptr<Catalogue> current_;
   Catalogue* closing_ = nullptr;  // the catalogue that closes now, during its Close()

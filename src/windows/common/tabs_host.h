@@ -43,7 +43,7 @@ class TabsHost {
   // The tabs' catalogue (its query history); none while not connected.
   virtual Catalogue* CurrentCatalogue() const = 0;
   // The links window on a record of the tabs' catalogue.
-  virtual void ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) = 0;
+  virtual void ShowLinks(const std::string& recordNumber, const std::string& kind) = 0;
   // A reader service's command ("&..."): true when a command other than the account view succeeded.
   virtual bool ReaderAction(session::zuva_files& files, const std::string& command) = 0;
   // The state of the run: the settings, the printer object and the report windows of its reports

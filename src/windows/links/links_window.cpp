@@ -84,7 +84,7 @@ bool LinksWindowView::ProgramParameters(session::zuva_files& files, const std::s
                                         const std::string& folder, const std::string& formText,
                                         std::string& values, const std::string& actions) {
   forms::files_script_session scripts(files);
-  return forms::run_server_form(caption, folder, formText, values, actions, scripts.WhileOpen());
+  return forms::run_server_form(caption, folder, formText, values, actions, scripts.WhileOpen(), state_.HostCommands());
 }
 void LinksWindowView::ShowServerPicture(session::TZuvaClient& client, const std::string& pictureId) {
   windows::ShowServerPicture(client, pictureId, state_.Settings().workingFolder);
@@ -288,20 +288,20 @@ void TOknoPowiazan::drawRecord() {
   });
 }
 
-void TOknoPowiazan::ShowLinks(session::zuva_files& files, Catalogue* catalogue, const std::string& recordNumber,
-                              const std::string& kind) {
+void TOknoPowiazan::ShowLinks(Catalogue& catalogue, const std::string& recordNumber, const std::string& kind) {
+  if (!catalogue.Files()) return;
+  session::zuva_files& files = *catalogue.Files();
   logic_.SetSession(&files);
   logic_.SetWorkingFolder(state_.Settings().workingFolder);
   // The window holds the catalogue of that session until it closes, then lets go of it at once.
-  if (catalogue != catalogue_) {
+  if (&catalogue != catalogue_) {
     if (catalogue_) disconnect(catalogue_, nullptr, this, nullptr);
-    catalogue_ = catalogue;
-    if (catalogue)
-      connect(catalogue, &Catalogue::closing, this, [this] {
-        catalogue_ = nullptr;
-        logic_.Forget();
-        hide();
-      });
+    catalogue_ = &catalogue;
+    connect(catalogue_, &Catalogue::closing, this, [this] {
+      catalogue_ = nullptr;
+      logic_.Forget();
+      hide();
+    });
   }
   SetAccess(access_);  // "&Struktura" follows the kind of the session's server
   // On a broken connection its text once, and the window does not open (an empty tree says nothing).

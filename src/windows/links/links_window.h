@@ -89,10 +89,9 @@ class TOknoPowiazan : public QMainWindow, private LinksWindowView {
   TOknoPowiazan(RunState& state, EditorCalls& editor, ReaderAction readerAction);
 
   LinksLogic& Logic() { return logic_; }
-  // Shows the links of a record of the session; the window holds the session's catalogue (when
-  // given) until it closes.
-  void ShowLinks(session::zuva_files& files, Catalogue* catalogue, const std::string& recordNumber,
-                 const std::string& kind);
+  // Shows the links of a record of the catalogue's session (nothing without one); the window holds
+  // the catalogue until it closes.
+  void ShowLinks(Catalogue& catalogue, const std::string& recordNumber, const std::string& kind);
   // True while the window has a session: it forgets it and hides as soon as the catalogue of that
   // session closes.
   bool SessionAlive();

@@ -151,8 +151,9 @@ TForm1::TForm1(RunWindows& run, QWidget* parent) : QMainWindow(parent), run_(run
   buildMenus();
   buildToolBar();
   // "PLIK" reports ask where their result goes in this window's save dialog.
-  SetReportSaveDialog(
-      [this](const std::string& name, const std::string& mask) { return WybierzPlikDoZapisu(name, mask); });
+  run_.State().SaveDialogForReports() = [this](const std::string& name, const std::string& mask) {
+    return WybierzPlikDoZapisu(name, mask);
+  };
 
   auto* centre = new QWidget(this);
   auto* row = new QHBoxLayout(centre);
@@ -198,7 +199,7 @@ TForm1::TForm1(RunWindows& run, QWidget* parent) : QMainWindow(parent), run_(run
 ProgramSettings& TForm1::Settings() const { return run_.State().Settings(); }
 
 TForm1::~TForm1() {
-  SetReportSaveDialog({});
+  run_.State().SaveDialogForReports() = {};
   run_.OknoPowiazan().Logic().SetHost(nullptr);
   run_.OknoKDZ().SetHost(nullptr);
   qApp->removeEventFilter(this);
@@ -588,9 +589,10 @@ void TForm1::UsunButtonClick() {
 
 void TForm1::PowiazButtonClick() {
   const std::string id = identifierText();
-  session::zuva_files* s = Session();
+  Catalogue* catalogue = tabs_->CurrentCatalogue();
+  session::zuva_files* s = catalogue ? catalogue->Files() : nullptr;
   if (id.empty() || !s) return;
-  run_.OknoPowiazan().ShowLinks(*s, tabs_->CurrentCatalogue(), s->DisplayToRecordNumber(id), "struktura");
+  run_.OknoPowiazan().ShowLinks(*catalogue, s->DisplayToRecordNumber(id), "struktura");
 }
 
 void TForm1::Button1Click() { tabs_->IdzDoRekordu(identifierText()); }
@@ -640,7 +642,7 @@ void TForm1::Filtr1Click() {
   if (!s) return;
   if (!run_.OknoFiltrow().choose(*s)) return;
   if (Catalogue* catalogue = run_.State().CurrentCatalogue()) {
-    WindowQueryFeedback feedback;
+    WindowQueryFeedback feedback(*tabs_);
     rerun_last_query(feedback, *catalogue);
   }
   const std::string id = identifierText();
@@ -649,7 +651,10 @@ void TForm1::Filtr1Click() {
 
 // The compound query: its text emptied, shown modally (nothing without a session).
 void TForm1::Zoone1Click() {
-  if (Catalogue* catalogue = run_.State().CurrentCatalogue()) run_.OknoZlozone().run(*catalogue);
+  if (Catalogue* catalogue = run_.State().CurrentCatalogue()) {
+    WindowQueryFeedback feedback(*tabs_);
+    run_.OknoZlozone().run(*catalogue, feedback);
+  }
 }
 
 void TForm1::Zamawianie1Click() {

@@ -135,8 +135,13 @@ void IndexItem::khw() {
 // ---- CriteriumItem ----------------------------------------------------------------------------
 
 CriteriumItem::CriteriumItem(QWidget* parent, session::zuva_files& files, const ProgramSettings& settings,
-                             const session::zuva_criterium& criterion, const CriterionMemory& memory)
-    : AnyItem(parent), files_(files), settings_(settings), row_(CriteriumRow::Restore(criterion, memory)) {
+                             const session::zuva_criterium& criterion, const CriterionMemory& memory,
+                             forms::ScriptExternalHook hostCommands)
+    : AnyItem(parent),
+      files_(files),
+      settings_(settings),
+      hostCommands_(std::move(hostCommands)),
+      row_(CriteriumRow::Restore(criterion, memory)) {
   setObjectName("CriteriumItem");
   setTitle(caption(criterion.nam));
   Edit = valueEdit(this, 366);
@@ -161,7 +166,8 @@ void CriteriumItem::select() {
     std::string last = row_.value;
     forms::files_script_session scripts(files_);
     // The parameter forms write their temporary files to the working folder.
-    forms::run_server_form_filtered(c.nam, settings_.workingFolder, c.par, result, last, c.act, scripts.WhileOpen());
+    forms::run_server_form_filtered(c.nam, settings_.workingFolder, c.par, result, last, c.act, scripts.WhileOpen(),
+                                    hostCommands_);
     row_.form_result(result);
   } else {
     row_.switch_on();
@@ -217,12 +223,13 @@ void FilterItem::select() {
 
 
 TOknoNoweKryteria::TOknoNoweKryteria(const ProgramSettings& settings, TOknoFiltrow& filters, KhwRecordCalls recordCalls,
-                                     QWidget* parent)
+                                     forms::ScriptExternalHook hostCommands, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       settings_(settings),
       filters_(filters),
-      recordCalls_(std::move(recordCalls)) {
+      recordCalls_(std::move(recordCalls)),
+      hostCommands_(std::move(hostCommands)) {
   setObjectName("TOknoNoweKryteria");
   setWindowTitle(qt("Dostępne kryteria"_cp));
   ScrollBox1 = new QScrollArea(this);
@@ -259,7 +266,7 @@ void TOknoNoweKryteria::makeRows(session::zuva_files& files, bool sessionChanged
         row = new IndexItem(rowsPanel_, files, *shown.criterion, memory_, recordCalls_);
         break;
       case RowKind::Criterium:
-        row = new CriteriumItem(rowsPanel_, files, settings_, *shown.criterion, memory_);
+        row = new CriteriumItem(rowsPanel_, files, settings_, *shown.criterion, memory_, hostCommands_);
         break;
     }
     rows_.push_back(row);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/interpreter.h"
 #include "windows/lookups/authority_windows.h"
 #include "windows/queries/basic_query_logic.h"
 
@@ -73,9 +74,11 @@ class IndexItem : public AnyItem {
 class CriteriumItem : public AnyItem {
   Q_OBJECT
  public:
-  // The parameter form starts in the settings' working folder.
+  // The parameter form starts in the settings' working folder; its scripts reach hostCommands
+  // through EXTERNAL.
   CriteriumItem(QWidget* parent, session::zuva_files& files, const ProgramSettings& settings,
-                const session::zuva_criterium& criterion, const CriterionMemory& memory);
+                const session::zuva_criterium& criterion, const CriterionMemory& memory,
+                forms::ScriptExternalHook hostCommands);
   std::string saved_value() const override { return row_.saved_value(); }
   std::string query_part(CriterionMemory& memory) override { return row_.query_part(memory); }
   void select();
@@ -91,6 +94,7 @@ class CriteriumItem : public AnyItem {
 
   session::zuva_files& files_;  // whose scripts the parameter form's actions look things up in
   const ProgramSettings& settings_;
+  forms::ScriptExternalHook hostCommands_;
   CriteriumRow row_;
 };
 
@@ -123,10 +127,11 @@ class FilterItem : public AnyItem {
 class TOknoNoweKryteria : public QDialog {
   Q_OBJECT
  public:
-  // The criterion rows' parameter forms start in the settings' working folder; the filter row's
-  // choose button shows filters; the authority window a row opens gets the record editor's calls.
+  // The criterion rows' parameter forms start in the settings' working folder and their scripts
+  // reach hostCommands through EXTERNAL; the filter row's choose button shows filters; the
+  // authority window a row opens gets the record editor's calls.
   TOknoNoweKryteria(const ProgramSettings& settings, TOknoFiltrow& filters, KhwRecordCalls recordCalls,
-                    QWidget* parent = nullptr);
+                    forms::ScriptExternalHook hostCommands, QWidget* parent = nullptr);
 
   // Shows the dialog modally for the session; the query text, empty unless "Wykonaj" closed it.
   std::string BudujZapytanie(session::zuva_files& files);
@@ -156,6 +161,7 @@ class TOknoNoweKryteria : public QDialog {
   const ProgramSettings& settings_;
   TOknoFiltrow& filters_;
   const KhwRecordCalls recordCalls_;
+  const forms::ScriptExternalHook hostCommands_;
   QWidget* rowsPanel_;
   std::vector<nowe_kryteria::AnyItem*> rows_;
   nowe_kryteria::CriterionMemory memory_;

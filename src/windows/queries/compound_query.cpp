@@ -18,7 +18,6 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/queries.h"
 #include "catalogue/settings_loader.h"
-#include "windows/common/query_feedback.h"
 #include "windows/queries/sort_box.h"
 
 namespace windows {
@@ -53,7 +52,7 @@ bool RunCompositeQuery(QueryFeedback& feedback, Catalogue& catalogue, const std:
   }
   if (n == 0) return false;
   add_to_history(catalogue, text, n);
-  show_result(n);
+  feedback.ShowResult(n);
   return true;
 }
 
@@ -144,11 +143,13 @@ char TOknoZlozone::operatorSign() const {
   return DoubleClickChoice{RadioGroup1, PoszerzRadio, ZawezRadio, OproczRadio, operators_}.sign();
 }
 
-void TOknoZlozone::run(Catalogue& catalogue) {
+void TOknoZlozone::run(Catalogue& catalogue, QueryFeedback& feedback) {
   catalogue_ = &catalogue;
+  feedback_ = &feedback;
   Edit1->clear();
   exec();
   catalogue_ = nullptr;
+  feedback_ = nullptr;
 }
 
 void TOknoZlozone::showEvent(QShowEvent* event) {
@@ -174,9 +175,8 @@ void TOknoZlozone::onDoubleClick(int row) {
 }
 
 void TOknoZlozone::onOk() {
-  if (!catalogue_) return;
-  WindowQueryFeedback feedback;
-  if (RunCompositeQuery(feedback, *catalogue_, platform::fromQt(Edit1->text()), ComboBox1->currentIndex())) {
+  if (!catalogue_ || !feedback_) return;
+  if (RunCompositeQuery(*feedback_, *catalogue_, platform::fromQt(Edit1->text()), ComboBox1->currentIndex())) {
     accept();
   } else {
     fillHistory();

@@ -51,8 +51,8 @@ class TOknoZlozone : public QDialog {
   explicit TOknoZlozone(ProgramSettings& settings, QWidget* parent = nullptr);
 
   // Empties the text field and shows the window modally for the catalogue (its session and its
-  // history).
-  void run(Catalogue& catalogue);
+  // history); the query's feedback shows what it found.
+  void run(Catalogue& catalogue, QueryFeedback& feedback);
 
   // The operator of a double click: '+' "poszerz", '*' "zawęż (i)" (the default), '/' "oprócz".
   char operatorSign() const;
@@ -79,6 +79,7 @@ class TOknoZlozone : public QDialog {
   ProgramSettings& settings_;
   QButtonGroup* operators_;
   Catalogue* catalogue_ = nullptr;  // while run() shows the window
+  QueryFeedback* feedback_ = nullptr;  // the same
 };
 
 }  // namespace windows

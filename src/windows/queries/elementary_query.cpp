@@ -20,7 +20,6 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/queries.h"
 #include "catalogue/settings_loader.h"
-#include "windows/common/query_feedback.h"
 #include "windows/queries/sort_box.h"
 
 namespace windows {
@@ -146,7 +145,7 @@ bool ElementaryQuery::Ok(QueryFeedback& feedback, Catalogue& catalogue, int sort
   set_last_query(catalogue, query);
   add_to_history(catalogue, described, n);
   previous_.push_back(text);
-  show_result(n);
+  feedback.ShowResult(n);
   return true;
 }
 
@@ -171,7 +170,7 @@ std::string SpecialHistoryLine(const std::string& name, const std::string& pairs
 }
 
 void SpecialQuestion(QueryFeedback& feedback, Catalogue& catalogue, ProgramSettings& settings,
-                     const session::zuva_criterium& criterion) {
+                     const session::zuva_criterium& criterion, const forms::ScriptExternalHook& hostCommands) {
   session::zuva_files* files = catalogue.Files();
   if (!files) return;
   const std::vector<std::string> keys = files->ResultSortOrders();
@@ -184,7 +183,7 @@ void SpecialQuestion(QueryFeedback& feedback, Catalogue& catalogue, ProgramSetti
     std::string result;
     forms::files_script_session scripts(*files);
     forms::run_server_form_filtered(criterion.nam, settings.workingFolder, criterion.par, result,
-                                    settings.specialCriteria, criterion.act, scripts.WhileOpen());
+                                    settings.specialCriteria, criterion.act, scripts.WhileOpen(), hostCommands);
     if (result.empty()) return;  // cancelled
     const std::string pairs = KeepFilledPairs(result);
     settings.specialCriteria = KeepFilledPairs(settings.specialCriteria);
@@ -207,16 +206,17 @@ void SpecialQuestion(QueryFeedback& feedback, Catalogue& catalogue, ProgramSetti
   if (n == 0) return;
   set_last_query(catalogue, query);
   add_to_history(catalogue, line, n);
-  show_result(n);
+  feedback.ShowResult(n);
 }
 
 // ---- the window ---------------------------------------------------------------------------
 
 
-TOknoElementarne::TOknoElementarne(ProgramSettings& settings, QWidget* parent)
+TOknoElementarne::TOknoElementarne(ProgramSettings& settings, forms::ScriptExternalHook hostCommands, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      settings_(settings) {
+      settings_(settings),
+      hostCommands_(std::move(hostCommands)) {
   setObjectName("TOknoElementarne");
   setWindowTitle(qt("Zapytanie elementarne"_cp));
 
@@ -306,17 +306,19 @@ TOknoElementarne::TOknoElementarne(ProgramSettings& settings, QWidget* parent)
   connect(ComboBox1, &QComboBox::activated, this, [this](int index) { settings_.querySort = index; });
 }
 
-void TOknoElementarne::question(Catalogue& catalogue, const std::string& indexName) {
+void TOknoElementarne::question(Catalogue& catalogue, const std::string& indexName, QueryFeedback& feedback) {
   catalogue_ = &catalogue;
+  feedback_ = &feedback;
   logic_.Begin(indexName);
   setWindowTitle(qt(logic_.Caption()));
   exec();
   catalogue_ = nullptr;
+  feedback_ = nullptr;
 }
 
-void TOknoElementarne::SpecialQuestion(Catalogue& catalogue, const session::zuva_criterium& criterion) {
-  WindowQueryFeedback feedback;
-  windows::SpecialQuestion(feedback, catalogue, settings_, criterion);
+void TOknoElementarne::SpecialQuestion(Catalogue& catalogue, const session::zuva_criterium& criterion,
+                                       QueryFeedback& feedback) {
+  windows::SpecialQuestion(feedback, catalogue, settings_, criterion, hostCommands_);
 }
 
 void TOknoElementarne::showEvent(QShowEvent* event) {
@@ -348,10 +350,9 @@ void TOknoElementarne::fold(const std::string& op) {
 }
 
 void TOknoElementarne::onOk() {
-  if (!catalogue_) return;
+  if (!catalogue_ || !feedback_) return;
   readWidgets();
-  WindowQueryFeedback feedback;
-  const bool found = logic_.Ok(feedback, *catalogue_, ComboBox1->currentIndex());
+  const bool found = logic_.Ok(*feedback_, *catalogue_, ComboBox1->currentIndex());
   if (found) {
     accept();
   } else {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/interpreter.h"
+
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
@@ -88,21 +90,22 @@ std::string SpecialQueryText(const std::string& prefix, const std::string& name,
 std::string SpecialHistoryLine(const std::string& name, const std::string& pairs);
 // The special question for a criterion that is not of typ "INDEX", on the catalogue; the parameter
 // form starts in the settings' working folder with their shared special-query values and sort
-// index, which it updates.
+// index, which it updates, and its scripts reach hostCommands through EXTERNAL.
 void SpecialQuestion(QueryFeedback& feedback, Catalogue& catalogue, ProgramSettings& settings,
-                     const session::zuva_criterium& criterion);
+                     const session::zuva_criterium& criterion, const forms::ScriptExternalHook& hostCommands);
 
 class TOknoElementarne : public QDialog {
   Q_OBJECT
  public:
   // The sort list reads and sets the shared sort index of settings; the special questions use
-  // them too.
-  explicit TOknoElementarne(ProgramSettings& settings, QWidget* parent = nullptr);
+  // them too, their forms' scripts reaching hostCommands through EXTERNAL.
+  TOknoElementarne(ProgramSettings& settings, forms::ScriptExternalHook hostCommands, QWidget* parent = nullptr);
 
-  // The window for an index criterion of the catalogue, shown modally.
-  void question(Catalogue& catalogue, const std::string& indexName);
+  // The window for an index criterion of the catalogue, shown modally; the query's feedback shows
+  // what it found.
+  void question(Catalogue& catalogue, const std::string& indexName, QueryFeedback& feedback);
   // The special question for any other criterion (see above).
-  void SpecialQuestion(Catalogue& catalogue, const session::zuva_criterium& criterion);
+  void SpecialQuestion(Catalogue& catalogue, const session::zuva_criterium& criterion, QueryFeedback& feedback);
 
   ElementaryQuery& Logic() { return logic_; }
 
@@ -128,9 +131,11 @@ class TOknoElementarne : public QDialog {
   void onOk();
 
   ProgramSettings& settings_;
+  const forms::ScriptExternalHook hostCommands_;
   ElementaryQuery logic_;
   QButtonGroup* modes_;
   Catalogue* catalogue_ = nullptr;  // while question() shows the window
+  QueryFeedback* feedback_ = nullptr;  // the same
 };
 
 }  // namespace windows

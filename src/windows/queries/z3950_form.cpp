@@ -7,7 +7,6 @@
 #include "forms/param_dialog.h"
 #include "platform/codepage.h"
 #include "platform/hourglass.h"
-#include "retrieval/marc_state.h"
 #include "retrieval/z3950_query.h"
 #include "session/coder.h"
 #include "session/message_boxes.h"
@@ -269,7 +268,7 @@ std::optional<forms::StringList> SkanujHasla(void* data, unsigned char action,
     session::ShowError(reason.empty() || reason == error ? error : error + "\n" + reason);
     return std::nullopt;
   }
-  const session::converter& charset = *retrieval::marc_reader_state().charset;
+  const session::converter& charset = host.PresentationCharset();
   for (std::string& t : terms) t = charset.Convert(t);
   const std::string chosen = host.ChooseTerm(ScanChoiceItems(terms));
   if (chosen.empty()) return std::nullopt;

@@ -12,6 +12,7 @@
 
 #include "forms/form_engine.h"
 #include "retrieval/z3950_client.h"
+#include "session/coder.h"
 
 namespace session {
 class my_record;
@@ -78,6 +79,8 @@ class Z3950ScanHost {
   virtual std::unique_ptr<retrieval::Z3950Client> NewScanClient() const = 0;
   // The list choice over the scanned terms' items (ScanChoiceItems); empty when none was chosen.
   virtual std::string ChooseTerm(const std::string& items) const = 0;
+  // The presentation character set: the scanned terms pass through it before they are listed.
+  virtual const session::converter& PresentationCharset() const = 0;
   // Runs the scan's network work (connect and exchange); a window runs it behind the wait window.
   // False when it raised (its text has been shown).
   virtual bool RunNetwork(const std::string& message, const std::function<void()>& operation) const {

@@ -217,16 +217,7 @@ TOknoZ3950::TOknoZ3950(const Z3950Run& run, QWidget* parent) : QMainWindow(paren
   resize(760, 560);
 }
 
-TOknoZ3950::~TOknoZ3950() {
-  freeBrowser();
-  // The display programs of the formats go with the window: the MARC reader must not look up a
-  // freed one (a later window reads its own formats).
-  if (!settings_) return;
-  retrieval::MarcReaderState& state = retrieval::marc_reader_state();
-  for (const auto& format : settings_->formats)
-    for (std::size_t c = 0; c < format->programs.size(); ++c)
-      if (format->programs[c] && state.displayPrograms[c] == format->programs[c].get()) state.displayPrograms[c] = nullptr;
-}
+TOknoZ3950::~TOknoZ3950() { freeBrowser(); }
 
 void TOknoZ3950::freeBrowser() {
   browser_.reset();
@@ -241,8 +232,7 @@ void TOknoZ3950::CzytajUstawienia(const session::TMultiIniFile& ini,
                                   const session::ErrorCallback& messages) {
   freeBrowser();
   source_.reset();
-  retrieval::MarcReaderState& state = retrieval::marc_reader_state();
-  state.displayPrograms.fill(nullptr);  // the formats that owned them go now
+  marcState_.displayPrograms.fill(nullptr);  // the formats that owned them go now
   settings_ = ReadZ3950Settings(ini, messages);
   current_ = settings_->current;
   question_ = settings_->question;
@@ -255,7 +245,7 @@ void TOknoZ3950::CzytajUstawienia(const session::TMultiIniFile& ini,
   // The client's own messages may come from the search's worker.
   client_->setMessageSink(session::OnWindowThread(platform::showPlainMessage));
   // The display programs look things up in the catalogue the records go to.
-  source_ = std::make_unique<retrieval::Z3950ListSource>(*client_, retrieval::ProgramMarcDisplay([this] {
+  source_ = std::make_unique<retrieval::Z3950ListSource>(*client_, retrieval::ReaderMarcDisplay(marcState_, [this] {
     Catalogue* catalogue = run_.State().CurrentCatalogue();
     return catalogue ? catalogue->Scripts() : nullptr;
   }));
@@ -308,8 +298,7 @@ void TOknoZ3950::addSourceNodes(QMenu* menu, const std::vector<Z3950MenuNode>& n
 }
 
 void TOknoZ3950::chooseFormat(const FormatZ3950& format) {
-  retrieval::MarcReaderState& state = retrieval::marc_reader_state();
-  for (std::size_t c = 0; c < format.programs.size(); ++c) state.displayPrograms[c] = format.programs[c].get();
+  for (std::size_t c = 0; c < format.programs.size(); ++c) marcState_.displayPrograms[c] = format.programs[c].get();
   if (browser_) browser_->Redraw();
 }
 
@@ -327,7 +316,7 @@ void TOknoZ3950::ChooseSource(const ZrodloZ3950& source) {
 }
 
 void TOknoZ3950::presentationChosen(int index) {
-  retrieval::marc_reader_state().charset = &presentationConverter(index);
+  marcState_.charset = &presentationConverter(index);
   if (browser_ && client_) browser_->ShowAt(client_->FirstKey());
 }
 
@@ -348,7 +337,7 @@ void TOknoZ3950::Pokaz() {
   }
   if (current_) ChooseSource(*current_);
   const Destination d = currentDestination(run_);
-  retrieval::marc_reader_state().keep1xx = d.keep1xx;
+  marcState_.keep1xx = d.keep1xx;
   // The buttons act on a hit: they are enabled with the list, by what the destination takes.
   canConvert_ = converterFor(run_.State().Settings(), d) != nullptr;
   canFetch_ = d.takesUForm;
@@ -454,7 +443,7 @@ std::string TOknoZ3950::ChooseTerm(const std::string& items) const {
 void TOknoZ3950::PobierzClick() {
   const std::string text = selectedRecord();
   if (text.empty()) return;
-  std::unique_ptr<session::my_record> record = retrieval::ReadIso2709(text);
+  std::unique_ptr<session::my_record> record = retrieval::ReadIso2709(text, marcState_);
   run_.Editor().new_record_of_form(record->identifier, record.get());
 }
 
@@ -465,7 +454,7 @@ void TOknoZ3950::KonwertujClick() {
   const std::string text = selectedRecord();
   if (text.empty()) return;
   retrieval::RecordList input, output;
-  input.push_back(retrieval::ReadIso2709(text));
+  input.push_back(retrieval::ReadIso2709(text, marcState_));
   // The library's messages, and a missing translate, go to the error box.
   if (!retrieval::Translate(*converter, input, output, [](const std::string& m) { session::ShowError(m); }))
     return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "forms/script_tree.h"
+#include "retrieval/marc_state.h"
 #include "retrieval/z3950_client.h"
 #include "retrieval/z3950_socket.h"
 #include "session/tcp_client.h"
@@ -130,12 +131,15 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   QWidget* resultPanel() const { return PanelWynikow; }
   forms::LMBrowser* browser() const { return browser_.get(); }
   const std::string& question() const { return question_; }
+  // How this window reads the target's records: its presentation, 1XX rule and display programs.
+  const retrieval::MarcReaderState& marcState() const { return marcState_; }
 
   // Z3950ScanHost
   const ZrodloZ3950* CurrentSource() const override { return current_; }
   SearchCharset SearchChoice() const override;
   std::unique_ptr<retrieval::Z3950Client> NewScanClient() const override;
   std::string ChooseTerm(const std::string& items) const override;
+  const session::converter& PresentationCharset() const override { return *marcState_.charset; }
   // The scan's connect and exchange behind the wait window, which the user may break off.
   bool RunNetwork(const std::string& message, const std::function<void()>& operation) const override;
 
@@ -182,6 +186,8 @@ class TOknoZ3950 : public QMainWindow, public Z3950ScanHost {
   const Z3950Run run_;
   std::unique_ptr<Z3950Settings> settings_;
   const ZrodloZ3950* current_ = nullptr;
+  // The reader's state of this window alone; the list source reads through it.
+  retrieval::MarcReaderState marcState_;
   std::unique_ptr<retrieval::Z3950Client> client_;
   std::unique_ptr<retrieval::Z3950ListSource> source_;
   std::unique_ptr<forms::LMBrowser> browser_;

@@ -27,11 +27,6 @@ using platform::literals::operator""_cp;
 
 namespace {
 
-ReportSaveDialog& saveDialog() {
-  static ReportSaveDialog dialog;
-  return dialog;
-}
-
 // The report's parameters: the filtered dialog over the report parameter memory when the report has
 // a form (always in the parameters-only run). nullopt when cancelled; "" without a form. The
 // complete result lands in complete.
@@ -42,7 +37,7 @@ std::optional<std::string> askParameters(RunState& run, session::zuva_files& fil
   std::string result;
   forms::files_script_session scripts(files);
   forms::run_server_form_filtered(report.nam, run.Settings().workingFolder, report.par, result, complete,
-                                  report.act, scripts.WhileOpen());
+                                  report.act, scripts.WhileOpen(), run.HostCommands());
   if (result.empty()) return std::nullopt;
   return result;
 }
@@ -60,10 +55,6 @@ void finish(RunState& run, session::zuva_files& files, const session::zuva_repor
 }
 
 }  // namespace
-
-void SetReportSaveDialog(ReportSaveDialog dialog) { saveDialog() = std::move(dialog); }
-
-ScopedReportSaveDialog::ScopedReportSaveDialog(ReportSaveDialog dialog) : ScopedSlot(saveDialog(), std::move(dialog)) {}
 
 void ReportRequestFailed(session::TZuvaClient& client) {
   // Said once in the report's action: the request may have said it already, or sent nothing.
@@ -160,8 +151,9 @@ std::string DefaultResultName(const std::string& mask) {
 
 std::string PlikWynikowy(RunState& run, const session::zuva_report& report) {
   if (report.lan == "PLIK") {
-    if (!saveDialog()) return {};
-    return saveDialog()(DefaultResultName(report.opt), report.opt);
+    const ReportSaveDialog& dialog = run.SaveDialogForReports();
+    if (!dialog) return {};
+    return dialog(DefaultResultName(report.opt), report.opt);
   }
   std::int64_t number = 0;
   if (Catalogue* c = run.CurrentCatalogue())

@@ -4,10 +4,7 @@
 // report's form and the report parameter memory, the result written by the server into a local
 // file and shown by the report's kind: text, formatted text, catalogue cards, labels, a table
 // report or a file kept for the user.
-#include <functional>
 #include <string>
-
-#include "platform/scoped_slot.h"
 
 namespace session {
 class LMcollection;
@@ -30,9 +27,9 @@ void ZestawienieRekorduWyroznionego(RunState& run, session::zuva_files& files, c
                                     const std::string& displayId);
 void ZestawienieBezRekordow(RunState& run, session::zuva_files& files, const session::zuva_report& report);
 
-// The result file of a run: for "PLIK" the path chosen in the save dialog (empty when cancelled),
-// otherwise "report<n>.tmp" in run's working folder, n the number of run's current catalogue's
-// local collection, so every run on one connection writes the same file.
+// The result file of a run: for "PLIK" the path chosen in run's save dialog for reports (empty when
+// cancelled or without one), otherwise "report<n>.tmp" in run's working folder, n the number of
+// run's current catalogue's local collection, so every run on one connection writes the same file.
 std::string PlikWynikowy(RunState& run, const session::zuva_report& report);
 // The name a "PLIK" report proposes from its mask ("description|pattern"): the first pattern with
 // its first "*" replaced by "raport", reduced to a plain name; "raport" without a pattern.
@@ -48,16 +45,5 @@ void PokazWynikZestawienia(RunState& run, const session::zuva_report& report, co
 // the client's reason when the result file could not be made or written, otherwise "Nie udało się
 // utworzyć zestawienia".
 void ReportRequestFailed(session::TZuvaClient& client);
-
-// The save dialog of "PLIK" results: (proposed name, "description|pattern" mask) -> chosen path,
-// empty when cancelled. The main window puts its own here while it lives; none means cancelled.
-using ReportSaveDialog = std::function<std::string(const std::string& name, const std::string& mask)>;
-void SetReportSaveDialog(ReportSaveDialog dialog);
-
-// Puts a save dialog in place while it lives and the one before it back at its end, so guards nest.
-class ScopedReportSaveDialog : public platform::ScopedSlot<ReportSaveDialog> {
- public:
-  explicit ScopedReportSaveDialog(ReportSaveDialog value);
-};
 
 }  // namespace windows

@@ -36,6 +36,7 @@
 #include "windows/links/link_choice.h"
 #include "windows/links/links_window.h"
 #include "catalogue/queries.h"
+#include "windows/common/query_feedback.h"
 #include "windows/services/reader_services.h"
 #include "catalogue/settings_loader.h"
 #include "catalogue/tab_choice.h"
@@ -210,21 +211,17 @@ Zakladki::Zakladki(MainWindowParts parts, RunWindows& run)
     QObject::connect(parts_.pages, &QTabWidget::currentChanged, parts_.pages,
                      [this](int index) { onCurrentChanged(index); });
   }
-  // The query windows show their result sets in this layer's "Kolekcja zdalna" tab.
-  set_result_viewer(this, [this](std::int32_t n) { PokazKolekcjeZdalna(n); });
 }
 
 Zakladki::~Zakladki() {
-  drop_result_viewer(this);
   if (pagesGuard_) QObject::disconnect(parts_.pages, &QTabWidget::currentChanged, parts_.pages, nullptr);
   RozlaczKatalog();
 }
 
 session::zuva_files* Zakladki::Session() const { return session_; }
 ProgramSettings& Zakladki::Settings() const { return run_.State().Settings(); }
-void Zakladki::ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) {
-  run_.OknoPowiazan().ShowLinks(files, catalogue_ && catalogue_->Files() == &files ? catalogue_ : nullptr,
-                                recordNumber, kind);
+void Zakladki::ShowLinks(const std::string& recordNumber, const std::string& kind) {
+  if (catalogue_) run_.OknoPowiazan().ShowLinks(*catalogue_, recordNumber, kind);
 }
 bool Zakladki::ReaderAction(session::zuva_files& files, const std::string& command) {
   return run_.Readers().reader_action_dialog(files, command);
@@ -582,8 +579,10 @@ void Zakladki::ReportButtonClick(const session::zuva_report& report) {
 
 void Zakladki::RunCriterion(const session::zuva_criterium& criterion) {
   if (!session_ || !catalogue_) return;
-  if (criterion.typ == "INDEX") run_.OknoElementarne().question(*catalogue_, criterion.nam);
-  else run_.OknoElementarne().SpecialQuestion(*catalogue_, criterion);
+  // The query's result set is shown in this layer's "Kolekcja zdalna" tab.
+  WindowQueryFeedback feedback(*this);
+  if (criterion.typ == "INDEX") run_.OknoElementarne().question(*catalogue_, criterion.nam, feedback);
+  else run_.OknoElementarne().SpecialQuestion(*catalogue_, criterion, feedback);
 }
 
 void Zakladki::RunProgram(const ProgramsItem& item) {
@@ -631,7 +630,7 @@ void Zakladki::RunProgram(const ProgramsItem& item) {
     forms::files_script_session scripts(files);
     for (;;) {
       if (!forms::run_server_form(program.nam, Settings().workingFolder, program.par, values, program.act,
-                                  scripts.WhileOpen()))
+                                  scripts.WhileOpen(), run_.State().HostCommands()))
         return;
       const std::string result = session::LongRunServerProgram(client, program.id, values, target);
       OdswiezZakladki("", identifierText());

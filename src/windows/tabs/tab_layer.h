@@ -95,7 +95,7 @@ class Zakladki : public TabsHost, public LinksMainHost, public KdzMainHost {
   void OdswiezZakladki(const std::string& oldId, const std::string& newId) override;
   void PokazWZakladce(const std::string& caption, const std::string& key) override;
   void PokazKolekcjeZdalna(std::int32_t resultNumber) override;
-  void ShowLinks(session::zuva_files& files, const std::string& recordNumber, const std::string& kind) override;
+  void ShowLinks(const std::string& recordNumber, const std::string& kind) override;
   bool ReaderAction(session::zuva_files& files, const std::string& command) override;
   RunState& State() override;
   // LinksMainHost (the rest is shared with TabsHost)

@@ -111,12 +111,12 @@ void runRowCommand(session::zuva_files& files, TabsHost& host, ErrorsOnce& once,
       return;
     case LinkKind::Structure:
       if (!selectRow()) return;
-      host.ShowLinks(files, files.DisplayToRecordNumber(c.arg1), c.arg2);
+      host.ShowLinks(files.DisplayToRecordNumber(c.arg1), c.arg2);
       return;
     case LinkKind::Links:
       if (n.empty()) return;
       if (!selectRow()) return;
-      host.ShowLinks(files, n, c.arg2);
+      host.ShowLinks(n, c.arg2);
       return;
     case LinkKind::ReaderService: {
       if (!selectRow()) return;
@@ -217,7 +217,7 @@ void master_serwer::action(const std::string& key, const std::string& command) {
     case LinkKind::Operation: {
       selectRow(key, n);
       if (once.broken()) return;
-      if (!WykonajOperacje(files_, host_.State().Settings().workingFolder, c.arg1, c.arg2)) return;
+      if (!WykonajOperacje(files_, host_.State(), c.arg1, c.arg2)) return;
       session::zuva_order* cursor = Cursor();
       if (cursor) cursor->Clear();
       if (cursor && cursor->Find(key))
@@ -328,7 +328,7 @@ void coll_serwer::action(const std::string& key, const std::string& command) {
     case LinkKind::Operation: {
       if (!n.empty()) host_.UstawBiezacyRekord(key, n);
       if (once.broken()) return;
-      if (!WykonajOperacje(files_, host_.State().Settings().workingFolder, c.arg1, c.arg2)) return;
+      if (!WykonajOperacje(files_, host_.State(), c.arg1, c.arg2)) return;
       const int id = keyId(key);
       if (id && collection_->Contains(id))
         host_.ShowCurrentAt(key);
@@ -376,7 +376,7 @@ void WykonajRaport(RunState& run, session::zuva_files& files, const std::string&
   else ReportRequestFailed(files.Client());
 }
 
-bool WykonajOperacje(session::zuva_files& files, const std::string& workingFolder, const std::string& name,
+bool WykonajOperacje(session::zuva_files& files, RunState& run, const std::string& name,
                      const std::string& values) {
   const session::zuva_programm* program = nullptr;
   for (const auto& p : files.Programs()) {
@@ -401,8 +401,8 @@ bool WykonajOperacje(session::zuva_files& files, const std::string& workingFolde
   std::string parameters = start + values;
   forms::files_script_session scripts(files);
   for (;;) {
-    if (!forms::run_server_form(program->nam, TemporaryFolder(workingFolder), program->par, parameters, program->act,
-                                scripts.WhileOpen()))
+    if (!forms::run_server_form(program->nam, TemporaryFolder(run.Settings().workingFolder), program->par, parameters,
+                                program->act, scripts.WhileOpen(), run.HostCommands()))
       return false;
     const std::string error = session::LongRunServerProgram(files.Client(), program->id, parameters, "");
     if (error.empty()) return true;

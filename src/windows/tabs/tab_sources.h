@@ -84,9 +84,8 @@ class coll_serwer : public forms::LMserwer {
 // The RAPORT command: the report with a parameter form of that name runs over the report parameter
 // memory merged with values; its form goes to the run's working folder.
 void WykonajRaport(RunState& run, session::zuva_files& files, const std::string& name, const std::string& values);
-// The OPERACJA command: true when the program ran without an error text; its form goes to the
-// working folder.
-bool WykonajOperacje(session::zuva_files& files, const std::string& workingFolder, const std::string& name,
-                     const std::string& values);
+// The OPERACJA command: true when the program ran without an error text; its form goes to run's
+// working folder and its scripts reach run's host commands.
+bool WykonajOperacje(session::zuva_files& files, RunState& run, const std::string& name, const std::string& values);
 
 }  // namespace windows
