@@ -860,14 +860,7 @@ TEST_F(LetterTypedSilence, AnIndexSwitchOnASourceGoneQuietKeepsTheProgramAnsweri
     SCOPED_TRACE(pass);
     connectSilencing(60000);
     relay.Silence();
-    {
-      zuva_test::TickWatch watchdog;
-      zuva_test::BreakOff breakOff(300);
-      item(w.indexMenu(), "Tytuł"_cp)->trigger();
-      EXPECT_TRUE(breakOff.shown);
-      EXPECT_LT(breakOff.sinceClick(), 2000);
-      EXPECT_LT(watchdog.maxGap(), 1000);
-    }
+    waitOnQuietSource(kBrokenOff, [&w] { item(w.indexMenu(), "Tytuł"_cp)->trigger(); });
     ASSERT_EQ(boxes.size(), 1u) << boxes.back().text;
     EXPECT_EQ(boxes[0], (Box{session::MessageKind::Error,
                              failure("przeglądanie", "Oczekiwanie przerwane przez użytkownika")}));
@@ -902,9 +895,7 @@ TEST_F(LetterTypedSilence, TheLinkChoiceWindowOnASourceGoneQuietIsBrokenOffWithO
       ASSERT_TRUE(boxes.empty()) << boxes.front().text;
     }
     relay.Silence();
-    {
-      zuva_test::TickWatch watchdog;
-      zuva_test::BreakOff breakOff(300);
+    waitOnQuietSource(kBrokenOff, [&] {
       if (opened) {
         QTreeWidgetItem* node = links.ItemOf(links.Logic().Nodes().front());
         ASSERT_NE(node, nullptr);
@@ -914,10 +905,7 @@ TEST_F(LetterTypedSilence, TheLinkChoiceWindowOnASourceGoneQuietIsBrokenOffWithO
         openLinks();
       }
       ASSERT_TRUE(waitFor([&] { return !boxes.empty(); }));
-      EXPECT_TRUE(breakOff.shown);
-      EXPECT_LT(breakOff.sinceClick(), 2000);
-      EXPECT_LT(watchdog.maxGap(), 1000);
-    }
+    });
     ASSERT_EQ(boxes.size(), 1u) << boxes.back().text;
     EXPECT_EQ(boxes[0], (Box{session::MessageKind::Error,
                              failure("przeglądanie", "Oczekiwanie przerwane przez użytkownika")}));
@@ -966,14 +954,9 @@ TEST_F(LetterTypedSilence, AnAttachmentFromASourceGoneQuietIsBrokenOffWithOneMes
     const std::size_t localBefore = local.trace().size();
     relay.Silence();
     {
-      zuva_test::TickWatch watchdog;
       WaitOffered wait;
-      zuva_test::BreakOff breakOff(300);
-      action->trigger();
+      waitOnQuietSource(kBrokenOff, [action] { action->trigger(); });
       EXPECT_TRUE(wait.offered);
-      EXPECT_TRUE(breakOff.shown);
-      EXPECT_LT(breakOff.sinceClick(), 2000);
-      EXPECT_LT(watchdog.maxGap(), 1000);
     }
     w.blobMenu()->hide();
     ASSERT_EQ(boxes.size(), 1u) << boxes.back().text;
