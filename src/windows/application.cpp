@@ -183,21 +183,27 @@ void Application::new_record_of_form(const std::string& formName, const session:
   OknoEdycji().new_record_of_form(formName, given);
 }
 void Application::import_record(const std::string& caption, const std::string& formText,
-                                const session::my_record& record) {
-  OknoEdycji().import_record(caption, formText, record);
+                                const session::my_record& record, const std::string& origin) {
+  OknoEdycji().import_record(caption, formText, record, origin);
 }
 std::string Application::import_caption() { return OknoEdycji().import_caption(); }
+std::string Application::imported_tab(const std::string& origin) { return OknoEdycji().imported_tab(origin); }
+void Application::UstawPoleRekordu(const std::string& openingKey, const std::string& fieldName,
+                                   const std::string& value) {
+  OknoEdycji().UstawPoleRekordu(openingKey, fieldName, value);
+}
+void Application::show_tab(const std::string& openingKey) { OknoEdycji().show_tab(openingKey); }
 void Application::show_open_records() { OknoEdycji().show_open_records(); }
 session::TEdycja* Application::EditClient() { return OknoEdycji().EditClient(); }
 std::string Application::ZnajdzPrzeniesiony(session::my_record& record, std::string& error) {
   return windows::ZnajdzPrzeniesiony(OknoEdycji(), record, error);
 }
 void Application::OtworzRekordy(retrieval::RecordList& records) { windows::OtworzRekordy(OknoEdycji(), records); }
-void Application::PrzeniesDoEdytora(retrieval::RecordList& records) {
-  windows::PrzeniesDoEdytora(OknoEdycji(), records);
+void Application::PrzeniesDoEdytora(retrieval::RecordList& records, const std::string& source) {
+  windows::PrzeniesDoEdytora(OknoEdycji(), records, source);
 }
-int Application::OtworzLancuch(retrieval::RecordList& records, bool& stopped) {
-  return windows::OtworzLancuch(OknoEdycji(), records, stopped);
+int Application::OtworzLancuch(retrieval::RecordList& records, bool& stopped, const std::string& source) {
+  return windows::OtworzLancuch(OknoEdycji(), records, stopped, source);
 }
 bool Application::delete_record(const std::string& displayId) { return windows::delete_record(OknoEdycji(), displayId); }
 void Application::create_linked_record(const std::string& parentRecordNumber, std::string& newRecordNumber) {

@@ -92,15 +92,19 @@ class Application : public RunWindows {
   bool check_import_form(const std::string& formText) override;
   void open_record_of_form(const std::string& formName, const std::string& identifier) override;
   void new_record_of_form(const std::string& formName, const session::my_record* given) override;
-  void import_record(const std::string& caption, const std::string& formText,
-                     const session::my_record& record) override;
+  void import_record(const std::string& caption, const std::string& formText, const session::my_record& record,
+                     const std::string& origin) override;
   std::string import_caption() override;
+  std::string imported_tab(const std::string& origin) override;
+  void UstawPoleRekordu(const std::string& openingKey, const std::string& fieldName,
+                        const std::string& value) override;
+  void show_tab(const std::string& openingKey) override;
   void show_open_records() override;
   session::TEdycja* EditClient() override;
   std::string ZnajdzPrzeniesiony(session::my_record& record, std::string& error) override;
   void OtworzRekordy(retrieval::RecordList& records) override;
-  void PrzeniesDoEdytora(retrieval::RecordList& records) override;
-  int OtworzLancuch(retrieval::RecordList& records, bool& stopped) override;
+  void PrzeniesDoEdytora(retrieval::RecordList& records, const std::string& source) override;
+  int OtworzLancuch(retrieval::RecordList& records, bool& stopped, const std::string& source) override;
   bool delete_record(const std::string& displayId) override;
   void create_linked_record(const std::string& parentRecordNumber, std::string& newRecordNumber) override;
   void set_record_parent(const std::string& recordNumber, const std::string& parentRecordNumber,

@@ -19,6 +19,7 @@ namespace {
 class FakeSteps : public ChainSteps {
  public:
   std::map<std::string, std::string> held;  // title -> identifier on the catalogue
+  std::map<std::string, std::string> open;  // title -> the tab an earlier chain opened for it
   std::string brokenAt;                     // the title whose check cannot be made
   bool form = true;
   std::vector<std::string> log;
@@ -34,16 +35,23 @@ class FakeSteps : public ChainSteps {
     const auto it = held.find(title);
     return it == held.end() ? std::string() : it->second;
   }
-  bool Opens(const my_record&, const std::string& h) override { return h.empty(); }
-  std::string ParentForNext(const my_record&, const std::string& h, bool opens) override {
-    return opens ? "#" + std::to_string(++named) : h;
+  std::string OpenTab(const my_record& record) override {
+    const auto it = open.find(record.GetValue("TYTUL"));
+    return it == open.end() ? std::string() : it->second;
+  }
+  std::string ParentForNext(const my_record&, const std::string& h, const std::string& tab, bool opens) override {
+    return opens ? "#" + std::to_string(++named) : h.empty() ? tab : h;
   }
   bool CanImport() override {
     log.push_back(form ? "form" : "no form");
     return form;
   }
-  void Take(std::size_t index, my_record& record, const std::string& h, bool opens) override {
-    log.push_back((opens ? "open " : "held ") + record.GetValue("TYTUL") + " parent=" + record.GetValue(kParentField));
+  void Take(std::size_t, my_record& record, const std::string& h, const std::string& tab, bool opens) override {
+    log.push_back((opens ? "open " : tab.empty() ? "held " : "tab " + tab + " ") + record.GetValue("TYTUL") +
+                  " parent=" + record.GetValue(kParentField));
+  }
+  void SetTabParent(const std::string& tab, const std::string& parent) override {
+    log.push_back("tab " + tab + " takes parent=" + parent);
   }
   void Error(const std::string& text) override { log.push_back("E:" + text); }
 };
@@ -65,6 +73,7 @@ TEST(ChainWalker, ChecksEveryLinkBeforeAnythingOpensAndOpensNothingWhenOneFails)
     const char* name;
     std::vector<std::string> titles;
     std::map<std::string, std::string> held;
+    std::map<std::string, std::string> open;
     std::string brokenAt;
     bool form;
     std::vector<std::string> log;
@@ -73,32 +82,43 @@ TEST(ChainWalker, ChecksEveryLinkBeforeAnythingOpensAndOpensNothingWhenOneFails)
   };
   const std::vector<Row> rows = {
       {"the whole chain good, none held",
-       {"Seria", "Tom", "Rozdział"}, {}, "", true,
+       {"Seria", "Tom", "Rozdział"}, {}, {}, "", true,
        {"check Seria parent=Z1", "check Tom parent=#1", "check Rozdział parent=#2", "form",
         "open Seria parent=Z1", "open Tom parent=#1", "open Rozdział parent=#2"},
        true, 3},
       {"a held record is the next one's parent and opens not",
-       {"Seria", "Tom"}, {{"Seria", "     12"}}, "", true,
+       {"Seria", "Tom"}, {{"Seria", "     12"}}, {}, "", true,
        {"check Seria parent=Z1", "check Tom parent=     12", "form", "held Seria parent=Z1", "open Tom parent=     12"},
        true, 1},
       {"a middle link that cannot be checked: nothing opens, one message",
-       {"Seria", "Tom", "Rozdział"}, {}, "Tom", true,
+       {"Seria", "Tom", "Rozdział"}, {}, {}, "Tom", true,
        {"check Seria parent=Z1", "check Tom parent=#1", "E:GETINTEGER: zerwane połączenie"}, false, 0},
       {"the last link that cannot be checked: the ones before it open neither",
-       {"Seria", "Tom"}, {{"Seria", "     12"}}, "Tom", true,
+       {"Seria", "Tom"}, {{"Seria", "     12"}}, {}, "Tom", true,
        {"check Seria parent=Z1", "check Tom parent=     12", "E:GETINTEGER: zerwane połączenie"}, false, 0},
       {"no form to open with: nothing opens, the form check said why",
-       {"Seria", "Tom"}, {}, "", false,
+       {"Seria", "Tom"}, {}, {}, "", false,
        {"check Seria parent=Z1", "check Tom parent=#1", "no form"}, false, 2},
       {"every record held: no form is needed",
-       {"Seria", "Tom"}, {{"Seria", "     12"}, {"Tom", "     13"}}, "", false,
+       {"Seria", "Tom"}, {{"Seria", "     12"}, {"Tom", "     13"}}, {}, "", false,
        {"check Seria parent=Z1", "check Tom parent=     12", "held Seria parent=Z1", "held Tom parent=     12"}, true, 0},
-      {"no records: nothing asked", {}, {}, "", true, {}, false, 0},
+      {"an earlier chain's open tab stands for its record and is the next one's parent",
+       {"Seria", "Tom"}, {}, {{"Seria", "#S"}}, "", true,
+       {"check Seria parent=Z1", "check Tom parent=#S", "form", "tab #S Seria parent=Z1",
+        "open Tom parent=#S"},
+       true, 1},
+      {"a reused tab takes the parent the walk found on the catalogue",
+       {"Seria", "Tom"}, {{"Seria", "     12"}}, {{"Tom", "#T"}}, "", true,
+       {"check Seria parent=Z1", "check Tom parent=     12", "held Seria parent=Z1", "tab #T takes parent=     12",
+        "tab #T Tom parent=     12"},
+       true, 0},
+      {"no records: nothing asked", {}, {}, {}, "", true, {}, false, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     FakeSteps steps;
     steps.held = r.held;
+    steps.open = r.open;
     steps.brokenAt = r.brokenAt;
     steps.form = r.form;
     retrieval::RecordList records = chainOf(r.titles);
@@ -109,6 +129,7 @@ TEST(ChainWalker, ChecksEveryLinkBeforeAnythingOpensAndOpensNothingWhenOneFails)
     EXPECT_EQ(walk.opens, r.opens);
     if (r.taken) {
       EXPECT_EQ(walk.held.size(), r.titles.size());
+      EXPECT_EQ(walk.tabs.size(), r.titles.size());
     }
   }
 }

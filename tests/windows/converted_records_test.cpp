@@ -84,7 +84,7 @@ class ChainedImports : public zuva_test::EditingSession {
     chain.push_back(book("Tom", ""));
     boxes.clear();
     connectionErrors.clear();
-    PrzeniesDoEdytora(App()->OknoEdycji(), chain);
+    PrzeniesDoEdytora(App()->OknoEdycji(), chain, "");
     EXPECT_TRUE(chain.empty());
     EXPECT_EQ(window().count(), 0);
     ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);

@@ -331,6 +331,35 @@ TEST_F(ClassicCopy, AChainOfThreeOpensTopDownAndIsStoredWithItsLinks) {
   EXPECT_EQ(stored[1]->GetValue("KLU_TYP.1"), "I");
 }
 
+// The source's 1001 put under the volume 7 beside the part 1002.
+class ClassicSeries : public ClassicCopy {
+ protected:
+  ClassicSeries() : ClassicCopy({"--kind", "ZUVA1", "--catalogue", sourceCatalogue(), "--parents", "1001=7"}) {}
+};
+
+TEST_F(ClassicSeries, TwoRecordsUnderOneVolumeOpenTheVolumeOnce) {
+  copyRecord("1002");
+  copyRecord("1001");
+  // The work and its volume are the tabs the first copy opened; the volume copied on its own
+  // opens nothing, its tab comes forward, and the one word is of its parts left behind.
+  copyRecord("7");
+  EXPECT_EQ(boxes,
+            (std::vector<Box>{{session::MessageKind::Note, "Istnieją rekordy podrzędne, które nie są przenoszone"_cp}}));
+  ASSERT_EQ(tabs(), (std::vector<std::string>{"ZUVA #1=", "ZUVA #2=ZUVA #1", "ZUVA #3=ZUVA #2", "ZUVA #4=ZUVA #2"}));
+  EXPECT_EQ(editor().active(), editor().sheet(1));
+
+  editor().save_all();
+  ASSERT_EQ(editor().count(), 0) << (boxes.empty() ? "" : boxes.back().text);
+  ASSERT_EQ(changes.size(), 4u);
+  const std::string volume = changes[1].second;
+  EXPECT_EQ(serverCopy(volume)->GetValue("DOK_IDO"), changes[0].second);
+  for (std::size_t i = 2; i < 4; ++i) {
+    const std::unique_ptr<my_record> stored = serverCopy(changes[i].second);
+    ASSERT_NE(stored, nullptr) << changes[i].second;
+    EXPECT_EQ(stored->GetValue("DOK_IDO"), volume) << stored->GetValue("TYTUL");
+  }
+}
+
 TEST_F(ClassicCopy, SubordinatesDuplicatesAndMissingRecords) {
   // A record with subordinates: the warning, then its chain without them.
   copyRecord("7");
@@ -689,6 +718,7 @@ class FakeEditor : public EditorCalls {
   int chainOpened = 0;
   bool chainStopped = false;
   session::TEdycja* edit = nullptr;
+  std::map<std::string, std::string> open;  // origin -> caption of the imported records
 
   bool has_form(const std::string& f) override { return note("has_form " + f, true); }
   bool holds_import_form(const std::string& f) override { return note("holds_import_form " + f, true); }
@@ -698,11 +728,22 @@ class FakeEditor : public EditorCalls {
   }
   void open_record_of_form(const std::string& f, const std::string& id) override { note("open_record_of_form " + f + " " + id); }
   void new_record_of_form(const std::string& f, const my_record*) override { note("new_record_of_form " + f); }
-  void import_record(const std::string& caption, const std::string& f, const my_record& r) override {
+  void import_record(const std::string& caption, const std::string& f, const my_record& r,
+                     const std::string& origin) override {
     // A record on a local template carries the template's fields (UWAGI) besides the section's.
     note("import_record " + caption + " [" + f + "] DOK_IDO=" + r.GetValue("DOK_IDO") +
          (r.FindField("UWAGI") ? " +template" : ""));
+    if (!origin.empty()) open[origin] = caption;
   }
+  // The tabs stay open: asked without a word.
+  std::string imported_tab(const std::string& origin) override {
+    const auto it = open.find(origin);
+    return it == open.end() ? std::string() : it->second;
+  }
+  void UstawPoleRekordu(const std::string& key, const std::string& field, const std::string& value) override {
+    note("UstawPoleRekordu " + key + " " + field + "=" + value);
+  }
+  void show_tab(const std::string& key) override { note("show_tab " + key); }
   std::string import_caption() override {
     note("import_caption");
     return "ZUVA #" + std::to_string(++captions_);
@@ -717,10 +758,10 @@ class FakeEditor : public EditorCalls {
     return error.empty() && it != held.end() ? it->second : std::string();
   }
   void OtworzRekordy(retrieval::RecordList& records) override { note("OtworzRekordy " + std::to_string(records.size())); }
-  void PrzeniesDoEdytora(retrieval::RecordList& records) override {
+  void PrzeniesDoEdytora(retrieval::RecordList& records, const std::string&) override {
     note("PrzeniesDoEdytora " + std::to_string(records.size()));
   }
-  int OtworzLancuch(retrieval::RecordList& records, bool& stopped) override {
+  int OtworzLancuch(retrieval::RecordList& records, bool& stopped, const std::string&) override {
     note("OtworzLancuch " + std::to_string(records.size()));
     records.clear();
     stopped = chainStopped;
@@ -877,7 +918,7 @@ TEST(KdzCopyAsksTheEditor, ConvertedRecordsIntoAClassicCatalogueGoAsOneChain) {
     retrieval::RecordList output;
     output.push_back(std::make_unique<my_record>());
     output.push_back(std::make_unique<my_record>());
-    c.copy.OpenConverted(output, false);
+    c.copy.OpenConverted(output, false, "zrodlo");
     EXPECT_TRUE(output.empty());
     EXPECT_EQ(c.editor.calls, (std::vector<std::string>{"OtworzLancuch 2"}));
     EXPECT_EQ(c.shown.boxes, row.boxes);

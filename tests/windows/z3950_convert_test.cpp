@@ -260,6 +260,31 @@ TEST_F(KonwertujClassic, AParentSavedFirstGivesItsChildTheRealIdentifier) {
   EXPECT_EQ(stored->GetValue("TYTUL"), "Dziecko pierwsze");
 }
 
+TEST_F(KonwertujClassic, TwoBooksOfOneSeriesOpenTheSeriesOnce) {
+  showWithConverters(planConverter(""));
+  const std::string series = "#A\nDOK_IDT=SERIA:Biblioteka Narodowa\nAUTOR=\nTYTUL=Biblioteka Narodowa\nROK=2020\n";
+  // book() begins with its kind line "#A".
+  plan(series + "#A\nDOK_IDT=pl000303\n" + book("Pan Tadeusz").substr(3));
+  konwertuj();
+  plan(series + "#A\nDOK_IDT=pl000304\n" + book("Kordian").substr(3));
+  boxes.clear();
+  konwertuj();
+  // The series of the second book is the tab the first one opened.
+  EXPECT_EQ(chain(), (std::vector<std::string>{"ZUVA #1=", "ZUVA #2=ZUVA #1", "ZUVA #3=ZUVA #1"}));
+  EXPECT_EQ(errorBoxes(), std::vector<Box>{});
+
+  editor().save_all();
+  ASSERT_EQ(editor().count(), 0) << ::testing::PrintToString(errorBoxes());
+  ASSERT_EQ(changes.size(), 3u);
+  const std::string seriesId = changes[0].second;
+  for (std::size_t i = 1; i < 3; ++i) {
+    const std::unique_ptr<session::my_record> stored = serverCopy(changes[i].second);
+    ASSERT_NE(stored, nullptr) << changes[i].second;
+    EXPECT_EQ(stored->GetValue("DOK_IDO"), seriesId) << stored->GetValue("TYTUL");
+  }
+  EXPECT_EQ(serverCopy(seriesId)->GetValue("TYTUL"), "Biblioteka Narodowa");
+}
+
 // A classic catalogue whose single form the editor could not load.
 class KonwertujClassicWithoutForm : public KonwertujTest {
  protected:

@@ -85,10 +85,12 @@ void OtworzRekordy(TOknoEdycji& editor, retrieval::RecordList& records) {
 namespace {
 
 // The chain into a classic catalogue as this program takes it: a record the catalogue lacks opens
-// under an import caption of its own, which its child names as its parent until it is saved.
+// under an import caption of its own, which its child names as its parent until it is saved; a
+// record of the same source open already as a tab stands for itself under its caption.
 class ConvertedChain : public ChainSteps {
  public:
-  explicit ConvertedChain(TOknoEdycji& editor) : editor_(editor), tabs_(editor.count()) {
+  ConvertedChain(TOknoEdycji& editor, const std::string& source)
+      : editor_(editor), source_(source), tabs_(editor.count()) {
     // The captions in use now; a record planned to open takes its caption as its tab will.
     for (int i = 0; i < editor.count(); ++i) {
       inUse_.push_back(editor.sheet(i)->openingKey());
@@ -99,11 +101,12 @@ class ConvertedChain : public ChainSteps {
   std::string Held(session::my_record& record, std::string& error) override {
     return ZnajdzPrzeniesiony(editor_, record, error);
   }
-  bool Opens(const session::my_record&, const std::string& held) override { return held.empty(); }
+  std::string OpenTab(const session::my_record& record) override { return editor_.imported_tab(origin(record)); }
   // The caption is chosen at the check, as the editor would choose it with the earlier records of
   // the chain open, so that the next record is checked naming its parent as it will be opened.
-  std::string ParentForNext(const session::my_record& record, const std::string& held, bool opens) override {
-    if (!opens) return held;
+  std::string ParentForNext(const session::my_record& record, const std::string& held, const std::string& tab,
+                            bool opens) override {
+    if (!opens) return held.empty() ? tab : held;
     std::string caption = import_caption(tabs_++, inUse_);
     inUse_.push_back(caption);
     inUse_.push_back(record.GetValue(kParentField));
@@ -112,13 +115,21 @@ class ConvertedChain : public ChainSteps {
   }
   // The catalogue's single form is named by the empty text.
   bool CanImport() override { return editor_.check_import_form(""); }
-  void Take(std::size_t, session::my_record& record, const std::string&, bool opens) override {
-    if (opens) editor_.import_record(captions_[opened_++], "", record);
+  void SetTabParent(const std::string& tab, const std::string& parent) override {
+    editor_.UstawPoleRekordu(tab, kParentField, parent);
+  }
+  void Take(std::size_t, session::my_record& record, const std::string&, const std::string&, bool opens) override {
+    if (opens) editor_.import_record(captions_[opened_++], "", record, origin(record));
   }
   void Error(const std::string& text) override { session::ShowError(text); }
 
  private:
+  std::string origin(const session::my_record& record) const {
+    return ChainOrigin(source_, record.GetValue("DOK_IDT"));
+  }
+
   TOknoEdycji& editor_;
+  const std::string& source_;
   int tabs_;
   std::vector<std::string> inUse_;
   std::vector<std::string> captions_;
@@ -127,19 +138,24 @@ class ConvertedChain : public ChainSteps {
 
 }  // namespace
 
-int OtworzLancuch(TOknoEdycji& editor, retrieval::RecordList& records, bool& stopped) {
+int OtworzLancuch(TOknoEdycji& editor, retrieval::RecordList& records, bool& stopped, const std::string& source) {
   const bool given = !records.empty();
-  ConvertedChain steps(editor);
+  ConvertedChain steps(editor, source);
   const ChainWalk walk = WalkChain(steps, records);
   stopped = given && !walk.taken;
-  return walk.taken ? walk.opens : 0;
+  if (!walk.taken) return 0;
+  int taken = walk.opens;
+  for (const std::string& tab : walk.tabs) taken += !tab.empty();
+  // Every record was open already: the last one's tab says so.
+  if (walk.opens == 0 && !walk.tabs.back().empty()) editor.show_tab(walk.tabs.back());
+  return taken;
 }
 
-void PrzeniesDoEdytora(TOknoEdycji& editor, retrieval::RecordList& records) {
+void PrzeniesDoEdytora(TOknoEdycji& editor, retrieval::RecordList& records, const std::string& source) {
   const bool given = !records.empty();
   bool stopped = false;
-  const int opened = OtworzLancuch(editor, records, stopped);
-  if (given && opened == 0 && !stopped) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
+  const int taken = OtworzLancuch(editor, records, stopped, source);
+  if (given && taken == 0 && !stopped) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
 }
 
 void PodmienDokIdo(TOknoEdycji& editor, const std::string& oldId, const std::string& newId) {

@@ -21,17 +21,21 @@ class TOknoEdycji;
 void OtworzRekordy(TOknoEdycji& editor, retrieval::RecordList& records);
 
 // The chain into a classic catalogue, walked by the rule that leaves no half chain (WalkChain):
-// each record's DOK_IDO := the previous record's identifier in the catalogue or the import caption
-// it opens under; every record is checked for a duplicate before any opens, and a check that cannot
-// be made (its text in the error box) or a missing form opens nothing. Then a record the catalogue
-// already holds is not opened, any other opens under its import caption with the catalogue's
-// single form. When records were given and none opened: "Rekord został przeniesiony wcześniej".
+// each record's DOK_IDO := the previous record's identifier in the catalogue, the caption of the
+// tab it is open in already or the import caption it opens under; every record is checked for a
+// duplicate before any opens, and a check that cannot be made (its text in the error box) or a
+// missing form opens nothing. Then a record the catalogue already holds is not opened, nor is one
+// of the same source (its DOK_IDT from source) that an earlier chain opened and whose tab is open:
+// that tab stands for it and takes the parent the walk gave it; any other opens under its import
+// caption with the catalogue's single form. When every record was held: "Rekord został
+// przeniesiony wcześniej"; when none opened but some are open, the last one's tab comes forward.
 // records is left empty.
-void PrzeniesDoEdytora(TOknoEdycji& editor, retrieval::RecordList& records);
-// The same chain without the closing message: the number of records opened; stopped is set when a
-// missing form or a duplicate check that could not be made stopped the chain before anything
-// opened (its message, the connection's text in the error box, already shown).
-int OtworzLancuch(TOknoEdycji& editor, retrieval::RecordList& records, bool& stopped);
+void PrzeniesDoEdytora(TOknoEdycji& editor, retrieval::RecordList& records, const std::string& source);
+// The same chain without the closing message: the number of records opened or standing in their
+// open tabs; stopped is set when a missing form or a duplicate check that could not be made
+// stopped the chain before anything opened (its message, the connection's text in the error box,
+// already shown).
+int OtworzLancuch(TOknoEdycji& editor, retrieval::RecordList& records, bool& stopped, const std::string& source);
 
 // The record number of the catalogue's record that this record duplicates: the catalogue checks
 // the record (without an identifier) and names a duplicate in an error's message by ESC "D"

@@ -415,13 +415,31 @@ void TOknoEdycji::new_record_of_form(const std::string& formName, const my_recor
 }
 
 void TOknoEdycji::import_record(const std::string& caption, const std::string& formText,
-                                const my_record& given) {
+                                const my_record& given, const std::string& origin) {
   const EditForm* form = import_form(formText);
   if (!form) return;
   auto record = std::make_unique<my_record>();
   record->identifier = formText;
   merge_record(*record, given);
-  open_sheet(*form, std::move(record), formText, caption);
+  if (edit_sheet* sheet = open_sheet(*form, std::move(record), formText, caption)) sheet->setOrigin(origin);
+}
+
+void TOknoEdycji::show_tab(const std::string& openingKey) {
+  for (int i = 0; i < count(); ++i) {
+    if (sheet(i)->openingKey() != openingKey) continue;
+    pages_->setCurrentWidget(sheet(i));
+    showNormal();
+    raise();
+    activateWindow();
+    return;
+  }
+}
+
+std::string TOknoEdycji::imported_tab(const std::string& origin) const {
+  if (origin.empty()) return {};
+  for (int i = 0; i < count(); ++i)
+    if (sheet(i)->isNew() && sheet(i)->origin() == origin) return sheet(i)->openingKey();
+  return {};
 }
 
 void TOknoEdycji::replace_field_value(const std::string& fieldName, const std::string& pattern,
@@ -567,6 +585,13 @@ void TOknoEdycji::closeSheet(edit_sheet* sheet) {
   if (count() == 0) hide();
 }
 
+void TOknoEdycji::dropSheet(edit_sheet* sheet) {
+  const std::string openingKey = sheet->openingKey();
+  releaseLock(sheet);
+  closeSheet(sheet);
+  if (closedUnsaved_) closedUnsaved_(openingKey);
+}
+
 void TOknoEdycji::close_record() {
   edit_sheet* sheet = active();
   if (!sheet) return;
@@ -576,8 +601,7 @@ void TOknoEdycji::close_record() {
       save(sheet);
       break;
     case session::ID_NO:
-      releaseLock(sheet);
-      closeSheet(sheet);
+      dropSheet(sheet);
       break;
     default:
       break;
@@ -604,7 +628,7 @@ void TOknoEdycji::delete_record() {
   if (!sheet) return;
   makeActive(sheet);
   if (sheet->isNew()) {
-    closeSheet(sheet);
+    dropSheet(sheet);
     return;
   }
   if (session::AskYesNoDefault("Nastąpi bezpowrotne usunięcie rekordu.\r\rCzy jesteś pewien?"_cp,
@@ -712,8 +736,7 @@ void TOknoEdycji::closeEvent(QCloseEvent* event) {
       }
       save(first);  // refused: the tab stays first and the question comes again
     } else if (answer == session::ID_NO) {
-      releaseLock(first);
-      closeSheet(first);
+      dropSheet(first);
     } else {
       pages_->setCurrentWidget(first);
       break;

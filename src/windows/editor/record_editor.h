@@ -72,6 +72,10 @@ class edit_sheet : public QWidget {
   // while this session holds the lock.
   const std::string& lockRefusal() const { return lockRefusal_; }
   void setLockRefusal(std::string text) { lockRefusal_ = std::move(text); }
+  // Where an imported record came from (ChainOrigin: its source and its identifier there); empty
+  // for every other record.
+  const std::string& origin() const { return origin_; }
+  void setOrigin(std::string origin) { origin_ = std::move(origin); }
   std::string caption() const { return sheet_caption(key_, openingKey_); }
   session::my_record& record() const { return *record_; }
   forms::my_editor* editor() const { return editor_.get(); }
@@ -96,6 +100,7 @@ class edit_sheet : public QWidget {
   std::string openingKey_;
   std::string currentField_;
   std::string lockRefusal_;
+  std::string origin_;
   std::unique_ptr<session::my_record> record_;  // before editor_: the live form goes first
   std::unique_ptr<forms::my_editor> editor_;
   QScrollArea* box_;
@@ -145,9 +150,13 @@ class TOknoEdycji : public QMainWindow {
   // in (it stays the caller's). A refused template opens no tab and the server's text is shown.
   void new_record_of_form(const std::string& formName, const session::my_record* given);
   // Opens a record that the server does not have yet under a caption, with the form named by the
-  // first character of the form text; no request is sent.
+  // first character of the form text; no request is sent. origin: where it came from (ChainOrigin),
+  // by which imported_tab finds its tab while it is open.
   void import_record(const std::string& caption, const std::string& formText,
-                     const session::my_record& record);
+                     const session::my_record& record, const std::string& origin = {});
+  // The caption of the open tab of an imported record of that origin; empty when none is open
+  // (or origin is empty).
+  std::string imported_tab(const std::string& origin) const;
   // The next import caption (the free import_caption below) over the open tabs.
   std::string import_caption() const;
   // In every open record whose value of the field matches the pattern, sets it to the value.
@@ -159,6 +168,8 @@ class TOknoEdycji : public QMainWindow {
                         const std::string& value);
   // Shows the editor window when any record is open.
   void show_open_records();
+  // Brings the tab of that opening key to the front of the editor window (none: nothing).
+  void show_tab(const std::string& openingKey);
   // The editor's set-up after a login on a catalogue (held until the editing session ends or the
   // catalogue closes): the forms and action files of the server, the form engine's settings for
   // the server, the new-record menus; changed is the record-change callback. The action files are
@@ -185,6 +196,11 @@ class TOknoEdycji : public QMainWindow {
   void check_record();    // "Zweryfikuj rekord"
   void field_help();      // "Pomocy", F1
   void set_scale(double scale);
+  // Every tab closed without being stored ("Nie" to the save question, or a new record dropped)
+  // is told to the watcher, by its opening key, after it closed.
+  void set_closed_unsaved(std::function<void(const std::string& openingKey)> watcher) {
+    closedUnsaved_ = std::move(watcher);
+  }
   // The keys the window previews; true when the key was the editor's.
   bool handle_key(int key, Qt::KeyboardModifiers modifiers);
 
@@ -222,6 +238,8 @@ class TOknoEdycji : public QMainWindow {
   int askToSave(edit_sheet* sheet);
   void makeActive(edit_sheet* sheet);
   void closeSheet(edit_sheet* sheet);
+  // Closes a tab whose record is not stored, and tells the watcher.
+  void dropSheet(edit_sheet* sheet);
   // Request 'X' for an existing record whose lock this session holds.
   void releaseLock(edit_sheet* sheet);
   // Locks the existing records of the open tabs again on a new editing session; the ones that
@@ -242,6 +260,7 @@ class TOknoEdycji : public QMainWindow {
   std::string workingFolder_;
   QPointer<Catalogue> catalogue_;  // held from login to the end of the editing session
   HostCommandRoutine hostCommand_;
+  std::function<void(const std::string&)> closedUnsaved_;
 };
 
 // The caption of a record taken over into a classic catalogue before the server holds it:

@@ -12,6 +12,7 @@
 #include "session/wait_window.h"
 #include "session/zuva_files.h"
 #include "windows/common/editor_calls.h"
+#include "catalogue/chain_walker.h"
 #include "catalogue/settings_loader.h"
 
 namespace windows {
@@ -230,6 +231,10 @@ void KdzCopy::CzytajSlowniki(session::zuva_files& local) {
 
 // ---- the source's side ----
 
+std::string KdzSourceName(const session::zuva_files& source) {
+  return source.Host() + ":" + std::to_string(source.Port());
+}
+
 KdzSourceRunner KdzBreakableRunner(session::zuva_files& source) {
   return [&source](const std::string& message, const std::function<void()>& operation) {
     session::TZuvaClient& client = source.Client();
@@ -384,12 +389,13 @@ bool KdzCopy::ImportOnTemplate(const std::string& kindText, const my_record& val
   std::unique_ptr<my_record> record = LocalTemplate(form);
   if (!record) return false;
   record->CopyValues(values);
-  editor_.import_record("#" + kindText, form, *record);
+  editor_.import_record("#" + kindText, form, *record, {});
   return true;
 }
 
-std::string KdzCopy::ImportujEksport(const std::string& number, const KdzSourceRecord& fetched,
-                                     const std::string& parentRef, int& opened, bool& stopSilently) {
+std::string KdzCopy::ImportujEksport(const std::string& source, const std::string& number,
+                                     const KdzSourceRecord& fetched, const std::string& parentRef, int& opened,
+                                     bool& stopSilently) {
   if (!fetched.found) {
     session::ShowError(missingRecord(number));
     return {};
@@ -410,6 +416,16 @@ std::string KdzCopy::ImportujEksport(const std::string& number, const KdzSourceR
     return {};
   }
   if (!duplicate.empty()) return duplicate;
+  // A record of this source an earlier copy opened, its tab still open (the series of two books),
+  // stands for itself as a record the catalogue holds would: it is not opened twice, takes the
+  // parent this chain gave it and is the next one's parent under its caption.
+  const std::string origin = ChainOrigin(source, number);
+  if (const std::string tab = editor_.imported_tab(origin); !tab.empty()) {
+    if (!parentRef.empty()) editor_.UstawPoleRekordu(tab, kParentField, parentRef);
+    editor_.show_tab(tab);
+    ++opened;
+    return tab;
+  }
   // The catalogue's single form is named by the empty text; without it import_record would drop
   // the record and the next one would name a parent tab that never opened.
   if (!editor_.check_import_form("")) {
@@ -417,7 +433,7 @@ std::string KdzCopy::ImportujEksport(const std::string& number, const KdzSourceR
     return {};
   }
   const std::string caption = editor_.import_caption();
-  editor_.import_record(caption, "", *record);
+  editor_.import_record(caption, "", *record, origin);
   ++opened;
   return caption;
 }
@@ -438,7 +454,8 @@ void KdzCopy::PobierzRekordZrodlowy(session::zuva_files& source, const std::stri
   int opened = 0;
   bool stopSilently = false;
   for (std::size_t i = fetched.chain.numbers.size(); i-- > 0;) {
-    reference = ImportujEksport(fetched.chain.numbers[i], fetched.exports[i], reference, opened, stopSilently);
+    reference = ImportujEksport(KdzSourceName(source), fetched.chain.numbers[i], fetched.exports[i], reference,
+                                opened, stopSilently);
     if (reference.empty()) break;
   }
   if (opened == 0 && !stopSilently) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
@@ -507,7 +524,7 @@ bool KdzCopy::ConverterInput(session::zuva_files& source, const std::string& rec
   return true;
 }
 
-void KdzCopy::OpenConverted(retrieval::RecordList& output, bool letterTypedLocal) {
+void KdzCopy::OpenConverted(retrieval::RecordList& output, bool letterTypedLocal, const std::string& source) {
   retrieval::RecordList list = std::move(output);
   output.clear();
   if (letterTypedLocal) {
@@ -518,7 +535,8 @@ void KdzCopy::OpenConverted(retrieval::RecordList& output, bool letterTypedLocal
     return;
   }
   bool stopped = false;
-  if (editor_.OtworzLancuch(list, stopped) == 0 && !stopped) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
+  if (editor_.OtworzLancuch(list, stopped, source) == 0 && !stopped)
+    session::ShowError("Rekord został przeniesiony wcześniej"_cp);
 }
 
 void KdzCopy::Convert(session::zuva_files& source, const std::string& recordNumber) {
@@ -543,7 +561,7 @@ void KdzCopy::Convert(session::zuva_files& source, const std::string& recordNumb
       retrieval::Translate(*converter, input, output, [](const std::string& text) { session::ShowError(text); });
   input.clear();
   if (!translated) return;
-  OpenConverted(output, local != DatabaseKind::Zuva1);
+  OpenConverted(output, local != DatabaseKind::Zuva1, KdzSourceName(source));
 }
 
 }  // namespace windows

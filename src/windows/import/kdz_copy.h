@@ -132,6 +132,8 @@ struct KdzClassicFetch {
 using KdzSourceRunner = std::function<bool(const std::string& message, const std::function<void()>& operation)>;
 // The default runner: TOknoProgresji::run_breakable with the source's connection held.
 KdzSourceRunner KdzBreakableRunner(session::zuva_files& source);
+// The source's name as the chains tell its records from another source's (ChainOrigin).
+std::string KdzSourceName(const session::zuva_files& source);
 
 // The copying of one import window: its code dictionary and the copy itself.
 class KdzCopy {
@@ -182,8 +184,9 @@ class KdzCopy {
   bool ConverterInput(session::zuva_files& source, const std::string& recordNumber, retrieval::RecordList& input);
   // The converter's records into the editor: on a letter-typed catalogue each on the local
   // template of the form its kind text's first character names, under "#" + the kind text; on a
-  // classic one as a chain of imported records. Every record is freed; output is left empty.
-  void OpenConverted(retrieval::RecordList& output, bool letterTypedLocal);
+  // classic one as a chain of imported records (of the source named). Every record is freed;
+  // output is left empty.
+  void OpenConverted(retrieval::RecordList& output, bool letterTypedLocal, const std::string& source);
 
   // --- the steps, for the copy and the conversion ---
   // On the source connection (a worker's part): whether the record has subordinate records
@@ -219,11 +222,13 @@ class KdzCopy {
   // refused the template (each shown): the chain stops there.
   bool ImportOnTemplate(const std::string& kindText, const session::my_record& values);
 
-  // One classic record (its fetched entry) under the parent reference: its local reference (the
-  // duplicate's number or the new tab's caption), or empty when it did not open. opened counts
-  // the tabs opened; stopSilently is set when the failure was already explained (no form, a
-  // duplicate check that could not be made).
-  std::string ImportujEksport(const std::string& number, const KdzSourceRecord& fetched,
+  // One classic record (its fetched entry, number on the source named) under the parent
+  // reference: its local reference (the duplicate's number, the caption of the tab an earlier copy
+  // opened it in, which takes the parent reference, or the new tab's caption), or empty when it
+  // did not open. opened counts the tabs opened or standing for their records; stopSilently is
+  // set when the failure was already explained (no form, a duplicate check that could not be
+  // made).
+  std::string ImportujEksport(const std::string& source, const std::string& number, const KdzSourceRecord& fetched,
                               const std::string& parentRef, int& opened, bool& stopSilently);
 
  private:

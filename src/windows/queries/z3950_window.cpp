@@ -460,7 +460,10 @@ void TOknoZ3950::KonwertujClick() {
     return;
   input.clear();
   if (d.letterTyped) run_.Editor().OtworzRekordy(output);
-  else run_.Editor().PrzeniesDoEdytora(output);
+  // One record identifier names one record only within the database of one target.
+  else run_.Editor().PrzeniesDoEdytora(output, current_ ? current_->ip + ":" + std::to_string(current_->port) + "/" +
+                                                              current_->baza
+                                                        : std::string());
 }
 
 bool TOknoZ3950::eventFilter(QObject* watched, QEvent* event) {
