@@ -680,6 +680,8 @@ void TForm1::WynikClick(int position) {
         run_.OknoEdycji().load_forms(
             *catalogue, run_.State().Settings().workingFolder,
             [this](const std::string& oldKey, const std::string& newId) { PoZapisie(oldKey, newId); });
+        run_.OknoEdycji().set_closed_unsaved(
+            [this](const std::string& caption) { chain_.PoZamknieciu(run_.OknoEdycji(), caption); });
         marcState_.keep1xx = !s.Client().ServerInfo("format").empty();
         KonwertujButton->setEnabled(MoznaKonwertowac());
         PobierzButton->setEnabled(MoznaPobrac());
@@ -786,6 +788,12 @@ std::string TForm1::WybranyRekord() {
   return text;
 }
 
+std::string TForm1::ChainSource() const {
+  // One record identifier names one record only within the database of one target.
+  if (!source_) return {};
+  return source_->host + ":" + std::to_string(source_->port) + "/" + source_->database;
+}
+
 void TForm1::PobierzButtonClick() {
   // The buttons go off with the editing client they were enabled for.
   if (!PobierzButton->isEnabled()) return;
@@ -811,7 +819,8 @@ void TForm1::KonwertujButtonClick() {
   input.clear();
   // The messages may have let the catalogue close meanwhile.
   if (!destination_ || !destination_->Files()) return;
-  if (destination_->Files()->Kind() == session::DatabaseKind::Zuva1) chain_.PrzeniesRekordy(run_.OknoEdycji(), output);
+  if (destination_->Files()->Kind() == session::DatabaseKind::Zuva1)
+    chain_.PrzeniesRekordy(run_.OknoEdycji(), output, ChainSource());
   else windows::OtworzRekordy(run_.OknoEdycji(), output);
 }
 

@@ -198,6 +198,8 @@ class TForm1 : public QMainWindow {
   void ZdarzenieSerwera(char code, const std::string& text);
   // The editor's record change: the browser moves to the record, and the chain hands it on.
   void PoZapisie(const std::string& oldKey, const std::string& newId);
+  // The source of the hits, as the transfer chain tells records of one source from another's.
+  std::string ChainSource() const;
   const retrieval::dll_converter* Konwerter() const;
   // The text of the selected hit, or empty without a results browser or a selection.
   std::string WybranyRekord();

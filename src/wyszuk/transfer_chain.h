@@ -1,13 +1,16 @@
 #pragma once
 // The chains of converted records taken over into a classic catalogue. Each record names its place
-// in the chain by DOK_IDT; a record the catalogue holds already is not opened but becomes the
-// parent (DOK_IDO) of the next one, a record open already as a tab (of an earlier chain, such as
-// the series two books share) is not opened twice but stands as the next one's parent, and every
-// other record opens in the editor under "#" + its DOK_IDT. Every link between two tabs is kept
-// until the parent is saved, whichever chain made it and however many chains came since: then the
-// child gets the saved record's identifier as its parent, in its tab, or, when the child was
-// saved first, on the catalogue itself (the cataloguer was told at the child's save that its
-// parent would follow). The chain reaches the catalogue and the editor only through the
+// in the chain by DOK_IDT, unique within its source; a record the catalogue holds already is not
+// opened but becomes the parent (DOK_IDO) of the next one, a record of the same source open
+// already as a tab (of an earlier chain, such as the series two books share) is not opened twice
+// but stands for itself and takes the parent the catalogue check found, and every other record
+// opens in the editor under "#" + its DOK_IDT (a caption taken by a record of another source gets
+// a number after it). Every link between two tabs is kept until the parent is saved, whichever
+// chain made it and however many chains came since: then the child gets the saved record's
+// identifier as its parent, in its tab, or, when the child was saved first, in the tab it is open
+// in again or else on the catalogue itself (the cataloguer was told at the child's save that its
+// parent would follow). A parent closed unsaved ends its links, and the cataloguer is told which
+// records stay without it. The chain reaches the catalogue and the editor only through the
 // ChainEditor it is given, so it runs headless over a fake one.
 #include <string>
 #include <vector>
@@ -34,8 +37,12 @@ class ChainEditor {
   virtual bool CanImport() = 0;
   // A caption of its own for a record without a DOK_IDT.
   virtual std::string ImportCaption() = 0;
-  // Opens the record in a new tab under the caption.
-  virtual void Import(const std::string& caption, const session::my_record& record) = 0;
+  // Opens the record in a new tab under the caption; origin is where it came from (ChainOrigin).
+  virtual void Import(const std::string& caption, const session::my_record& record, const std::string& origin) = 0;
+  // The caption of the open tab of an imported record of that origin; empty when none.
+  virtual std::string TabOf(const std::string& origin) = 0;
+  // The caption of the tab the stored record (identifier) is open in; empty when none.
+  virtual std::string StoredTab(const std::string& id) = 0;
   // Whether a tab opened under the caption is open; Show brings it to the front.
   virtual bool IsOpen(const std::string& caption) = 0;
   virtual void Show(const std::string& caption) = 0;
@@ -55,7 +62,9 @@ class EditorChainEditor : public ChainEditor {
   std::string Held(session::my_record& record, std::string& error) override;
   bool CanImport() override;
   std::string ImportCaption() override;
-  void Import(const std::string& caption, const session::my_record& record) override;
+  void Import(const std::string& caption, const session::my_record& record, const std::string& origin) override;
+  std::string TabOf(const std::string& origin) override;
+  std::string StoredTab(const std::string& id) override;
   bool IsOpen(const std::string& caption) override;
   void Show(const std::string& caption) override;
   void SetOpenParent(const std::string& caption, const std::string& parentId) override;
@@ -76,22 +85,26 @@ class TransferChain {
   }
 
   // Takes the records over in order as a new chain into the editor (by the walker's rule, WalkChain);
-  // records is left empty. The catalogue checks every record for a duplicate first: a check that
+  // records is left empty. source names the source they came from (a record is the same record
+  // only from the same source). The catalogue checks every record for a duplicate first: a check that
   // cannot be made shows the connection's text in the error box, and a missing form says so; either
   // opens nothing and keeps every chain as it was (false). Otherwise the list is the new chain's
   // (true). A record without a DOK_IDT still opens, under an import caption of its own, but no
   // record is linked to it or across it. When the last record was one the catalogue holds, the
   // error box says so; when every record was held or open already, the last one's tab is shown.
   // No records: nothing changes (false).
-  bool PrzeniesRekordy(ChainEditor& editor, retrieval::RecordList& records);
-  bool PrzeniesRekordy(windows::TOknoEdycji& editor, retrieval::RecordList& records);
+  bool PrzeniesRekordy(ChainEditor& editor, retrieval::RecordList& records, const std::string& source = {});
+  bool PrzeniesRekordy(windows::TOknoEdycji& editor, retrieval::RecordList& records, const std::string& source = {});
 
   // The editor's record change: a record saved from a tab of a chain (oldKey its caption, newId
   // its identifier) becomes the parent of every record linked to it; a record saved before its
-  // parent is remembered, and the note says so, as it says when the parent's tab was closed
-  // unsaved. Other changes (and deletes) link nothing.
+  // parent is remembered, and the note says so. Other changes (and deletes) link nothing.
   void PoZapisie(ChainEditor& editor, const std::string& oldKey, const std::string& newId);
   void PoZapisie(windows::TOknoEdycji& editor, const std::string& oldKey, const std::string& newId);
+  // A tab closed unsaved (its caption): a child takes nothing any more; a parent's children waiting
+  // for it, open or stored, lose their link and the note names them.
+  void PoZamknieciu(ChainEditor& editor, const std::string& caption);
+  void PoZamknieciu(windows::TOknoEdycji& editor, const std::string& caption);
 
   // The DOK_IDT values of the last transfer, the last transferred record first.
   const std::vector<std::string>& list() const { return list_; }
@@ -112,7 +125,7 @@ class TransferChain {
  private:
   class Steps;  // the walk of PrzeniesRekordy
 
-  // Drops the links whose tabs are gone unsaved.
+  // Drops the links whose tabs are gone unsaved; the children of a parent gone are named in a note.
   void prune(ChainEditor& editor);
 
   std::vector<std::string> list_;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "../windows/editing_session.h"
@@ -167,6 +168,24 @@ TEST_F(TransferChainTest, SavingARecordGivesTheNextItsIdentifier) {
   EXPECT_EQ(tabs(), (std::vector<std::string>{"#E="}));
 }
 
+TEST_F(TransferChainTest, ASeriesClosedUnsavedNamesTheBooksLeftWithoutIt) {
+  // The main window's watcher of tabs closed unsaved.
+  editor().set_closed_unsaved([this](const std::string& caption) { chain.PoZamknieciu(editor(), caption); });
+  transfer({{"SERIA:Poezje", "Pierwsza"}, {"pl1", "Druga"}});
+  ASSERT_EQ(tabs(), (std::vector<std::string>{"#SERIA:Poezje=", "#pl1="}));
+  editor().pages()->setCurrentWidget(tab("#SERIA:Poezje"));
+  boxes.clear();
+  answers = {session::ID_NO};
+  editor().close_record();
+  answers.clear();
+  EXPECT_EQ(tabs(), std::vector<std::string>{"#pl1="});
+  ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0].kind, Kind::YesNoCancel);
+  EXPECT_EQ(boxes[1], (Box{Kind::Note, "Rekord nadrzędny \"#SERIA:Poezje\" został zamknięty bez zapisania: "
+                                       "bez powiązania z nim pozostają rekordy: #pl1"_cp}));
+  EXPECT_EQ(chain.links(), std::vector<TransferChain::Link>{});
+}
+
 // A hit taken over as it is (its kind letter's form, the server's template overlaid with its
 // fields) on a letter-typed catalogue offering the MARC form "U".
 class MarcTakeOver : public zuva_test::EditingSession {
@@ -211,6 +230,8 @@ namespace {
 
 struct FakeTab {
   std::string caption, title, parent;
+  std::string origin;    // an imported record's
+  std::string storedId;  // a stored record's, open again
 };
 struct FakeStored {
   std::string title, parent;
@@ -233,8 +254,18 @@ class FakeEditor : public wyszuk::ChainEditor {
   }
   bool CanImport() override { return true; }
   std::string ImportCaption() override { return "ZUVA #" + std::to_string(tabs.size() + 1); }
-  void Import(const std::string& caption, const my_record& record) override {
-    tabs.push_back({caption, record.GetValue("TYTUL"), record.GetValue("DOK_IDO")});
+  void Import(const std::string& caption, const my_record& record, const std::string& origin) override {
+    tabs.push_back({caption, record.GetValue("TYTUL"), record.GetValue("DOK_IDO"), origin, {}});
+  }
+  std::string TabOf(const std::string& origin) override {
+    for (const FakeTab& t : tabs)
+      if (!origin.empty() && t.origin == origin) return t.caption;
+    return {};
+  }
+  std::string StoredTab(const std::string& id) override {
+    for (const FakeTab& t : tabs)
+      if (!id.empty() && t.storedId == id) return t.caption;
+    return {};
   }
   bool IsOpen(const std::string& caption) override { return find(caption) != tabs.end(); }
   void Show(const std::string& caption) override { said.push_back("S:" + caption); }
@@ -253,7 +284,7 @@ class FakeEditor : public wyszuk::ChainEditor {
   void Note(const std::string& text) override { said.push_back("N:" + platform::cp1250ToUtf8(text)); }
 
   // Konwertuj of a chain of (DOK_IDT, title) records.
-  void convert(const std::vector<Rec>& recs) {
+  void convert(const std::vector<Rec>& recs, const std::string& source = "cel:210/BN") {
     retrieval::RecordList list;
     for (const Rec& r : recs) {
       auto m = std::make_unique<my_record>();
@@ -261,19 +292,29 @@ class FakeEditor : public wyszuk::ChainEditor {
       m->SetValue("TYTUL", r.title);
       list.push_back(std::move(m));
     }
-    chain.PrzeniesRekordy(*this, list);
+    chain.PrzeniesRekordy(*this, list, source);
   }
   // Zapisz of a tab as the editor does it: stored, the change reported, the tab closed.
+  // A stored record stays under its identifier.
   std::string save(const std::string& caption) {
     auto t = find(caption);
     if (t == tabs.end()) return "<no tab " + caption + ">";
-    const std::string id = std::to_string(100 + saves++);
+    const std::string id = t->storedId.empty() ? std::to_string(100 + saves++) : t->storedId;
     stored[id] = {t->title, t->parent};
     chain.PoZapisie(*this, caption, id);
     tabs.erase(find(caption));
     return id;
   }
-  void close(const std::string& caption) { tabs.erase(find(caption)); }
+  void saveAll() {
+    while (!tabs.empty()) save(tabs.front().caption);
+  }
+  // Zamknij answered "Nie": the editor tells the chain.
+  void close(const std::string& caption) {
+    tabs.erase(find(caption));
+    chain.PoZamknieciu(*this, caption);
+  }
+  // A stored record opened in a tab of its own (keyed by its identifier, as the editor keys it).
+  void openStored(const std::string& id) { tabs.push_back({id, stored[id].title, stored[id].parent, {}, id}); }
   std::string parentOf(const std::string& title) const {
     for (const auto& [id, s] : stored)
       if (s.title == title) return s.parent;
@@ -340,7 +381,7 @@ TEST(TransferChains, LinksGoWithTheirTabsAndNothingElseChanges) {
     f.close("#SERIA:Poezje");
     f.save("#pl1");
     EXPECT_EQ(f.said, std::vector<std::string>{"N:Rekord nadrzędny \"#SERIA:Poezje\" został zamknięty bez zapisania: "
-                                               "rekord zapisano bez powiązania z nim"});
+                                               "bez powiązania z nim pozostają rekordy: #pl1"});
     EXPECT_EQ(f.parentOf("Pan Tadeusz"), "");
     f.convert({{"SERIA:Poezje", "Poezje"}, {"pl2", "Kordian"}});
     f.save("#SERIA:Poezje");
@@ -412,6 +453,110 @@ TEST(TransferChains, LinksGoWithTheirTabsAndNothingElseChanges) {
     ASSERT_EQ(f.said.size(), 1u);
     EXPECT_EQ(f.said[0], "E:Nie udało się powiązać rekordu " + book + " z rekordem nadrzędnym " + f.idOf("Poezje") +
                              ": brak rekordu");
+  }
+}
+
+// Every shape in which a link could be lost: each ends with the parent stored as the chain gave
+// it, or with the note that names the record left without it; never neither.
+TEST(TransferChains, NoLinkIsLostUnsaid) {
+  const std::string bn = "Biblioteka Narodowa";
+  const auto closedNote = [](const std::string& parent, const std::string& children) {
+    return "N:Rekord nadrzędny \"" + parent + "\" został zamknięty bez zapisania: bez powiązania z nim pozostają rekordy: " +
+           children;
+  };
+  const auto waitNote = [](const std::string& parent) {
+    return "N:Rekord nadrzędny \"" + parent + "\" nie jest jeszcze zapisany: powiązanie z nim zostanie dodane po jego "
+           "zapisaniu";
+  };
+  struct Row {
+    const char* name;
+    std::function<void(FakeEditor&)> steps;
+    // title -> the title of the parent it is stored with ("" none)
+    std::map<std::string, std::string> parents;
+    // what was said, "{title}" standing for the identifier the record was stored under
+    std::vector<std::string> said;
+  };
+  const std::vector<Row> rows = {
+      {"the series closed unsaved, another volume converted, all saved",
+       [&](FakeEditor& f) {
+         f.convert({{"SERIA:" + bn, bn}, {"pl000302", "Quo vadis"}});
+         f.close("#SERIA:" + bn);
+         f.convert({{"SERIA:" + bn, bn}, {"pl000301", "Lalka"}});
+         EXPECT_EQ(f.captions(), (std::vector<std::string>{"#pl000302", "#SERIA:" + bn, "#pl000301"}));
+         f.saveAll();
+       },
+       {{"Quo vadis", ""}, {bn, ""}, {"Lalka", bn}},
+       {closedNote("#SERIA:" + bn, "#pl000302")}},
+      {"a book saved first, its series closed unsaved, a tab of that caption opened again and saved",
+       [&](FakeEditor& f) {
+         f.convert({{"SERIA:Seria Mala", "Seria Mala"}, {"pl1", "Tom pierwszy"}});
+         f.save("#pl1");
+         f.close("#SERIA:Seria Mala");
+         f.convert({{"SERIA:Seria Mala", "Seria Mala"}, {"pl2", "Tom drugi"}});
+         f.save("#SERIA:Seria Mala");
+         f.save("#pl2");
+       },
+       {{"Tom pierwszy", ""}, {"Seria Mala", ""}, {"Tom drugi", "Seria Mala"}},
+       {waitNote("#SERIA:Seria Mala"), closedNote("#SERIA:Seria Mala", "{Tom pierwszy}")}},
+      {"a book's tab open again after its series were stored: it takes the series the check found",
+       [&](FakeEditor& f) {
+         f.convert({{"SERIA:Nadrzędna", "Nadrzędna"}, {"SERIA:Poezje", "Poezje"}, {"pl1", "Pan Tadeusz"}});
+         f.close("#SERIA:Poezje");
+         f.save("#SERIA:Nadrzędna");
+         f.convert({{"SERIA:Nadrzędna", "Nadrzędna"}, {"SERIA:Poezje", "Poezje"}, {"pl2", "Kordian"}});
+         f.save("#SERIA:Poezje");
+         f.save("#pl2");
+         // Both series held now: the open book is brought forward with its parent set.
+         f.said.clear();
+         f.convert({{"SERIA:Nadrzędna", "Nadrzędna"}, {"SERIA:Poezje", "Poezje"}, {"pl1", "Pan Tadeusz"}});
+         EXPECT_EQ(f.said, std::vector<std::string>{"S:#pl1"});
+         f.save("#pl1");
+       },
+       {{"Nadrzędna", ""}, {"Poezje", "Nadrzędna"}, {"Kordian", "Poezje"}, {"Pan Tadeusz", "Poezje"}},
+       {"S:#pl1"}},
+      {"one 001 in two sources: two records, each with its own series",
+       [&](FakeEditor& f) {
+         f.convert({{"SERIA:" + bn, bn}, {"pl000301", "Lalka"}});
+         f.convert({{"SERIA:Inna", "Inna seria"}, {"pl000301", "Inna ksiazka z innej biblioteki"}}, "inny:210/X");
+         // The first source's book converted again is the tab it has.
+         f.convert({{"SERIA:" + bn, bn}, {"pl000301", "Lalka"}});
+         EXPECT_EQ(f.captions(),
+                   (std::vector<std::string>{"#SERIA:" + bn, "#pl000301", "#SERIA:Inna", "#pl000301 (2)"}));
+         f.saveAll();
+       },
+       {{bn, ""}, {"Lalka", bn}, {"Inna seria", ""}, {"Inna ksiazka z innej biblioteki", "Inna seria"}},
+       {"S:#pl000301"}},
+      {"a stored book open in this program's own tab gets its series there",
+       [&](FakeEditor& f) {
+         f.convert({{"SERIA:Poezje", "Poezje"}, {"pl1", "Pan Tadeusz"}});
+         const std::string book = f.save("#pl1");
+         f.openStored(book);
+         f.save("#SERIA:Poezje");
+         ASSERT_EQ(f.captions(), std::vector<std::string>{book});
+         EXPECT_EQ(f.tabs[0].parent, f.idOf("Poezje"));
+         f.save(book);
+       },
+       {{"Poezje", ""}, {"Pan Tadeusz", "Poezje"}},
+       {waitNote("#SERIA:Poezje")}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    FakeEditor f;
+    r.steps(f);
+    std::vector<std::string> said = r.said;
+    for (std::string& line : said)
+      for (const auto& [title, parent] : r.parents) {
+        const std::string mark = "{" + title + "}";
+        if (const auto at = line.find(mark); at != std::string::npos) line.replace(at, mark.size(), f.idOf(title));
+      }
+    EXPECT_EQ(f.said, said);
+    EXPECT_TRUE(f.tabs.empty());
+    EXPECT_EQ(f.stored.size(), r.parents.size());
+    for (const auto& [title, parent] : r.parents) {
+      SCOPED_TRACE(title);
+      EXPECT_EQ(f.storedCount(title), 1);
+      EXPECT_EQ(f.parentOf(title), parent.empty() ? "" : f.idOf(parent));
+    }
   }
 }
 
