@@ -77,6 +77,7 @@ class tbl_report : public my_report {
 
  private:
   void load(std::vector<std::string> description);
+  void parseDescription(std::vector<std::string> description);
   bool loadElement(const std::string& line, Element& element);
   void drawBlock(const Block& block, int height, int dataIndex, bool firstPage, bool lastPage);
   void drawElement(const Element& element, const std::string& data);
@@ -93,6 +94,8 @@ class tbl_report : public my_report {
   TableReportValues values_;
   TableReportClock clock_;
   bool built_ = false;
+  // Where the description's faults go while it is read (one capped box).
+  std::function<void(const std::string&)> say_;
 };
 
 }  // namespace printer

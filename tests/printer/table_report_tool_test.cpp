@@ -125,6 +125,41 @@ TEST(TableReportTool, ListsTheDrawing) {
       << file.out;
 }
 
+// A served description with a faulty line of 2 MB, and one whose value holds 40000 stray "%":
+// one box each, a few kilobytes, with the count of the messages it leaves out.
+TEST(TableReportTool, FaultyDescriptionsGiveOneBoundedBox) {
+  QTemporaryDir dir;
+  const std::string records = dir.filePath("rekordy.txt").toStdString();
+  zuva_test::writeBytes(records, "&t=1\n");
+  std::string percents = "#a";
+  for (int i = 0; i < 40000; ++i) percents += "%x";
+  struct Row {
+    const char* name;
+    std::string description;
+    int code;
+    std::string begins, ends;  // of the error output
+  };
+  for (const Row& r : std::vector<Row>{
+           {"2 MB line", "[LINE 10]\nTEXT #" + std::string(2 << 20, 'a') + "\n[END]\n", 1,
+            "Brak oczekiwanego parametru w \"TEXT #aaa", "aaa…\"\n"},
+           {"40000 stray %", "[LINE 10]\nTEXT " + percents + " 0 0\n[END]\n", 0, "Błędne makrowyrażenie: %x%x",
+            "\nDalszych komunikatów: 39980\n"},
+       }) {
+    SCOPED_TRACE(r.name);
+    const std::string description = dir.filePath("opis.txt").toStdString();
+    zuva_test::writeBytes(description, r.description);
+    const ToolRun result = run({"--fixed", "10", "--dpi", "254", "--description", description, records});
+    EXPECT_EQ(result.code, r.code);
+    EXPECT_LT(result.err.size(), 20u << 10);
+    EXPECT_TRUE(result.err.starts_with(r.begins)) << result.err.substr(0, 200);
+    EXPECT_TRUE(result.err.ends_with(r.ends)) << result.err.substr(result.err.size() - std::min<std::size_t>(200, result.err.size()));
+    // The listing names each box on a line of its own: one.
+    std::size_t boxes = 0;
+    for (std::size_t at = 0; (at = result.out.find("\nmessage ", at)) != std::string::npos; ++at) ++boxes;
+    EXPECT_EQ(boxes, r.code == 0 ? 1u : 0u) << result.out.substr(0, 400);
+  }
+}
+
 TEST(TableReportTool, PrintsIntoPdf) {
   QTemporaryDir dir;
   const std::string pdf = dir.filePath("t.pdf").toStdString();
