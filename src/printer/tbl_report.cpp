@@ -466,6 +466,10 @@ int tbl_report::height() {
   return int(std::clamp<long long>(header_height + (long long)footer_height + l * line_height, INT_MIN, INT_MAX));
 }
 
+void tbl_report::drawing_done() { drawn_.flush(); }
+
+void tbl_report::session_show_error(const std::string& text) { session::ShowError(text); }
+
 bool tbl_report::ends_page(int i) {
   if (i < 1 || std::size_t(i - 1) >= data_.size()) return true;
   const std::string& d = data_[std::size_t(i - 1)];
@@ -547,7 +551,9 @@ void tbl_report::drawBlock(const Block& block, int height, int dataIndex, bool f
           barcode_.SetWidth(px(e.w));
           barcode_.DrawBarcode(canvas->Painter());
         } catch (const BarcodeError& error) {
-          session::ShowError(error.what());
+          // The encoder's message may quote a field of any length.
+          if (drawn_.full()) drawn_.skip();
+          else drawn_.add(forms::quoted_part(error.what(), 0));
         }
         break;
       }

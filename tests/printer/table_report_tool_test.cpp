@@ -73,7 +73,8 @@ TEST(TableReportTool, ListsTheDrawing) {
   const ToolRun result = run({"--fixed", "10", "--dpi", "254", "--page", "100x150", "--now", "20240307090502", "--info",
                           "&instytucja=Książnica&nalepka1=Dział", "--description", description, records});
   EXPECT_EQ(result.code, 0);
-  // Direct printing keeps the paper's orientation; the refused EAN-8 value is shown where it was.
+  // Direct printing keeps the paper's orientation; the refused EAN-8 value is shown when the
+  // printout is done.
   EXPECT_EQ(result.out,
       "report width=500 align=FULL n=0 orientation=2 margins=0,0,0,0\n"
       "geometry ppi=254 page=1000x1500 scale=2.000000 left=0 top=0 lines=23\n"
@@ -108,9 +109,9 @@ TEST(TableReportTool, ListsTheDrawing) {
       "line 800 80 800 140 2\n"
       "text 20 150 10 32 \"Arial\" 32 - \"ą\"\n"
       "barcode 14 \"x\" 30 150 200 40\n"
-      "message \"Barcode must be numeric\"\n"
       "line 800 140 800 200 2\n"
       "text 0 200 80 32 \"Arial\" 32 - \"Strona 1\"\n"
+      "message \"Barcode must be numeric\"\n"
       "end pages=1\n"
   );
   EXPECT_EQ(result.err, "Błędne makrowyrażenie: \"\nBarcode must be numeric\n");

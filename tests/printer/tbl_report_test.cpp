@@ -536,6 +536,25 @@ TEST_F(TblReportTest, BarcodePlacementAndRefusal) {
   EXPECT_EQ(report->Barcode().Typ(), printer::bcCodeEAN13);
 }
 
+// A barcode refused on every record of a printout of many pages: one box when the printout is
+// done, quoting the start of each refused value, with the count of the rest.
+TEST_F(TblReportTest, RefusedBarcodesOfAPrintoutInOneBoundedBox) {
+  Lines data;
+  for (int i = 0; i < 300; ++i) data.push_back("&kod=" + std::string(5000, 'x'));
+  auto report = make({"[REPORT 1000" + kNoMargins, "[LINE 100]", "BAR &kod 0 0 400 50 MODE=13", "[END]"}, data);
+  RecordingDevice device(1000, 1000, 254);
+  printTexts(*report, device);
+  EXPECT_GT(device.Pages().size(), 10u);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_LT(boxes[0].size(), 20u << 10);
+  EXPECT_TRUE(boxes[0].starts_with("Codabar: niedozwolony znak <xxx")) << boxes[0].substr(0, 100);
+  EXPECT_TRUE(boxes[0].ends_with("\nDalszych komunikatów: " + std::to_string(300 - forms::CappedMessages::kKept)));
+  // The next printout has its own box.
+  boxes.clear();
+  printTexts(*report, device);
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
 // The realistic report file on a virtual PDF printer: each record's fields in order, the pages
 // numbered within their sections, the forced break after record 12.
 TEST_F(TblReportTest, FixturePrintedOnAVirtualPdfPrinter) {
