@@ -3,11 +3,15 @@
 // with the fixed measurer, so that the figures show the layout's own work; the 4 MB word is laid
 // out once more measured in the preview's fonts, as the card window measures. Prints the time,
 // the laid-out lines and pages, how many messages the layout gave and the size of the one box
-// they make. Run by hand from the release build (build-release/bin/bench_card).
+// they make. Then UDC sections of 160 KB and 640 KB of "1::1 " (numbers joined by the protected
+// "::"), laid out as zcard --measure fixed lays them out, with a checksum of the laid-out lines
+// so that a change of the splitting can be shown to keep every line. Run by hand from the release
+// build (build-release/bin/bench_card; an argument runs only the cases whose name begins with it).
 #include <QGuiApplication>
 #include <QImage>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,7 +63,9 @@ int main(int argc, char** argv) {
       {"URL 20 KB", "przed " + url + " po", &fixed},
       {"1000 too wide", tooWide, &fixed},
   };
+  const std::string only = argc > 1 ? argv[1] : "";
   for (const Case& c : cases) {
+    if (!std::string(c.name).starts_with(only)) continue;
     auto start = std::chrono::steady_clock::now();
     const std::size_t pieces = printer::DzielLinie(c.text, " ", ",", "", "").size();
     const double split = Seconds(start);
@@ -73,6 +79,29 @@ int main(int argc, char** argv) {
         card, 1, settings, geometry, *c.measurer, [&box](const std::string& shown) { box = shown; });
     std::printf("%-21s split %.3f s (%zu pieces)  layout %.3f s (%zu lines, %d pages)  %zu messages, box %zu bytes\n",
                 c.name, split, pieces, Seconds(start), laid.lines.size(), laid.pages, messages, box.size());
+  }
+  for (std::size_t kb : {160, 640}) {
+    const std::string name = "UDC " + std::to_string(kb) + " KB";
+    if (!name.starts_with(only)) continue;
+    std::string udc;
+    while (udc.size() < kb << 10) udc += "1::1 ";
+    const std::vector<std::string> card = {"[KARTA]", "[UKD]", "<L>" + udc + "</X>"};
+    auto start = std::chrono::steady_clock::now();
+    const std::size_t pieces = printer::DzielLinie(udc, "+", ":", " ", "::").size();
+    const double split = Seconds(start);
+    start = std::chrono::steady_clock::now();
+    const printer::CardLayoutResult laid =
+        printer::LayOutCardShown(card, 1, settings, geometry, fixed, [](const std::string&) {});
+    const double layout = Seconds(start);
+    // FNV-1a over every line's kind, place and text.
+    std::uint64_t sum = 1469598103934665603ull;
+    const auto add = [&sum](const std::string& bytes) {
+      for (unsigned char ch : bytes) sum = (sum ^ ch) * 1099511628211ull;
+    };
+    for (const printer::TLiniaKarty& l : laid.lines)
+      add(std::string(1, l.kind) + " " + std::to_string(l.X) + " " + std::to_string(l.Y) + " " + l.text + "\n");
+    std::printf("%-21s split %.3f s (%zu pieces)  layout %.3f s (%zu lines, %d pages)  lines checksum %016llx\n",
+                name.c_str(), split, pieces, layout, laid.lines.size(), laid.pages, (unsigned long long)sum);
   }
   return 0;
 }

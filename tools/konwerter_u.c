@@ -3,7 +3,7 @@
  * (kind "U", fields named as the programs' MARC reader names them: tag + "Z.1.1." + occurrence +
  * ".1" holding "^a... ^b...", a control field its text as it stands) and writes book records with
  * the field names of the demo catalogue's book form:
- *   AUTOR   100 ^a              TYTUL  245 ^a ^b
+ *   AUTOR   100 ^a              TYTUL  245 ^a ^b ^c, with the record's punctuation (see title_of)
  *   MIEJSCE 260 ^a              WYDAWCA 260 ^b          ROK 260 ^c (its first four digits)
  *   ISBN    020 ^a (its first word, without a qualifier such as "(oprawa)")
  *   H.1 ... H.5  the ^a of each 650
@@ -63,6 +63,41 @@ static const char* marc_text(const kdz_host* host, const kdz_record* in, const c
   return host->get_value(in, name);
 }
 
+/* The title statement of 245 into out (size TITLE_MAX): its ^a, ^b and ^c in the record's order,
+ * each as the record writes it, the punctuation that ends one kept ("Pan Tadeusz :", "wierszem /")
+ * and a blank between. A record that leaves the mark out gets the one the title page would show:
+ * " : " before the ^b, " / " before the ^c. */
+#define TITLE_MAX (3 * TEXT_MAX + 16)
+static void title_of(const char* text, char* out) {
+  const char* p = text;
+  size_t used = 0;
+  out[0] = 0;
+  while ((p = strchr(p, '^')) != NULL) {
+    const char code = p[1];
+    const char* from;
+    size_t n;
+    if (code == 0) break;
+    from = p + 2;
+    n = strcspn(from, "^");
+    p = from + n;
+    if (code != 'a' && code != 'b' && code != 'c') continue;
+    while (n > 0 && isspace((unsigned char)*from)) ++from, --n;
+    while (n > 0 && isspace((unsigned char)from[n - 1])) --n;
+    if (n == 0) continue;
+    if (n >= TEXT_MAX) n = TEXT_MAX - 1;
+    if (used + 3 + n >= TITLE_MAX) break;
+    if (used > 0) {
+      const int marked = strchr(":;=/,.", out[used - 1]) != NULL;
+      const char* join = marked || code == 'a' ? " " : code == 'b' ? " : " : " / ";
+      memcpy(out + used, join, strlen(join));
+      used += strlen(join);
+    }
+    memcpy(out + used, from, n);
+    used += n;
+    out[used] = 0;
+  }
+}
+
 static void copy_subfield(const kdz_host* host, const kdz_record* in, kdz_record* out,
                           const char* tag, char code, const char* field) {
   char value[TEXT_MAX];
@@ -89,7 +124,7 @@ static void year_of(const kdz_host* host, const kdz_record* in, char* year) {
 static void convert(const kdz_host* host, const kdz_record* in, kdz_record* out,
                     kdz_message_routine message, void* message_data) {
   static const char* const authors[] = {"100", "110", "111", "130"};
-  char a[TEXT_MAX], b[TEXT_MAX], title[2 * TEXT_MAX + 1], year[5], language[4] = "";
+  char a[TEXT_MAX], title[TITLE_MAX], year[5], language[4] = "";
   const char* fixed = marc_text(host, in, "008", 1);
   size_t i, n;
   int k;
@@ -105,9 +140,7 @@ static void convert(const kdz_host* host, const kdz_record* in, kdz_record* out,
     /* Windows-1250: "Rekord MARC nie ma pola 245 (tytułu)" */
     message(message_data, "Rekord MARC nie ma pola 245 (tytu\xb3u)");
   } else {
-    subfield(marc_text(host, in, "245", 1), 'a', a);
-    subfield(marc_text(host, in, "245", 1), 'b', b);
-    snprintf(title, sizeof title, "%s%s%s", a, a[0] && b[0] ? " " : "", b);
+    title_of(marc_text(host, in, "245", 1), title);
     host->set_value(out, "TYTUL", title);
   }
   copy_subfield(host, in, out, "260", 'a', "MIEJSCE");

@@ -79,8 +79,15 @@ std::string UsunZbedneSpacje(std::string_view text) {
 
 std::size_t SzukajNast(std::string_view text, std::string_view a, std::string_view d,
                        std::size_t tokenPos) {
+  return SzukajNast(text, a, d, tokenPos, 0);
+}
+
+std::size_t SzukajNast(std::string_view text, std::string_view a, std::string_view d,
+                       std::size_t tokenPos, std::size_t enough) {
   std::size_t behind = tokenPos - 1 + d.size();  // 0-based index just behind the token
   for (;;) {
+    // Every answer from here on is at least behind (1-based: the token's last character).
+    if (enough > 0 && behind >= enough) return behind;
     std::string_view window = text.substr(std::min(behind, text.size()), 500);
     std::size_t found = a.empty() ? std::string_view::npos : window.find(a);
     if (found == std::string_view::npos) return behind;  // 1-based: the token's last character
@@ -128,11 +135,20 @@ std::vector<std::string> DzielLinie(std::string_view text, std::string_view a, s
     std::size_t pa = fa.from(start), pb = fb.from(start), pc = fc.from(start);
     const std::size_t pd = fd.from(start);
     // A separator found where the protected token starts is looked for again behind the token,
-    // at every cut (not only the first), so "x+a::b" still cuts after the "::".
+    // at every cut (not only the first), so "x+a::b" still cuts after the "::". The cut is the
+    // nearest separator: the search behind a chain of tokens ("1::1 1::1 ...") goes no further
+    // than a separator already found, so that a cut reads only about as far as it reaches and
+    // the splitting stays linear however long the chain.
     if (pd > 0) {
-      if (pa == pd) pa = SzukajNast(rest, a, d, pd);
-      if (pb == pd) pb = SzukajNast(rest, b, d, pd);
       if (pc == pd) pc = 0;
+      std::size_t nearest = 0;
+      for (std::size_t p : {pa, pb, pc})
+        if (p > 0 && p != pd && (nearest == 0 || p < nearest)) nearest = p;
+      if (pa == pd) {
+        pa = SzukajNast(rest, a, d, pd, nearest);
+        if (pa > 0 && (nearest == 0 || pa < nearest)) nearest = pa;
+      }
+      if (pb == pd) pb = SzukajNast(rest, b, d, pd, nearest);
     }
     std::size_t cut = 0;
     for (std::size_t p : {pa, pb, pc}) {

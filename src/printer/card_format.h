@@ -57,6 +57,11 @@ std::vector<std::string> DzielLinie(std::string_view text, std::string_view a, s
 // tokens; when a is not there, the position of the last character of the last token passed.
 std::size_t SzukajNast(std::string_view text, std::string_view a, std::string_view d,
                        std::size_t tokenPos);
+// The same, for a caller that needs no answer at or beyond the 1-based position enough (a
+// separator it has found there already): the search stops once it reaches it, answering a
+// position not below it. 0 means no such bound.
+std::size_t SzukajNast(std::string_view text, std::string_view a, std::string_view d,
+                       std::size_t tokenPos, std::size_t enough);
 
 // Appends a laid-out line: the text wrapped ("<A>" for an indented P line, "<L>" otherwise; a
 // lone hard blank becomes two blanks), X = round(x / g), Y = round(y / g).

@@ -232,6 +232,10 @@ std::string compute_geometry(const GeometryInput& in, ReportGeometry& out) {
 
 std::string print_pages(my_report& report, ReportPages& pages,
                         std::shared_ptr<const ReportMeasurer> measurer, ReportGeometry* geometry) {
+  struct Done {
+    my_report& report;
+    ~Done() { report.drawing_done(); }
+  } done{report};
   try {
     // The geometry first: a report that cannot be laid out starts no page.
     GeometryInput in;

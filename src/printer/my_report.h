@@ -68,6 +68,9 @@ class my_report {
   // A table report's description and data lines, which its exporters write; nullptr for the others.
   virtual const std::vector<std::string>* TableDescription() const { return nullptr; }
   virtual const std::vector<std::string>* TableData() const { return nullptr; }
+  // Called when a run of drawing ends (a printout, a preview page): a report that gathers what its
+  // drawing found (a refused barcode on every record) shows it here, once for the run.
+  virtual void drawing_done() {}
 
   // Text operations, in pixels; each sets the pen end.
   void write_left(int x, int y, const std::string& text);

@@ -190,6 +190,7 @@ bool ReportPreview::RenderPage(int section, int page) {
   } catch (const std::exception& ex) {
     session::ShowError(ex.what());
   }
+  report_->drawing_done();
   gauge_.shown = false;
   buttons_.print = buttons_.save = true;
   buttons_.first = buttons_.prior = a > 1;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "forms/capped_messages.h"
 #include "platform/codepage.h"
 #include "platform/graphics.h"
 #include "platform/paths.h"
@@ -48,7 +49,18 @@ namespace {
 
 const std::string kEndExpected = "Błąd opisu zestawienia (spodziewane [END])"_cp;
 
-std::string quoted(const std::string& line) { return "\"" + line + "\""; }
+using Say = std::function<void(const std::string&)>;
+
+// A description line between double quotes, only its beginning when it is long: the box names the
+// line, and a line of megabytes must not make a box of megabytes.
+std::string quoted(const std::string& line) { return "\"" + forms::quoted_part(line, 0) + "\""; }
+
+// The rest of a value from position at, only its beginning when it is long.
+std::string restOf(const std::string& value, std::size_t at) {
+  std::string rest = value.substr(at, forms::kQuoted);
+  if (value.size() - at > forms::kQuoted) rest += forms::kEllipsis;
+  return rest;
+}
 
 std::vector<std::string> words(const std::string& line) {
   std::vector<std::string> out;
@@ -91,12 +103,12 @@ std::string withoutBrackets(std::string s) {
 // The words of one description line, with the message of a missing word.
 class Words {
  public:
-  explicit Words(const std::string& line) : line_(line), words_(words(line)) {}
+  Words(const std::string& line, const Say& say) : line_(line), say_(say), words_(words(line)) {}
   std::size_t size() const { return words_.size(); }
   // Word k; beyond the end the message is shown and the last word given.
   std::string at(std::size_t k) const {
     if (k < words_.size()) return words_[k];
-    session::ShowError("Brak oczekiwanego parametru w "_cp + quoted(line_));
+    if (forms::message_wanted(say_)) say_("Brak oczekiwanego parametru w "_cp + quoted(line_));
     return words_.empty() ? std::string() : words_.back();
   }
   // The position of the first word from 1 on that begins with the keyword, 0 when none does.
@@ -108,13 +120,18 @@ class Words {
 
  private:
   const std::string& line_;
+  const Say& say_;
   std::vector<std::string> words_;
 };
 
 bool isStop(char c) { return c == '#' || c == '%' || c == '&'; }
 
-// The items of a value; each fault is shown here, once.
-std::vector<tbl_report::Item> parseValue(const std::string& value) {
+// The items of a value; each fault is told here, once. A value of many faults costs a count for
+// each once the messages are capped, never a copy of its rest.
+std::vector<tbl_report::Item> parseValue(const std::string& value, const Say& say) {
+  const auto bad = [&](std::size_t at) {
+    if (forms::message_wanted(say)) say("Błędne makrowyrażenie: "_cp + restOf(value, at));
+  };
   using Kind = tbl_report::Item::Kind;
   std::vector<tbl_report::Item> items;
   std::size_t i = 0;
@@ -129,17 +146,17 @@ std::vector<tbl_report::Item> parseValue(const std::string& value) {
       i = e;
     } else if (c == '%') {
       if (i + 1 >= value.size()) {
-        session::ShowError("Błędne makrowyrażenie: "_cp + value.substr(i));
+        bad(i);
         break;
       }
       const char m = value[i + 1];
       if (m == '%' || m == '0' || m == '1' || m == '2' || m == 'D' || m == 'P' || m == 'T')
         items.push_back({Kind::Macro, std::string(1, m)});
       else
-        session::ShowError("Błędne makrowyrażenie: "_cp + value.substr(i));
+        bad(i);
       i += 2;
     } else {
-      session::ShowError("Błędne makrowyrażenie: "_cp + value.substr(i));
+      bad(i);
       break;
     }
   }
@@ -225,21 +242,29 @@ tbl_report::tbl_report(const std::string& title, std::vector<std::string> descri
 
 tbl_report::~tbl_report() = default;
 
+// Every fault of the description goes to one box, shown when the reading ends: a description of
+// thousands of faults shows the first of them and how many more there were.
 void tbl_report::load(std::vector<std::string> description) {
+  forms::CappedMessages box([](const std::string& text) { session::ShowError(text); });
+  say_ = box.hook();
+  parseDescription(std::move(description));
+  say_ = nullptr;
+}
+
+void tbl_report::parseDescription(std::vector<std::string> description) {
   // "Zapisz" offers the page bitmap, the report file and the CSV table, in that order.
   exporters.push_back(std::make_unique<save_as_zuva>());
   exporters.push_back(std::make_unique<save_as_csv>());
   description_ = std::move(description);
   alignment = Alignment::FULL;
   const auto fail = [&](const std::string& line) {
-    session::ShowError("Błąd opisu zestawienia: "_cp + quoted(line));
-    return;
+    if (forms::message_wanted(say_)) say_("Błąd opisu zestawienia: "_cp + quoted(line));
   };
   std::size_t cur = 0;
   const std::size_t count = description_.size();
   if (cur < count && startsWith(description_[cur], "[REPORT")) {
     const std::string line = withoutBrackets(description_[cur]);
-    Words w(line);
+    Words w(line, say_);
     if (!parseInt(w.at(1), report_width_)) return fail(description_[cur]);
     if (std::size_t k = w.find("ALIGN=")) {
       const std::string value = session::UpperAscii(w.at(k).substr(6));
@@ -279,12 +304,12 @@ void tbl_report::load(std::vector<std::string> description) {
     b.height = 0;
     if (cur >= count || !startsWith(description_[cur], b.name)) continue;
     const std::string line = withoutBrackets(description_[cur]);
-    Words w(line);
+    Words w(line, say_);
     if (!parseInt(w.at(1), b.height)) return fail(description_[cur]);
     std::size_t e = cur + 1;
     while (e < count && !startsWith(description_[e], "[")) ++e;
     if (e >= count) {
-      session::ShowError(kEndExpected);
+      say_(kEndExpected);
       return;
     }
     b.block.first = int(cur + 1);
@@ -297,10 +322,10 @@ void tbl_report::load(std::vector<std::string> description) {
     cur = e;
   }
   if (cur >= count) {
-    session::ShowError(kEndExpected);
+    say_(kEndExpected);
     return;
   }
-  if (description_[cur] != "[END]") session::ShowError(kEndExpected);
+  if (description_[cur] != "[END]") say_(kEndExpected);
   built_ = true;
 }
 
@@ -319,9 +344,9 @@ bool tbl_report::loadElement(const std::string& line, Element& e) {
   else if (startsWith(line, "H")) e.kind = Kind::H;
   else return true;  // draws nothing
 
-  Words w(line);
-  if (std::size_t k = w.find("WHEN")) e.hasWhen = true, e.when = parseValue(w.at(k + 1));
-  if (std::size_t k = w.find("EXCEPT")) e.hasExcept = true, e.except = parseValue(w.at(k + 1));
+  Words w(line, say_);
+  if (std::size_t k = w.find("WHEN")) e.hasWhen = true, e.when = parseValue(w.at(k + 1), say_);
+  if (std::size_t k = w.find("EXCEPT")) e.hasExcept = true, e.except = parseValue(w.at(k + 1), say_);
   e.bold = w.find("BOLD") != 0;
   const auto number = [&](std::size_t k, int& out) { return parseInt(w.at(k), out); };
   const auto position = [&](std::size_t k, int& out, bool& plus) {
@@ -336,7 +361,7 @@ bool tbl_report::loadElement(const std::string& line, Element& e) {
     case Kind::H:
       return position(1, e.x, e.xPlus) && position(2, e.y, e.yPlus) && number(3, e.w);
     case Kind::Bar: {
-      e.value = parseValue(w.at(1));
+      e.value = parseValue(w.at(1), say_);
       if (!position(2, e.x, e.xPlus) || !position(3, e.y, e.yPlus) || !number(4, e.w) || !number(5, e.h))
         return false;
       if (std::size_t k = w.find("MODE=")) {
@@ -346,7 +371,7 @@ bool tbl_report::loadElement(const std::string& line, Element& e) {
       return true;
     }
     case Kind::Text: {
-      e.value = parseValue(w.at(1));
+      e.value = parseValue(w.at(1), say_);
       if (!position(2, e.x, e.xPlus) || !position(3, e.y, e.yPlus)) return false;
       if (std::size_t k = w.find("FONT=")) {
         e.hasFont = true;
@@ -410,7 +435,8 @@ std::string tbl_report::expand(const std::vector<Item>& items, const std::string
 }
 
 std::string tbl_report::ExpandText(const std::string& value, const std::string& data) {
-  return expand(parseValue(value), data);
+  forms::CappedMessages box([](const std::string& text) { session::ShowError(text); });
+  return expand(parseValue(value, box.hook()), data);
 }
 
 void tbl_report::header(int page) {
@@ -439,6 +465,10 @@ int tbl_report::height() {
                                                     : std::min<long long>((long long)data_.size(), 100);
   return int(std::clamp<long long>(header_height + (long long)footer_height + l * line_height, INT_MIN, INT_MAX));
 }
+
+void tbl_report::drawing_done() { drawn_.flush(); }
+
+void tbl_report::session_show_error(const std::string& text) { session::ShowError(text); }
 
 bool tbl_report::ends_page(int i) {
   if (i < 1 || std::size_t(i - 1) >= data_.size()) return true;
@@ -521,7 +551,9 @@ void tbl_report::drawBlock(const Block& block, int height, int dataIndex, bool f
           barcode_.SetWidth(px(e.w));
           barcode_.DrawBarcode(canvas->Painter());
         } catch (const BarcodeError& error) {
-          session::ShowError(error.what());
+          // The encoder's message may quote a field of any length.
+          if (drawn_.full()) drawn_.skip();
+          else drawn_.add(forms::quoted_part(error.what(), 0));
         }
         break;
       }

@@ -2,14 +2,17 @@
 // The table report: records (data lines of "&key=value" fields) laid out on pages by a report
 // description, a small line-oriented language giving the report's width, its alignment on the page
 // and the boxes, lines, texts and barcodes of the page header, of every record and of the page
-// footer. The description is read once, when the report is made: every fault of it is shown then,
-// and drawing shows only what depends on the data (barcode refusals). Texts are CP1250. The
+// footer. The description is read once, when the report is made: its faults are shown then, in
+// one box, and drawing shows only what depends on the data (barcode refusals), in one box when a
+// printout or a preview page is done. Boxes keep the first messages, each quoting a bounded part
+// of its line or value, and count the rest. Texts are CP1250. The
 // preview's "Zapisz" offers the page bitmap, the report file and the CSV table, in that order.
 #include <QDateTime>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "forms/capped_messages.h"
 #include "printer/barcode.h"
 #include "printer/my_report.h"
 
@@ -52,6 +55,8 @@ class tbl_report : public my_report {
   int width() override { return report_width_; }
   int height() override;
   bool ends_page(int i) override;
+  // Shows the barcode refusals of the drawing that ended, in one bounded box.
+  void drawing_done() override;
   const std::vector<std::string>* TableDescription() const override { return &description_; }
   const std::vector<std::string>* TableData() const override { return &data_; }
 
@@ -77,6 +82,7 @@ class tbl_report : public my_report {
 
  private:
   void load(std::vector<std::string> description);
+  void parseDescription(std::vector<std::string> description);
   bool loadElement(const std::string& line, Element& element);
   void drawBlock(const Block& block, int height, int dataIndex, bool firstPage, bool lastPage);
   void drawElement(const Element& element, const std::string& data);
@@ -93,6 +99,11 @@ class tbl_report : public my_report {
   TableReportValues values_;
   TableReportClock clock_;
   bool built_ = false;
+  // Where the description's faults go while it is read (one capped box).
+  std::function<void(const std::string&)> say_;
+  // The barcode refusals of the drawing under way, shown when it ends (or with the report).
+  forms::CappedMessages drawn_{[](const std::string& text) { session_show_error(text); }};
+  static void session_show_error(const std::string& text);
 };
 
 }  // namespace printer

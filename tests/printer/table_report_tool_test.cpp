@@ -73,7 +73,8 @@ TEST(TableReportTool, ListsTheDrawing) {
   const ToolRun result = run({"--fixed", "10", "--dpi", "254", "--page", "100x150", "--now", "20240307090502", "--info",
                           "&instytucja=Książnica&nalepka1=Dział", "--description", description, records});
   EXPECT_EQ(result.code, 0);
-  // Direct printing keeps the paper's orientation; the refused EAN-8 value is shown where it was.
+  // Direct printing keeps the paper's orientation; the refused EAN-8 value is shown when the
+  // printout is done.
   EXPECT_EQ(result.out,
       "report width=500 align=FULL n=0 orientation=2 margins=0,0,0,0\n"
       "geometry ppi=254 page=1000x1500 scale=2.000000 left=0 top=0 lines=23\n"
@@ -108,9 +109,9 @@ TEST(TableReportTool, ListsTheDrawing) {
       "line 800 80 800 140 2\n"
       "text 20 150 10 32 \"Arial\" 32 - \"ą\"\n"
       "barcode 14 \"x\" 30 150 200 40\n"
-      "message \"Barcode must be numeric\"\n"
       "line 800 140 800 200 2\n"
       "text 0 200 80 32 \"Arial\" 32 - \"Strona 1\"\n"
+      "message \"Barcode must be numeric\"\n"
       "end pages=1\n"
   );
   EXPECT_EQ(result.err, "Błędne makrowyrażenie: \"\nBarcode must be numeric\n");
@@ -123,6 +124,41 @@ TEST(TableReportTool, ListsTheDrawing) {
   EXPECT_NE(file.out.find("\ngeometry ppi=254 page=1500x1000 scale=3.000000 left=0 top=0 lines=9\n"),
             std::string::npos)
       << file.out;
+}
+
+// A served description with a faulty line of 2 MB, and one whose value holds 40000 stray "%":
+// one box each, a few kilobytes, with the count of the messages it leaves out.
+TEST(TableReportTool, FaultyDescriptionsGiveOneBoundedBox) {
+  QTemporaryDir dir;
+  const std::string records = dir.filePath("rekordy.txt").toStdString();
+  zuva_test::writeBytes(records, "&t=1\n");
+  std::string percents = "#a";
+  for (int i = 0; i < 40000; ++i) percents += "%x";
+  struct Row {
+    const char* name;
+    std::string description;
+    int code;
+    std::string begins, ends;  // of the error output
+  };
+  for (const Row& r : std::vector<Row>{
+           {"2 MB line", "[LINE 10]\nTEXT #" + std::string(2 << 20, 'a') + "\n[END]\n", 1,
+            "Brak oczekiwanego parametru w \"TEXT #aaa", "aaa…\"\n"},
+           {"40000 stray %", "[LINE 10]\nTEXT " + percents + " 0 0\n[END]\n", 0, "Błędne makrowyrażenie: %x%x",
+            "\nDalszych komunikatów: 39980\n"},
+       }) {
+    SCOPED_TRACE(r.name);
+    const std::string description = dir.filePath("opis.txt").toStdString();
+    zuva_test::writeBytes(description, r.description);
+    const ToolRun result = run({"--fixed", "10", "--dpi", "254", "--description", description, records});
+    EXPECT_EQ(result.code, r.code);
+    EXPECT_LT(result.err.size(), 20u << 10);
+    EXPECT_TRUE(result.err.starts_with(r.begins)) << result.err.substr(0, 200);
+    EXPECT_TRUE(result.err.ends_with(r.ends)) << result.err.substr(result.err.size() - std::min<std::size_t>(200, result.err.size()));
+    // The listing names each box on a line of its own: one.
+    std::size_t boxes = 0;
+    for (std::size_t at = 0; (at = result.out.find("\nmessage ", at)) != std::string::npos; ++at) ++boxes;
+    EXPECT_EQ(boxes, r.code == 0 ? 1u : 0u) << result.out.substr(0, 400);
+  }
 }
 
 TEST(TableReportTool, PrintsIntoPdf) {

@@ -13,6 +13,7 @@
 #include "common/message_capture.h"
 #include "common/pdf_tools.h"
 #include "common/test_support.h"
+#include "forms/capped_messages.h"
 #include "platform/codepage.h"
 #include "printer/brevotan_printers.h"
 #include "printer/recording_device.h"
@@ -57,6 +58,14 @@ const RecordedItem* findText(const RecordingDevice& device, const std::string& t
     for (const auto& item : page.items)
       if (item.kind == RecordedItem::Kind::Text && item.text == text) return &item;
   return nullptr;
+}
+
+// The one box that gathers these messages (none when there are none).
+Lines oneBox(const Lines& messages) {
+  if (messages.empty()) return {};
+  std::string text;
+  for (const std::string& m : messages) text += (text.empty() ? "" : "\n") + m;
+  return {text};
 }
 
 // Message boxes are recorded in UTF-8.
@@ -116,7 +125,7 @@ TEST_F(TblReportTest, DescriptionFailures) {
     boxes.clear();
     auto report = make(r.description);
     EXPECT_EQ(report->Built(), r.built) << r.description.size() << " " << (r.shown.empty() ? "" : r.shown[0]);
-    EXPECT_EQ(boxes, r.shown);
+    EXPECT_EQ(boxes, oneBox(r.shown));
   }
 }
 
@@ -212,7 +221,7 @@ TEST_F(TblReportTest, Expansions) {
        }) {
     boxes.clear();
     EXPECT_EQ(report->ExpandText(r.value, data), r.expected) << r.value;
-    EXPECT_EQ(boxes, r.shown);
+    EXPECT_EQ(boxes, oneBox(r.shown));
   }
 }
 
@@ -222,9 +231,8 @@ TEST_F(TblReportTest, BadMacrosShownOnceAtLoad) {
   auto report = make({"[REPORT 1000" + kNoMargins, "[HEADER 10]", "TEXT #H%X 0 0", "[LINE 10]",
                       "TEXT &n%Z 0 0 WHEN %Y", "TEXT #x% 0 0", "[FOOTER 10]", "TEXT bad 0 0", "[END]"},
                      data);
-  EXPECT_EQ(boxes, (Lines{"Błędne makrowyrażenie: %X", "Błędne makrowyrażenie: %Y",
-                             "Błędne makrowyrażenie: %Z", "Błędne makrowyrażenie: %",
-                             "Błędne makrowyrażenie: bad"}));
+  EXPECT_EQ(boxes, oneBox({"Błędne makrowyrażenie: %X", "Błędne makrowyrażenie: %Y", "Błędne makrowyrażenie: %Z",
+                           "Błędne makrowyrażenie: %", "Błędne makrowyrażenie: bad"}));
   boxes.clear();
   const auto pages = printTexts(*report);
   EXPECT_TRUE(boxes.empty());
@@ -232,6 +240,51 @@ TEST_F(TblReportTest, BadMacrosShownOnceAtLoad) {
   // The WHEN word expands to nothing: the line's first text is hidden, the second drawn.
   EXPECT_EQ(pages[0][0], "H");
   EXPECT_EQ(pages[0][1], "x");
+}
+
+// A description from the server may be any size: a faulty line of megabytes, a value of tens of
+// thousands of faults. Its reading shows one box that quotes only the beginning of what it names,
+// keeps the first messages and counts the rest.
+TEST_F(TblReportTest, FaultsOfHugeDescriptionsInOneBoundedBox) {
+  const std::string longWord = "#" + std::string(2 << 20, 'a');
+  std::string percents = "#a";
+  for (int i = 0; i < 40000; ++i) percents += "%x";
+  const std::string quotedLine = "\"TEXT " + longWord.substr(0, 195) + "…\"";
+  const std::string quotedValue = percents.substr(2, 200) + "…";
+  struct Row {
+    const char* name;
+    Lines description;
+    bool built;
+    std::string begins;   // the box's first line
+    std::size_t more;     // the count of the messages left out
+  };
+  for (const Row& r : std::vector<Row>{
+           {"a 2 MB line with a missing word", {"[LINE 10]", "TEXT " + longWord, "[END]"}, false,
+            "Brak oczekiwanego parametru w " + quotedLine, 0},
+           {"40000 stray %", {"[LINE 10]", "TEXT " + percents + " 0 0", "[END]"}, true,
+            "Błędne makrowyrażenie: " + quotedValue, 40000 - forms::CappedMessages::kKept},
+           {"40000 stray % in two values of one line",
+            {"[LINE 10]", "TEXT " + percents + " 0 0 WHEN " + percents, "[END]"}, true,
+            "Błędne makrowyrażenie: " + quotedValue, 80000 - forms::CappedMessages::kKept},
+       }) {
+    SCOPED_TRACE(r.name);
+    boxes.clear();
+    auto report = make(r.description, {"&t=1"});
+    EXPECT_EQ(report->Built(), r.built);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string& box = boxes[0];
+    EXPECT_LT(box.size(), 20u << 10);
+    EXPECT_EQ(box.substr(0, box.find('\n')), r.begins);
+    const std::string count = "\nDalszych komunikatów: " + std::to_string(r.more);
+    if (r.more > 0)
+      EXPECT_TRUE(box.ends_with(count)) << box.substr(box.size() - 100);
+    else
+      EXPECT_EQ(box.find("Dalszych"), std::string::npos);
+  }
+  boxes.clear();
+  EXPECT_EQ(platform::cp1250ToUtf8(make({"[LINE 10]", "[END]"})->ExpandText(percents, "")), "a");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].ends_with("\nDalszych komunikatów: " + std::to_string(40000 - forms::CappedMessages::kKept)));
 }
 
 TEST_F(TblReportTest, LineBlockAloneOneRecordAPage) {
@@ -481,6 +534,25 @@ TEST_F(TblReportTest, BarcodePlacementAndRefusal) {
   EXPECT_LE(bottom, 200);  // nothing of the refused symbol
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(report->Barcode().Typ(), printer::bcCodeEAN13);
+}
+
+// A barcode refused on every record of a printout of many pages: one box when the printout is
+// done, quoting the start of each refused value, with the count of the rest.
+TEST_F(TblReportTest, RefusedBarcodesOfAPrintoutInOneBoundedBox) {
+  Lines data;
+  for (int i = 0; i < 300; ++i) data.push_back("&kod=" + std::string(5000, 'x'));
+  auto report = make({"[REPORT 1000" + kNoMargins, "[LINE 100]", "BAR &kod 0 0 400 50 MODE=13", "[END]"}, data);
+  RecordingDevice device(1000, 1000, 254);
+  printTexts(*report, device);
+  EXPECT_GT(device.Pages().size(), 10u);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_LT(boxes[0].size(), 20u << 10);
+  EXPECT_TRUE(boxes[0].starts_with("Codabar: niedozwolony znak <xxx")) << boxes[0].substr(0, 100);
+  EXPECT_TRUE(boxes[0].ends_with("\nDalszych komunikatów: " + std::to_string(300 - forms::CappedMessages::kKept)));
+  // The next printout has its own box.
+  boxes.clear();
+  printTexts(*report, device);
+  EXPECT_EQ(boxes.size(), 1u);
 }
 
 // The realistic report file on a virtual PDF printer: each record's fields in order, the pages

@@ -308,7 +308,7 @@ TEST(SampleConverter, MarcRecordsBecomeBooksOfTheDemoForm) {
   for (const auto& f : book.fields) fields.emplace_back(f->name, platform::cp1250ToUtf8(f->value));
   EXPECT_EQ(fields, (std::vector<std::pair<std::string, std::string>>{
                         {"AUTOR", "Żółkiewski, Stanisław"},
-                        {"TYTUL", "Zażółć gęślą jaźń ĄĆĘŁŃÓŚŹŻ"},
+                        {"TYTUL", "Zażółć gęślą jaźń : ĄĆĘŁŃÓŚŹŻ / Łucja Ćwik."},
                         {"MIEJSCE", "Kraków"},
                         {"H.1", "Język polski"},
                         {"H.2", "Ortografia"},

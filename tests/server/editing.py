@@ -17,7 +17,9 @@ a record type of the dictionary ("021", and a type followed by "22"); a book whe
 With --marc-form the server also offers the form "U" ("Rekord MARC") for records taken over from
 Z39.50 targets: its template holds L.1, 020Z.1.1.1.1, 100Z.1.1.1.1, 245Z.1.1.1.1, 260Z.1.1.1.1 and
 650Z.1.1.1.1 (values "^a... ^b..."); other MARC paths (tag + A/B/R/Z + ".1.1.n.1") are accepted and
-ignored. A U record is checked and stored as a book (A): AUTOR 100 ^a, TYTUL 245 ^a ^b, MIEJSCE,
+ignored. A U record is checked and stored as a book (A): AUTOR 100 ^a, TYTUL 245 ^a ^b ^c with the
+record's punctuation (as the sample converter writes it: " : " before ^b, " / " before ^c where the
+record has no mark of its own), MIEJSCE,
 WYDAWCA, ROK 260 ^a ^b ^c (ROK its first four digits), ISBN 020 ^a (its first word), H.n each 650 ^a,
 JEZYK the language code of 008/35-37 (lower-cased, as the sample converter reads it) when the
 dictionary of languages (101) holds it, else none: the book forms' language list offers every
@@ -215,6 +217,19 @@ class Editing:
         """The subfields of a MARC field text ("^aKot ^cAla") as (code, text) pairs."""
         return [(m.group(1), m.group(2).strip()) for m in re.finditer(r"\^(.)(.*?)(?= \^|$)", text)]
 
+    @classmethod
+    def marc_title(cls, text):
+        """The title statement of a 245 text: its ^a, ^b and ^c in order as the record writes them,
+        a blank between, and " : " before ^b or " / " before ^c where the record has no mark."""
+        title = ""
+        for code, part in cls.subfields(text):
+            if code not in "abc" or not part:
+                continue
+            if title:
+                title += " " if title[-1] in ":;=/,." or code == "a" else (" : " if code == "b" else " / ")
+            title += part
+        return title
+
     def marc_to_book(self, values):
         """The book values of a U record's MARC values; field errors of names that are no MARC
         paths."""
@@ -226,7 +241,7 @@ class Editing:
         fixed = values.get("008Z.1.1.1.1", "")
         language = fixed[35:38].lower() if re.fullmatch(r"[A-Za-z]{3}", fixed[35:38]) else ""
         languages = [c for c, _ in self.cat.data.get("dictionary", {}).get("101", [])]
-        book = {"AUTOR": sub("100", "a"), "TYTUL": " ".join(t for t in (sub("245", "a"), sub("245", "b")) if t),
+        book = {"AUTOR": sub("100", "a"), "TYTUL": self.marc_title(values.get("245Z.1.1.1.1", "")),
                 "MIEJSCE": sub("260", "a"), "WYDAWCA": sub("260", "b"),
                 "ROK": values.get("ROK", "").strip() or (year.group(0) if year else ""),
                 "ISBN": (sub("020", "a").split() or [""])[0],

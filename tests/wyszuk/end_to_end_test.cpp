@@ -288,9 +288,12 @@ TEST_F(WyszukEndToEndTest, FindTakeOverConvertAndOpenInBothCharacterSets) {
   EXPECT_EQ(stored[0].series, stored[1].series);
   EXPECT_EQ(stored[0].book, stored[1].book);
   EXPECT_EQ(stored[0].second, stored[1].second);
-  EXPECT_EQ(platform::cp1250ToUtf8(stored[0].book["TYTUL"]),
-            "Pan Tadeusz, czyli Ostatni zajazd na Litwie historia szlachecka z roku 1811 i 1812 we dwunastu "
-            "księgach wierszem");
+  // The title statement keeps its punctuation, saved from the MARC form and converted alike.
+  const std::string title =
+      "Pan Tadeusz, czyli Ostatni zajazd na Litwie : historia szlachecka z roku 1811 i 1812 we dwunastu "
+      "księgach wierszem / Adam Mickiewicz.";
+  EXPECT_EQ(platform::cp1250ToUtf8(stored[0].book["TYTUL"]), title);
+  EXPECT_EQ(platform::cp1250ToUtf8(stored[0].marc["TYTUL"]), title);
   EXPECT_EQ(stored[0].book["ROK"], "1999");
   EXPECT_EQ(stored[0].book["JEZYK"], "pol");
   EXPECT_EQ(stored[0].second["ISBN"], "83-04-04510-4");

@@ -64,8 +64,8 @@ TEST(SampleConverterChain, TheBooksOfTheTargetInBothCharacterSets) {
       {series,
        {{"DOK_IDT", "pl000201"},
         {"AUTOR", "Mickiewicz, Adam"},
-        {"TYTUL", "Pan Tadeusz, czyli Ostatni zajazd na Litwie historia szlachecka z roku 1811 i 1812 we "
-                  "dwunastu księgach wierszem"},
+        {"TYTUL", "Pan Tadeusz, czyli Ostatni zajazd na Litwie : historia szlachecka z roku 1811 i 1812 we "
+                  "dwunastu księgach wierszem / Adam Mickiewicz."},
         {"MIEJSCE", "Wrocław"},
         {"WYDAWCA", "Zakład Narodowy im. Ossolińskich"},
         {"ROK", "1999"},
@@ -74,7 +74,7 @@ TEST(SampleConverterChain, TheBooksOfTheTargetInBothCharacterSets) {
       {series,
        {{"DOK_IDT", "pl000204"},
         {"AUTOR", "Słowacki, Juliusz"},
-        {"TYTUL", "Kordian część pierwsza trylogii, Spisek koronacyjny"},
+        {"TYTUL", "Kordian : część pierwsza trylogii, Spisek koronacyjny / Juliusz Słowacki."},
         {"MIEJSCE", "Wrocław"},
         {"WYDAWCA", "Zakład Narodowy im. Ossolińskich"},
         {"ROK", "1999"},
@@ -84,7 +84,7 @@ TEST(SampleConverterChain, TheBooksOfTheTargetInBothCharacterSets) {
       // No series: the book alone.
       {{{"DOK_IDT", "pl000202"},
         {"AUTOR", "Żółkiewski, Stanisław"},
-        {"TYTUL", "Zażółć gęślą jaźń"},
+        {"TYTUL", "Zażółć gęślą jaźń / Stanisław Żółkiewski."},
         {"MIEJSCE", "Kraków"},
         {"WYDAWCA", "Wydawnictwo Literackie"},
         {"ROK", "2005"},
@@ -132,6 +132,27 @@ TEST(SampleConverterChain, FieldsTheBooksDoNotShow) {
         {{"DOK_IDT", "x1"}, {"TYTUL", "Tom"}, {"ISBN", "0-19-852663-6"}}}},
       {"a short 008", {{"008Z.1.1.1.1", "991231s1999"}, {"245Z.1.1.1.1", "^aTom"}}, {{{"TYTUL", "Tom"}}}},
   };
+  // The title statement keeps the record's punctuation; where the record has no mark before ^b
+  // or ^c the title page's is put in; other subfields of 245 are not part of it.
+  const std::vector<std::pair<std::string, std::string>> titles = {
+      {"^aPan Tadeusz : ^bhistoria szlachecka / ^cAdam Mickiewicz.", "Pan Tadeusz : historia szlachecka / Adam Mickiewicz."},
+      {"^aHamlet = ^bHamlet ; ^bdramat / ^cWilliam Shakespeare ; ^cprzeł. Józef Paszkowski.",
+       "Hamlet = Hamlet ; dramat / William Shakespeare ; przeł. Józef Paszkowski."},
+      {"^aKot ^bpies ^cAla", "Kot : pies / Ala"},
+      {"^aKot ^cAla", "Kot / Ala"},
+      {"^a  Kot :  ^n2 ^bpies", "Kot : pies"},
+      {"^bpies / ^cAla", "pies / Ala"},
+      {"^cAla", "Ala"},
+      {"^a ^b ^c", ""},
+  };
+  for (const auto& [marc, title] : titles) {
+    SCOPED_TRACE(marc);
+    RecordList input;
+    input.push_back(std::make_unique<session::my_record>());
+    input.back()->AddField("245Z.1.1.1.1", platform::utf8ToCp1250(marc));
+    const Fields book = title.empty() ? Fields{} : Fields{{"TYTUL", title}};
+    EXPECT_EQ(convert(l.list, std::move(input)), std::vector<Fields>{book});
+  }
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     RecordList input;
