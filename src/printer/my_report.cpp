@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/graphics.h"
 #include "platform/paths.h"
+#include "platform/save_file.h"
 #include "session/message_boxes.h"
 
 namespace printer {
@@ -56,9 +57,16 @@ void save_as_bitmap::save(my_report& report, const std::string& file) {
     session::ShowError("Brak obrazu strony do zapisania"_cp);
     return;
   }
-  QImageWriter writer(platform::localPath(file), "bmp");
-  if (!writer.write(*image))
-    session::ShowError("Nie można zapisać pliku "_cp + file + ": " + platform::fromQt(writer.errorString()));
+  QString writerError;
+  const platform::FileWrite written = platform::replaceWhole(platform::localPath(file), [&](QIODevice& out) {
+    QImageWriter writer(&out, "bmp");
+    if (writer.write(*image)) return true;
+    writerError = writer.errorString();
+    return false;
+  });
+  if (!written)
+    session::ShowError("Nie można zapisać pliku "_cp + file + ": " +
+                       (writerError.isEmpty() ? written.reason : platform::fromQt(writerError)));
 }
 
 // ---------------------------------------------------------------------------------------------
