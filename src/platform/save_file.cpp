@@ -24,6 +24,8 @@ FileWrite commitWhole(QSaveFile& file) {
   // commit() flushes too, but does not always look at how that went: the flush is checked first,
   // then the error the file may have kept from an earlier write.
   if (!file.flush() || file.error() != QFileDevice::NoError) {
+    // A write cut short part way gives no reason; the rest, tried once more, fails with one.
+    file.flush();
     const QString reason = file.errorString();
     file.cancelWriting();
     return failed(FileWrite::Outcome::NotWritten, reason);
@@ -45,7 +47,13 @@ FileWrite replaceWhole(const QString& localFile, const std::function<bool(QIODev
 
 FileWrite replaceWhole(const std::string& cp1250File, std::string_view bytes) {
   return replaceWhole(localPath(cp1250File), [bytes](QIODevice& out) {
-    return out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    // A write cut short is tried on: the rest goes on or fails with the system's reason.
+    for (std::size_t done = 0; done < bytes.size();) {
+      const qint64 n = out.write(bytes.data() + done, qint64(bytes.size() - done));
+      if (n <= 0) return false;
+      done += std::size_t(n);
+    }
+    return true;
   });
 }
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "common/file_size_limit.h"
@@ -93,10 +95,14 @@ TEST(SaveFile, AFailedWriteKeepsTheOldFileAndSaysWhy) {
     writeAll(old, kOld);
     std::string got;
     if (r.limited) {
-      const std::optional<std::string> child =
-          zuva_test::inChildWithFileSizeLimit(10, [&] { return outcome(r.write()); });
+      const std::optional<std::string> child = zuva_test::inChildWithFileSizeLimit(10, [&] {
+        const FileWrite w = r.write();
+        return outcome(w) + "\n" + w.reason;
+      });
       ASSERT_TRUE(child.has_value());
-      got = *child;
+      // The reason is the system's, also for a write cut short part way.
+      got = child->substr(0, child->find('\n'));
+      EXPECT_EQ(child->substr(got.size() + 1), platform::utf8ToCp1250(std::strerror(EFBIG)));
     } else {
       got = outcome(r.write());
     }
