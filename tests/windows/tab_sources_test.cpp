@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_size_limit.h"
 #include "common/message_capture.h"
 #include "common/label_program.h"
 #include "common/server_waits.h"
@@ -426,15 +427,11 @@ TEST(MasterSerwer, AReportWhoseFormCannotBeWrittenStopsWithAMessage) {
     ++shown;
     d.reject();
   });
-  struct rlimit old {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 8;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  s.action(key, "RAPORT Wydawnictwa z lat|od|2000|");
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldSignal);
+  {
+    const zuva_test::ScopedFileSizeLimit full(8);
+    ASSERT_TRUE(full.set());
+    s.action(key, "RAPORT Wydawnictwa z lat|od|2000|");
+  }
   ASSERT_EQ(fx.boxes.size(), 1u);
   EXPECT_EQ(fx.boxes[0], "Błąd zapisu pliku \""_cp + fx.folder + "params.tmp\": " +
                              platform::utf8ToCp1250(std::strerror(EFBIG)));
