@@ -38,6 +38,7 @@ FileWrite replaceWhole(const QString& localFile, const std::function<bool(QIODev
   QSaveFile file(localFile);
   if (!file.open(QIODevice::WriteOnly)) return failed(FileWrite::Outcome::NotCreated, file.errorString());
   if (!write(file)) {
+    file.flush();  // what is still buffered fails with the system's reason, if the disk is why
     const QString reason = file.errorString();
     file.cancelWriting();
     return failed(FileWrite::Outcome::NotWritten, reason);

@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -57,16 +58,18 @@ void save_as_bitmap::save(my_report& report, const std::string& file) {
     session::ShowError("Brak obrazu strony do zapisania"_cp);
     return;
   }
-  QString writerError;
-  const platform::FileWrite written = platform::replaceWhole(platform::localPath(file), [&](QIODevice& out) {
-    QImageWriter writer(&out, "bmp");
-    if (writer.write(*image)) return true;
-    writerError = writer.errorString();
-    return false;
-  });
-  if (!written)
-    session::ShowError("Nie można zapisać pliku "_cp + file + ": " +
-                       (writerError.isEmpty() ? written.reason : platform::fromQt(writerError)));
+  // Made whole in memory first, so that a failure is either the picture's or the disk's.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "bmp");
+  if (!writer.write(*image)) {
+    session::ShowError("Nie można zapisać pliku "_cp + file + ": " + platform::fromQt(writer.errorString()));
+    return;
+  }
+  const platform::FileWrite written =
+      platform::replaceWhole(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+  if (!written) session::ShowError("Nie można zapisać pliku "_cp + file + ": " + written.reason);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,7 +105,7 @@ TEST(FailedWrites, EachSaysSoAndKeepsTheOldFile) {
     std::vector<std::string> shown;         // the beginnings of what it showed
     std::string returned;                   // the beginning of what it returned
   };
-  const std::string reasonAfter = ": ";
+  const std::string reasonAfter = std::string(": ") + std::strerror(EFBIG);  // the system's words
   const std::vector<Row> rows = {
       {"the settings written at exit", folder.file("ZUVA_TCP.INI"),
        [&] { return std::string(app.State().SaveSettings() ? "zapisane" : ""); },
@@ -125,14 +127,14 @@ TEST(FailedWrites, EachSaysSoAndKeepsTheOldFile) {
        {"Błąd zapisu pliku \"" + folder.file(printer::kCardSettingsFileName) + "\""}, ""},
       {"a script file of the editor", folder.file("skrypt.txt"),
        [&] { return hostCommand("FS|" + folder.file("skrypt.txt") + "|linia pierwsza|linia druga|"); },
-       {"Błąd zapisu \""}, ""},
+       {"Błąd zapisu \"" + std::string(std::strerror(EFBIG)) + "\""}, ""},
       {"a report's parameter form", folder.file("params.tmp"),
        [&] {
          std::string failure;
          ZapiszParametry("BEGIN\rFIELD 'od' ON 1, 1, 10\rEND", folder.path, &failure);
          return failure;
        },
-       {}, "Błąd zapisu pliku \"" + folder.file("params.tmp") + "\": "},
+       {}, "Błąd zapisu pliku \"" + folder.file("params.tmp") + "\"" + reasonAfter},
       {"a printer's settings file", folder.file("rewersy.prs"),
        [&] { return printerObject.SaveEnvToFile("Rewersy", folder.file("rewersy.prs")); },
        {}, "Błąd zapisu pliku " + folder.file("rewersy.prs") + reasonAfter},
@@ -149,15 +151,15 @@ TEST(FailedWrites, EachSaysSoAndKeepsTheOldFile) {
     if (r.file != folder.file("ZUVA_TCP.INI") && r.file != folder.file(printer::kCardSettingsFileName))
       zuva_test::writeBytes(r.file, old);
     const std::string before = zuva_test::readBytes(r.file);
+    const QStringList files = QDir(QString::fromStdString(folder.path)).entryList(QDir::Files | QDir::Hidden);
     const zuva_test::LimitedRun run = zuva_test::showingWithFileSizeLimit(4, r.write);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.shown.size(), r.shown.size()) << ::testing::PrintToString(run.shown);
-    for (std::size_t i = 0; i < std::min(r.shown.size(), run.shown.size()); ++i) EXPECT_EQ(run.shown[i].rfind(r.shown[i], 0), 0u) << run.shown[i];
+    for (std::size_t i = 0; i < std::min(r.shown.size(), run.shown.size()); ++i)
+      EXPECT_EQ(run.shown[i].rfind(r.shown[i], 0), 0u) << run.shown[i];
     EXPECT_EQ(run.returned.rfind(r.returned, 0), 0u) << run.returned;
-    if (!r.returned.empty()) EXPECT_GT(run.returned.size(), r.returned.size());  // with the reason
     EXPECT_EQ(zuva_test::readBytes(r.file), before);
+    // Nothing is left beside it.
+    EXPECT_EQ(QDir(QString::fromStdString(folder.path)).entryList(QDir::Files | QDir::Hidden), files);
   }
-  // Nothing was left beside the old files.
-  for (const QString& name : QDir(QString::fromStdString(folder.path)).entryList(QDir::Files | QDir::Hidden))
-    EXPECT_FALSE(name.contains(".tmp.") || name.startsWith(".")) << name.toStdString();
 }

@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <cstdio>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryFile>
@@ -22,6 +21,7 @@
 #include <QStringDecoder>
 
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -499,7 +499,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       notWritable(o.pdf, err);
     written.close();
     // One step replaces the old file: it is never removed before the new one is there.
-    if (std::rename(QFile::encodeName(pdfTemp).constData(), QFile::encodeName(QString::fromStdString(o.pdf)).constData()) != 0)
+    if (std::rename(QFile::encodeName(pdfTemp).constData(),
+                    QFile::encodeName(QString::fromStdString(o.pdf)).constData()) != 0)
       notWritable(o.pdf, err);
     // A temporary file is its owner's only; the printout is an ordinary file.
     QFile::setPermissions(QString::fromStdString(o.pdf), QFile::ReadOwner | QFile::WriteOwner |

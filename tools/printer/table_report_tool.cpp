@@ -375,7 +375,9 @@ int RunTableReportTool(const std::vector<std::string>& args, std::ostream& out, 
           return printed;
         });
     if (!written) {
-      if (!begun || printed) err << "Nie można zapisać pliku " << pdf << ": " << platform::cp1250ToUtf8(written.reason) << "\n";
+      // A print that failed has said why already.
+      if (!begun || printed)
+        err << "Nie można zapisać pliku " << pdf << ": " << platform::cp1250ToUtf8(written.reason) << "\n";
       return 1;
     }
     out << "end pages=" << pageCount << "\n";
