@@ -3,14 +3,17 @@
 #include <initializer_list>
 #include <tuple>
 
-#include <QSaveFile>
 #include <algorithm>
 
+#include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/save_file.h"
 #include "session/tcp_client.h"
 #include "session/text_utils.h"
 
 namespace windows {
+
+using platform::literals::operator""_cp;
 
 namespace {
 
@@ -208,7 +211,7 @@ bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureI
   return true;
 }
 
-std::string ZapiszParametry(const std::string& text, const std::string& workingFolder) {
+std::string ZapiszParametry(const std::string& text, const std::string& workingFolder, std::string* failure) {
   const std::string path = TemporaryFolder(workingFolder) + "params.tmp";
   std::string content;
   std::size_t at = 0;
@@ -220,10 +223,10 @@ std::string ZapiszParametry(const std::string& text, const std::string& workingF
     content += piece + "\r\n";
     at = cr + 1;
   }
-  QSaveFile file(platform::localPath(path));
-  if (file.open(QIODevice::WriteOnly)) {
-    file.write(content.data(), qint64(content.size()));
-    file.commit();
+  // A form left from an earlier report must not run in place of this one: no file, no form.
+  if (const platform::FileWrite written = platform::replaceWhole(path, content); !written) {
+    if (failure) *failure = "Błąd zapisu pliku \""_cp + path + "\": " + written.reason;
+    return {};
   }
   return path;
 }

@@ -92,8 +92,10 @@ bool ShowServerPicture(session::TZuvaClient& client, const std::string& pictureI
                        PictureView& view);
 
 // Writes the CR-separated pieces of text, trimmed, one per line to the temporary folder's
-// "params.tmp"; returns that path.
-std::string ZapiszParametry(const std::string& text, const std::string& workingFolder);
+// "params.tmp"; returns that path. When the file could not be written whole it returns "" and
+// `failure` gets the message to show (the old file, if any, is left as it was).
+std::string ZapiszParametry(const std::string& text, const std::string& workingFolder,
+                            std::string* failure = nullptr);
 // Merges the pairs of changes into base (param_strings).
 std::string PolaczParametry(const std::string& base, const std::string& changes);
 }  // namespace windows

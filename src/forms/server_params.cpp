@@ -1,12 +1,12 @@
 #include "forms/server_params.h"
 
-#include <QSaveFile>
 #include <utility>
 
 #include "forms/capped_messages.h"
 #include "forms/param_dialog.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/save_file.h"
 #include "session/message_boxes.h"
 #include "session/my_record.h"
 #include "session/text_utils.h"
@@ -54,8 +54,6 @@ ScopedServerFormActions::~ScopedServerFormActions() {
 }
 
 bool write_text_pieces(const std::string& fileName, const std::string& text) {
-  QSaveFile file(platform::localPath(fileName));
-  if (!file.open(QIODevice::WriteOnly)) return false;
   std::string out;
   out.reserve(text.size() + text.size() / 16);
   std::size_t at = 0;
@@ -70,11 +68,7 @@ bool write_text_pieces(const std::string& fileName, const std::string& text) {
     at = cr + 1;
     if (at < text.size() && text[at] == '\n') ++at;  // a CR LF pair is one line end
   }
-  if (file.write(out.data(), qint64(out.size())) != qint64(out.size())) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  return bool(platform::replaceWhole(fileName, out));
 }
 
 bool run_server_form(const std::string& caption, const std::string& folder,

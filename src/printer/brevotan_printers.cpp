@@ -1,12 +1,12 @@
 #include "printer/brevotan_printers.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cassert>
 
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "platform/paths.h"
+#include "platform/save_file.h"
 #include "printer/device_block.h"
 
 namespace printer {
@@ -104,11 +104,8 @@ std::string BrevotanDefaultPrinter::SaveEnvToFile(const std::string& name, const
   DevModeEnv* env = FindEnv(name, file);
   assert(env);
   if (!env) return {};
-  QSaveFile out(platform::localPath(file));
-  const std::string& bytes = env->Bytes();
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) ||
-      !out.commit())
-    return "Błąd zapisu pliku "_cp + file + ": " + platform::fromQt(out.errorString());
+  const platform::FileWrite written = platform::replaceWhole(file, env->Bytes());
+  if (!written) return "Błąd zapisu pliku "_cp + file + ": " + written.reason;
   return {};
 }
 

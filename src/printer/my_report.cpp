@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/graphics.h"
 #include "platform/paths.h"
+#include "platform/save_file.h"
 #include "session/message_boxes.h"
 
 namespace printer {
@@ -56,9 +58,18 @@ void save_as_bitmap::save(my_report& report, const std::string& file) {
     session::ShowError("Brak obrazu strony do zapisania"_cp);
     return;
   }
-  QImageWriter writer(platform::localPath(file), "bmp");
-  if (!writer.write(*image))
+  // Made whole in memory first, so that a failure is either the picture's or the disk's.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "bmp");
+  if (!writer.write(*image)) {
     session::ShowError("Nie można zapisać pliku "_cp + file + ": " + platform::fromQt(writer.errorString()));
+    return;
+  }
+  const platform::FileWrite written =
+      platform::replaceWhole(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+  if (!written) session::ShowError("Nie można zapisać pliku "_cp + file + ": " + written.reason);
 }
 
 // ---------------------------------------------------------------------------------------------

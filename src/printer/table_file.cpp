@@ -1,10 +1,10 @@
 #include "printer/table_file.h"
 
-#include <QSaveFile>
 #include <algorithm>
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/save_file.h"
 #include "session/message_boxes.h"
 
 namespace printer {
@@ -84,14 +84,8 @@ std::string CsvBytes(const std::vector<std::string>& description, const std::vec
 }
 
 std::string WriteWholeFile(const std::string& file, const std::string& bytes) {
-  QSaveFile out(platform::localPath(file));
-  if (!out.open(QIODevice::WriteOnly))
-    return "Błąd zapisu pliku "_cp + file + ": " + platform::fromQt(out.errorString());
-  if (out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !out.commit()) {
-    const std::string reason = platform::fromQt(out.errorString());
-    out.cancelWriting();
-    return "Błąd zapisu pliku "_cp + file + ": " + reason;
-  }
+  const platform::FileWrite written = platform::replaceWhole(file, bytes);
+  if (!written) return "Błąd zapisu pliku "_cp + file + ": " + written.reason;
   return {};
 }
 

@@ -1,6 +1,5 @@
 #include "session/http_socket.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/save_file.h"
 #include "session/text_utils.h"
 
 namespace session {
@@ -72,15 +72,10 @@ std::string quoted(const std::string& file) { return "\"" + file + "\""; }
 
 // The body written whole in place of the file: "" or the error text.
 std::string replaceFile(const std::string& file, const std::string& body) {
-  QSaveFile out(platform::localPath(file));
-  if (!out.open(QIODevice::WriteOnly)) return "Nie można zmienić zawartości pliku "_cp + quoted(file);
-  const qint64 written = out.write(body.data(), static_cast<qint64>(body.size()));
-  if (written != static_cast<qint64>(body.size())) {
-    out.cancelWriting();
-    return "Wystąpił błąd przy zapisie pliku "_cp + quoted(file);
-  }
-  // The bytes reach the disk and the new file takes the old one's place here.
-  if (!out.commit()) return "Wystąpił błąd przy zapisie pliku "_cp + quoted(file);
+  const platform::FileWrite written = platform::replaceWhole(file, body);
+  if (written.outcome == platform::FileWrite::Outcome::NotCreated)
+    return "Nie można zmienić zawartości pliku "_cp + quoted(file);
+  if (!written) return "Wystąpił błąd przy zapisie pliku "_cp + quoted(file);
   return {};
 }
 

@@ -5,7 +5,6 @@
 #include <QChar>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <array>
 #include <charconv>
 #include <climits>
@@ -14,6 +13,7 @@
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/save_file.h"
 #include "session/text_utils.h"
 
 namespace session {
@@ -382,12 +382,10 @@ bool IniFile::save() {
     writeFailed_ = true;
     return false;  // errorText_ still names why the file could not be read
   }
-  QSaveFile file(platform::localPath(fileName_));
-  const std::string text = Text();
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+  const platform::FileWrite written = platform::replaceWhole(fileName_, Text());
+  if (!written) {
     writeFailed_ = true;
-    errorText_ = platform::fromQt(file.errorString());
+    errorText_ = written.reason;
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/save_file.h"
 #include "session/bufor.h"
 #include "session/users.h"
 
@@ -169,7 +170,7 @@ bool TZuvaClient::ReceiveFile(const std::string& fileName, const ProgressCallbac
   }
   const bool ok = fileOk && !serverFailed && !Broken();
   if (ok) {
-    if (!file.commit()) {
+    if (!platform::commitWhole(file)) {
       fileError_ = "Błąd zapisu pliku "_cp + quoted(fileName);
       return false;
     }

@@ -1,9 +1,9 @@
 #include "session/tcp_edytor.h"
 
-#include <QSaveFile>
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/save_file.h"
 #include "session/text_utils.h"
 
 namespace session {
@@ -149,18 +149,10 @@ void TEdycja::logout() {
 }
 
 bool TEdycja::writeFormFile(const std::string& fileName, const std::string& text) {
-  QSaveFile file(platform::localPath(fileName));
-  bool ok = file.open(QIODevice::WriteOnly);
-  if (ok) {
-    for (const std::string& line : SplitCrLines(text)) {
-      if (file.write(line.data(), static_cast<qint64>(line.size())) != static_cast<qint64>(line.size()) ||
-          file.write("\r\n", 2) != 2) {
-        ok = false;
-        break;
-      }
-    }
-  }
-  if (ok) ok = file.commit();
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 16);
+  for (const std::string& line : SplitCrLines(text)) bytes.append(line).append("\r\n");
+  const bool ok = bool(platform::replaceWhole(fileName, bytes));
   if (!ok) report(client_, "Błąd zapisu pliku \""_cp + fileName + "\"");
   return ok;
 }

@@ -1,6 +1,8 @@
 #include "printer/card_tool.h"
 
+#include "common/file_size_limit.h"
 #include "common/pdf_tools.h"
+#include "common/test_support.h"
 #include "platform/codepage.h"
 
 #include <QDir>
@@ -303,6 +305,27 @@ TEST_F(CardTool, PicturesAreRefusedUnmeasuredAndNeverLeftHalfWritten) {
   r = run({"--pdf", dir.filePath("brak/k.pdf").toStdString(), card});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "Nie można zapisać pliku " + dir.filePath("brak/k.pdf").toStdString() + "\n");
+}
+
+// A printout replaces a PDF of that name only when written whole: on a disk that fills up (a
+// file-size limit in a child process) the old file stays as it was and nothing is left beside it.
+TEST_F(CardTool, APdfIsReplacedOnlyByAWholeOne) {
+  const std::string card = file("karta.txt", kSmallCard);
+  const std::string pdf = dir.filePath("k.pdf").toStdString();
+  const std::string old = "%PDF-1.4 poprzednia karta\n";
+  file("k.pdf", old);
+  const std::optional<std::string> child = zuva_test::inChildWithFileSizeLimit(2000, [&] {
+    const ToolRun r = run({"--pdf", pdf, card});
+    return std::to_string(r.code) + " " + r.err;
+  });
+  ASSERT_TRUE(child.has_value());
+  EXPECT_EQ(*child, "1 Nie można zapisać pliku " + pdf + "\n");
+  EXPECT_EQ(zuva_test::readBytes(pdf), old);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"k.pdf", "karta.txt"}));
+  const ToolRun r = run({"--pdf", pdf, card});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(zuva_test::pdfPageTexts(pdf).size(), 1u);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"k.pdf", "karta.txt"}));
 }
 
 // Hand-edited extremes end bounded with the card drawn: a branch table of 100000 rows of 100 m, no

@@ -2,11 +2,13 @@
 // the report file's orientation, and the PDF output.
 #include "printer/table_report_tool.h"
 
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <sstream>
 #include <gtest/gtest.h>
 
+#include "common/file_size_limit.h"
 #include "common/pdf_tools.h"
 #include "common/test_support.h"
 
@@ -171,6 +173,53 @@ TEST(TableReportTool, PrintsIntoPdf) {
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_NE(texts[0].find("Biblioteka Gminna"), std::string::npos);
   EXPECT_NE(texts[1].find("Strona 2"), std::string::npos);
+}
+
+// The printout replaces a PDF of that name only when it was printed and written whole: a print
+// that fails and a disk that fills up (a file-size limit in a child process) leave the old file as
+// it was, and nothing beside it.
+TEST(TableReportTool, APdfIsReplacedOnlyByAWholeOne) {
+  QTemporaryDir dir;
+  const std::string pdf = dir.filePath("t.pdf").toStdString();
+  const std::string narrow = dir.filePath("narrow.kwt").toStdString();
+  zuva_test::writeBytes(narrow, "[REPORT 0 ALIGN=STANDARD]\n[LINE 10]\nTEXT &a 0 0\n[END]\n&a=1\n");
+  const std::string old = "%PDF-1.4 poprzedni wydruk, który ma zostać\n";
+  const std::vector<std::string> table = {"--pdf", pdf, zuva_test::fixture("tabela.kwt")};
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    rlim_t limit;  // 0: none
+    std::string err;
+  };
+  for (const Row& r : std::vector<Row>{
+           {"a print that fails", {"--pdf", pdf, narrow}, 0, "Błąd druku: szerokość zestawienia mniejsza niż 1"},
+           {"a disk that fills up", table, 2000, "Nie można zapisać pliku " + pdf + ": "},
+       }) {
+    SCOPED_TRACE(r.what);
+    zuva_test::writeBytes(pdf, old);
+    std::string err;
+    if (r.limit) {
+      const std::optional<std::string> child = zuva_test::inChildWithFileSizeLimit(r.limit, [&] {
+        const ToolRun result = run(r.args);
+        return std::to_string(result.code) + " " + result.err;
+      });
+      ASSERT_TRUE(child.has_value());
+      EXPECT_EQ(child->rfind("1 ", 0), 0u) << *child;
+      err = child->substr(std::min<std::size_t>(2, child->size()));
+    } else {
+      const ToolRun result = run(r.args);
+      EXPECT_EQ(result.code, 1);
+      err = result.err;
+    }
+    EXPECT_EQ(err.rfind(r.err, 0), 0u) << err;
+    EXPECT_EQ(zuva_test::readBytes(pdf), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"narrow.kwt", "t.pdf"}));
+  }
+  // Written whole, it takes the old file's place.
+  const ToolRun result = run(table);
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(zuva_test::pdfPageTexts(pdf).size(), 3u);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"narrow.kwt", "t.pdf"}));
 }
 
 TEST(TableReportTool, PreviewPagesAndSavingThroughTheExporters) {

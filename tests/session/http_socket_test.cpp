@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "common/file_size_limit.h"
 #include "common/http_server.h"
 #include "common/raw_peer.h"
 #include "common/test_support.h"
@@ -191,6 +192,19 @@ TEST(ListDownload, TheBodyIsCheckedReadInFullAndWrittenWhole) {
   });
   EXPECT_EQ(PobierzListeKatalogow("127.0.0.1/l", nowhere, peer.port(), anyBody, shortWaits()),
             "Nie można zmienić zawartości pliku \""_cp + nowhere + "\"");
+  // A list that does not fit on the disk (a file-size limit) leaves the old list as it was.
+  RawPeer full([&](int fd) {
+    readRequest(fd);
+    sendAll(fd, reply(kOld + "[KATALOG9]\r\nnazwa=Nowy\r\n"));
+    drain(fd);
+  });
+  {
+    const zuva_test::ScopedFileSizeLimit limit(4);
+    ASSERT_TRUE(limit.set());
+    EXPECT_EQ(PobierzListeKatalogow("127.0.0.1/l", folder.file, full.port(), anyBody, shortWaits()),
+              "Wystąpił błąd przy zapisie pliku \""_cp + folder.file + "\"");
+  }
+  EXPECT_EQ(readBytes(folder.file), kOld);
 }
 
 TEST(ListDownload, FromARealHttpServer) {

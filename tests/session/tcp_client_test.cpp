@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "common/file_size_limit.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
 #include "platform/codepage.h"
@@ -554,6 +555,24 @@ TEST(TZuvaClient, DownloadIntoAFileThatCannotBeCreatedFails) {
   EXPECT_EQ(c.FileErrorText(), "Nie można utworzyć pliku \""_cp + target + "\"");
   EXPECT_FALSE(c.Broken());
   EXPECT_EQ(c.ListBlobs("A1"), "okladka.jpg");  // the chunks were read: still in step
+}
+
+TEST(TZuvaClient, ADownloadThatCannotBeWrittenWholeKeepsTheOldFile) {
+  Fixture f;
+  auto& c = *f.client;
+  QTemporaryDir dir;
+  const std::string target = dir.filePath("okladka.jpg").toStdString();
+  zuva_test::writeBytes(target, "poprzednia okładka");
+  {
+    const zuva_test::ScopedFileSizeLimit full(8);  // as on a full disk
+    ASSERT_TRUE(full.set());
+    EXPECT_FALSE(c.GetBlob("A1", "okladka.jpg", target));
+  }
+  EXPECT_EQ(c.FileErrorText(), "Błąd zapisu pliku \""_cp + target + "\"");
+  EXPECT_EQ(zuva_test::readBytes(target), "poprzednia okładka");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"okladka.jpg"});
+  EXPECT_FALSE(c.Broken());
+  EXPECT_EQ(c.ListBlobs("A1"), "okladka.jpg");  // still in step
 }
 
 TEST(TZuvaClient, UploadOfAFileThatCannotBeOpenedSendsNothing) {

@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/dialog_answer.h"
+#include "common/file_size_limit.h"
 #include "common/message_capture.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
@@ -464,6 +466,32 @@ TEST(LinksCommands, TheReportRunsOverTheWindowsOwnRememberedValues) {
   fx.logic.link_action("RAPORT Wydawnictwa z lat|od|1|");
   EXPECT_EQ(fx.compiled.size(), 1u);
   EXPECT_EQ(fx.logic.ReportValues(), "do|1985|od|1984|");
+}
+
+// A parameter form that cannot be written (a full disk) ends the report with a message: the form
+// of an earlier report left in params.tmp is not run and nothing is asked of the server.
+TEST(LinksCommands, AReportWhoseFormCannotBeWrittenStopsWithAMessage) {
+  Fixture fx("ZUVA3", {"--catalogue", catalogueWithTableReport()});
+  ASSERT_TRUE(fx.logic.ShowLinks(*fx.files, fx.rn("A1"), "struktura"));
+  const std::string earlier = "BEGIN\r\nFIELD 'inne' ON 0, 0, 100\r\nEND\r\n";
+  zuva_test::writeBytes(fx.folder + "params.tmp", earlier);
+  int shown = 0;
+  zuva_test::DialogAnswer dialogs;
+  dialogs.every<forms::TOknoParametrow>([&](forms::TOknoParametrow& d) {
+    ++shown;
+    d.reject();
+  });
+  {
+    const zuva_test::ScopedFileSizeLimit full(8);
+    ASSERT_TRUE(full.set());
+    fx.logic.link_action("RAPORT Tabela lat|do|1985|od|1984|");
+  }
+  ASSERT_EQ(fx.boxes.size(), 1u);
+  EXPECT_EQ(fx.boxes[0].rfind("Błąd zapisu pliku \""_cp + fx.folder + "params.tmp\": ", 0), 0u) << fx.boxes[0];
+  EXPECT_EQ(shown, 0);
+  EXPECT_TRUE(fx.compiled.empty());
+  EXPECT_EQ(zuva_test::readBytes(fx.folder + "params.tmp"), earlier);
+  EXPECT_EQ(zuva_test::countLines(fx.server.trace(), "100 3"), 0);
 }
 
 TEST(LinksCommands, TheOperationRunsTheProgramAndRefreshesTheTree) {

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_size_limit.h"
 #include "common/message_capture.h"
 #include "common/label_program.h"
 #include "common/server_waits.h"
@@ -410,6 +411,34 @@ TEST(MasterSerwer, ReportLinkMergesTheRememberedValuesBeforeTheDialog) {
   zuva_test::AnswersOf<forms::TOknoParametrow> cancel({[](forms::TOknoParametrow& d) { d.reject(); }});
   s.action(key, "RAPORT Wydawnictwa z lat|a|5|");
   EXPECT_EQ(Settings().reportParameters, "a|5|od|2000|b|2|do|2010|");
+}
+
+// A parameter form that cannot be written (a full disk) ends the report with a message: the form
+// left in params.tmp by an earlier report is not run, and nothing is asked of the server.
+TEST(MasterSerwer, AReportWhoseFormCannotBeWrittenStopsWithAMessage) {
+  Fixture fx("ZUVA3");
+  master_serwer s(*fx.files, fx.indexNumber("Autor"), fx.host);
+  const std::string key = s.locate("A1");
+  const std::string earlier = "BEGIN\r\nFIELD 'inne' LIMIT 4 ON 70, 8, 60\r\nEND\r\n";
+  zuva_test::writeBytes(fx.folder + "params.tmp", earlier);
+  zuva_test::DialogAnswer dialogs;
+  int shown = 0;
+  dialogs.every<forms::TOknoParametrow>([&](forms::TOknoParametrow& d) {
+    ++shown;
+    d.reject();
+  });
+  {
+    const zuva_test::ScopedFileSizeLimit full(8);
+    ASSERT_TRUE(full.set());
+    s.action(key, "RAPORT Wydawnictwa z lat|od|2000|");
+  }
+  ASSERT_EQ(fx.boxes.size(), 1u);
+  EXPECT_EQ(fx.boxes[0], "Błąd zapisu pliku \""_cp + fx.folder + "params.tmp\": " +
+                             platform::utf8ToCp1250(std::strerror(EFBIG)));
+  EXPECT_EQ(shown, 0);
+  EXPECT_TRUE(fx.compiled.empty());
+  EXPECT_EQ(readFile(fx.folder + "params.tmp"), earlier);
+  EXPECT_EQ(zuva_test::countLines(fx.server.trace(), "100 3"), 0);
 }
 
 TEST(MasterSerwer, OperationLinkRunsAProgramWithoutTargets) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_size_limit.h"
 #include "common/startup_test_util.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
@@ -177,6 +178,20 @@ TEST(WyszukSettings, AWriteThatFailsIsReported) {
     EXPECT_FALSE(ZapiszUstawieniaWyszuk(folder.file("WYSZUK_TCP.INI"), "q", "s", 0, 1.0));
   }
   EXPECT_EQ(plain, std::vector<std::string>{"Błąd zapisu aktualnej konfiguracji programu"_cp});
+
+  // On a full disk (a file-size limit) the old file stays byte for byte.
+  const std::string file = folder.file("STARY.INI");
+  startup_test::writeSettings(file, "[Z3950]\nquestion=ti=stare\n");
+  const std::string before = startup_test::readBytes(file);
+  plain.clear();
+  {
+    const platform::ScopedPlainMessageSink sink([&](const std::string& t) { plain.push_back(t); });
+    const zuva_test::ScopedFileSizeLimit full(4);
+    ASSERT_TRUE(full.set());
+    EXPECT_FALSE(ZapiszUstawieniaWyszuk(file, "q", "s", 0, 1.0));
+  }
+  EXPECT_EQ(plain, std::vector<std::string>{"Błąd zapisu aktualnej konfiguracji programu"_cp});
+  EXPECT_EQ(startup_test::readBytes(file), before);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "forms/masked_edit.h"
 #include "forms/rich_memo.h"
 #include "platform/codepage.h"
+#include "platform/save_file.h"
 #include "platform/message_dialog.h"
 #include "session/message_boxes.h"
 #include "session/my_record.h"
@@ -325,7 +326,9 @@ int RunFormTool(const std::vector<std::string>& args, std::ostream& out, std::os
         << " " << r.y() << " " << r.width() << " " << r.height() << " " << utf8(e.value) << "\n";
   }
   for (const auto& field : record.fields) out << utf8(field->name) << "=" << utf8(field->value) << "\n";
-  if (!pngFile.empty() && !window.grab().save(localName(pngFile), "PNG"))
+  if (!pngFile.empty() && !platform::replaceWhole(localName(pngFile), [&window](QIODevice& file) {
+        return window.grab().save(&file, "PNG");
+      }))
     err << "Błąd zapisu pliku \"" << localName(pngFile).toStdString() << "\"\n";
   out.flush();
   err.flush();

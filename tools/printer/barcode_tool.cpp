@@ -2,9 +2,9 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 
 #include "platform/codepage.h"
+#include "platform/save_file.h"
 #include "printer/barcode.h"
 
 namespace printer {
@@ -63,8 +63,8 @@ int RunBarcodeTool(const std::vector<std::string>& args, std::ostream& out, std:
     QPainter painter(&image);
     barcode.DrawBarcode(painter);
   }
-  QSaveFile file(QString::fromStdString(png));
-  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+  if (!platform::replaceWhole(QString::fromStdString(png),
+                             [&image](QIODevice& file) { return image.save(&file, "PNG"); })) {
     err << "Nie można zapisać pliku " << png << "\n";
     return 1;
   }

@@ -1,6 +1,7 @@
 #include "printer/card_tool.h"
 
 #include "platform/codepage.h"
+#include "platform/save_file.h"
 #include "platform/graphics.h"
 #include "printer/card_drawing.h"
 #include "printer/card_layout.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QImage>
 #include <QPageLayout>
@@ -21,6 +21,7 @@
 #include <QStringDecoder>
 
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -459,8 +460,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         for (const QImage& image : shown.images) {
           const std::string name =
               o.png + "-" + std::to_string(n) + "-" + std::to_string(++pageNumber) + ".png";
-          QSaveFile file(QString::fromStdString(name));
-          if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+          if (!platform::replaceWhole(QString::fromStdString(name),
+                                      [&image](QIODevice& file) { return image.save(&file, "PNG"); }))
             notWritable(name, err);
           outputs.Add(QString::fromStdString(name));
         }
@@ -490,8 +491,17 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   if (pdfPages) {
     if (!pdfPages->End()) notWritable(o.pdf, err);
     pdfPages.reset();
-    QFile::remove(QString::fromStdString(o.pdf));
-    if (!QFile::rename(pdfTemp, QString::fromStdString(o.pdf))) notWritable(o.pdf, err);
+    // The printer does not say when its file could not be written: a file cut short (disk full, a
+    // size limit) lacks the end mark every whole PDF ends with, and does not replace the old one.
+    QFile written(pdfTemp);
+    if (!written.open(QIODevice::ReadOnly) || written.size() < 6 || !written.seek(written.size() - 6) ||
+        !written.read(6).contains("%%EOF"))
+      notWritable(o.pdf, err);
+    written.close();
+    // One step replaces the old file: it is never removed before the new one is there.
+    if (std::rename(QFile::encodeName(pdfTemp).constData(),
+                    QFile::encodeName(QString::fromStdString(o.pdf)).constData()) != 0)
+      notWritable(o.pdf, err);
     // A temporary file is its owner's only; the printout is an ordinary file.
     QFile::setPermissions(QString::fromStdString(o.pdf), QFile::ReadOwner | QFile::WriteOwner |
                                                              QFile::ReadGroup | QFile::ReadOther);

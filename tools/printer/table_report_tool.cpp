@@ -1,6 +1,7 @@
 #include "printer/table_report_tool.h"
 
 #include <QFile>
+#include <QPdfWriter>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "platform/codepage.h"
+#include "platform/save_file.h"
 #include "platform/graphics.h"
 #include "printer/brevotan_printers.h"
 #include "printer/recording_device.h"
@@ -133,7 +135,7 @@ constexpr int kScreenPpi = 96;
 // The pages of a PDF file.
 class PdfPages : public ReportPages {
  public:
-  explicit PdfPages(QPrinter& printer) : printer_(printer) {}
+  explicit PdfPages(QPdfWriter& printer) : printer_(printer) {}
   bool Begin() { return painter_.begin(&printer_); }
   void End() { painter_.end(); }
   QPainter& Painter() override { return painter_; }
@@ -147,7 +149,7 @@ class PdfPages : public ReportPages {
   int pages = 1;
 
  private:
-  QPrinter& printer_;
+  QPdfWriter& printer_;
   QPainter painter_;
 };
 
@@ -352,26 +354,33 @@ int RunTableReportTool(const std::vector<std::string>& args, std::ostream& out, 
   }
 
   if (!pdf.empty()) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    printer.setResolution(dpi);
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(QSizeF(pageW, pageH), QPageSize::Millimeter),
-                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    printer.setDocName(platform::toQt(report->title));
-    PdfPages pages(printer);
-    if (!pages.Begin()) {
-      err << "Nie można zapisać pliku " << pdf << "\n";
+    // The printout is written beside the file and takes its place only when it was printed and
+    // written whole; an old file of that name stays as it was otherwise.
+    bool printed = false;
+    bool begun = false;
+    int pageCount = 0;
+    const platform::FileWrite written =
+        platform::replaceWhole(QString::fromStdString(pdf), [&](QIODevice& file) {
+          QPdfWriter printer(&file);
+          printer.setResolution(dpi);
+          printer.setPageLayout(QPageLayout(QPageSize(QSizeF(pageW, pageH), QPageSize::Millimeter),
+                                            QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+          printer.setTitle(platform::toQt(report->title));
+          PdfPages pages(printer);
+          begun = pages.Begin();
+          if (!begun) return false;
+          printed = print_report(*report, pages, measurer);
+          pages.End();
+          pageCount = pages.pages;
+          return printed;
+        });
+    if (!written) {
+      // A print that failed has said why already.
+      if (!begun || printed)
+        err << "Nie można zapisać pliku " << pdf << ": " << platform::cp1250ToUtf8(written.reason) << "\n";
       return 1;
     }
-    const bool printed = print_report(*report, pages, measurer);
-    pages.End();
-    if (!printed) {
-      QFile::remove(QString::fromStdString(pdf));
-      return 1;
-    }
-    out << "end pages=" << pages.pages << "\n";
+    out << "end pages=" << pageCount << "\n";
     return 0;
   }
 

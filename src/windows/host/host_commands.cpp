@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "forms/external_programs.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/save_file.h"
 #include "session/message_boxes.h"
 #include "session/my_record.h"
 #include "session/text_utils.h"
@@ -213,12 +213,9 @@ std::string writeFileCommand(TOknoEdycji& editor, const HostDialogMemory& memory
   } else {
     // A script's name with folders keeps them: they are made inside the working folder as needed.
     if (!memory.chosenPaths.count(name)) QDir().mkpath(QFileInfo(platform::localPath(path)).absolutePath());
-    QSaveFile file(platform::localPath(path));
-    failed = !file.open(QIODevice::WriteOnly) ||
-             file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                 static_cast<qint64>(bytes.size()) ||
-             !file.commit();
-    if (failed) error = fromQt(file.errorString());
+    const platform::FileWrite written = platform::replaceWhole(path, bytes);
+    failed = !written;
+    if (failed) error = written.reason;
   }
   if (!failed) return {};
   session::ShowError("Błąd zapisu \""_cp + error + "\"");

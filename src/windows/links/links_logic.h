@@ -89,7 +89,7 @@ class LinksView {
   // The wait cursor over a long request: on, then off.
   virtual void Busy(bool on) = 0;
   // Dialogs. A report's parameter form over the remembered values: the values chosen, empty when
-  // cancelled. A program's parameter form with its actions, which look things up in the session:
+  // cancelled or when the form could not be written (that has been shown). A program's parameter form with its actions, which look things up in the session:
   // false when cancelled. The reader service of a "&name=value..." command: true when it
   // succeeded.
   virtual std::string ReportParameters(const std::string& caption, const std::string& formText,

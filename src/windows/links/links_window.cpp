@@ -76,8 +76,14 @@ void LinksWindowView::Busy(bool on) {
 }
 std::string LinksWindowView::ReportParameters(const std::string& caption, const std::string& formText,
                                               const std::string& values) {
+  std::string failure;
+  const std::string formFile = ZapiszParametry(formText, state_.Settings().workingFolder, &failure);
+  if (formFile.empty()) {
+    session::ShowError(failure);
+    return {};  // as cancelled: no report is asked for
+  }
   std::string result;
-  forms::TOknoParametrow::instance().run_file(caption, ZapiszParametry(formText, state_.Settings().workingFolder), result, values);
+  forms::TOknoParametrow::instance().run_file(caption, formFile, result, values);
   return result;
 }
 bool LinksWindowView::ProgramParameters(session::zuva_files& files, const std::string& caption,

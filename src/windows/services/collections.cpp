@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
@@ -20,6 +19,7 @@
 #include "platform/hourglass.h"
 #include "platform/message_dialog.h"
 #include "platform/paths.h"
+#include "platform/save_file.h"
 #include "session/blob.h"
 #include "session/collection.h"
 #include "session/long_operation.h"
@@ -107,11 +107,9 @@ bool writeLines(const std::string& fileName, const std::vector<std::string>& lin
                 std::string* error = nullptr) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
-  QSaveFile file(platform::localPath(fileName));
-  const bool ok = file.open(QIODevice::WriteOnly) &&
-                  file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) && file.commit();
-  if (!ok && error) *error = platform::fromQt(file.errorString());
-  return ok;
+  const platform::FileWrite written = platform::replaceWhole(fileName, bytes);
+  if (!written && error) *error = written.reason;
+  return bool(written);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include <QApplication>
-#include <QSaveFile>
 #include <algorithm>
 #include <optional>
 
@@ -360,7 +359,12 @@ void WykonajRaport(RunState& run, session::zuva_files& files, const std::string&
   ProgramSettings& settings = run.Settings();
   std::string& memory = settings.reportParameters;
   memory = PolaczParametry(memory, values);
-  const std::string formFile = ZapiszParametry(report->par, settings.workingFolder);
+  std::string failure;
+  const std::string formFile = ZapiszParametry(report->par, settings.workingFolder, &failure);
+  if (formFile.empty()) {
+    session::ShowError(failure);
+    return;
+  }
   std::string result;
   forms::TOknoParametrow::instance().run_file(report->nam, formFile, result, memory);
   if (result.empty()) return;
