@@ -771,19 +771,9 @@ const retrieval::dll_converter* TForm1::Konwerter() const {
 
 std::string TForm1::WybranyRekord() {
   if (!results_ || results_->SelectedKey.empty()) return {};
-  int k = 0;
-  try {
-    k = std::stoi(results_->SelectedKey);
-  } catch (const std::exception&) {
-    return {};
-  }
-  const bool asked = !client_->fetched(k) && client_->usable();
-  if (asked) WaitForTarget("Trwa pobieranie danych", [this, k] { client_->FetchRecord(k); });
-  const std::string text = client_->record(k);
-  // A record the target did not send cannot be taken over: said, not passed over in silence;
-  // a connection that failed on this very fetch has said why already.
-  if (text.empty() && !(asked && !client_->usable())) trace("Rekord nie został przesłany przez serwis Z39.50"_cp);
-  return text;
+  return retrieval::HitToTakeOver(
+      *client_, results_->SelectedKey,
+      [this](const std::function<void()>& fetch) { WaitForTarget("Trwa pobieranie danych", fetch); }, trace);
 }
 
 void TForm1::PobierzButtonClick() {
