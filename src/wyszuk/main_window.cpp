@@ -635,6 +635,7 @@ void TForm1::WynikClick(int position) {
   // Records open in the editor belong to the session that goes: the switch waits for them. Only
   // the same destination chosen again after its connection was lost keeps them: the tabs stay
   // open, with the chain's links, for the editing session of the new login.
+  windows::LeavingCatalogue leaving(destination_);
   const bool again = position == destinationPosition_ && run_.OknoEdycji().count() > 0 &&
                      PolaczenieUtracone();
   if (!again && !run_.OknoEdycji().end_edit_session()) return;
@@ -842,6 +843,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  windows::LeavingCatalogue leaving(destination_);
   if (!run_.OknoEdycji().end_edit_session()) {
     event->ignore();
     return;
