@@ -54,4 +54,14 @@ void Catalogue::Close() {
   files_.reset();
 }
 
+LeavingCatalogue::LeavingCatalogue(Catalogue* catalogue) : catalogue_(catalogue) {
+  if (!catalogue || !catalogue->Files()) return;
+  routine_ = catalogue->Files()->Client().GetErrorCallback();
+  catalogue->Files()->Client().SetErrorCallback({});
+}
+
+LeavingCatalogue::~LeavingCatalogue() {
+  if (catalogue_ && catalogue_->Files() && routine_) catalogue_->Files()->Client().SetErrorCallback(routine_);
+}
+
 }  // namespace windows

@@ -12,6 +12,7 @@
 // collection's file is deleted and the session sends its closing request. Close() does these in
 // this order itself, so no destructor order can reorder them.
 #include <QObject>
+#include <QPointer>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,23 @@ class Catalogue : public QObject {
   std::unique_ptr<TEdycja> edit_;
   QueryHistory history_;
   bool closed_ = false;
+};
+
+// While it lives, what the catalogue's session still sends as the user leaves it for another
+// connection (the probe of the connection, the editing logout, the release of the history, the
+// closing request) says nothing: a lost connection was said when it was found, and one found lost
+// now is no concern of the connection that replaces it (which says its own failure). The routine
+// comes back when the catalogue is kept (a switch refused); a catalogue closed meanwhile is left be.
+class LeavingCatalogue {
+ public:
+  explicit LeavingCatalogue(Catalogue* catalogue);
+  ~LeavingCatalogue();
+  LeavingCatalogue(const LeavingCatalogue&) = delete;
+  LeavingCatalogue& operator=(const LeavingCatalogue&) = delete;
+
+ private:
+  QPointer<Catalogue> catalogue_;
+  session::ErrorCallback routine_;
 };
 
 }  // namespace windows

@@ -487,6 +487,10 @@ std::unique_ptr<my_record> read(std::string_view text, const MarcReaderState& st
 
 }  // namespace
 
+bool IsIso2709Record(std::string_view text) {
+  return text.size() >= 24 && isDigits(text, 0, 5) && readNumber(text, 0, 5) > 0;
+}
+
 std::unique_ptr<my_record> ReadIso2709(std::string_view text, const MarcReaderState& state,
                                        const MarcMessageHook& message) {
   return read(text, state, message, true);

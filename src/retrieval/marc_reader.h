@@ -26,6 +26,11 @@ constexpr int kMarcMaxFields = 2000;
 // Occurrences of one tag kept at most; the last one kept is announced.
 constexpr int kMarcMaxOccurrences = 200;
 
+// Whether a text is an ISO 2709 record at all: a leader's 24 characters, the first five the digits
+// of a record length above 0. A hit the target sent in another syntax (SUTRS, XML, a surrogate
+// diagnostic, all kept as "00000") is none, nor is the empty text of a record never fetched.
+bool IsIso2709Record(std::string_view text);
+
 // Reads one record text through the given state. Never fails: a malformed text gives a record
 // with what could be read, and nothing outside the text is ever read. The record's identifier
 // (its kind text) is its kind letter, or empty when the record length is not positive.

@@ -5,7 +5,13 @@
 #include <QGuiApplication>
 #include <charconv>
 
+#include "platform/codepage.h"
+#include "retrieval/marc_reader.h"
+
 namespace retrieval {
+
+using platform::literals::operator""_cp;
+
 namespace {
 
 // The hourglass while the target is asked for records; nothing without a window system.
@@ -50,6 +56,19 @@ std::optional<std::vector<std::string>> Z3950ListSource::rows(const std::string&
   }
   // A record the target did not deliver shows as an empty record.
   return MarcToDisplay(client_.record(k), display_, message_);
+}
+
+std::string HitToTakeOver(Z3950Client& client, const std::string& key,
+                          const std::function<void(const std::function<void()>&)>& fetch,
+                          const std::function<void(const std::string&)>& say) {
+  const int32_t k = position(key);
+  if (k < 1 || k > client.count()) return {};
+  const bool asked = !client.fetched(k) && client.usable();
+  if (asked) fetch([&client, k] { client.FetchRecord(k); });
+  const std::string& text = client.record(k);
+  if (IsIso2709Record(text)) return text;
+  if (!(asked && !client.usable())) say("Rekord nie został przesłany przez serwis Z39.50"_cp);
+  return {};
 }
 
 }  // namespace retrieval

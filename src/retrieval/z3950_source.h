@@ -42,4 +42,13 @@ class Z3950ListSource : public forms::LMserwer {
   FetchRunner runner_;
 };
 
+// The hit at key, as Pobierz and Konwertuj of both programs take it into the editor or a converter:
+// presented through fetch first when it is not held yet and the connection is usable. Empty when
+// there is nothing to take: a key that is no position of the result set (nothing said), or a hit
+// that is not an ISO 2709 record, which say is told as "Rekord nie został przesłany przez serwis
+// Z39.50" unless the fetch just made broke the connection (the client has said why then).
+std::string HitToTakeOver(Z3950Client& client, const std::string& key,
+                          const std::function<void(const std::function<void()>&)>& fetch,
+                          const std::function<void(const std::string&)>& say);
+
 }  // namespace retrieval

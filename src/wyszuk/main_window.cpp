@@ -635,6 +635,7 @@ void TForm1::WynikClick(int position) {
   // Records open in the editor belong to the session that goes: the switch waits for them. Only
   // the same destination chosen again after its connection was lost keeps them: the tabs stay
   // open, with the chain's links, for the editing session of the new login.
+  windows::LeavingCatalogue leaving(destination_);
   const bool again = position == destinationPosition_ && run_.OknoEdycji().count() > 0 &&
                      PolaczenieUtracone();
   if (!again && !run_.OknoEdycji().end_edit_session()) return;
@@ -773,19 +774,9 @@ const retrieval::dll_converter* TForm1::Konwerter() const {
 
 std::string TForm1::WybranyRekord() {
   if (!results_ || results_->SelectedKey.empty()) return {};
-  int k = 0;
-  try {
-    k = std::stoi(results_->SelectedKey);
-  } catch (const std::exception&) {
-    return {};
-  }
-  const bool asked = !client_->fetched(k) && client_->usable();
-  if (asked) WaitForTarget("Trwa pobieranie danych", [this, k] { client_->FetchRecord(k); });
-  const std::string text = client_->record(k);
-  // A record the target did not send cannot be taken over: said, not passed over in silence;
-  // a connection that failed on this very fetch has said why already.
-  if (text.empty() && !(asked && !client_->usable())) trace("Rekord nie został przesłany przez serwis Z39.50"_cp);
-  return text;
+  return retrieval::HitToTakeOver(
+      *client_, results_->SelectedKey,
+      [this](const std::function<void()>& fetch) { WaitForTarget("Trwa pobieranie danych", fetch); }, trace);
 }
 
 std::string TForm1::ChainSource() const {
@@ -861,6 +852,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  windows::LeavingCatalogue leaving(destination_);
   if (!run_.OknoEdycji().end_edit_session()) {
     event->ignore();
     return;

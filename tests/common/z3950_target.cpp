@@ -31,13 +31,16 @@ std::string searchResponse(int32_t count) {
                       ctx(22, std::string("\x01", 1)));
 }
 
-std::string presentResponse(int32_t start, int32_t count) {
+std::string presentResponse(int32_t start, int32_t count, bool sutrs) {
   std::string list;
   for (int32_t k = start; k < start + count; ++k) {
+    // SUTRS is the single-ASN1-type [0] of the EXTERNAL, holding a GeneralString.
     const std::string rec = cons(
         1, Encode(kUniversal, true, 8,
-                  Encode(kUniversal, false, 6, retrieval::EncodeOid("1.2.840.10003.5.10")) +
-                      ctx(1, Z3950Target::record(k))));
+                  sutrs ? Encode(kUniversal, false, 6, retrieval::EncodeOid("1.2.840.10003.5.101")) +
+                              cons(0, Encode(kUniversal, false, 27, "Kot w butach " + std::to_string(k)))
+                        : Encode(kUniversal, false, 6, retrieval::EncodeOid("1.2.840.10003.5.10")) +
+                              ctx(1, Z3950Target::record(k))));
     list += Encode(kUniversal, true, 16, ctx(0, "Default") + cons(1, rec));
   }
   return cons(25, ctx(24, retrieval::IntToBer(count)) + ctx(27, std::string("\x00", 1)) + cons(28, list));
@@ -177,7 +180,7 @@ std::string Z3950Target::respond(const std::string& request, Behaviour& how) {
       how = script_.present;
       int32_t start = std::max<int32_t>(1, intOf(*e, 30, 1));
       int32_t count = std::min<int32_t>(intOf(*e, 29, 0), hits_ - start + 1);
-      return presentResponse(start, std::max<int32_t>(count, 0));
+      return presentResponse(start, std::max<int32_t>(count, 0), script_.sutrs);
     }
     case 35:
       how = script_.scan;

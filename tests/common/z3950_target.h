@@ -27,6 +27,8 @@ class Z3950Target {
     Behaviour present = Behaviour::Answer;
     Behaviour scan = Behaviour::Answer;
     int trickleMs = 1000;
+    // Present sends each record as SUTRS text, whatever syntax was asked for.
+    bool sutrs = false;
   };
 
   // hits: the result count of every search; the records are small MARC records numbered by their

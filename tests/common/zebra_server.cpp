@@ -60,6 +60,13 @@ ZebraServer::ZebraServer(const std::vector<std::string>& records) {
     if (!QFile::copy(QString::fromStdString(std::string(ZUVA_FIXTURES) + "/marc/") + file, copy)) return;
     if (!run({"-c", "zebra.cfg", "-d", database, "update", copy})) return;
   }
+  // A database whose one record is plain text: asked for USMARC, the server sends it as SUTRS.
+  d.mkpath("sutrs");
+  QFile text(d.filePath("sutrs/kot.txt"));
+  if (!text.open(QIODevice::WriteOnly)) return;
+  text.write("Kot w butach\nbajka o kocie\n");
+  text.close();
+  if (!run({"-c", "zebra.cfg", "-t", "text", "-d", "sutrs", "update", "sutrs"})) return;
   if (!run({"-c", "zebra.cfg", "commit"})) return;
   for (int attempt = 0; attempt < 10 && port_ == 0; ++attempt) {
     const int port = freeLoopbackPort();

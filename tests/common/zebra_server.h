@@ -15,7 +15,8 @@ class ZebraServer {
   static bool available();
 
   // records: ISO 2709 files, indexed into database "Default". The register also holds the
-  // databases "ala" and "utf8": the books of tests/fixtures/marc in ALA and in UTF-8.
+  // databases "ala" and "utf8": the books of tests/fixtures/marc in ALA and in UTF-8, and "sutrs":
+  // one text record (the word "kot" finds it), which the server sends as SUTRS.
   explicit ZebraServer(const std::vector<std::string>& records);
   ~ZebraServer();
   ZebraServer(const ZebraServer&) = delete;

@@ -220,3 +220,50 @@ TEST(PlainFieldListing, OneLinePerFieldShownLiterally) {
                                          "650  4 ^aKoty", "650    ^aPsy ", "X#licznik=3"}));
   EXPECT_TRUE(PlainFieldListing(session::my_record()).empty());
 }
+
+// A hit is taken over only when it is an ISO 2709 record; any other is one the target never sent,
+// said once, and a fetch that broke the connection is said by the client alone.
+TEST(HitToTakeOver, OnlyAnIso2709RecordIsTakenAndAnyOtherHitIsSaidOnce) {
+  const std::string marc = "00026nam1" + std::string(16, ' ') + "\x1D";
+  std::vector<int> shapes;
+  Z3950Client client{[&](const std::string&, int, std::string&) {
+    return std::make_unique<BerTransport>(std::make_unique<CursorStream>(
+        initResponse() + searchResponse(20) +
+            presentResponse({marc, "", "Kot w butach\nbajka o kocie", "00026nam", "abcde" + marc.substr(5)}),
+        shapes));
+  }};
+  Lines clientMessages;
+  client.setMessageSink([&](const std::string& m) { clientMessages.push_back(m); });
+  ASSERT_TRUE(client.Connect("host", 210, "", ""));
+  ASSERT_EQ(client.Search("Default", EncodeTerm("kot", {4}), 7, 7), "");
+  struct Row {
+    const char* key;
+    std::string taken;
+    Lines said;
+  };
+  const Lines unsent{"Rekord nie został przesłany przez serwis Z39.50"_cp};
+  const std::vector<Row> rows = {
+      {"1", marc, {}},
+      {"2", "", unsent},  // a surrogate diagnostic, kept as "00000"
+      {"3", "", unsent},  // text in place of a record
+      {"4", "", unsent},  // shorter than a leader
+      {"5", "", unsent},  // no record length
+      {"0", "", {}},      // no position: nothing asked, nothing said
+      {"21", "", {}},
+      {"x", "", {}},
+      {"6", "", {}},  // the fetch broke the connection: the client has said why
+      {"7", "", unsent},  // later, on the broken connection, nothing is fetched
+  };
+  int fetches = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
+    Lines said;
+    EXPECT_EQ(HitToTakeOver(
+                  client, row.key, [&](const std::function<void()>& f) { ++fetches, f(); },
+                  [&](const std::string& m) { said.push_back(m); }),
+              row.taken);
+    EXPECT_EQ(said, row.said);
+  }
+  EXPECT_EQ(fetches, 2);
+  EXPECT_EQ(clientMessages, Lines{"Rekordy nie zostały pobrane: Brak odpowiedzi"_cp});
+}

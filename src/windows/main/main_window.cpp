@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "catalogue/catalogue.h"
 #include "forms/diacritics_palette.h"
 #include "forms/dialog_filter.h"
 #include "forms/external_programs.h"
@@ -433,6 +434,7 @@ void TForm1::UruchomKatalog() {
 }
 
 void TForm1::KatalogClick(const CatalogueEntry& entry) {
+  LeavingCatalogue leaving(run_.State().CurrentCatalogue());
   if (!run_.OknoEdycji().end_edit_session()) return;
   // The Z39.50 and import windows close on the catalogue's closing signal, which the switch sends.
   {
@@ -813,6 +815,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  LeavingCatalogue leaving(run_.State().CurrentCatalogue());
   if (!run_.OknoEdycji().end_edit_session()) {
     event->ignore();
     return;

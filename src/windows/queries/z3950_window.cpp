@@ -423,17 +423,9 @@ std::string TOknoZ3950::selectedRecord() {
     session::ShowError("Nie wybrano rekordu"_cp);
     return {};
   }
-  int k = 0;
-  try {
-    k = std::stoi(browser_->SelectedKey);
-  } catch (const std::exception&) {
-    return {};
-  }
-  if (!client_->fetched(k) && client_->usable()) runFetch([this, k] { client_->FetchRecord(k); });
-  const std::string text = client_->record(k);
-  // A record the target did not send cannot be taken over: said, not passed over in silence.
-  if (text.empty()) session::ShowError("Rekord nie został przesłany przez serwis Z39.50"_cp);
-  return text;
+  return retrieval::HitToTakeOver(
+      *client_, browser_->SelectedKey, [this](const std::function<void()>& fetch) { runFetch(fetch); },
+      [](const std::string& text) { session::ShowError(text); });
 }
 
 std::string TOknoZ3950::ChooseTerm(const std::string& items) const {
