@@ -17,11 +17,12 @@
 //   - the connection's keep-alive tick: skipped, the next interval tries again.
 //
 // A wait on a peer that may never answer (a Z39.50 target, an import source, the list's HTTP
-// server) runs with run_breakable: the window then offers "Przerwij" (and takes Escape and its
-// close) to break the wait off. The worker is asked to stop; each of its socket waits ends within
-// about 50 ms as a failure whose text says the wait was broken off (platform::TextWaitBrokenOff),
-// so the operation ends by its own failure path, its connection dropped. The window still closes
-// only when the worker has ended. The catalogue's own connection is never waited on that way.
+// server, the catalogue server while it makes a report or runs a program) runs with
+// run_breakable: the window then offers "Przerwij" (and takes Escape and its close) to break the
+// wait off. The worker is asked to stop; each of its socket waits ends within about 50 ms as a
+// failure whose text says the wait was broken off (platform::TextWaitBrokenOff), so the operation
+// ends by its own failure path, its connection dropped. The window still closes only when the
+// worker has ended.
 //
 // The same window, without a worker and not modal, is the gauge of transfers that run on the
 // window thread itself: transfer_progress.
