@@ -1,7 +1,8 @@
-// A catalogue server that stops answering while it makes a report, met through the main window in
-// every scope a report runs in: the window thread keeps turning and the windows are painted, the
-// wait window offers "Przerwij", breaking off says one thing once, and after choosing the
-// catalogue again the same report runs.
+// A catalogue server that stops answering, met through the main window: while it makes a report
+// in each scope a report runs in, and while the window thread itself waits for it (browsing an
+// index, a record's links, a picture, the filters). The window thread keeps turning and the
+// windows are painted, the wait window offers "Przerwij", breaking off says one thing once, and
+// after choosing the catalogue again the same action works.
 #include "windows/main/main_window.h"
 
 #include <QAction>
@@ -10,9 +11,11 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -60,9 +63,19 @@ QAction* entry(QMenu* menu, const std::vector<std::string>& path) {
   return found;
 }
 
-class ReportWaitsTest : public ::testing::Test, protected zuva_test::MessageCapture<> {
+// An action of the user on a server gone quiet.
+struct QuietAction {
+  const char* name;
+  std::function<void()> prepare;  // before the server goes quiet, and again after reconnecting
+  std::function<void()> run;
+  // False where the action says the connection's text more than once (an action of the tabs
+  // without one report scope of its own): only what it says is checked.
+  bool onceEach = true;
+};
+
+class QuietServerTest : public ::testing::Test, protected zuva_test::MessageCapture<> {
  protected:
-  ReportWaitsTest() : MessageCapture(zuva_test::Texts::Utf8) {}
+  QuietServerTest() : MessageCapture(zuva_test::Texts::Utf8) {}
   void SetUp() override {
     ASSERT_TRUE(server.started());
     startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
@@ -95,8 +108,8 @@ class ReportWaitsTest : public ::testing::Test, protected zuva_test::MessageCapt
       a->trigger();
     };
   }
-  // The first record of the current index tab collected, and a query's result set as the remote
-  // collection: what the collection scopes run over.
+  // The record A1 collected, and a query's result set as the remote collection: what the
+  // collection scopes run over.
   void collect() {
     session::zuva_files& files = *window->Session();
     window->LocalCollection()->Add(files.RecordNumberToId(files.DisplayToRecordNumber("A1")));
@@ -115,20 +128,18 @@ class ReportWaitsTest : public ::testing::Test, protected zuva_test::MessageCapt
   std::unique_ptr<TForm1> window;
   zuva_test::DialogAnswer answer;
   int reportsShown = 0;
+
+  // Runs each action on the quiet server, breaks its wait off, reconnects and runs it again;
+  // shownAfterReconnect is how many result windows the second run shows, and a request of code
+  // (when given) reaches the server then.
+  void runQuiet(const std::vector<QuietAction>& actions, int shownAfterReconnect, const std::string& code = {});
 };
 
-// Each scope the user runs a report in, and what that scope's first request is made from.
-struct Scope {
-  const char* name;
-  std::function<void()> prepare;  // before the server goes quiet
-  std::function<void()> run;
-};
-
-TEST_F(ReportWaitsTest, EveryReportScopeWaitsPaintedAndCanBeBrokenOff) {
+TEST_F(QuietServerTest, EveryReportScopeWaitsPaintedAndCanBeBrokenOff) {
   zuva_test::Watchdog watchdog(120, "report scopes on a quiet server");
   // An index row's RAPORT link, as the tab's data source takes it from the browser.
   std::string key;
-  const std::vector<Scope> scopes = {
+  const std::vector<QuietAction> scopes = {
       {"highlighted record (cards)", nullptr, menu({"Karty", "Karty katalogowe", "Wyróżniony rekord"})},
       {"highlighted record", nullptr, menu({"Zestawienia", "Lista tytułów", "Wyróżniony rekord"})},
       {"local collection", [this] { collect(); },
@@ -142,12 +153,18 @@ TEST_F(ReportWaitsTest, EveryReportScopeWaitsPaintedAndCanBeBrokenOff) {
          window->Tabs().CurrentSheet()->server()->action(key, "RAPORT Wydawnictwa z lat|od|1990|do|1990");
        }},
   };
-  for (const Scope& scope : scopes) {
+  runQuiet(scopes, 1, "100");
+}
+
+void QuietServerTest::runQuiet(const std::vector<QuietAction>& actions, int shownAfterReconnect,
+                               const std::string& code) {
+  for (const QuietAction& scope : actions) {
     SCOPED_TRACE(scope.name);
+    const bool onceEach = scope.onceEach;
     if (scope.prepare) scope.prepare();
     ASSERT_TRUE(boxes.empty() && plain.empty());
 
-    // The main window is asked to repaint all the time; it is painted while the report waits.
+    // The main window is asked to repaint all the time; it is painted while the action waits.
     zuva_test::PaintCount paints(window.get());
     QTimer repaint;
     QObject::connect(&repaint, &QTimer::timeout, window.get(), [this] { window->update(); });
@@ -156,7 +173,7 @@ TEST_F(ReportWaitsTest, EveryReportScopeWaitsPaintedAndCanBeBrokenOff) {
     zuva_test::BreakOff breakOff(400);
     QElapsedTimer took;
     took.start();
-    const std::size_t requests = zuva_test::requestLines(server.trace(), "100").size();
+    const std::size_t requests = code.empty() ? 0 : zuva_test::requestLines(server.trace(), code).size();
     relay.Silence();
     scope.run();
     repaint.stop();
@@ -171,28 +188,61 @@ TEST_F(ReportWaitsTest, EveryReportScopeWaitsPaintedAndCanBeBrokenOff) {
     // One thing said, once: the wait was broken off. Nothing was shown.
     std::vector<std::string> said = boxes;
     said.insert(said.end(), plain.begin(), plain.end());
+    if (!onceEach) said.erase(std::unique(said.begin(), said.end()), said.end());
     EXPECT_EQ(said, std::vector<std::string>{"Oczekiwanie przerwane przez użytkownika"});
     EXPECT_EQ(reportsShown, 0);
     EXPECT_TRUE(window->Session()->Client().Broken());
     boxes.clear();
     plain.clear();
 
-    // The catalogue chosen again: the same report runs and its result is shown.
+    // The catalogue chosen again: the same action runs, a report's result is shown.
     relay.Resume();
     window->KatalogMenu->actions()[0]->trigger();
     ASSERT_NE(window->Session(), nullptr);
     ASSERT_FALSE(window->Session()->Client().Broken());
-    boxes.clear();
-    plain.clear();
     if (scope.prepare) scope.prepare();
     scope.run();
-    EXPECT_GT(zuva_test::requestLines(server.trace(), "100").size(), requests);
+    if (!code.empty()) {
+      EXPECT_GT(zuva_test::requestLines(server.trace(), code).size(), requests);
+    }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_TRUE(plain.empty()) << plain.front();
-    EXPECT_EQ(reportsShown, 1);
+    EXPECT_EQ(reportsShown, shownAfterReconnect);
     EXPECT_FALSE(window->Session()->Client().Broken());
     reportsShown = 0;
   }
+}
+
+// The requests the window thread makes itself: each is shown once it lasts and can be left the
+// same way.
+TEST_F(QuietServerTest, EveryRequestOfTheWindowThreadWaitsPaintedAndCanBeBrokenOff) {
+  zuva_test::Watchdog watchdog(120, "window-thread requests on a quiet server");
+  answer.rejectOthers<QDialog>();  // the windows the actions open when the server answers
+  std::string key;
+  const auto firstRow = [this, &key] { key = window->Tabs().CurrentSheet()->server()->first(); };
+  const std::vector<QuietAction> actions = {
+      {"Szukaj", nullptr,
+       [this] {
+         window->Edit1->setText("mick");
+         window->Button2->click();
+       }},
+      {"Idź do", nullptr,
+       [this] {
+         window->ComboBox1->setEditText("A7");
+         window->Button1->click();
+       },
+       false},
+      {"Page Down", nullptr, [this] { QTest::keyClick(window->PageControl1, Qt::Key_PageDown); }},
+      {"Powiąż", nullptr,
+       [this] {
+         window->ComboBox1->setEditText("A1");
+         window->PowiazButton->click();
+       }},
+      {"Ustaw filtr", nullptr, [this] { window->Filtr1->trigger(); }},
+      {"JPG link", firstRow,
+       [this, &key] { window->Tabs().CurrentSheet()->server()->action(key, "JPG okladka1"); }},
+  };
+  runQuiet(actions, 0);
 }
 
 }  // namespace
