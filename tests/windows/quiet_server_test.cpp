@@ -239,6 +239,13 @@ TEST_F(QuietServerTest, EveryRequestOfTheWindowThreadWaitsPaintedAndCanBeBrokenO
          window->PowiazButton->click();
        }},
       {"Ustaw filtr", nullptr, [this] { window->Filtr1->trigger(); }},
+      {"Podstawowe", nullptr, [this] { window->Uproszczone1->trigger(); }, false},
+      {"? beside Szukaj", nullptr,
+       [this] {
+         window->Edit1->setText("mick");
+         window->SpeedButton1->click();
+       },
+       false},
       {"JPG link", firstRow,
        [this, &key] { window->Tabs().CurrentSheet()->server()->action(key, "JPG okladka1"); }},
   };
