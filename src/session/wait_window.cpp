@@ -421,6 +421,7 @@ void TOknoProgresji::BeginReplyWait() {
   setWindowModality(Qt::ApplicationModal);
   placeOnScreen();
   show();
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 bool TOknoProgresji::TurnReplyWait() {
@@ -430,6 +431,7 @@ bool TOknoProgresji::TurnReplyWait() {
 
 void TOknoProgresji::EndReplyWait() {
   if (replyWaits_ == 0 || --replyWaits_ > 0) return;
+  if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
   PrzerwijButton->hide();
   hide();
   setWindowModality(Qt::NonModal);

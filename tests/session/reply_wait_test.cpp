@@ -2,6 +2,8 @@
 // coming puts up the wait window with "Przerwij" while the window thread goes on turning, and ends
 // when the reply comes, at the connection's bound, or at once when the user breaks it off.
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -84,7 +86,7 @@ TEST(ReplyWait, ASlowReplyOnTheWindowThreadIsShownAndCanBeBrokenOff) {
     ASSERT_FALSE(s.Broken());
 
     // What the window showed, and the user's way of ending the wait once it has been up 300 ms.
-    bool up = false, offered = false, modal = false, workLeftForLater = false;
+    bool up = false, offered = false, modal = false, workLeftForLater = false, hourglass = false;
     QString message;
     QElapsedTimer upFor;
     QTimer look;
@@ -97,6 +99,7 @@ TEST(ReplyWait, ASlowReplyOnTheWindowThreadIsShownAndCanBeBrokenOff) {
         modal = w.isModal() || w.windowModality() == Qt::ApplicationModal;
         message = w.Panel1->isVisible() ? w.Panel1->text() : QString();
         workLeftForLater = session::WorkerRunning();
+        hourglass = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
       }
       if (upFor.elapsed() < 300) return;
       switch (row.end) {
@@ -122,10 +125,13 @@ TEST(ReplyWait, ASlowReplyOnTheWindowThreadIsShownAndCanBeBrokenOff) {
       EXPECT_TRUE(modal);
       EXPECT_EQ(platform::fromQt(message), "Trwa pobieranie danych");
       EXPECT_TRUE(workLeftForLater);
+      EXPECT_TRUE(hourglass);
       // The window thread waited no longer than the short while before the window came up.
       EXPECT_LT(ticks.maxGap(), kReplyWaitGraceMs + 300);
     }
-    if (row.end == End::Button || row.end == End::Escape || row.end == End::Close) EXPECT_LT(took.elapsed(), 2500);
+    if (row.end == End::Button || row.end == End::Escape || row.end == End::Close) {
+      EXPECT_LT(took.elapsed(), 2500);
+    }
     if (row.end == End::BoundReached) {
       EXPECT_GE(took.elapsed(), 2900);
       EXPECT_LT(took.elapsed(), 6000);
@@ -134,6 +140,7 @@ TEST(ReplyWait, ASlowReplyOnTheWindowThreadIsShownAndCanBeBrokenOff) {
     EXPECT_FALSE(w.ReplyWaiting());
     EXPECT_FALSE(w.PrzerwijButton->isVisible());
     EXPECT_FALSE(session::WorkerRunning());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     s.SetBroken("koniec");  // lets the peer go
   }
 }
