@@ -39,6 +39,7 @@
 #include "session/zuva_files.h"
 #include "windows/application.h"
 #include "windows/common/query_feedback.h"
+#include "windows/links/links_window.h"
 #include "windows/tabs/tab_layer.h"
 #include "windows/tabs/tab_sheet.h"
 
@@ -122,7 +123,7 @@ class QuietServerTest : public ::testing::Test, protected zuva_test::MessageCapt
   }
 
   Folder folder;
-  TestServer server;
+  TestServer server{{"--more-reports"}};  // with a table report for the links window
   zuva_test::SilentRelay relay{server.port()};
   Application app;
   std::unique_ptr<TForm1> window;
@@ -248,6 +249,13 @@ TEST_F(QuietServerTest, EveryRequestOfTheWindowThreadWaitsPaintedAndCanBeBrokenO
        false},
       {"JPG link", firstRow,
        [this, &key] { window->Tabs().CurrentSheet()->server()->action(key, "JPG okladka1"); }},
+      // The links window's report link, over the record whose links it shows.
+      {"links window report",
+       [this] {
+         window->ComboBox1->setEditText("A1");
+         window->PowiazButton->click();
+       },
+       [this] { app.OknoPowiazan().Logic().link_action("RAPORT Tabela wydawnictw z lat|od|1990|do|1990"); }},
   };
   runQuiet(actions, 0);
 }
