@@ -42,8 +42,10 @@ class Builder {
 
  private:
   int pictureOf(const std::string& n, bool serverTree) const { return picture_ ? picture_(n, serverTree) : kPictureNone; }
+  // A request that failed on a broken connection is no damage to the base: the connection's text
+  // has been said.
   void inconsistent() const {
-    if (error_) error_("Wykryto niespójność bazy"_cp);
+    if (error_ && !files_.Client().Broken()) error_("Wykryto niespójność bazy"_cp);
   }
   void addChildren(LinkNode* node, std::vector<std::string>& path);
 

@@ -24,15 +24,13 @@ ProgressCallback callbackOf(const ProgressHook& hook) {
 }  // namespace
 
 BlobFetch FetchBlob(TZuvaClient& client, const std::string& record, const std::string& name,
-                    const std::string& localFile, BlobWait wait) {
+                    const std::string& localFile) {
   BlobFetch result;
   const auto download = [&](const ProgressHook& hook) {
     result.success = client.GetBlob(record, name, localFile, callbackOf(hook));
     if (!result.success) result.errorText = client.FileErrorText();
   };
-  TOknoProgresji& window = TOknoProgresji::instance();
-  const bool ended = wait == BlobWait::Breakable ? window.run_breakable_progress(client, download)
-                                                 : window.run_with_progress(client, download);
+  const bool ended = TOknoProgresji::instance().run_with_progress(client, download);
   if (!ended) result.success = false;
   return result;
 }

@@ -16,13 +16,11 @@ struct BlobFetch {
   explicit operator bool() const { return success; }
 };
 
-// How a download waits: under the gauge, or under the gauge with "Przerwij" (a peer that may stop
-// answering in the middle of the file; broken off, the connection counts as broken).
-enum class BlobWait { Gauge, Breakable };
-
-// Downloads attachment `name` of a record into localFile.
+// Downloads attachment `name` of a record into localFile, under the gauge with "Przerwij" (a
+// server may stop answering in the middle of the file; broken off, the connection counts as
+// broken).
 BlobFetch FetchBlob(TZuvaClient& client, const std::string& record, const std::string& name,
-                    const std::string& localFile, BlobWait wait = BlobWait::Gauge);
+                    const std::string& localFile);
 // Uploads localFile as a new attachment of the record: empty when done, else why not
 // ("Operacja nie została wykonana" when the transfer raised; its text has been shown).
 std::string AddBlob(TZuvaClient& client, const std::string& record, const std::string& localFile);

@@ -33,7 +33,11 @@ const std::string& errorPrefix(GetKind kind) {
   return texts[static_cast<int>(kind)];
 }
 
+std::atomic<ReplyWaiter*> g_replyWaiter{nullptr};
+
 }  // namespace
+
+void SetReplyWaiter(ReplyWaiter* waiter) { g_replyWaiter = waiter; }
 
 bool IsHostName(std::string_view host) {
   for (char c : host)
@@ -207,6 +211,11 @@ void LMSocket::onTick() {
 // --- building and sending a request ---
 
 void LMSocket::ResetRequest() {
+  if (turning_ && HeldHere()) {
+    // Work the window thread took up while it waited for this connection's reply asks for the
+    // same connection: the reply half read would be lost to it. The connection is given up.
+    SetBroken("Zerwane połączenie"_cp);
+  }
   {
     std::unique_lock<std::mutex> l(m_);
     const auto me = std::this_thread::get_id();
@@ -312,6 +321,9 @@ void LMSocket::Send() {
 // --- reading a reply ---
 
 bool LMSocket::WaitForReply() {
+  if (ReplyWaiter* waiter = g_replyWaiter.load(); waiter && !turning_ && platform::onWindowThread() &&
+                                                  waiter->Available())
+    return waitShown(*waiter);
   long long failed = 0;
   for (;;) {
     int step = waits_.stepMs;
@@ -339,6 +351,59 @@ bool LMSocket::WaitForReply() {
     }
     if (failed > 10LL * waits_.waitFactor) {
       SetBroken("Przekroczony czas oczekiwania"_cp);
+      return false;
+    }
+  }
+}
+
+bool LMSocket::waitShown(ReplyWaiter& waiter) {
+  // Short steps, so that the window is painted and "Przerwij" answers at once; the wait as a
+  // whole keeps its bound of 10 x waitFactor steps.
+  constexpr int kTurnMs = 50;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const long long limitMs = 10LL * waits_.waitFactor * waits_.stepMs;
+  bool shown = false;
+  struct Shown {
+    ReplyWaiter& waiter;
+    const bool& shown;
+    ~Shown() {
+      if (shown) waiter.End();
+    }
+  } end{waiter, shown};
+  for (;;) {
+    int step = std::min(waits_.stepMs, kTurnMs);
+    if (waits_.replyMs > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(replyDeadline_ - Clock::now()).count();
+      if (left <= 0) {
+        SetBroken("Przekroczony czas oczekiwania"_cp);
+        return false;
+      }
+      step = static_cast<int>(std::min<long long>(step, left));
+    }
+    const auto w = socket_.waitReadable(step);
+    if (w == platform::TcpSocket::Wait::Ready) return true;
+    if (broken_) return false;
+    if (!socket_.connected()) {
+      SetBroken("Zerwane połączenie"_cp);
+      return false;
+    }
+    const long long waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (waited > limitMs) {
+      SetBroken("Przekroczony czas oczekiwania"_cp);
+      return false;
+    }
+    if (waited < kReplyWaitGraceMs) continue;
+    if (!shown) {
+      shown = true;
+      waiter.Begin();
+    }
+    turning_ = true;
+    const bool brokenOff = waiter.Turn();
+    turning_ = false;
+    if (broken_) return false;
+    if (brokenOff) {
+      SetBroken(platform::TextWaitBrokenOff());
       return false;
     }
   }

@@ -45,6 +45,26 @@ struct ConnectionWaits {
 // True when the text holds a character other than the digits and ".".
 bool IsHostName(std::string_view host);
 
+// How long a reply may keep the window thread waiting before the wait window comes up.
+constexpr int kReplyWaitGraceMs = 400;
+
+// How a reply the window thread waits for keeps the program painted: once the wait has lasted
+// kReplyWaitGraceMs, Begin puts up the wait window with "Przerwij", and between short steps of
+// the wait Turn lets the window thread handle its events (painting, timers; the user's input goes
+// to the wait window alone); End takes the window down however the wait ended. The wait window
+// installs one; without it the window thread simply waits.
+class ReplyWaiter {
+ public:
+  virtual ~ReplyWaiter() = default;
+  // Whether a wait on the calling thread can be shown (the window thread of a windowed program).
+  virtual bool Available() = 0;
+  virtual void Begin() = 0;
+  // True when the user has broken the wait off.
+  virtual bool Turn() = 0;
+  virtual void End() = 0;
+};
+void SetReplyWaiter(ReplyWaiter* waiter);
+
 class LMSocket {
  public:
   // Connects at once; a failure leaves the object broken.
@@ -65,7 +85,7 @@ class LMSocket {
   void Send();
   // Waits until reply data can be read: true; false when broken or out of time (the step count,
   // or the request's reply wait when the waits set one), or when the user broke the wait off
-  // (platform::TextWaitBrokenOff).
+  // (platform::TextWaitBrokenOff). On the window thread a long wait is shown (ReplyWaiter).
   bool WaitForReply();
   unsigned char GetByte();
   std::int32_t GetInteger();
@@ -145,6 +165,8 @@ class LMSocket {
  private:
   struct TimerLink;
   bool needBytes(int n, int kind);
+  // WaitForReply on the window thread, the wait shown by waiter once it has lasted.
+  bool waitShown(ReplyWaiter& waiter);
   std::string readString(bool anyLength);
   void lock();
   void endHold(bool unwinding);
@@ -177,6 +199,8 @@ class LMSocket {
   int depth_ = 0;
   bool requestHeld_ = false;
   bool inKeepAlive_ = false;
+  // True while the window thread handles its events in the middle of this connection's reply.
+  bool turning_ = false;
 
   std::shared_ptr<TimerLink> link_;
   QTimer* timer_ = nullptr;

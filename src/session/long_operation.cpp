@@ -27,12 +27,17 @@ const std::string& messageOf(TLongZuva::Kind kind) {
   return kind == TLongZuva::ServerProgramKind ? program : report;
 }
 
-// Runs the operation behind the wait window, holding the connection throughout. An operation
-// that raised has been shown already; it leaves failure (a report) or a text saying that nothing
-// was done (a program, whose empty text would read as done).
+// Runs the operation behind the wait window, holding the connection throughout. The user may
+// break the wait off ("Przerwij"): the request then fails at once, the connection given up as
+// after any broken wait, and its text is said once. An operation that raised has been shown
+// already; it leaves failure (a report) or a text saying that nothing was done (a program, whose
+// empty text would read as done).
 void runLong(TLongZuva& op) {
-  const bool ended = TOknoProgresji::instance().run_with_wait_window(
-      messageOf(op.kind), op.client, [&op] { op.Execute(); });
+  TZuvaClient& client = op.client;
+  const bool ended = TOknoProgresji::instance().run_breakable(messageOf(op.kind), [&client, &op] {
+    LMSocket::Hold hold(client);
+    op.Execute();
+  });
   if (!ended) {
     op.success = false;
     if (op.kind == TLongZuva::ServerProgramKind) op.result = kNotDone();

@@ -1,7 +1,8 @@
 #pragma once
 // Long server operations: the report requests and the server-program request, each run on a
-// worker behind the wait window with its own message. The connection is held for the whole
-// operation; the caller gets the result once the window has closed.
+// worker behind the wait window with its own message and "Przerwij". The connection is held for
+// the whole operation; the caller gets the result once the window has closed. Broken off, the
+// request fails and the connection counts as broken (platform::TextWaitBrokenOff).
 #include <cstdint>
 #include <string>
 

@@ -156,12 +156,6 @@ bool TOknoProgresji::run_breakable(const std::string& message, std::function<voi
   return breakably(showAfterMs, [&] { return run_with_wait_window(message, std::move(operation)); });
 }
 
-bool TOknoProgresji::run_breakable_progress(LMSocket& connection,
-                                            std::function<void(const ProgressHook&)> operation) {
-  if (!platform::onWindowThread() || Running()) return run_with_progress(connection, std::move(operation));
-  return breakably(0, [&] { return run_with_progress(connection, std::move(operation)); });
-}
-
 bool TOknoProgresji::breakably(int showAfterMs, const std::function<bool()>& run) {
   breakable_ = true;
   showAfterMs_ = showAfterMs;
@@ -218,6 +212,11 @@ class InputDrop : public QObject {
 }  // namespace
 
 void TOknoProgresji::BreakOff() {
+  if (!worker_ && replyWaits_ > 0) {
+    replyBrokenOff_ = true;
+    PrzerwijButton->setEnabled(false);
+    return;
+  }
   if (!worker_ || !breakable_ || ended_) return;
   brokenOff_ = true;
   PrzerwijButton->setEnabled(false);
@@ -226,7 +225,7 @@ void TOknoProgresji::BreakOff() {
 
 bool TOknoProgresji::run_with_wait_window(const std::string& message, LMSocket& connection,
                                           std::function<void()> operation) {
-  return run_with_wait_window(message, [&connection, op = std::move(operation)] {
+  return run_breakable(message, [&connection, op = std::move(operation)] {
     LMSocket::Hold hold(connection);
     op();
   });
@@ -250,10 +249,12 @@ bool TOknoProgresji::run_with_progress(std::function<void(const ProgressHook&)> 
 
 bool TOknoProgresji::run_with_progress(LMSocket& connection,
                                        std::function<void(const ProgressHook&)> operation) {
-  return run_with_progress([&connection, op = std::move(operation)](const ProgressHook& hook) {
+  auto held = [&connection, op = std::move(operation)](const ProgressHook& hook) {
     LMSocket::Hold hold(connection);
     op(hook);
-  });
+  };
+  if (!platform::onWindowThread() || Running()) return run_with_progress(std::move(held));
+  return breakably(0, [&] { return run_with_progress(std::move(held)); });
 }
 
 bool TOknoProgresji::runWorker(TWatek* worker) {
@@ -381,8 +382,69 @@ ProgressCallback TOknoProgresji::transferCallback() {
   return [this](std::int64_t position, std::int64_t total) { transfer_progress(*this, position, total); };
 }
 
+// --- the window thread's own reply waits ---
+
+namespace {
+
+class WindowReplyWaiter : public ReplyWaiter {
+ public:
+  bool Available() override {
+    // A windowed program, and no worker behind the window: its own loop turns the thread already.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    return !TOknoProgresji::instance().Running();
+  }
+  void Begin() override { TOknoProgresji::instance().BeginReplyWait(); }
+  bool Turn() override { return TOknoProgresji::instance().TurnReplyWait(); }
+  void End() override { TOknoProgresji::instance().EndReplyWait(); }
+};
+
+// Installed with the wait window's code: every windowed program has it.
+WindowReplyWaiter g_windowReplyWaiter;
+const bool g_replyWaiterSet = (SetReplyWaiter(&g_windowReplyWaiter), true);
+
+}  // namespace
+
+void TOknoProgresji::BeginReplyWait() {
+  if (replyWaits_++ > 0) return;
+  replyBrokenOff_ = false;
+  replyOverGauge_ = isVisible();
+  // The window-thread users of connections keep their work until the wait has ended.
+  WorkerStarted();
+  hide();
+  if (!replyOverGauge_) {
+    Panel1->setText(platform::toQt("Trwa pobieranie danych"));
+    Panel1->show();
+    Gauge1->hide();
+  }
+  PrzerwijButton->setEnabled(true);
+  PrzerwijButton->show();
+  setWindowModality(Qt::ApplicationModal);
+  placeOnScreen();
+  show();
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+bool TOknoProgresji::TurnReplyWait() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return replyBrokenOff_;
+}
+
+void TOknoProgresji::EndReplyWait() {
+  if (replyWaits_ == 0 || --replyWaits_ > 0) return;
+  if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+  PrzerwijButton->hide();
+  hide();
+  setWindowModality(Qt::NonModal);
+  if (replyOverGauge_) {
+    placeOnScreen();
+    show();
+  }
+  replyOverGauge_ = false;
+  WorkerEnded();
+}
+
 void TOknoProgresji::closeEvent(QCloseEvent* event) {
-  if (Running()) {
+  if (Running() || ReplyWaiting()) {
     event->ignore();  // only the worker closes the window
     BreakOff();
     return;
@@ -391,7 +453,7 @@ void TOknoProgresji::closeEvent(QCloseEvent* event) {
 }
 
 void TOknoProgresji::reject() {
-  if (Running()) {
+  if (Running() || ReplyWaiting()) {
     BreakOff();
     return;
   }

@@ -17,14 +17,22 @@
 //   - the connection's keep-alive tick: skipped, the next interval tries again.
 //
 // A wait on a peer that may never answer (a Z39.50 target, an import source, the list's HTTP
-// server) runs with run_breakable: the window then offers "Przerwij" (and takes Escape and its
-// close) to break the wait off. The worker is asked to stop; each of its socket waits ends within
-// about 50 ms as a failure whose text says the wait was broken off (platform::TextWaitBrokenOff),
-// so the operation ends by its own failure path, its connection dropped. The window still closes
-// only when the worker has ended. The catalogue's own connection is never waited on that way.
+// server, and every operation that holds a catalogue server's connection) runs with
+// run_breakable: the window then offers "Przerwij" (and takes Escape and its close) to break the
+// wait off. The worker is asked to stop; each of its socket waits ends within about 50 ms as a
+// failure whose text says the wait was broken off (platform::TextWaitBrokenOff), so the operation
+// ends by its own failure path, its connection dropped. The window still closes only when the
+// worker has ended.
 //
 // The same window, without a worker and not modal, is the gauge of transfers that run on the
 // window thread itself: transfer_progress.
+//
+// A request made on the window thread itself (browsing an index, a record view, a link command)
+// whose reply is slow in coming is shown too (ReplyWaiter, lm_socket.h): after a short while the
+// window comes up modal with "Trwa pobieranie danych" (or over the transfer gauge) and
+// "Przerwij", and the window thread goes on painting between short steps of the wait, the
+// window-thread users of the connection keeping their work as behind a worker. Broken off, the
+// wait fails at once and the connection counts as broken.
 //
 // The bookkeeping that code without widgets asks about (WorkerRunning, DeferWhileWorker,
 // OnWindowThread) lives in worker_state.h; this window drives it.
@@ -100,7 +108,7 @@ class TOknoProgresji : public QDialog {
   // the operation in place.
   bool run_with_wait_window(const std::string& message, std::function<void()> operation);
   // The same, with the connection held for the whole operation, so that no keep-alive falls
-  // between its requests.
+  // between its requests, and "Przerwij" offered: a server may stop answering in the middle.
   bool run_with_wait_window(const std::string& message, LMSocket& connection,
                             std::function<void()> operation);
   // The same, with "Przerwij": the user may break the wait off (the operation then fails on its
@@ -116,10 +124,9 @@ class TOknoProgresji : public QDialog {
   void BreakOff();
   // Runs operation(hook) on a worker while the window shows the gauge (0 to 1000 at first).
   bool run_with_progress(std::function<void(const ProgressHook&)> operation);
+  // The gauge with the connection held and "Przerwij" offered: a transfer from a server that may
+  // stop answering. True when it ended without an exception.
   bool run_with_progress(LMSocket& connection, std::function<void(const ProgressHook&)> operation);
-  // The gauge with "Przerwij", the connection held: a transfer from a peer that may stop
-  // answering. True when it ended without an exception.
-  bool run_breakable_progress(LMSocket& connection, std::function<void(const ProgressHook&)> operation);
 
   // The non-modal gauge on the window thread (see transfer_progress).
   void showTransfer(std::int64_t position, std::int64_t total);
@@ -127,6 +134,15 @@ class TOknoProgresji : public QDialog {
   ProgressCallback transferCallback();
   // Ends the non-modal gauge however the transfer ended (a failed one never reports its end).
   void endTransfer();
+
+  // A reply the window thread waits for (see ReplyWaiter): the window goes up, the window thread
+  // turns once (true when the user broke the wait off), the window goes (back to the transfer
+  // gauge when that was up). Nested waits share the outermost one's window.
+  void BeginReplyWait();
+  bool TurnReplyWait();
+  void EndReplyWait();
+  // True while the window shows a reply wait of the window thread.
+  bool ReplyWaiting() const { return replyWaits_ > 0; }
 
   // The text of the exception the last worker raised; empty when it raised none.
   const std::string& LastException() const { return lastException_; }
@@ -170,6 +186,11 @@ class TOknoProgresji : public QDialog {
   std::string lastException_;
   // The texts of the running worker, shown once it has ended.
   WorkerTexts texts_;
+  // The reply wait of the window thread: its depth, whether the user broke it off, and whether
+  // the transfer gauge was up when it began.
+  int replyWaits_ = 0;
+  bool replyBrokenOff_ = false;
+  bool replyOverGauge_ = false;
 };
 
 // The non-modal gauge of a transfer on the window thread: while position < total the window

@@ -55,7 +55,8 @@ class PaintCount : public QObject {
 };
 
 // Presses "Przerwij" of the wait window once it has been up with its button for ms (however long
-// the steps before the wait take), once; notes whether it was up with its button then.
+// the steps before the wait take), once, behind a worker or over a reply the window thread waits
+// for; notes whether it was up with its button then.
 class BreakOff {
  public:
   explicit BreakOff(int ms) : ms_(ms) {
@@ -71,7 +72,7 @@ class BreakOff {
  private:
   void look() {
     session::TOknoProgresji& w = session::TOknoProgresji::instance();
-    const bool up = w.isVisible() && w.Running() && w.PrzerwijButton->isVisible();
+    const bool up = w.isVisible() && (w.Running() || w.ReplyWaiting()) && w.PrzerwijButton->isVisible();
     if (!up) return;
     if (!seen_.isValid()) seen_.start();
     if (seen_.elapsed() < ms_) return;

@@ -660,7 +660,7 @@ std::string TOknoKDZ::fetchAttachment() {
   // Under the gauge with "Przerwij": the source may stop answering in the middle of the file.
   const std::string record = blobSourceId_, name = blobName_;
   const session::BlobFetch fetched =
-      session::FetchBlob(files_->Client(), record, name, file, session::BlobWait::Breakable);
+      session::FetchBlob(files_->Client(), record, name, file);
   if (files_ && files_->Client().Broken()) {
     noteFailure(KdzStep::Attachment);
     reportFailure();

@@ -8,6 +8,7 @@
 #include "session/blob.h"
 #include "session/coder.h"
 #include "session/collection.h"
+#include "session/long_operation.h"
 #include "session/message_boxes.h"
 #include "session/record_id.h"
 #include "session/text_utils.h"
@@ -451,7 +452,8 @@ void LinksLogic::RunReport(const std::string& name, const std::string& values) {
   bool ok = false;
   {
     Busy busy(view());
-    ok = files_->Client().ReportWithParameters(report->id, result, resultFile);
+    // Behind the wait window, as every report waits: a server that stops answering can be left.
+    ok = session::LongReportWithParameters(files_->Client(), report->id, result, resultFile);
   }
   // The links window runs table reports only: the result is a report file.
   if (ok) view().ShowReport(report->nam, resultFile);
@@ -483,8 +485,7 @@ void LinksLogic::RunOperation(const std::string& name, const std::string& values
     // The form and its actions are written where the program may write: the working folder.
     if (!view().ProgramParameters(*files_, chosen.nam, TemporaryFolder(workingFolder_), chosen.par, parameters, chosen.act))
       return;
-    std::string result;
-    files_->Client().RunServerProgram(chosen.id, parameters, "", result);
+    const std::string result = session::LongRunServerProgram(files_->Client(), chosen.id, parameters, "");
     if (result.empty()) {
       RefreshLinks(tree_.current.empty() ? std::string() : display(tree_.current));
       return;

@@ -11,6 +11,7 @@
 #include "session/message_boxes.h"
 #include "session/zuva_files.h"
 #include "catalogue/queries.h"
+#include "windows/common/errors_once.h"
 
 namespace windows {
 
@@ -47,9 +48,12 @@ TOknoFiltrow::TOknoFiltrow(QWidget* parent)
 
 bool TOknoFiltrow::choose(int x, int y, session::zuva_files& files) {
   session::TZuvaClient& client = files.Client();
+  // A broken connection is said once, by its routine or here, and no window opens.
+  ErrorsOnce once(client);
   std::string error;
   std::string state;
   client.GetFilters(error, state);
+  if (once.broken()) return false;
   if (!error.empty()) {
     session::ShowError(error);
     return false;
@@ -87,6 +91,7 @@ bool TOknoFiltrow::choose(int x, int y, session::zuva_files& files) {
   if (!set) return false;
 
   error = client.SetFilters(FilterState(boxes));
+  if (once.broken()) return false;
   if (!error.empty()) {
     session::ShowError(error);
     return false;

@@ -7,7 +7,6 @@
 #include "forms/script_session.h"
 #include "forms/server_params.h"
 #include "platform/codepage.h"
-#include "platform/hourglass.h"
 #include "platform/paths.h"
 #include "printer/report_text_window.h"
 #include "session/collection.h"
@@ -40,11 +39,6 @@ std::optional<std::string> askParameters(RunState& run, session::zuva_files& fil
                                   report.act, scripts.WhileOpen(), run.HostCommands());
   if (result.empty()) return std::nullopt;
   return result;
-}
-
-std::optional<std::string> optional(const std::string& parameters) {
-  if (parameters.empty()) return std::nullopt;
-  return parameters;
 }
 
 // The result of a request: shown by the kind on success, the failure said otherwise.
@@ -118,11 +112,9 @@ void ZestawienieRekorduWyroznionego(RunState& run, session::zuva_files& files, c
   if (!parameters) return;
   const std::string resultFile = PlikWynikowy(run, report);
   if (resultFile.empty()) return;
-  bool ok = false;
-  {
-    platform::Hourglass hourglass;
-    ok = files.Client().ReportOfRecords(report.id, displayId, resultFile, optional(*parameters));
-  }
+  // The record's identifier is the request's record list; it waits behind the wait window as the
+  // other scopes do, so a server that stops answering can be left.
+  const bool ok = session::LongReportOfRecords(files.Client(), report.id, displayId, resultFile, *parameters);
   finish(run, files, report, resultFile, ok);
 }
 
