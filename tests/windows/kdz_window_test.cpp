@@ -734,6 +734,8 @@ TEST_F(KdzClassicCopy, ADuplicateCheckThatCannotBeMadeOpensNothing) {
   EXPECT_EQ(App()->OknoEdycji().count(), 0);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
+  // The local catalogue failed, not the source.
+  EXPECT_EQ(boxes[0].text.rfind("Katalog lokalny, sprawdzanie rekordu:\n", 0), 0u) << boxes[0].text;
   EXPECT_NE(boxes[0].text.find("zerwane po"), std::string::npos) << boxes[0].text;
 }
 
