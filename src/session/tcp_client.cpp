@@ -63,8 +63,14 @@ void TZuvaClient::reportError(const std::string& text) {
 }
 
 bool TZuvaClient::runElsewhere(const std::function<void()>& request) {
-  if (!runner_ || !platform::onWindowThread() || HeldHere()) return false;
+  // A runner that runs the request in place on the window thread is not asked again for it.
+  if (!runner_ || inRunner_ || !platform::onWindowThread() || HeldHere()) return false;
   bool ran = false;
+  struct Flag {
+    bool& f;
+    explicit Flag(bool& b) : f(b) { f = true; }
+    ~Flag() { f = false; }
+  } inRunner(inRunner_);
   runner_([&ran, &request] {
     ran = true;
     request();

@@ -48,8 +48,9 @@ class TZuvaClient : public LMSocket {
   void SetErrorCallback(ErrorCallback onError) { onError_ = std::move(onError); }
   // Where the requests the window thread makes are run instead (the index, query, filter,
   // server-program and attachment-list requests): the runner calls the request, typically on a
-  // worker behind the breakable wait window, or refuses without calling it, which leaves the
-  // connection broken. Requests made off the window thread, or with the wire held, run in place.
+  // worker behind the breakable wait window (or in place), or refuses without calling it, which
+  // leaves the connection broken. Requests made off the window thread, with the wire held, or
+  // while the window thread is inside the runner run in place.
   // Set it on the window thread while no request runs; empty: every request runs in place.
   using RequestRunner = std::function<void(const std::function<void()>& request)>;
   void SetRequestRunner(RequestRunner runner) { runner_ = std::move(runner); }
@@ -162,6 +163,7 @@ class TZuvaClient : public LMSocket {
   std::int32_t challenge_ = 0;
   ErrorCallback onError_;
   RequestRunner runner_;
+  bool inRunner_ = false;  // the window thread is inside runner_
   bool loggedIn_ = false;
   std::string rights_;
   std::string profile_;

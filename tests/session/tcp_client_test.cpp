@@ -578,11 +578,18 @@ TEST(TZuvaClient, ARunnerTakesTheWindowThreadsRequestsAndARefusalLeavesTheConnec
   c.GetFilters(err, states);
   EXPECT_EQ(ran, 2);
   EXPECT_FALSE(c.Broken());
+  // A runner may run the request in place: it is not asked again for it.
+  c.SetRequestRunner([&ran](const std::function<void()>& request) {
+    ++ran;
+    request();
+  });
+  EXPECT_TRUE(c.Seek(21, 0, 5, "A", ""));
+  EXPECT_EQ(ran, 3);
   // A runner that refuses: the request gives the empty result of a failed connection.
   c.SetRequestRunner([&ran](const std::function<void()>&) { ++ran; });
   EXPECT_FALSE(c.Seek(21, 0, 5, "A", ""));
   EXPECT_TRUE(c.Broken());
-  EXPECT_EQ(ran, 3);
+  EXPECT_EQ(ran, 4);
   c.SetRequestRunner({});
 }
 

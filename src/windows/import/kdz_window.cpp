@@ -353,7 +353,10 @@ void TOknoKDZ::Polacz(const KdzMenuNode& source) {
   // Whatever else asks the source from the window thread (the query dialog, its filters, an
   // authority window over the source) waits behind the breakable wait window as browsing does.
   files_->Client().SetRequestRunner([this](const std::function<void()>& request) {
-    OnSource("Trwa pobieranie danych", requestStep_, request, kQuietWaitMs);
+    // Behind another worker's wait window (an event of its loop) the request waits its turn in
+    // place, as the one wait window cannot show twice.
+    if (session::WorkerRunning()) request();
+    else OnSource("Trwa pobieranie danych", requestStep_, request, kQuietWaitMs);
   });
   const auto& indexes = files_->Indexes();
   for (const auto& cursor : indexes) {
