@@ -120,6 +120,7 @@ std::string KdzSourceFailure(const std::string& fullName, KdzStep step, const st
   switch (step) {
     case KdzStep::Connect: what = "łączenie"; break;
     case KdzStep::Browse: what = "przeglądanie"; break;
+    case KdzStep::Criteria: what = "kryteria zapytania"; break;
     case KdzStep::Query: what = "wyszukiwanie"; break;
     case KdzStep::Copy: what = "pobieranie rekordu"; break;
     case KdzStep::Attachment: what = "pobieranie pliku"; break;

@@ -58,9 +58,9 @@ LMSocket::LMSocket(const std::string& host, int port, const ConnectionWaits& wai
   std::string reason;
   const int connectMs = waits_.replyMs > 0 ? std::min(waits_.connectMs, waits_.replyMs) : waits_.connectMs;
   if (!socket_.connectTo(host, port, connectMs, &reason)) {
-    broken_ = true;
     errorText_ = socket_.brokenOff() ? platform::TextWaitBrokenOff()
                                      : "Brak połączenia z serwerem "_cp + host + "/" + std::to_string(port);
+    broken_ = true;
     return;
   }
   if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -95,8 +95,9 @@ void LMSocket::StopKeepAlive() {
 
 void LMSocket::SetBroken(const std::string& text) {
   if (broken_) return;
-  broken_ = true;
+  // The text first: whoever sees the flag (another thread asking Broken) finds it written.
   errorText_ = text;
+  broken_ = true;
 }
 
 // --- the wire guard ---

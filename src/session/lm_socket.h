@@ -3,6 +3,7 @@
 // written out, and its reply read back into the same buffer value by value. Nothing here throws or
 // shows anything: a failure sets the broken flag and a Polish error text (the first failure's
 // text stays), and every later operation does nothing and returns 0 or the empty text.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -186,7 +187,8 @@ class LMSocket {
   platform::TcpSocket socket_;
   ConnectionWaits waits_;
   int keepAliveMs_;
-  bool broken_ = false;
+  // Read by any thread (a window asking while a keep-alive of its own runs); set after the text.
+  std::atomic<bool> broken_{false};
   std::string errorText_;
   std::string sessionKey_;
   std::size_t replyBytes_ = 0;  // the string bytes of the reply being read

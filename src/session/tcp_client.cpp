@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/save_file.h"
+#include "platform/window_thread.h"
 #include "session/bufor.h"
 #include "session/users.h"
 
@@ -62,6 +63,25 @@ void TZuvaClient::reportError(const std::string& text) {
   onError_(text);
 }
 
+bool TZuvaClient::runElsewhere(const std::function<void()>& request) {
+  // A runner that runs the request in place on the window thread is not asked again for it.
+  if (!runner_ || inRunner_ || !platform::onWindowThread() || HeldHere()) return false;
+  bool ran = false;
+  struct Flag {
+    bool& f;
+    explicit Flag(bool& b) : f(b) { f = true; }
+    ~Flag() { f = false; }
+  } inRunner(inRunner_);
+  runner_([&ran, &request] {
+    ran = true;
+    request();
+  });
+  // A runner that refused has a failed connection in front of it: the request then runs here,
+  // where a broken connection asks nothing and gives the empty result.
+  if (!ran && !Broken()) SetBroken("Zerwane połączenie"_cp);
+  return ran;
+}
+
 void TZuvaClient::WireReleased() {
   std::vector<std::string> texts;
   {
@@ -108,11 +128,20 @@ ZuvaRecordPtr TZuvaClient::ReadRecord(std::int32_t indexCode) {
     reportError(ErrorText());
     return nullptr;
   }
-  if (n < 1 || n > kMaxAnswers) return nullptr;
+  // "No entry" is the count alone, and an entry ends with its last item: bytes left over mean the
+  // reply is not one the protocol knows (garbled, or out of step), never an entry missing.
+  const auto leftOver = [this] { return FillCount() - (ReadPosition() - 1) > 0; };
+  if (n < 1 || n > kMaxAnswers) {
+    if (!leftOver()) return nullptr;
+    SetBroken(badFormText("", n));
+    reportError(ErrorText());
+    return nullptr;
+  }
   auto record = std::make_unique<TZuvaRecord>();
   record->code = indexCode;
   record->items.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n && !Broken(); ++i) record->items.push_back(GetLong());
+  if (!Broken() && leftOver()) SetBroken(badFormText("", n));
   if (Broken()) {
     reportError(ErrorText());
     return nullptr;
@@ -240,6 +269,8 @@ void TZuvaClient::Hello() {
 }
 
 ZuvaRecordPtr TZuvaClient::ReleaseCollection(std::int32_t collection) {
+  ZuvaRecordPtr elsewhere;
+  if (runElsewhere([&] { elsewhere = ReleaseCollection(collection); })) return elsewhere;
   ResetRequest();
   PutByte(6);
   PutInteger(collection);
@@ -250,6 +281,8 @@ ZuvaRecordPtr TZuvaClient::ReleaseCollection(std::int32_t collection) {
 }
 
 ZuvaRecordPtr TZuvaClient::SendQuery(const std::string& query) {
+  ZuvaRecordPtr elsewhere;
+  if (runElsewhere([&] { elsewhere = SendQuery(query); })) return elsewhere;
   ResetRequest();
   PutByte(15);
   PutString(query);
@@ -262,6 +295,8 @@ ZuvaRecordPtr TZuvaClient::SendQuery(const std::string& query) {
 ZuvaRecordPtr TZuvaClient::indexRequest(unsigned char command, std::int32_t code, std::int32_t format,
                                         std::int32_t subType, const std::string& first,
                                         const std::string* second) {
+  ZuvaRecordPtr elsewhere;
+  if (runElsewhere([&] { elsewhere = indexRequest(command, code, format, subType, first, second); })) return elsewhere;
   ResetRequest();
   PutByte(command);
   PutInteger(code);
@@ -451,6 +486,7 @@ std::string TZuvaClient::ChangePassword(const std::string& newPassword) {
 
 void TZuvaClient::RunServerProgram(const std::string& program, const std::string& parameters,
                                    const std::string& target, std::string& result) {
+  if (runElsewhere([&] { RunServerProgram(program, parameters, target, result); })) return;
   if (Broken()) {
     result = ErrorText();
     return;
@@ -469,6 +505,8 @@ void TZuvaClient::RunServerProgram(const std::string& program, const std::string
 }
 
 std::string TZuvaClient::ProgramParameters(const std::string& program) {
+  std::string elsewhere;
+  if (runElsewhere([&] { elsewhere = ProgramParameters(program); })) return elsewhere;
   if (Broken()) return ErrorText();
   ResetRequest();
   PutByte(201);
@@ -481,6 +519,8 @@ std::string TZuvaClient::ProgramParameters(const std::string& program) {
 }
 
 std::string TZuvaClient::SetFilters(const std::string& states) {
+  std::string elsewhere;
+  if (runElsewhere([&] { elsewhere = SetFilters(states); })) return elsewhere;
   ResetRequest();
   PutByte(202);
   PutByte('S');
@@ -491,6 +531,7 @@ std::string TZuvaClient::SetFilters(const std::string& states) {
 }
 
 void TZuvaClient::GetFilters(std::string& errorText, std::string& states) {
+  if (runElsewhere([&] { GetFilters(errorText, states); })) return;
   ResetRequest();
   PutByte(202);
   PutByte('G');
@@ -508,6 +549,8 @@ void TZuvaClient::GetFilters(std::string& errorText, std::string& states) {
 }
 
 std::string TZuvaClient::ListBlobs(const std::string& record) {
+  std::string elsewhere;
+  if (runElsewhere([&] { elsewhere = ListBlobs(record); })) return elsewhere;
   if (Broken()) return ErrorText();
   ResetRequest();
   PutByte(220);
@@ -519,6 +562,8 @@ std::string TZuvaClient::ListBlobs(const std::string& record) {
 }
 
 std::string TZuvaClient::BlobNames(const std::string& record) {
+  std::string elsewhere;
+  if (runElsewhere([&] { elsewhere = BlobNames(record); })) return elsewhere;
   if (Broken()) return ErrorText();
   ResetRequest();
   PutByte(220);

@@ -46,6 +46,14 @@ class TZuvaClient : public LMSocket {
   ~TZuvaClient() override;
 
   void SetErrorCallback(ErrorCallback onError) { onError_ = std::move(onError); }
+  // Where the requests the window thread makes are run instead (the index, query, filter,
+  // server-program and attachment-list requests): the runner calls the request, typically on a
+  // worker behind the breakable wait window (or in place), or refuses without calling it, which
+  // leaves the connection broken. Requests made off the window thread, with the wire held, or
+  // while the window thread is inside the runner run in place.
+  // Set it on the window thread while no request runs; empty: every request runs in place.
+  using RequestRunner = std::function<void(const std::function<void()>& request)>;
+  void SetRequestRunner(RequestRunner runner) { runner_ = std::move(runner); }
   // The owner's error callback, for modules that report through it too (empty when none).
   const ErrorCallback& GetErrorCallback() const { return onError_; }
 
@@ -139,6 +147,9 @@ class TZuvaClient : public LMSocket {
 
  private:
   void reportError(const std::string& text);
+  // Hands the request to the runner when there is one and this is the window thread: true when
+  // it ran there (its results are the request's); false when it must run here.
+  bool runElsewhere(const std::function<void()>& request);
   ZuvaRecordPtr indexRequest(unsigned char command, std::int32_t code, std::int32_t format,
                              std::int32_t subType, const std::string& first,
                              const std::string* second);
@@ -151,6 +162,8 @@ class TZuvaClient : public LMSocket {
 
   std::int32_t challenge_ = 0;
   ErrorCallback onError_;
+  RequestRunner runner_;
+  bool inRunner_ = false;  // the window thread is inside runner_
   bool loggedIn_ = false;
   std::string rights_;
   std::string profile_;

@@ -2,6 +2,8 @@
 
 #include "common/raw_peer.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,12 +14,16 @@ namespace zuva_test {
 
 struct SilentRelay::Link {
   std::atomic<bool> silent{false};
+  std::atomic<int> spoil{0};  // what becomes of the next reply (kCut, kGarble)
+  std::atomic<int> skip{0};   // replies passed on before it
 };
 
 namespace {
 
 // How often the relay's threads look whether they are to stop.
 constexpr int kSliceMs = 50;
+constexpr int kCut = 1;
+constexpr int kGarble = 2;
 
 }  // namespace
 
@@ -40,6 +46,22 @@ void SilentRelay::Silence() {
 }
 
 void SilentRelay::Resume() { silent_ = false; }
+
+void SilentRelay::Cut() {
+  std::lock_guard<std::mutex> l(mutex_);
+  for (const auto& link : links_) {
+    link->skip = 0;
+    link->spoil = kCut;
+  }
+}
+
+void SilentRelay::Garble(int skip) {
+  std::lock_guard<std::mutex> l(mutex_);
+  for (const auto& link : links_) {
+    link->skip = skip;
+    link->spoil = kGarble;
+  }
+}
 
 void SilentRelay::acceptLoop() {
   while (!stop_) {
@@ -84,7 +106,15 @@ void SilentRelay::relay(int client, int server, const std::shared_ptr<Link>& lin
         serverOpen = false;  // a quiet source stays quiet
         continue;
       }
-      if (!link->silent && !sendAll(client, buf, static_cast<std::size_t>(n))) break;
+      if (link->silent) continue;
+      int spoil = 0;
+      if (link->spoil != 0 && link->skip-- <= 0) spoil = link->spoil.exchange(0);
+      if (spoil == kCut) {
+        sendAll(client, buf, static_cast<std::size_t>(n) / 2);
+        break;
+      }
+      if (spoil == kGarble) std::fill(buf, buf + n, static_cast<char>(0xFF));
+      if (!sendAll(client, buf, static_cast<std::size_t>(n))) break;
     }
   }
   ::close(server);

@@ -4,6 +4,10 @@
 // Silence(); from then on the connections open at that moment pass nothing more either way (their
 // requests are read and dropped, no reply comes), as a source gone quiet in the middle of a
 // session. Connections made later are passed through again unless the relay is still silenced.
+// It can also spoil one reply of the connections open at that moment: Cut() passes the first half
+// of the next reply and closes the connection; Garble() replaces the next reply by as many bytes
+// of 0xFF and keeps the connection open (a reply that arrives in pieces has its first piece
+// replaced).
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -25,6 +29,11 @@ class SilentRelay {
   void Silence();
   // New connections are passed through again (the quiet ones stay quiet).
   void Resume();
+  // The next reply on every open connection is cut off halfway, the connection closed.
+  void Cut();
+  // The next reply on every open connection (or the one after skip more) is replaced by garbage
+  // of its length.
+  void Garble(int skip = 0);
   // The connections accepted so far.
   int connections() const { return accepted_; }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/file_size_limit.h"
+#include "common/silent_relay.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
 #include "platform/codepage.h"
@@ -525,6 +526,72 @@ TEST(TZuvaClient, BadCountsOfAnswersAndEntries) {
     EXPECT_FALSE(f.client->Broken());
     EXPECT_TRUE(f.client->Seek(21, 0, 5, "A", ""));  // still in step
   }
+}
+
+TEST(TZuvaClient, AGarbledReplyIsAFailureNeverNoEntry) {
+  // One reply replaced by as many bytes of garbage, the connection kept open: whatever count the
+  // garbage reads as, the bytes behind it show the reply is not "no entry".
+  TestServer server;
+  ASSERT_TRUE(server.started());
+  struct Row {
+    const char* name;
+    std::function<bool(TZuvaClient&)> request;  // true when it gave something
+  } rows[] = {
+      {"an index entry", [](TZuvaClient& c) { return c.Seek(21, 0, 5, "A", "") != nullptr; }},
+      {"a query", [](TZuvaClient& c) { return c.SendQuery("DOWOLNY") != nullptr; }},
+      {"the filters", [](TZuvaClient& c) {
+         std::string err, states;
+         c.GetFilters(err, states);
+         return !states.empty();
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    zuva_test::SilentRelay relay(server.port());
+    std::vector<std::string> errors;
+    TZuvaClient c("127.0.0.1", relay.port(), [&errors](const std::string& t) { errors.push_back(t); }, testWaits());
+    ASSERT_FALSE(c.Broken());
+    relay.Garble();
+    EXPECT_FALSE(r.request(c));
+    EXPECT_TRUE(c.Broken());
+    EXPECT_EQ(c.ErrorText(), "Zła postać odpowiedzi (-1)"_cp);
+    EXPECT_EQ(errors, std::vector<std::string>{"Zła postać odpowiedzi (-1)"_cp});
+  }
+  // The same relay unspoilt: the entry reads as ever.
+  {
+    zuva_test::SilentRelay relay(server.port());
+    TZuvaClient c("127.0.0.1", relay.port(), {}, testWaits());
+    ASSERT_TRUE(c.Seek(21, 0, 5, "A", ""));
+  }
+}
+
+TEST(TZuvaClient, ARunnerTakesTheWindowThreadsRequestsAndARefusalLeavesTheConnectionBroken) {
+  Fixture f;
+  TZuvaClient& c = *f.client;
+  int ran = 0;
+  c.SetRequestRunner([&ran](const std::function<void()>& request) {
+    ++ran;
+    std::thread worker(request);  // elsewhere, as behind a wait window
+    worker.join();
+  });
+  EXPECT_TRUE(c.Seek(21, 0, 5, "A", ""));
+  std::string err, states;
+  c.GetFilters(err, states);
+  EXPECT_EQ(ran, 2);
+  EXPECT_FALSE(c.Broken());
+  // A runner may run the request in place: it is not asked again for it.
+  c.SetRequestRunner([&ran](const std::function<void()>& request) {
+    ++ran;
+    request();
+  });
+  EXPECT_TRUE(c.Seek(21, 0, 5, "A", ""));
+  EXPECT_EQ(ran, 3);
+  // A runner that refuses: the request gives the empty result of a failed connection.
+  c.SetRequestRunner([&ran](const std::function<void()>&) { ++ran; });
+  EXPECT_FALSE(c.Seek(21, 0, 5, "A", ""));
+  EXPECT_TRUE(c.Broken());
+  EXPECT_EQ(ran, 4);
+  c.SetRequestRunner({});
 }
 
 TEST(TZuvaClient, ServerFailedDownloadAndSlowServer) {

@@ -89,6 +89,7 @@ class ChainedImports : public zuva_test::EditingSession {
     EXPECT_EQ(window().count(), 0);
     ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
     EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
+    EXPECT_EQ(boxes[0].text.rfind("Katalog lokalny, sprawdzanie rekordu:\n", 0), 0u) << boxes[0].text;
     EXPECT_NE(boxes[0].text.find("zerwane po"), std::string::npos) << boxes[0].text;
     EXPECT_EQ(connectionErrors, std::vector<std::string>{});
   }
@@ -148,7 +149,7 @@ TEST_F(ChainedImports, ADuplicateCheckThatCannotBeMadeStopsTheChain) {
   // Unchecked, a record might be one the catalogue holds: none opens, and the one box says why.
   ASSERT_NO_FATAL_FAILURE(takeSeriesAndBook());
   EXPECT_EQ(ZnajdzPrzeniesiony(App()->OknoEdycji(), *book("Nowa", ""), error), "");
-  EXPECT_EQ(error, boxes[0].text);
+  EXPECT_EQ("Katalog lokalny, sprawdzanie rekordu:\n" + error, boxes[0].text);
   EXPECT_EQ(connectionErrors, std::vector<std::string>{});
 }
 

@@ -391,12 +391,12 @@ TEST_F(ClassicCopy, SubordinatesDuplicatesAndMissingRecords) {
   answers.assign(4, session::ID_NO);
   editor().close_record();
 
-  // A malformed export, and a record the source does not hold: nothing opens.
+  // A malformed export, and a record the source does not hold (gone since it was browsed):
+  // nothing opens, and neither is said to have been copied before.
   boxes.clear();
   copyRecord("4");
   copy.Copy(*files, "       404");
-  EXPECT_EQ(boxes, errorBoxes({"Zła budowa formatu eksportu", "Rekord został przeniesiony wcześniej",
-                               "Brak rekordu źródłowego 404", "Rekord został przeniesiony wcześniej"}));
+  EXPECT_EQ(boxes, errorBoxes({"Zła budowa formatu eksportu", "Brak rekordu źródłowego 404"}));
   EXPECT_EQ(editor().count(), 0);
 }
 
@@ -520,10 +520,15 @@ TEST_F(ClassicCopy, ConvertingReportsAndStops) {
   copy.Convert(*files, files->DisplayToRecordNumber("1"), *speaking);
   EXPECT_EQ(boxes, (std::vector<Box>{{session::MessageKind::Note, "Istnieją rekordy podrzędne, które nie są przenoszone"_cp},
                                      {session::MessageKind::Error, "Wykryto niespójność bazy"_cp}}));
-  // A malformed export is left out: the library gets nothing and nothing opens.
+  // A malformed export is left out: with nothing left the library is not called and nothing more
+  // is said; a record the source does not hold the same.
   boxes.clear();
   copy.Convert(*files, files->DisplayToRecordNumber("4"), *speaking);
-  EXPECT_EQ(boxes, errorBoxes({"Zła budowa formatu eksportu", "Uwaga: rekord bez hasła", "Rekord został przeniesiony wcześniej"}));
+  EXPECT_EQ(boxes, errorBoxes({"Zła budowa formatu eksportu"}));
+  boxes.clear();
+  copy.Convert(*files, "       404", *speaking);
+  EXPECT_EQ(boxes, errorBoxes({"Brak rekordu źródłowego 404"}));
+  EXPECT_EQ(editor().count(), 0);
   // No converter from a classic source into a classic catalogue.
   boxes.clear();
   copy.Convert(*files, files->DisplayToRecordNumber("2"), *splitConverter("", "AB"));
@@ -833,10 +838,11 @@ TEST(KdzCopyAsksTheEditor, AClassicChainTopDownEachCheckedThenOpenedUnderTheOneA
       {"every record held: nothing opens and the copy says so", {{1, "         5"}, {2, "         6"}, {3, held}}, 0, 0,
        {"ZnajdzPrzeniesiony DOK_IDO=", "ZnajdzPrzeniesiony DOK_IDO=         5", "ZnajdzPrzeniesiony DOK_IDO=         6"},
        {errorBox("Rekord został przeniesiony wcześniej")}},
-      {"a check that cannot be made stops the chain with its text alone", {}, 2, 0,
-       then(opensFirst, {"ZnajdzPrzeniesiony DOK_IDO=ZUVA #1"}), {errorBox("Zerwane połączenie")}},
+      {"a check that cannot be made stops the chain, naming the local catalogue", {}, 2, 0,
+       then(opensFirst, {"ZnajdzPrzeniesiony DOK_IDO=ZUVA #1"}),
+       {errorBox("Katalog lokalny, sprawdzanie rekordu:\nZerwane połączenie")}},
       {"the first check failing: nothing opens, one box", {}, 1, 0, {"ZnajdzPrzeniesiony DOK_IDO="},
-       {errorBox("Zerwane połączenie")}},
+       {errorBox("Katalog lokalny, sprawdzanie rekordu:\nZerwane połączenie")}},
       {"no form: the chain stops before its first tab, no further word", {}, 0, 1,
        {"ZnajdzPrzeniesiony DOK_IDO=", "check_import_form []"}, {}},
       {"no form for the second: the part never names a tab that did not open", {}, 0, 2,

@@ -44,6 +44,7 @@
 #include "common/startup_test_util.h"
 #include "windows/application.h"
 #include "windows/queries/basic_query.h"
+#include "windows/queries/filter_window.h"
 #include "windows/links/link_choice.h"
 #include "windows/main/login_dialog.h"
 #include "windows/main/main_window.h"
@@ -733,6 +734,8 @@ TEST_F(KdzClassicCopy, ADuplicateCheckThatCannotBeMadeOpensNothing) {
   EXPECT_EQ(App()->OknoEdycji().count(), 0);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
+  // The local catalogue failed, not the source.
+  EXPECT_EQ(boxes[0].text.rfind("Katalog lokalny, sprawdzanie rekordu:\n", 0), 0u) << boxes[0].text;
   EXPECT_NE(boxes[0].text.find("zerwane po"), std::string::npos) << boxes[0].text;
 }
 
@@ -1011,6 +1014,215 @@ TEST_F(LetterTypedSilence, AKeepAliveThatFailsSaysSoAtTheNextAction) {
   ASSERT_TRUE(waitFor([&] { return requests() > before + 1; })) << source.trace();
   EXPECT_TRUE(boxes.empty()) << boxes.front().text;
   EXPECT_EQ(w.windowTitle(), "Milknie");
+}
+
+// ---- every request to the source behind the breakable wait, one reply spoilt ----
+
+// How the source spoils the reply the action waits for: it goes quiet (and the user breaks the
+// wait off), cuts the reply off halfway, or sends garbage of the reply's length.
+enum class Spoil { Silent, Cut, Garbled };
+
+struct SpoiltReply {
+  const char* name;
+  Spoil spoil;
+  std::string text;  // a part of what the one box says of it (UTF-8; empty: any)
+};
+
+const SpoiltReply kSpoilt[] = {
+    {"silent, broken off", Spoil::Silent, "Oczekiwanie przerwane przez użytkownika"},
+    {"cut", Spoil::Cut, "zerwane połączenie"},
+    {"garbled", Spoil::Garbled, "Zła postać odpowiedzi (-1)"},
+};
+
+class SpoiltSource : public LetterTypedSilence {
+ protected:
+  void start() {
+    // A converter of the source's books, for Konwertuj.
+    extraSources = "[KONWERTER1]\ndll=" + std::string(ZUVA_TEST_CONVERTERS) + "/kdz_test_split.so\nz=A\ndo=AB\n";
+    LetterTypedSilence::start();
+  }
+  void spoil(Spoil how) {
+    if (how == Spoil::Silent) relay.Silence();
+    else if (how == Spoil::Cut) relay.Cut();
+    else relay.Garble();
+  }
+  // The action, over within moments, the window thread ticking throughout; a quiet source's wait
+  // broken off with "Przerwij".
+  void waitThrough(Spoil how, const std::function<void()>& action) {
+    const QuietSource quiet{"", 60000, how == Spoil::Silent ? 300 : 0, ""};
+    WaitOffered wait;
+    waitOnQuietSource(quiet, action);
+    if (how == Spoil::Silent) EXPECT_TRUE(wait.offered);
+  }
+  // The one box: the source, the step and what went wrong, and that the source must be chosen again.
+  void expectOneBox(const std::string& step, const SpoiltReply& reply) {
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back().text;
+    EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
+    const std::string& text = boxes[0].text;
+    const std::string head = "Katalog źródłowy \"Milknie\", " + step + ":\n";
+    EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+    const std::string tail = "\nNależy ponownie wybrać źródło.";
+    EXPECT_TRUE(text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0) << text;
+    EXPECT_NE(text.find(reply.text), std::string::npos) << text;
+    EXPECT_TRUE(plain.empty());
+    expectLetGo();
+  }
+  // The query dialog opened on the live source; inside runs while it is up, and the failure must
+  // have closed it.
+  void inQueryDialog(Spoil how, const std::function<void(TOknoNoweKryteria&)>& inside) {
+    bool came = false;
+    zuva_test::whenShown<TOknoNoweKryteria>([&](TOknoNoweKryteria& d) {
+      came = true;
+      inside(d);
+      if (d.isVisible()) {
+        ADD_FAILURE() << "the query dialog stayed open on a failed source";
+        d.reject();
+      }
+    });
+    waitThrough(how, [this] { kdz().ZapytanieClick(); });
+    EXPECT_TRUE(came);
+  }
+  template <class Row>
+  static Row* rowOf(TOknoNoweKryteria& d, const char* title) {
+    for (nowe_kryteria::AnyItem* row : d.Rows())
+      if (auto* r = qobject_cast<Row*>(row); r && (!title || row->title() == QString::fromUtf8(title))) return r;
+    return nullptr;
+  }
+};
+
+TEST_F(SpoiltSource, EveryRequestOfTheWindowIsBreakableAndAFailureSaysOneThingAndOpensNothing) {
+  start();
+  TOknoKDZ& w = kdz();
+  struct Action {
+    const char* name;
+    const char* step;
+    std::function<void(Spoil)> run;
+  };
+  const std::vector<Action> actions = {
+      {"Indeks", "przeglądanie",
+       [&](Spoil how) {
+         spoil(how);
+         waitThrough(how, [&w] { item(w.indexMenu(), "Tytuł"_cp)->trigger(); });
+       }},
+      {"Zapytanie", "kryteria zapytania",
+       [&](Spoil how) {
+         spoil(how);
+         waitThrough(how, [&w] { w.ZapytanieClick(); });
+       }},
+      {"Filtr", "kryteria zapytania",
+       [&](Spoil how) {
+         inQueryDialog(how, [&](TOknoNoweKryteria& d) {
+           auto* filters = rowOf<nowe_kryteria::FilterItem>(d, nullptr);
+           ASSERT_NE(filters, nullptr);
+           spoil(how);
+           filters->SelectButton->click();
+         });
+       }},
+      {"Hasło przedmiotowe", "kryteria zapytania",
+       [&](Spoil how) {
+         inQueryDialog(how, [&](TOknoNoweKryteria& d) {
+           auto* subject = rowOf<nowe_kryteria::IndexItem>(d, "Hasło przedmiotowe");
+           ASSERT_TRUE(subject && subject->KhwButton);
+           subject->Edit->setText("Fantastyka");
+           spoil(how);
+           subject->KhwButton->click();
+         });
+       }},
+      {"Pobierz", "pobieranie rekordu",
+       [&](Spoil how) {
+         showFull("Tytuł"_cp, "Solaris");
+         ASSERT_TRUE(w.fetchButton()->isEnabled());
+         spoil(how);
+         waitThrough(how, [&w] { clickWidget(w.fetchButton()); });
+       }},
+      {"Konwertuj", "pobieranie rekordu",
+       [&](Spoil how) {
+         showFull("Tytuł"_cp, "Solaris");
+         ASSERT_TRUE(w.convertButton()->isEnabled());
+         spoil(how);
+         waitThrough(how, [&w] { clickWidget(w.convertButton()); });
+       }},
+  };
+  for (const Action& action : actions)
+    for (const SpoiltReply& reply : kSpoilt) {
+      SCOPED_TRACE(std::string(action.name) + ", " + reply.name);
+      connectSilencing(60000);
+      {
+        // No window opens after the failure (nor instead of the wait).
+        zuva_test::NoDialogs none;
+        action.run(reply.spoil);
+      }
+      expectOneBox(action.step, reply);
+    }
+  // The live source: the dialog opens, its filters and the subject's authority window too.
+  connectSilencing(60000);
+  inQueryDialog(Spoil::Cut, [&](TOknoNoweKryteria& d) {
+    zuva_test::Answer<TOknoFiltrow> filters([](TOknoFiltrow& f) {
+      EXPECT_FALSE(f.Boxes().empty());
+      f.reject();
+    });
+    rowOf<nowe_kryteria::FilterItem>(d, nullptr)->SelectButton->click();
+    filters.expectAllAnswered();
+    zuva_test::Answer<TOknoKHWNowe> authority([](TOknoKHWNowe& a) { a.reject(); });
+    rowOf<nowe_kryteria::IndexItem>(d, "Hasło przedmiotowe")->KhwButton->click();
+    authority.expectAllAnswered();
+    d.reject();
+  });
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_EQ(w.windowTitle(), "Milknie");
+}
+
+TEST_F(ClassicSilence, AGarbledParentEntryIsAFailureOfTheCopyNeverAChildWithoutItsParent) {
+  start();
+  TOknoKDZ& w = kdz();
+  connectSilencing(60000);
+  showFull("Tytuł"_cp, "Drukarnia");
+  ASSERT_TRUE(w.fetchButton()->isEnabled());
+  // The subordinates, the chosen record's entry, then its parent's, which comes garbled.
+  relay.Garble(2);
+  clickWidget(w.fetchButton());
+  ASSERT_EQ(boxes.size(), 1u) << boxes.back().text;
+  EXPECT_EQ(boxes[0], (Box{session::MessageKind::Error, failure("pobieranie rekordu", "Zła postać odpowiedzi (-1)")}));
+  expectLetGo();
+}
+
+TEST_F(SpoiltSource, AKeepAliveShowsNothingTakesNoInputAndIsReportedAtTheNextAction) {
+  start();
+  TOknoKDZ& w = kdz();
+  for (const SpoiltReply& reply : kSpoilt) {
+    SCOPED_TRACE(reply.name);
+    connectSilencing(1000, 200);
+    window->Edit1->clear();
+    window->activateWindow();
+    window->Edit1->setFocus();
+    // Keys typed into the main window's search field all the while the keep-alive waits.
+    QString typed;
+    QTimer typer;
+    typer.setInterval(50);
+    QObject::connect(&typer, &QTimer::timeout, [&] {
+      QTest::keyClick(window->Edit1, Qt::Key_Z);
+      typed += 'z';
+    });
+    zuva_test::TickWatch watchdog;
+    {
+      zuva_test::NoDialogs none;
+      WaitOffered wait;
+      typer.start();
+      spoil(reply.spoil);
+      ASSERT_TRUE(waitFor([&] { return w.windowTitle() == "Nie połączony"; }));
+      typer.stop();
+      EXPECT_FALSE(wait.offered);
+      EXPECT_FALSE(session::TOknoProgresji::instance().isVisible());
+    }
+    EXPECT_LT(watchdog.maxGap(), 1000);
+    EXPECT_FALSE(typed.isEmpty());
+    EXPECT_EQ(window->Edit1->text(), typed);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    // The next action in the window says why, once.
+    w.searchField()->setText("Solaris");
+    w.searchButton()->click();
+    expectOneBox("podtrzymanie połączenia", {reply.name, reply.spoil, ""});
+  }
 }
 
 }  // namespace

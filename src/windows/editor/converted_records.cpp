@@ -121,7 +121,10 @@ class ConvertedChain : public ChainSteps {
   void Take(std::size_t, session::my_record& record, const std::string&, const std::string&, bool opens) override {
     if (opens) editor_.import_record(captions_[opened_++], "", record, origin(record));
   }
-  void Error(const std::string& text) override { session::ShowError(text); }
+  // Only the catalogue's connection fails a check: the text names it, apart from the source's.
+  void Error(const std::string& text) override {
+    session::ShowError("Katalog lokalny, sprawdzanie rekordu:\n"_cp + text);
+  }
 
  private:
   std::string origin(const session::my_record& record) const {

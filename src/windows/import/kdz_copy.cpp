@@ -13,6 +13,7 @@
 #include "session/zuva_files.h"
 #include "windows/common/editor_calls.h"
 #include "catalogue/chain_walker.h"
+#include "windows/common/errors_once.h"
 #include "catalogue/settings_loader.h"
 
 namespace windows {
@@ -48,6 +49,13 @@ std::string documentIdentifier(const std::string& line) {
 
 std::string missingRecord(const std::string& number) {
   return "Brak rekordu źródłowego "_cp + session::TrimBlanks(number);
+}
+
+// A failure of the local catalogue's connection (local null: known to be one) in a step of the
+// copy, told apart from the source's; a refusal of the local server is its own text.
+std::string localFailure(session::TZuvaClient* local, const std::string& step, const std::string& error) {
+  if (local && !local->Broken()) return error;
+  return "Katalog lokalny, "_cp + step + ":\n" + error;
 }
 
 // Every code (item 2) of the code index's list of that prefix, in the index's order.
@@ -372,12 +380,17 @@ std::unique_ptr<my_record> KdzCopy::LocalTemplate(const std::string& formName) {
   session::TEdycja* edycja = editor_.EditClient();
   if (!edycja) return nullptr;
   platform::Hourglass wait;
-  std::unique_ptr<my_record> record = edycja->edit_request_new(formName);
+  std::unique_ptr<my_record> record;
+  {
+    // A connection failure is said here once, naming the local catalogue.
+    const ScopedErrorRoutine silence(edycja->Client(), [](const std::string&) {});
+    record = edycja->edit_request_new(formName);
+  }
   wait.release();
   // A refused template would open an empty record that can never be stored.
   const std::string message = edycja->Answer(1);
   if (!record || !message.empty()) {
-    session::ShowError(message);
+    session::ShowError(localFailure(&edycja->Client(), "szablon rekordu"_cp, message));
     return nullptr;
   }
   return record;
@@ -411,7 +424,8 @@ std::string KdzCopy::ImportujEksport(const std::string& source, const std::strin
   const std::string duplicate = FindDuplicate(*record, error);
   if (!error.empty()) {
     // Unchecked, the record might be one the catalogue holds: it is not opened a second time.
-    session::ShowError(error);
+    // (Only a connection failure leaves the check without an answer.)
+    session::ShowError(localFailure(nullptr, "sprawdzanie rekordu"_cp, error));
     stopSilently = true;
     return {};
   }
@@ -458,7 +472,9 @@ void KdzCopy::PobierzRekordZrodlowy(session::zuva_files& source, const std::stri
                                 opened, stopSilently);
     if (reference.empty()) break;
   }
-  if (opened == 0 && !stopSilently) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
+  // Only when the chain went through to the chosen record: a record missing or unreadable has
+  // been said already, and is not one the catalogue holds.
+  if (opened == 0 && !stopSilently && !reference.empty()) session::ShowError("Rekord został przeniesiony wcześniej"_cp);
 }
 
 void KdzCopy::CopyLetterTyped(session::zuva_files& source, const std::string& recordNumber) {
@@ -487,12 +503,12 @@ bool KdzCopy::ConverterInput(session::zuva_files& source, const std::string& rec
     if (!FetchLetterTyped(source, recordNumber, fetched)) return false;
     if (!fetched.found) {
       session::ShowError(missingRecord(recordNumber));
-      return true;
+      return false;
     }
     std::vector<KdzExportSection> sections;
     if (!ReadExport(fetched.exportText, true, sections)) {
       session::ShowError("Zła budowa formatu eksportu"_cp);
-      return true;
+      return false;
     }
     for (const KdzExportSection& section : sections) {
       input.push_back(BuildRecord(section, false));
@@ -521,7 +537,8 @@ bool KdzCopy::ConverterInput(session::zuva_files& source, const std::string& rec
     record->SetValue("DOK_IDO", top ? std::string() : source.RecordNumberToDisplay(fetched.chain.numbers[i + 1]));
     input.push_back(std::move(record));
   }
-  return true;
+  // Nothing left to convert (each record missing or unreadable, said above): nothing more is said.
+  return !input.empty();
 }
 
 void KdzCopy::OpenConverted(retrieval::RecordList& output, bool letterTypedLocal, const std::string& source) {

@@ -179,8 +179,8 @@ class KdzCopy {
   // The converter's input: the record's sections (letter-typed source, each with its identifier as
   // kind text) or its chain from the top down (classic source, each with DOK_IDO the source
   // identifier of the record above it); records that are missing or not in the export format are
-  // reported and left out. False when nothing is to be converted: the fetch failed or the
-  // source's links go round in a circle (reported).
+  // reported and left out. False when nothing is to be converted: the fetch failed, the source's
+  // links go round in a circle, or not one record could be taken (each reported).
   bool ConverterInput(session::zuva_files& source, const std::string& recordNumber, retrieval::RecordList& input);
   // The converter's records into the editor: on a letter-typed catalogue each on the local
   // template of the form its kind text's first character names, under "#" + the kind text; on a

@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QDeadlineTimer>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "forms/external_programs.h"
 #include "forms/form_engine.h"
@@ -20,6 +22,7 @@
 #include "forms/picture_viewer.h"
 #include "platform/codepage.h"
 #include "platform/hourglass.h"
+#include "platform/tcp_socket.h"
 #include "platform/window_thread.h"
 #include "session/blob.h"
 #include "session/coder.h"
@@ -48,8 +51,12 @@ namespace {
 using platform::literals::operator""_cp;
 
 constexpr int kCellHeight = 90;
-// Browsing and the keep-alive show their wait window only when a request lasts this long.
+// Browsing and the window thread's other requests to the source show their wait window only when
+// a request lasts this long.
 constexpr int kQuietWaitMs = 400;
+
+// True on the thread of the source's keep-alive: its failures are kept, never shown.
+thread_local bool tKeepAlive = false;
 
 // Every menu-item class carries what it stands for; the handlers run inside the form engine's
 // guard, so a failure is shown and the window goes on.
@@ -105,6 +112,9 @@ class KdzSourceList : public zuva_serwer {
 struct TOknoKDZ::SourceLink {
   // The source's client while the window uses it; null before and after.
   std::atomic<session::TZuvaClient*> client{nullptr};
+  // The first text the running keep-alive reported.
+  std::mutex m;
+  std::string keepAliveError;
 };
 
 KdzZrodloItem::KdzZrodloItem(const KdzMenuNode& source, QObject* parent)
@@ -310,11 +320,19 @@ void TOknoKDZ::Polacz(const KdzMenuNode& source) {
   // The connection's failures are reported by the window, naming the source and the step; other
   // texts of the source (its "message") go to the error box.
   auto link = std::make_shared<SourceLink>();
-  session::ErrorCallback onError = session::OnWindowThread([link](const std::string& text) {
+  session::ErrorCallback shown = session::OnWindowThread([link](const std::string& text) {
     session::TZuvaClient* client = link->client;
     if (!client || client->Broken()) return;
     session::ShowError(text);
   });
+  session::ErrorCallback onError = [link, shown](const std::string& text) {
+    if (tKeepAlive) {
+      std::lock_guard<std::mutex> lock(link->m);
+      if (link->keepAliveError.empty()) link->keepAliveError = text;
+      return;
+    }
+    shown(text);
+  };
   session::TOknoProgresji::instance().run_breakable("Trwa łączenie"_cp, [&files, ip, port, onError, waits, link] {
     files = std::make_unique<session::zuva_files>(ip, port, onError, true, waits);
     link->client = &files->Client();
@@ -332,6 +350,14 @@ void TOknoKDZ::Polacz(const KdzMenuNode& source) {
   keepAliveMs_ = keepAliveMs;
   platform::Hourglass hourglass;
   files_ = std::move(files);
+  // Whatever else asks the source from the window thread (the query dialog, its filters, an
+  // authority window over the source) waits behind the breakable wait window as browsing does.
+  files_->Client().SetRequestRunner([this](const std::function<void()>& request) {
+    // Behind another worker's wait window (an event of its loop) the request waits its turn in
+    // place, as the one wait window cannot show twice.
+    if (session::WorkerRunning()) request();
+    else OnSource("Trwa pobieranie danych", requestStep_, request, kQuietWaitMs);
+  });
   const auto& indexes = files_->Indexes();
   for (const auto& cursor : indexes) {
     auto* item = new KdzIndexItem(cursor.get(), IndeksMenu);
@@ -381,9 +407,15 @@ bool TOknoKDZ::OnSource(const std::string& message, KdzStep step, const std::fun
   }
   Busy busy(*this);
   keepAlive_.stop();
+  // A keep-alive still on the wire is waited for on the worker, so that "Przerwij" ends that wait
+  // too (breaking the keep-alive off, which leaves the connection failed).
+  QThread* keepAlive = keepAliveThread_ && !keepAliveThread_->isFinished() ? keepAliveThread_.get() : nullptr;
   const bool ended = session::TOknoProgresji::instance().run_breakable(
       message,
-      [&client, &operation] {
+      [&client, &operation, keepAlive] {
+        if (keepAlive)
+          while (!keepAlive->wait(QDeadlineTimer(50)))
+            if (platform::waitBrokenOff()) keepAlive->requestInterruption();
         session::LMSocket::Hold hold(client);
         operation();
       },
@@ -447,13 +479,47 @@ void TOknoKDZ::restartKeepAlive() {
 
 void TOknoKDZ::keepAliveTick() {
   if (!files_ || !failure_.empty()) return;
-  // Never in the middle of something else: the next interval tries again.
-  if (busy_ > 0 || session::WorkerRunning() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+  // Never in the middle of one of the window's actions: the next interval tries again.
+  if (busy_ > 0 || (keepAliveThread_ && !keepAliveThread_->isFinished())) {
     restartKeepAlive();
     return;
   }
-  session::TZuvaClient& client = files_->Client();
-  OnSource("Trwa podtrzymanie połączenia"_cp, KdzStep::KeepAlive, [&client] { client.KeepAlive(); }, kQuietWaitMs);
+  // Off the window thread and without a wait window: nothing waits for it and no input is
+  // refused meanwhile. It holds the wire while it asks, so no other request meets it there; a
+  // request of the window waits for it behind its own wait window.
+  session::TZuvaClient* client = &files_->Client();
+  std::shared_ptr<SourceLink> link = link_;
+  {
+    std::lock_guard<std::mutex> lock(link->m);
+    link->keepAliveError.clear();
+  }
+  keepAliveThread_.reset(QThread::create([client, link] {
+    tKeepAlive = true;
+    client->KeepAlive();
+    // An echo that came back wrong is a connection no longer to be trusted either.
+    std::lock_guard<std::mutex> lock(link->m);
+    if (!client->Broken() && !link->keepAliveError.empty()) client->SetBroken(link->keepAliveError);
+  }));
+  QThread* thread = keepAliveThread_.get();
+  connect(thread, &QThread::finished, this, [this, thread] {
+    if (keepAliveThread_.get() == thread) forms::form_guarded([this] { keepAliveEnded(); });
+  });
+  thread->start();
+}
+
+void TOknoKDZ::keepAliveEnded() {
+  if (!files_ || !failure_.empty()) return;
+  // A failure is kept quietly: the window only shows it is not connected until the next action.
+  if (files_->Client().Broken()) noteFailure(KdzStep::KeepAlive);
+  else restartKeepAlive();
+}
+
+void TOknoKDZ::stopKeepAliveThread() {
+  if (!keepAliveThread_) return;
+  // Its socket waits end within moments of being broken off.
+  keepAliveThread_->requestInterruption();
+  keepAliveThread_->wait();
+  keepAliveThread_.reset();
 }
 
 void TOknoKDZ::Pobierz(const std::string& recordNumber) {
@@ -471,6 +537,8 @@ void TOknoKDZ::Konwertuj(const std::string& recordNumber) {
 
 void TOknoKDZ::freeConnection() {
   keepAlive_.stop();
+  stopKeepAliveThread();
+  if (files_) files_->Client().SetRequestRunner({});
   failure_.clear();
   failureQuiet_ = false;
   if (link_) link_->client = nullptr;
@@ -553,9 +621,19 @@ void TOknoKDZ::scaleCells(double factor) {
 void TOknoKDZ::ZapytanieClick() {
   Busy busy(*this);
   if (reportFailure() || !files_) return;
-  // The basic query dialog over the source (QueryDialog).
-  const std::string query = queryDialog_ ? queryDialog_(*files_) : std::string();
-  if (query.empty() || !files_) return;
+  // The basic query dialog over the source (QueryDialog); its requests to the source count as the
+  // criteria's step. A failure closes it and is reported here, before anything else opens.
+  std::string query;
+  {
+    struct StepScope {
+      KdzStep& step;
+      const KdzStep outer;
+      ~StepScope() { step = outer; }
+    } scope{requestStep_, requestStep_};
+    requestStep_ = KdzStep::Criteria;
+    query = queryDialog_ ? queryDialog_(*files_) : std::string();
+  }
+  if (reportFailure() || query.empty() || !files_) return;
   // Not the main window's query: neither its last query text nor its history changes.
   session::TZuvaClient& client = files_->Client();
   session::ZuvaRecordPtr reply;
@@ -656,6 +734,12 @@ std::string TOknoKDZ::fetchAttachment() {
   if (!files_ || blobName_.empty()) return {};
   if (reportFailure()) return {};
   const std::string file = AttachmentTempFile(state_.Settings().workingFolder, blobName_);
+  // A keep-alive on the wire is waited for behind the breakable wait first.
+  if (keepAliveThread_ && !keepAliveThread_->isFinished() &&
+      (!OnSource("Trwa pobieranie danych", KdzStep::Attachment, [] {}, kQuietWaitMs) || !files_)) {
+    reportFailure();
+    return {};
+  }
   keepAlive_.stop();
   // Under the gauge with "Przerwij": the source may stop answering in the middle of the file.
   const std::string record = blobSourceId_, name = blobName_;

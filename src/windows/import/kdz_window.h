@@ -11,12 +11,16 @@
 //
 // The source is a peer the user chose and may stop answering: every request to it (connecting,
 // browsing, searching, the query, copying, the keep-alive, the link choice window's requests in its
-// import mode, an attachment under the gauge) runs on a worker behind the breakable wait window,
-// which the browsing, the link choice window and the keep-alive show only when a request lasts. A failed
-// request is reported once, naming the source and the step, and the window lets the source go
-// (it must be chosen again); a keep-alive that fails says nothing until the next action.
+// import mode, the query dialog's filters and look-ups, an attachment under the gauge) runs on a
+// worker behind the breakable wait window, which the browsing and the link choice window show
+// only when a request lasts: the source's session hands every request the window thread makes to
+// the window. The keep-alive runs on a thread of its own, with no wait window, and takes no
+// input from any window. A failed request is reported once, naming the source and the step, and
+// the window lets the source go (it must be chosen again); a keep-alive that fails says nothing
+// until the next action.
 #include <QAction>
 #include <QMainWindow>
+#include <QThread>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -214,7 +218,10 @@ class TOknoKDZ : public QMainWindow {
   bool reportFailure();
   void queueReport();
   void keepAliveTick();
+  void keepAliveEnded();
   void restartKeepAlive();
+  // Ends a keep-alive under way (its wait broken off) before the connection goes.
+  void stopKeepAliveThread();
 
   // While one of the window's actions (or a request) runs, a kept failure is not reported from
   // the event loop: the action reports it, or the loop once it has ended.
@@ -265,6 +272,10 @@ class TOknoKDZ : public QMainWindow {
   std::shared_ptr<SourceLink> link_;
   QTimer keepAlive_;
   int keepAliveMs_ = 0;
+  // The keep-alive under way or last run; replaced only once it has ended.
+  std::unique_ptr<QThread> keepAliveThread_;
+  // The step the session's own requests from the window thread count as (the query dialog's).
+  KdzStep requestStep_ = KdzStep::Browse;
   std::string failure_;       // the kept report of the source's failure
   bool failureQuiet_ = false; // kept by the keep-alive, not yet reported
   bool reportQueued_ = false;

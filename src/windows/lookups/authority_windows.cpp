@@ -637,6 +637,9 @@ std::string TOknoKHWNowe::Run(const std::string& startText) {
   }
   skipFirstResize_ = true;
   Edit1->setFocus();
+  // A session that failed while the window was being filled: nothing opens after the failure,
+  // which its owner reports.
+  if (files_.Client().Broken()) return {};
   const bool ok = exec() == QDialog::Accepted;
   Timer1->stop();
   const std::string result = ok ? platform::fromQt(Edit2->text()) : std::string();

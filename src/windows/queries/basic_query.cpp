@@ -50,6 +50,14 @@ QString caption(const std::string& text) { return qt(text).replace('&', "&&"); }
 
 void place(QWidget* w, int x, int y, int width, int height) { w->setGeometry(S(x), S(y), S(width), S(height)); }
 
+// A session that failed during a row's action closes the dialog: its owner reports the failure
+// (the connection's error routine, or the window whose session it is), and nothing is asked of it
+// any more.
+void closeIfBroken(QWidget* row, session::zuva_files& files) {
+  if (!files.Client().Broken()) return;
+  if (auto* dialog = qobject_cast<QDialog*>(row->window())) dialog->reject();
+}
+
 // A row button with its picture from the program's folder; one that cannot be loaded leaves the
 // button without a picture.
 QToolButton* rowButton(QWidget* parent, const char* name, const char* picture, int x) {
@@ -128,6 +136,7 @@ void IndexItem::khw() {
     if (!found) continue;
     const std::string heading = khw_file_dialog(files_, file, 'K', platform::fromQt(Edit->text()), calls_);
     if (!heading.empty()) Edit->setText(qt(heading));
+    closeIfBroken(this, files_);
     return;
   }
 }
@@ -173,6 +182,7 @@ void CriteriumItem::select() {
     row_.switch_on();
   }
   showValue();
+  closeIfBroken(this, files_);
 }
 
 void CriteriumItem::clear() {
@@ -196,7 +206,8 @@ FilterItem::FilterItem(QWidget* parent, session::zuva_files& files, bool session
     files.Client().GetFilters(error, defaultState);
     if (!error.empty()) {
       defaultState.clear();
-      session::ShowError(error);
+      // A failed connection is reported by the session's owner, once.
+      if (!files.Client().Broken()) session::ShowError(error);
     }
   }
   describe();
@@ -205,8 +216,9 @@ FilterItem::FilterItem(QWidget* parent, session::zuva_files& files, bool session
 void FilterItem::describe() {
   std::string error, state, description;
   files_.Client().GetFilters(error, state);
-  if (!error.empty()) session::ShowError(error);
-  else description = FilterDescription(files_.Filters(), defaultState_, state);
+  if (!error.empty()) {
+    if (!files_.Client().Broken()) session::ShowError(error);
+  } else description = FilterDescription(files_.Filters(), defaultState_, state);
   Edit->setText(qt(FilterText(description)));
   Edit->setCursorPosition(0);
 }
@@ -215,6 +227,7 @@ void FilterItem::select() {
   const QPoint at = SelectButton->mapToGlobal(QPoint(0, 0));
   filters_.choose(at.x(), at.y(), files_);
   describe();
+  closeIfBroken(this, files_);
 }
 
 }  // namespace nowe_kryteria
@@ -327,6 +340,12 @@ std::string TOknoNoweKryteria::BudujZapytanie(session::zuva_files& files) {
   sessionChanged_ = false;
   makeRows(files, changed);
   placeWindow();
+  // The rows asked the session for its filters: when that failed, the dialog does not open.
+  if (files.Client().Broken()) {
+    freeRows();
+    running_ = false;
+    return {};
+  }
 
   const std::vector<std::string> keys = files.ResultSortOrders();
   FillSortBox(*ComboBox1, *GroupBox1, keys, sortIndex_);

@@ -55,7 +55,8 @@ bool TOknoFiltrow::choose(int x, int y, session::zuva_files& files) {
   client.GetFilters(error, state);
   if (once.broken()) return false;
   if (!error.empty()) {
-    session::ShowError(error);
+    // A failed connection is reported by the session's owner, once; the window does not open.
+    if (!client.Broken()) session::ShowError(error);
     return false;
   }
   std::vector<FilterBox> boxes = FilterBoxes(files.Filters(), state);
@@ -93,7 +94,7 @@ bool TOknoFiltrow::choose(int x, int y, session::zuva_files& files) {
   error = client.SetFilters(FilterState(boxes));
   if (once.broken()) return false;
   if (!error.empty()) {
-    session::ShowError(error);
+    if (!client.Broken()) session::ShowError(error);
     return false;
   }
   return true;
