@@ -21,6 +21,7 @@
 #include "platform/codepage.h"
 #include "platform/dropped_input.h"
 #include "platform/paths.h"
+#include "platform/written_file_dialog.h"
 
 namespace platform {
 
@@ -527,52 +528,20 @@ bool QtPrintDialog::exec(Printer& printer) {
   return true;
 }
 
-namespace {
-
-// The save dialog of a PDF command's file: the file written is the name typed with ".pdf" added
-// when it lacks it, and the replace question names that file.
-class PdfFileDialog : public QFileDialog {
- public:
-  PdfFileDialog(const QString& start) : QFileDialog(nullptr, toQt("Zapisz wydruk"_cp)) {
-    setObjectName("PdfFileDialog");
-    setOption(QFileDialog::DontUseNativeDialog);  // the question below is ours, not the platform's
-    setOption(QFileDialog::DontConfirmOverwrite);
-    setAcceptMode(QFileDialog::AcceptSave);
-    setFileMode(QFileDialog::AnyFile);
-    setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    setDefaultSuffix(QStringLiteral("pdf"));
-    const QFileInfo info(start);
-    setDirectory(info.absolutePath());
-    selectFile(info.fileName());
-  }
-  QString written;
-
-  void accept() override {
-    const QStringList chosen = selectedFiles();
-    if (chosen.size() == 1 && !QFileInfo(chosen.first()).isDir()) {
-      const QString file = withPdfSuffix(chosen.first());
-      if (QFileInfo(file).isDir()) {
-        directoryRefused(this, file);
-        return;
-      }
-      if (QFileInfo::exists(file) &&
-          !askReplace(this, "QFileDialog", "%1 already exists.\nDo you want to replace it?", QFileInfo(file).fileName()))
-        return;
-      written = file;
-    }
-    QFileDialog::accept();  // a folder typed is opened, not chosen
-  }
-};
-
-}  // namespace
-
 FileQuestion savePdfQuestion(std::function<std::string()> folder) {
   return [folder](const std::string& suggestedName) -> std::string {
-    PdfFileDialog dialog(localPath(folder() + suggestedName));
-    if (dialog.exec() != QDialog::Accepted) return std::string();
-    QString path = dialog.written;
-    if (path.isEmpty() && !dialog.selectedFiles().isEmpty()) path = withPdfSuffix(dialog.selectedFiles().first());
-    return path.isEmpty() ? std::string() : fromQt(path);
+    // The file written is the name typed with ".pdf" added when it lacks it.
+    WrittenFileDialog dialog(nullptr, toQt("Zapisz wydruk"_cp), [](const QString& chosen, const QString&) {
+      return withPdfSuffix(chosen);
+    });
+    dialog.setObjectName("PdfFileDialog");
+    dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    const QFileInfo start(localPath(folder() + suggestedName));
+    dialog.setDirectory(start.absolutePath());
+    dialog.selectFile(start.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.Written().isEmpty()) return std::string();
+    return fromQt(dialog.Written());
   };
 }
 
