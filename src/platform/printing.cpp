@@ -95,6 +95,23 @@ QString withPdfSuffix(const QString& path) {
   return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
 }
 
+std::string commitWholePdf(const QString& part, const QString& target) {
+  if (!wholePdf(part)) {
+    std::string why = "zapis nie został dokończony"_cp;
+    if (QFileInfo::exists(target)) why += ", poprzedni plik pozostał bez zmian"_cp;
+    return why;
+  }
+  const QByteArray partName = QFile::encodeName(part);
+  const int fd = ::open(partName.constData(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  const int syncError = errno;
+  if (fd >= 0) ::close(fd);
+  if (!synced) return utf8ToCp1250(std::strerror(syncError));
+  if (std::rename(partName.constData(), QFile::encodeName(target).constData()) != 0)
+    return utf8ToCp1250(std::strerror(errno));
+  return {};
+}
+
 PrinterInfo pdfPrinter() {
   PrinterInfo p;
   p.name = "PDF";
@@ -384,26 +401,10 @@ PrintResult PrintCommand::Finish() {
 }
 
 bool PrintCommand::commitPdf() {
-  const QString part = partPath();
-  const QString target = localPath(file_);
-  if (!wholePdf(part)) {
-    error_ = "nie można zapisać pliku "_cp + file_ + ": zapis nie został dokończony"_cp;
-    if (QFileInfo::exists(target)) error_ += ", poprzedni plik pozostał bez zmian"_cp;
-    return false;
-  }
-  // On the disk before it takes the old file's place; rename replaces it in one step, so that
-  // either the old file or the whole new one is there.
-  const QByteArray partName = QFile::encodeName(part);
-  const int fd = ::open(partName.constData(), O_RDONLY | O_CLOEXEC);
-  const bool synced = fd >= 0 && ::fsync(fd) == 0;
-  const int syncError = errno;
-  if (fd >= 0) ::close(fd);
-  if (!synced || std::rename(partName.constData(), QFile::encodeName(target).constData()) != 0) {
-    const int error = synced ? errno : syncError;
-    error_ = "nie można zapisać pliku "_cp + file_ + ": " + utf8ToCp1250(std::strerror(error));
-    return false;
-  }
-  return true;
+  const std::string why = commitWholePdf(partPath(), localPath(file_));
+  if (why.empty()) return true;
+  error_ = "nie można zapisać pliku "_cp + file_ + ": " + why;
+  return false;
 }
 
 PrintResult printJob(Printer& printer, const std::function<bool(JobPages&)>& draw, std::string* error) {

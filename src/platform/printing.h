@@ -55,6 +55,13 @@ struct PrinterList {
 // otherwise with ".pdf" added; the one rule for every file name the user gives a PDF print.
 QString withPdfSuffix(const QString& path);
 
+// Puts a finished PDF file (written beside the target under another name) in the target's place,
+// only when it holds every byte its writer meant to write, first synced to the disk; the rename
+// replaces an old target in one step, so either the old file or the whole new one is there. ""
+// when done, otherwise why not (CP1250; the old target is as it was, and the part file is left to
+// the caller). Local file names.
+std::string commitWholePdf(const QString& part, const QString& target);
+
 // The virtual "PDF" printer: A4, portrait, one copy, simplex, colour.
 PrinterInfo pdfPrinter();
 // CUPS's queues (a queue named "PDF" in any letter case is left out), then "PDF". The default is

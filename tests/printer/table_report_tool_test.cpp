@@ -2,6 +2,8 @@
 // the report file's orientation, and the PDF output.
 #include "printer/table_report_tool.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <sstream>
@@ -135,6 +137,25 @@ TEST(TableReportTool, PrintsIntoPdf) {
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_NE(texts[0].find("Biblioteka Gminna"), std::string::npos);
   EXPECT_NE(texts[1].find("Strona 2"), std::string::npos);
+}
+
+// An existing PDF stays byte for byte when the print fails, and nothing is left beside it; a print
+// that succeeds replaces it.
+TEST(TableReportTool, AFailedPdfPrintKeepsTheOldFile) {
+  QTemporaryDir dir;
+  const std::string pdf = dir.filePath("t.pdf").toStdString();
+  const std::string narrow = dir.filePath("narrow.kwt").toStdString();
+  zuva_test::writeBytes(narrow, "[REPORT 0 ALIGN=STANDARD]\n[LINE 10]\nTEXT &a 0 0\n[END]\n&a=1\n");
+  zuva_test::writeBytes(pdf, "poprzedni wydruk");
+  const ToolRun failed = run({"--pdf", pdf, narrow});
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_EQ(zuva_test::readBytes(pdf), "poprzedni wydruk");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"narrow.kwt", "t.pdf"}));
+
+  EXPECT_EQ(run({"--pdf", pdf, zuva_test::fixture("tabela.kwt")}).code, 0);
+  EXPECT_EQ(zuva_test::pdfPageTexts(pdf).size(), 3u);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(pdf)).permissions() & QFile::ReadOther, QFile::ReadOther);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"narrow.kwt", "t.pdf"}));
 }
 
 TEST(TableReportTool, PreviewPagesAndSavingThroughTheExporters) {

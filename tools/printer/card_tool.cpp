@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/graphics.h"
+#include "platform/printing.h"
 #include "printer/card_drawing.h"
 #include "printer/card_layout.h"
 #include "printer/card_pages.h"
@@ -490,12 +491,14 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   if (pdfPages) {
     if (!pdfPages->End()) notWritable(o.pdf, err);
     pdfPages.reset();
-    QFile::remove(QString::fromStdString(o.pdf));
-    if (!QFile::rename(pdfTemp, QString::fromStdString(o.pdf))) notWritable(o.pdf, err);
     // A temporary file is its owner's only; the printout is an ordinary file.
-    QFile::setPermissions(QString::fromStdString(o.pdf), QFile::ReadOwner | QFile::WriteOwner |
-                                                             QFile::ReadGroup | QFile::ReadOther);
-    outputs.Add(QString::fromStdString(o.pdf));
+    QFile::setPermissions(pdfTemp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // It takes the old file's place only when written whole (not on a full disk).
+    if (const std::string why = platform::commitWholePdf(pdfTemp, QFileInfo(QString::fromStdString(o.pdf)).absoluteFilePath());
+        !why.empty()) {
+      err << "Nie można zapisać pliku " << o.pdf << ": " << platform::cp1250ToUtf8(why) << "\n";
+      throw Failure{1};
+    }
   }
   outputs.Keep();
   out << listing.str();

@@ -1,16 +1,20 @@
 #include "printer/table_report_tool.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QTemporaryFile>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "platform/codepage.h"
 #include "platform/graphics.h"
+#include "platform/printing.h"
 #include "printer/brevotan_printers.h"
 #include "printer/recording_device.h"
 #include "printer/report_canvas.h"
@@ -352,9 +356,22 @@ int RunTableReportTool(const std::vector<std::string>& args, std::ostream& out, 
   }
 
   if (!pdf.empty()) {
+    // Written beside the file under another name, which takes the file's place only when it was
+    // written whole: a failed print or a full disk leaves the file that was there.
+    const QFileInfo target(QString::fromStdString(pdf));
+    QString part;
+    {
+      QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".ztabela-XXXXXX.pdf")));
+      if (target.isDir() || !temp.open()) {
+        err << "Nie można zapisać pliku " << pdf << "\n";
+        return 1;
+      }
+      part = temp.fileName();
+      temp.setAutoRemove(false);
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf));
+    printer.setOutputFileName(part);
     printer.setResolution(dpi);
     printer.setFullPage(true);
     printer.setPageLayout(QPageLayout(QPageSize(QSizeF(pageW, pageH), QPageSize::Millimeter),
@@ -362,13 +379,21 @@ int RunTableReportTool(const std::vector<std::string>& args, std::ostream& out, 
     printer.setDocName(platform::toQt(report->title));
     PdfPages pages(printer);
     if (!pages.Begin()) {
+      QFile::remove(part);
       err << "Nie można zapisać pliku " << pdf << "\n";
       return 1;
     }
     const bool printed = print_report(*report, pages, measurer);
     pages.End();
     if (!printed) {
-      QFile::remove(QString::fromStdString(pdf));
+      QFile::remove(part);
+      return 1;
+    }
+    // A temporary file is its owner's only; the printout is an ordinary file.
+    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (const std::string why = platform::commitWholePdf(part, target.absoluteFilePath()); !why.empty()) {
+      QFile::remove(part);
+      err << "Nie można zapisać pliku " << pdf << ": " << platform::cp1250ToUtf8(why) << "\n";
       return 1;
     }
     out << "end pages=" << pages.pages << "\n";
