@@ -461,7 +461,10 @@ class AllPagesPrintDialog : public QPrintDialog {
     QLineEdit* field = findChild<QLineEdit*>(QStringLiteral("filename"));
     if (!choosesOnly_ && field && field->isEnabled()) {
       const QString typed = field->text().trimmed();
-      if (typed.isEmpty()) return;
+      if (typed.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), toQt("Podaj nazwę pliku wydruku"_cp));
+        return;
+      }
       QString file = withPdfSuffix(typed);
       if (QDir::isRelativePath(file)) file = QDir(folder_.isEmpty() ? QDir::homePath() : folder_).absoluteFilePath(file);
       field->setText(file);

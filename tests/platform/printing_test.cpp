@@ -325,7 +325,7 @@ TEST_F(PrintingTest, ANameTypedWithoutPdfIsAskedAboutAsTheFileWritten) {
 }
 
 // A file of the typed name itself is not the one written: no question, and it stays; a name
-// without a folder goes into the folder the field proposed.
+// without a folder goes into the folder the field proposed; an empty field is said, not printed.
 TEST_F(PrintingTest, OnlyTheFileWrittenIsAskedAbout) {
   auto printer = std::make_unique<Printer>(PrinterList{{pdfPrinter()}, 0});
   printer->SetPrintDialog(std::make_unique<QtPrintDialog>([this] { return folder + "/"; }));
@@ -346,6 +346,15 @@ TEST_F(PrintingTest, OnlyTheFileWrittenIsAskedAbout) {
   EXPECT_EQ(zuva_test::readBytes(file("notatka")), "moja notatka");
   EXPECT_EQ(pdfPageTexts(file("notatka.pdf")), std::vector<std::string>{file("notatka")});
   EXPECT_EQ(pdfPageTexts(file("bez-folderu.pdf")), std::vector<std::string>{"bez-folderu"});
+
+  zuva_test::DialogAnswer answer;
+  answer.then<QPrintDialog>([&](QPrintDialog& d) {
+    d.findChild<QLineEdit*>("filename")->clear();
+    pressPrintOrCancel(d);
+  });
+  answer.press<QMessageBox>("OK", {"", QString::fromUtf8("Podaj nazwę pliku wydruku")});
+  EXPECT_FALSE(printer->RunPrintDialog());
+  answer.expectAllAnswered();
 }
 
 // While the printer only chooses, the dialog shows no file field and asks about no file, however
