@@ -1,17 +1,27 @@
 #include "platform/printing.h"
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/codepage.h"
 #include "platform/dropped_input.h"
 #include "platform/paths.h"
+#include "platform/written_file_dialog.h"
 
 namespace platform {
 
@@ -40,10 +50,66 @@ std::string plainName(std::string title) {
   return title;
 }
 
+// The replace question about a file that exists, in the words of the toolkit's dialog that asks it
+// (its own translation): true for "Yes".
+bool askReplace(QWidget* parent, const char* context, const char* question, const QString& file) {
+  const QString text = QCoreApplication::translate(context, question).arg(QDir::toNativeSeparators(file));
+  return QMessageBox::question(parent, parent->windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+// A file name that is a folder, refused in the words of the print dialog.
+void directoryRefused(QWidget* parent, const QString& file) {
+  QMessageBox::warning(parent, parent->windowTitle(),
+                       QCoreApplication::translate("QPrintDialog", "%1 is a directory.\nPlease choose a different file name.")
+                           .arg(QDir::toNativeSeparators(file)));
+}
+
+// True when the PDF file holds every byte its writer meant to write: it ends with the trailer's
+// "startxref", the offset of the cross-reference table and "%%EOF", and the table starts at that
+// offset. A write that failed (a full disk, a file-size limit) leaves the file short or its table
+// elsewhere. The writer says nothing of such failures itself.
+bool wholePdf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 size = file.size();
+  const qint64 tailSize = std::min<qint64>(size, 256);
+  if (!file.seek(size - tailSize)) return false;
+  const QByteArray tail = file.read(tailSize);
+  const qsizetype mark = tail.lastIndexOf("startxref\n");
+  if (mark < 0) return false;
+  QByteArray rest = tail.mid(mark + 10);
+  const qsizetype end = rest.indexOf('\n');
+  if (end <= 0) return false;
+  bool number = false;
+  const qint64 table = rest.left(end).toLongLong(&number);
+  rest = rest.mid(end + 1);
+  if (!number || table < 0 || table >= size - tailSize + mark) return false;
+  if (rest != "%%EOF\n" && rest != "%%EOF") return false;
+  return file.seek(table) && file.read(5) == "xref\n";
+}
+
 }  // namespace
 
 QString withPdfSuffix(const QString& path) {
   return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
+}
+
+std::string commitWholePdf(const QString& part, const QString& target) {
+  if (!wholePdf(part)) {
+    std::string why = "zapis nie został dokończony"_cp;
+    if (QFileInfo::exists(target)) why += ", poprzedni plik pozostał bez zmian"_cp;
+    return why;
+  }
+  const QByteArray partName = QFile::encodeName(part);
+  const int fd = ::open(partName.constData(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  const int syncError = errno;
+  if (fd >= 0) ::close(fd);
+  if (!synced) return utf8ToCp1250(std::strerror(syncError));
+  if (std::rename(partName.constData(), QFile::encodeName(target).constData()) != 0)
+    return utf8ToCp1250(std::strerror(errno));
+  return {};
 }
 
 PrinterInfo pdfPrinter() {
@@ -166,6 +232,12 @@ void Printer::ApplyDefaults() {
   if (const PrinterInfo* info = Current()) ApplySettings(info->defaults);
 }
 
+KeptPrinter::~KeptPrinter() {
+  if (index_ < 0 || !printer_.SetPrinterIndex(index_)) return;
+  printer_.ApplySettings(settings_);
+  printer_.SetTitle(title_);
+}
+
 bool Printer::SetOrientation(int orientation) {
   if (!Current() || (orientation != 1 && orientation != 2)) return false;
   return device_.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -259,6 +331,7 @@ QString PrintCommand::partPath() const { return localPath(file_ + ".part"); }
 
 void PrintCommand::abort() {
   result_ = PrintResult::Failed;
+  busy_.reset();  // the caller says why next
   if (painter_) {
     painter_->end();
     painter_.reset();
@@ -277,16 +350,17 @@ bool PrintCommand::Job(const std::function<bool(JobPages&)>& draw) {
     device.setCopyCount(deviceCopies ? copies : 1);
     QPainter painter;
     if (!painter.begin(&device)) {
-      result_ = PrintResult::Failed;
+      abort();
       error_ = "nie można rozpocząć wydruku na drukarce "_cp + info_.name;
       return false;
     }
+    if (!busy_) busy_.emplace();
     JobPages pages(painter, device, steps_);
     for (int c = 0; c < (deviceCopies ? 1 : copies); ++c) {
       if ((c > 0 && !pages.NewPage()) || !draw(pages)) {
         device.abort();
         painter.end();
-        result_ = PrintResult::Failed;
+        abort();
         return false;
       }
     }
@@ -297,6 +371,7 @@ bool PrintCommand::Job(const std::function<bool(JobPages&)>& draw) {
   // A PDF printer: one file for the command, the pages drawn once per copy.
   bool newPageFirst = pdfStarted_;
   if (!pdfStarted_ && !startPdf(printer_.Title())) return false;
+  if (!busy_) busy_.emplace();
   JobPages pages(*painter_, device, steps_);
   for (int c = 0; c < copies; ++c) {
     if ((newPageFirst && !pages.NewPage()) || !draw(pages)) {
@@ -314,19 +389,22 @@ PrintResult PrintCommand::Finish() {
   if (painter_) {
     const bool ended = painter_->end();
     painter_.reset();
-    bool kept = ended && result_ == PrintResult::Printed;
-    if (kept) {
-      QFile::remove(localPath(file_));
-      kept = QFile::rename(partPath(), localPath(file_));
+    if (result_ == PrintResult::Printed) {
+      if (!ended) error_ = "nie można zapisać pliku "_cp + file_;
+      if (!ended || !commitPdf()) result_ = PrintResult::Failed;
     }
-    if (!kept) QFile::remove(partPath());
-    if (!kept && result_ == PrintResult::Printed) {
-      result_ = PrintResult::Failed;
-      error_ = "nie można zapisać pliku "_cp + file_;
-    }
+    if (result_ != PrintResult::Printed) QFile::remove(partPath());
   }
+  busy_.reset();
   dropInput();
   return result_;
+}
+
+bool PrintCommand::commitPdf() {
+  const std::string why = commitWholePdf(partPath(), localPath(file_));
+  if (why.empty()) return true;
+  error_ = "nie można zapisać pliku "_cp + file_ + ": " + why;
+  return false;
 }
 
 PrintResult printJob(Printer& printer, const std::function<bool(JobPages&)>& draw, std::string* error) {
@@ -348,18 +426,61 @@ namespace {
 // Qt's dialog, without the controls the print loop does not honour: every page is printed, once
 // per copy, in order, so the page range, the page set and the reversed order are not offered. Qt
 // shows some of them whatever the options say, and puts them back each time it is shown.
+//
+// Its own confirmation would ask about the file as typed and then write another: the name gets
+// ".pdf" only afterwards, and a name without a folder is checked in the current folder but
+// written in the home folder. So confirming is ours: the field is first made the name that will
+// be written, and the replace question names that file.
 class AllPagesPrintDialog : public QPrintDialog {
  public:
-  using QPrintDialog::QPrintDialog;
+  AllPagesPrintDialog(QPrinter* device, bool choosesOnly, QString folder)
+      : QPrintDialog(device), choosesOnly_(choosesOnly), folder_(std::move(folder)) {
+    if (auto* buttons = findChild<QDialogButtonBox*>()) {
+      disconnect(buttons, &QDialogButtonBox::accepted, nullptr, nullptr);
+      connect(buttons, &QDialogButtonBox::accepted, this, [this] { confirm(); });
+    }
+  }
   void setVisible(bool visible) override {
     QPrintDialog::setVisible(visible);
     if (!visible) return;
     for (const char* name : kUnhonoured)
       for (QWidget* w : findChildren<QWidget*>(QString::fromLatin1(name))) w->hide();
+    if (choosesOnly_)
+      for (const char* name : kFileRow)
+        for (QWidget* w : findChildren<QWidget*>(QString::fromLatin1(name))) w->hide();
   }
   static constexpr const char* kUnhonoured[] = {"gbPrintRange", "printRange",   "from",    "to",
                                                 "pagesRadioButton", "pagesLineEdit", "pageSetLabel",
                                                 "pageSetCombo", "reverse"};
+  static constexpr const char* kFileRow[] = {"lOutput", "filename", "fileBrowser"};
+
+ private:
+  // The print button: with "Print to File (PDF)" chosen (its field enabled) and a file to write,
+  // the field becomes the file written; a directory is refused and an existing file asked about.
+  void confirm() {
+    QLineEdit* field = findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!choosesOnly_ && field && field->isEnabled()) {
+      const QString typed = field->text().trimmed();
+      if (typed.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), toQt("Podaj nazwę pliku wydruku"_cp));
+        return;
+      }
+      QString file = withPdfSuffix(typed);
+      if (QDir::isRelativePath(file)) file = QDir(folder_.isEmpty() ? QDir::homePath() : folder_).absoluteFilePath(file);
+      field->setText(file);
+      const QFileInfo info(file);
+      if (info.isDir()) {
+        directoryRefused(this, file);
+        return;
+      }
+      if (info.exists() && !askReplace(this, "QPrintDialog", "%1 already exists.\nDo you want to overwrite it?", file))
+        return;
+    }
+    accept();
+  }
+
+  bool choosesOnly_;
+  QString folder_;
 };
 
 }  // namespace
@@ -374,16 +495,18 @@ bool QtPrintDialog::exec(Printer& printer) {
   QPrinter& device = printer.Device();
   const PrinterInfo* current = printer.Current();
   if (!current) return false;
+  const bool choosesOnly = printer.ChoosesOnly();
   // The file field offers the working folder and this job's title. Qt reads the field only when
   // it builds its dialog, so the dialog is built anew each time: a dialog kept from the last
   // print would offer the last job's file, and printing would overwrite it.
   const std::string title = printer.Title();
+  const QString folder = localPath(folder_());
   const QString proposal = localPath(folder_() + plainName(title.empty() ? std::string("wydruk") : title) + ".pdf");
   if (current->kind != PrinterInfo::Kind::Queue) device.setOutputFileName(proposal);
   device.setPrintRange(QPrinter::AllPages);
   device.setPageOrder(QPrinter::FirstPageFirst);
   device.setCopyCount(printer.Copies());
-  dialog_ = std::make_unique<AllPagesPrintDialog>(&device);
+  dialog_ = std::make_unique<AllPagesPrintDialog>(&device, choosesOnly, folder);
   dialog_->setObjectName("PrintDialog1");
   dialog_->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
                       QAbstractPrintDialog::PrintCollateCopies);
@@ -397,7 +520,8 @@ bool QtPrintDialog::exec(Printer& printer) {
   device.setPageOrder(QPrinter::FirstPageFirst);
   const int copies = device.copyCount();
   if (device.outputFormat() == QPrinter::PdfFormat) {
-    const std::string file = fromQt(withPdfSuffix(device.outputFileName()));
+    // The file the field named, confirmed as written; nothing when only a printer was chosen.
+    const std::string file = choosesOnly ? std::string() : fromQt(withPdfSuffix(device.outputFileName()));
     printer.ChooseListed("PDF");
     printer.SetPdfFile(file);
   } else {
@@ -410,11 +534,18 @@ bool QtPrintDialog::exec(Printer& printer) {
 
 FileQuestion savePdfQuestion(std::function<std::string()> folder) {
   return [folder](const std::string& suggestedName) -> std::string {
-    const QString path = QFileDialog::getSaveFileName(nullptr, toQt("Zapisz wydruk"_cp),
-                                                      localPath(folder() + suggestedName),
-                                                      QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty()) return std::string();
-    return fromQt(withPdfSuffix(path));
+    // The file written is the name typed with ".pdf" added when it lacks it.
+    WrittenFileDialog dialog(nullptr, toQt("Zapisz wydruk"_cp), [](const QString& chosen, const QString&) {
+      return withPdfSuffix(chosen);
+    });
+    dialog.setObjectName("PdfFileDialog");
+    dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    const QFileInfo start(localPath(folder() + suggestedName));
+    dialog.setDirectory(start.absolutePath());
+    dialog.selectFile(start.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.Written().isEmpty()) return std::string();
+    return fromQt(dialog.Written());
   };
 }
 

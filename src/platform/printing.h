@@ -7,10 +7,12 @@
 #include <QPrinter>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dropped_input.h"
+#include "platform/hourglass.h"
 
 class QPainter;
 class QPrintDialog;
@@ -52,6 +54,13 @@ struct PrinterList {
 // A file a PDF printer writes: the path as typed when it ends ".pdf" (letter case ignored),
 // otherwise with ".pdf" added; the one rule for every file name the user gives a PDF print.
 QString withPdfSuffix(const QString& path);
+
+// Puts a finished PDF file (written beside the target under another name) in the target's place,
+// only when it holds every byte its writer meant to write, first synced to the disk; the rename
+// replaces an old target in one step, so either the old file or the whole new one is there. ""
+// when done, otherwise why not (CP1250; the old target is as it was, and the part file is left to
+// the caller). Local file names.
+std::string commitWholePdf(const QString& part, const QString& target);
 
 // The virtual "PDF" printer: A4, portrait, one copy, simplex, colour.
 PrinterInfo pdfPrinter();
@@ -118,6 +127,9 @@ class Printer {
   bool RunPrintDialog();
   // The file question of "PDF" commands that no print dialog came before.
   void SetFileQuestion(FileQuestion question);
+  // While true, the print dialog only chooses a printer and its settings for prints to come: it
+  // names no file and asks about none (ChoosingOnly sets it).
+  bool ChoosesOnly() const { return choosesOnly_; }
   // The file the next "PDF" command writes, as the print dialog's file field gave it. A command
   // takes it; ForgetPdfFile drops it when no command follows the dialog.
   void SetPdfFile(const std::string& path) { pdfFile_ = path; }
@@ -129,6 +141,7 @@ class Printer {
 
  private:
   friend class PrintCommand;
+  friend class ChoosingOnly;
   void setUpDevice(const PrinterInfo& info);
   // The file of a command into a PDF printer; "" when the user cancelled.
   std::string commandFile(const std::string& title);
@@ -140,9 +153,44 @@ class Printer {
   int deviceResolution_ = 1200;
   int folderCommands_ = 0;
   std::string pdfFile_;
+  bool choosesOnly_ = false;
   QPrinter device_{QPrinter::HighResolution};
   std::unique_ptr<PrintDialog> dialog_;
   FileQuestion question_;
+};
+
+// While it lives, the printer's print dialog chooses a printer and its settings only: nothing is
+// printed after it (the slip printer's choice), so it shows no file and asks about none.
+class ChoosingOnly {
+ public:
+  explicit ChoosingOnly(Printer& printer) : printer_(printer), was_(printer.choosesOnly_) {
+    printer.choosesOnly_ = true;
+  }
+  ~ChoosingOnly() { printer_.choosesOnly_ = was_; }
+  ChoosingOnly(const ChoosingOnly&) = delete;
+  ChoosingOnly& operator=(const ChoosingOnly&) = delete;
+
+ private:
+  Printer& printer_;
+  bool was_;
+};
+
+// Puts back, when it goes, the printer that was current, its settings and the job title: a print
+// on a printer kept for one use (the loan slips') leaves the printer object as the other prints
+// left it, so that their next print dialog does not open on the slip's copies and paper.
+class KeptPrinter {
+ public:
+  explicit KeptPrinter(Printer& printer)
+      : printer_(printer), index_(printer.PrinterIndex()), settings_(printer.Settings()), title_(printer.Title()) {}
+  ~KeptPrinter();
+  KeptPrinter(const KeptPrinter&) = delete;
+  KeptPrinter& operator=(const KeptPrinter&) = delete;
+
+ private:
+  Printer& printer_;
+  int index_;
+  DeviceSettings settings_;
+  std::string title_;
 };
 
 // What a job draws on: the painter, the device's resolution and printable page (device pixels, the
@@ -171,7 +219,8 @@ enum class PrintResult { Printed, Cancelled, Failed };
 // writes one file holding the pages of all its jobs, asked for at its first job; each job of a queue
 // is a job of its own. Copies: a device that makes copies gets the count; otherwise the job's pages
 // are drawn once per copy, collated. The windows stay painted while it prints, and what the user
-// clicks or types until it has finished is dropped.
+// clicks or types until it has finished is dropped; the busy cursor shows from the drawing of its
+// first job until it has finished or failed (not while the file question is asked).
 class PrintCommand {
  public:
   explicit PrintCommand(Printer& printer);
@@ -184,7 +233,9 @@ class PrintCommand {
   // job, and with it the command, is then aborted. False when the job did not print: the file
   // question was cancelled, the device could not start (Error()), or draw failed.
   bool Job(const std::function<bool(JobPages&)>& draw);
-  // Ends the command: the PDF file is written. The command's result.
+  // Ends the command: the PDF file takes the place of the one of that name only when it was
+  // written whole (a full disk or a file-size limit leaves the old file as it was and fails the
+  // command). The command's result.
   PrintResult Finish();
   PrintResult Result() const { return result_; }
   // The text of a failure the command itself found ("" when draw failed or nothing failed).
@@ -194,6 +245,8 @@ class PrintCommand {
   bool startPdf(const std::string& title);
   void abort();
   void dropInput();
+  // Puts the finished pages in place of the file asked for; false with error_ set.
+  bool commitPdf();
   // Where the pages of a PDF command are written until it has printed.
   QString partPath() const;
 
@@ -206,6 +259,7 @@ class PrintCommand {
   bool done_ = false;
   bool worked_ = false;  // a job ran since the input was last dropped
   PaintedSteps steps_;
+  std::optional<Hourglass> busy_;
   PrintResult result_ = PrintResult::Printed;
   std::string error_;
 };
@@ -217,8 +271,11 @@ PrintResult printJob(Printer& printer, const std::function<bool(JobPages&)>& dra
 // The program's print dialog: a QPrintDialog on the printer's QPrinter, built anew for each print,
 // without the page range, page set and reversed order the print loop does not honour; its "Print
 // to File (PDF)" entry is "PDF", and the file it names is the next command's (".pdf" added when
-// typed without it). Its file field proposes the working folder (given by folder) and the job's
-// title with ".pdf". The dialog is gone when exec returns.
+// typed without it, a name without a folder taken in the proposed folder). Its file field proposes
+// the working folder (given by folder) and the job's title with ".pdf". Confirming a file that
+// exists asks whether to replace it, about the name that will be written; "No" keeps the dialog
+// open. While the printer only chooses (ChoosingOnly) the file field is not shown. The dialog is
+// gone when exec returns.
 class QtPrintDialog : public PrintDialog {
  public:
   explicit QtPrintDialog(std::function<std::string()> folder);
@@ -233,7 +290,8 @@ class QtPrintDialog : public PrintDialog {
 };
 
 // The save dialog that asks for a "PDF" command's file: "PDF (*.pdf)", starting in the folder
-// with the suggested name. A name typed without ".pdf" gets it (withPdfSuffix).
+// with the suggested name. A name typed without ".pdf" gets it (withPdfSuffix), and the replace
+// question, when that file exists, names it; "No" keeps the dialog open.
 FileQuestion savePdfQuestion(std::function<std::string()> folder);
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include "forms/dialog_filter.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/written_file_dialog.h"
 #include "session/text_utils.h"
 
 namespace printer {
@@ -178,11 +179,14 @@ std::optional<TForm2::SaveChoice> TForm2::askSave(const std::vector<std::string>
   const my_report* report = logic_.Report();
   QStringList names;
   for (const std::string& f : filters) names << platform::toQt(f);
-  QFileDialog dialog(this);
+  std::vector<std::string> kinds;
+  for (const auto& exporter : report->exporters) kinds.push_back(exporter->Filter());
+  // The replace question names the file the exporter will write: a typed extension of no offered
+  // kind gets the chosen kind's suffix after it.
+  platform::WrittenFileDialog dialog(this, QString(), [names, kinds](const QString& chosen, const QString& filter) {
+    return platform::toQt(save_target(platform::fromQt(chosen), int(names.indexOf(filter)) + 1, kinds).file);
+  });
   dialog.setObjectName("SaveDialog1");
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDirectory(platform::localPath(workingFolder_ ? workingFolder_() : std::string()));
   dialog.setNameFilters(names);
   const auto suffixAt = [report](int i) {

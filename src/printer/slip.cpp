@@ -86,6 +86,9 @@ std::string SlipDataLine(const SlipFields& f, const TableReportValues& values) {
 
 platform::PrintResult print_slip(BrevotanDefaultPrinter& printer, SlipPrinter& slip, const SlipFields& fields,
                                  const TableReportSetup& setup) {
+  // The slip printer's settings are the slip's alone: what it selects here is undone afterwards,
+  // so the next report's print dialog opens on what the reports left.
+  platform::KeptPrinter kept(printer);
   bool chosen = !slip.name.empty() && select_saved_printer(printer, slip.name, slip.settingsFile);
   // The print dialog proposes the file of this job's title, not the last printout's.
   printer.SetTitle(kSlipTitle);

@@ -43,7 +43,8 @@ std::string SlipDataLine(const SlipFields& fields, const TableReportValues& valu
 // Prints one slip: the slip printer is selected with its settings file; when none is named or it
 // cannot be selected, the print dialog chooses one, which becomes the slip printer (its settings
 // written to the settings file). With a printer, the slip is printed on it; otherwise nothing
-// is. slip.name may change. The print command's result (Cancelled when no printer was chosen).
+// is. slip.name may change. The printer object is left with the printer and settings it had.
+// The print command's result (Cancelled when no printer was chosen).
 platform::PrintResult print_slip(BrevotanDefaultPrinter& printer, SlipPrinter& slip, const SlipFields& fields,
                                  const TableReportSetup& setup);
 

@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QPainter>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QSpinBox>
@@ -244,6 +247,182 @@ TEST_F(PrintingTest, AFileTypedWithoutItsSuffixInTheQtDialogGetsPdf) {
   EXPECT_EQ(pdfs(), QStringList{"druga.pdf"});
   EXPECT_FALSE(QFile::exists(QString::fromStdString(file("druga"))));
   EXPECT_EQ(pdfPageTexts(file("druga.pdf")), (std::vector<std::string>{"Raz", "Dwa"}));
+}
+
+// The print button of Qt's dialog, as the user presses it (accept() alone skips the confirmation).
+// A dialog that stays open after it (a question answered "No") is cancelled.
+void pressPrint(QPrintDialog& d) {
+  auto* buttons = d.findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  buttons->button(QDialogButtonBox::Ok)->click();
+}
+void pressPrintOrCancel(QPrintDialog& d) {
+  pressPrint(d);
+  if (d.isVisible()) d.reject();
+}
+
+// A name typed without ".pdf" where that file exists, in the print dialog's field and in the
+// "Zapisz wydruk" question: the replace question names the file that will be written; "Nie" keeps
+// the file as it was (the dialog stays open and is then cancelled), "Tak" replaces it.
+TEST_F(PrintingTest, ANameTypedWithoutPdfIsAskedAboutAsTheFileWritten) {
+  struct Way {
+    const char* what;
+    bool printDialog;  // else the "Zapisz wydruk" question of a command no dialog came before
+  };
+  for (const Way way : {Way{"print dialog", true}, Way{"Zapisz wydruk", false}}) {
+    for (const bool replace : {false, true}) {
+      SCOPED_TRACE(std::string(way.what) + (replace ? ": Tak" : ": Nie"));
+      auto printer = std::make_unique<Printer>(PrinterList{{pdfPrinter()}, 0});
+      printer->SetPrintDialog(std::make_unique<QtPrintDialog>([this] { return folder + "/"; }));
+      printer->SetFileQuestion(savePdfQuestion([this] { return folder + "/"; }));
+      printer->SetTitle("Zestawienie");
+      zuva_test::writeBytes(file("druga.pdf"), "stary wydruk");
+
+      QString fieldAfterNo;
+      zuva_test::DialogAnswer answer;
+      const zuva_test::DialogMatch aboutPdf{"", QString::fromStdString(file("druga.pdf"))};
+      const auto answerQuestion = [&](QMessageBox& box) {
+        box.button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+      };
+      if (way.printDialog) {
+        answer.then<QPrintDialog>([&](QPrintDialog& d) {
+          auto* field = d.findChild<QLineEdit*>("filename");
+          ASSERT_NE(field, nullptr);
+          field->setText(QString::fromStdString(file("druga")));
+          pressPrint(d);
+          if (!d.isVisible()) return;
+          fieldAfterNo = field->text();
+          d.reject();
+        });
+      } else {
+        answer.then<QFileDialog>([&](QFileDialog& d) {
+          auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+          ASSERT_NE(name, nullptr);
+          name->setText("druga");
+          static_cast<QDialog&>(d).accept();  // as the save button does
+          if (d.isVisible()) d.reject();
+        });
+      }
+      answer.then<QMessageBox>(answerQuestion, way.printDialog ? aboutPdf : zuva_test::DialogMatch{"", "druga.pdf"});
+      answer.failOthers<QMessageBox>();
+
+      PrintResult result = PrintResult::Cancelled;
+      if (!way.printDialog || printer->RunPrintDialog()) result = printJob(*printer, pages({"Nowa"}));
+      answer.expectAllAnswered();
+      if (replace) {
+        EXPECT_EQ(result, PrintResult::Printed);
+        EXPECT_EQ(pdfPageTexts(file("druga.pdf")), std::vector<std::string>{"Nowa"});
+      } else {
+        EXPECT_EQ(result, PrintResult::Cancelled);
+        EXPECT_EQ(zuva_test::readBytes(file("druga.pdf")), "stary wydruk");
+        if (way.printDialog) {
+          EXPECT_EQ(fieldAfterNo, QString::fromStdString(file("druga.pdf")));
+        }
+      }
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"druga.pdf"});
+    }
+  }
+}
+
+// A file of the typed name itself is not the one written: no question, and it stays; a name
+// without a folder goes into the folder the field proposed; an empty field is said, not printed.
+TEST_F(PrintingTest, OnlyTheFileWrittenIsAskedAbout) {
+  auto printer = std::make_unique<Printer>(PrinterList{{pdfPrinter()}, 0});
+  printer->SetPrintDialog(std::make_unique<QtPrintDialog>([this] { return folder + "/"; }));
+  printer->SetTitle("Zestawienie");
+  zuva_test::writeBytes(file("notatka"), "moja notatka");
+  for (const std::string& typed : {file("notatka"), std::string("bez-folderu")}) {
+    SCOPED_TRACE(typed);
+    zuva_test::DialogAnswer answer;
+    answer.then<QPrintDialog>([&](QPrintDialog& d) {
+      d.findChild<QLineEdit*>("filename")->setText(QString::fromStdString(typed));
+      pressPrintOrCancel(d);
+    });
+    answer.failOthers<QMessageBox>();
+    ASSERT_TRUE(printer->RunPrintDialog());
+    answer.expectAllAnswered();
+    EXPECT_EQ(printJob(*printer, pages({typed})), PrintResult::Printed);
+  }
+  EXPECT_EQ(zuva_test::readBytes(file("notatka")), "moja notatka");
+  EXPECT_EQ(pdfPageTexts(file("notatka.pdf")), std::vector<std::string>{file("notatka")});
+  EXPECT_EQ(pdfPageTexts(file("bez-folderu.pdf")), std::vector<std::string>{"bez-folderu"});
+
+  zuva_test::DialogAnswer answer;
+  answer.then<QPrintDialog>([&](QPrintDialog& d) {
+    d.findChild<QLineEdit*>("filename")->clear();
+    pressPrintOrCancel(d);
+  });
+  answer.press<QMessageBox>("OK", {"", QString::fromUtf8("Podaj nazwę pliku wydruku")});
+  EXPECT_FALSE(printer->RunPrintDialog());
+  answer.expectAllAnswered();
+}
+
+// While the printer only chooses, the dialog shows no file field and asks about no file, however
+// the proposed one is there already; "PDF" is chosen without a file for the next command.
+TEST_F(PrintingTest, ADialogThatOnlyChoosesShowsAndAsksAboutNoFile) {
+  auto printer = makePrinter();
+  printer->SetPrintDialog(std::make_unique<QtPrintDialog>([this] { return folder + "/"; }));
+  printer->SetPrinterIndex(printer->IndexOf("PDF"));
+  printer->SetTitle("Zestawienie");
+  zuva_test::writeBytes(file("Zestawienie.pdf"), "ostatni raport");
+  std::vector<QString> shown;
+  {
+    ChoosingOnly choosing(*printer);
+    zuva_test::DialogAnswer answer;
+    answer.then<QPrintDialog>([&](QPrintDialog& d) {
+      for (const char* name : {"lOutput", "filename", "fileBrowser"})
+        for (QWidget* w : d.findChildren<QWidget*>(name))
+          if (w->isVisible()) shown.push_back(w->objectName());
+      pressPrintOrCancel(d);
+    });
+    answer.failOthers<QMessageBox>();
+    ASSERT_TRUE(printer->RunPrintDialog());
+    answer.expectAllAnswered();
+  }
+  EXPECT_EQ(shown, std::vector<QString>{});
+  EXPECT_EQ(printer->Current()->name, "PDF");
+  EXPECT_EQ(printer->PdfFile(), "");
+  EXPECT_EQ(zuva_test::readBytes(file("Zestawienie.pdf")), "ostatni raport");
+  EXPECT_FALSE(printer->ChoosesOnly());
+}
+
+// The busy cursor shows while a command draws, from its first job to its end, and not while the
+// file question is asked; a failed job takes it away before its caller says why.
+TEST_F(PrintingTest, TheBusyCursorShowsWhileACommandDraws) {
+  const auto busy = [] { return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor; };
+  auto printer = makePrinter();
+  std::vector<bool> seen;
+  const auto watch = [&](JobPages& p) {
+    seen.push_back(busy());
+    p.Painter().drawText(100, 100, "x");
+    return p.NewPage() && (seen.push_back(busy()), true);
+  };
+  EXPECT_EQ(printJob(*printer, watch), PrintResult::Printed);  // the virtual "Biuro"
+  EXPECT_EQ(seen, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(busy());
+
+  printer->SetPrinterIndex(printer->IndexOf("PDF"));
+  bool busyAsked = true;
+  printer->SetFileQuestion([&](const std::string&) {
+    busyAsked = busy();
+    return file("kursor.pdf");
+  });
+  seen.clear();
+  {
+    PrintCommand command(*printer);
+    EXPECT_TRUE(command.Job(watch));
+    EXPECT_TRUE(busy());  // between the jobs of one command
+    EXPECT_TRUE(command.Job(watch));
+    EXPECT_EQ(command.Finish(), PrintResult::Printed);
+    EXPECT_FALSE(busy());
+  }
+  EXPECT_FALSE(busyAsked);
+  EXPECT_EQ(seen, (std::vector<bool>{true, true, true, true}));
+
+  printer->SetFileQuestion([&](const std::string&) { return file("zly.pdf"); });
+  PrintCommand failing(*printer);
+  EXPECT_FALSE(failing.Job([](JobPages&) { return false; }));
+  EXPECT_FALSE(busy());
 }
 
 // What the user sees with the dialog's options opened: copies and collation, and no page range,

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QProgressBar>
@@ -295,6 +296,34 @@ TEST_F(PreviewTest, TheSaveDialogTakesTheSuffixOfTheFilterChosen) {
     window->Button4->click();
   }
   EXPECT_EQ(saves.size(), 1u);
+}
+
+// A typed extension of no offered kind gets the chosen kind's suffix after it: the replace question
+// names that file, not the one typed (which is left alone); "Nie" saves nothing, "Tak" saves.
+TEST_F(PreviewTest, TheSaveDialogAsksAboutTheFileTheExporterWrites) {
+  std::vector<std::string> saves;
+  auto report = std::make_unique<FakeReport>(10);
+  report->exporters.clear();
+  report->exporters.push_back(std::make_unique<NotingExporter>("Tabela tekstowa (CSV)|*.csv", &saves));
+  ASSERT_TRUE(attach(std::move(report)));
+  zuva_test::writeBytes(folder + "/lista.txt", "notatka");
+  zuva_test::writeBytes(folder + "/lista.txt.csv", "stara tabela");
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "Tak" : "Nie");
+    zuva_test::DialogAnswer answer;
+    answer.then<QFileDialog>([](QFileDialog& dialog) {
+      dialog.findChild<QLineEdit*>("fileNameEdit")->setText("lista.txt");
+      static_cast<QDialog&>(dialog).accept();
+      if (dialog.isVisible()) dialog.reject();
+    });
+    answer.then<QMessageBox>([replace](QMessageBox& box) { box.button(replace ? QMessageBox::Yes : QMessageBox::No)->click(); },
+                             {"", "lista.txt.csv"});
+    answer.failOthers<QMessageBox>();
+    window->Button4->click();
+    answer.expectAllAnswered();
+  }
+  EXPECT_EQ(saves, std::vector<std::string>{"Tabela tekstowa (CSV)|*.csv " + folder + "/lista.txt.csv"});
+  EXPECT_EQ(zuva_test::readBytes(folder + "/lista.txt"), "notatka");
 }
 
 TEST_F(PreviewTest, DrukujPrintsTheWholeReportAndThePreviewStaysAtScreenScale) {

@@ -3,11 +3,17 @@
 #include "printer/report_text_window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "common/message_capture.h"
 #include "common/pdf_tools.h"
@@ -145,6 +151,57 @@ TEST_F(ReportTextWindowTest, CardsOpenInACardWindowOwnedByTheReportWindow) {
   EXPECT_EQ(PokazKarty(window, *printerObject, result, folder), int(QDialog::Rejected));
   EXPECT_EQ(parent, &window);
   EXPECT_TRUE(boxes.empty());
+}
+
+// A PDF print over an existing file in a child process whose files may not grow past 4 KB (the
+// signal of that limit ignored, so writes fail as on a full disk): the print fails and says so once,
+// the old file is left byte for byte and no part of the new one stays beside it.
+TEST_F(ReportTextWindowTest, APdfPrintThatCannotBeWrittenWholeKeepsTheOldFile) {
+  BrevotanDefaultPrinter pdf(platform::PrinterList{{platform::pdfPrinter()}, 0});
+  pdf.SetPrintDialog(std::make_unique<Confirm>(&dialogs));
+  pdf.SetFileQuestion([this](const std::string&) { return folder + "stary.pdf"; });
+  const std::string old = "%PDF-1.4 poprzedni wydruk, ktory ma zostac\n";
+  zuva_test::writeBytes(folder + "stary.pdf", old);
+  window.Clear({});
+  for (int i = 1; i <= 300; ++i) window.AddLine("Pozycja " + std::to_string(i) + " zestawienia wydawnictw");
+  window.SetPrinter(&pdf);
+
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(channel[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    window.Button1Click();
+    std::string said;
+    for (const std::string& box : boxes) said += box + "\n";
+    const bool sent = write(channel[1], said.data(), said.size()) == ssize_t(said.size());
+    _exit(sent ? 0 : 3);
+  }
+  close(channel[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) said.append(buffer, std::size_t(n));
+  close(channel[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  EXPECT_EQ(said, "Błąd druku: nie można zapisać pliku " + folder +
+                      "stary.pdf: zapis nie został dokończony, poprzedni plik pozostał bez zmian\n");
+  const std::string kept = zuva_test::readBytes(folder + "stary.pdf");
+  EXPECT_TRUE(kept == old) << kept.size() << " bytes";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"stary.pdf"});
+
+  // Without the limit the same print replaces it.
+  window.Button1Click();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_GT(zuva_test::pdfPageTexts(folder + "stary.pdf").size(), 1u);
 }
 
 }  // namespace

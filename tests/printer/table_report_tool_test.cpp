@@ -3,6 +3,7 @@
 #include "printer/table_report_tool.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <sstream>
@@ -219,6 +220,7 @@ TEST(TableReportTool, APdfIsReplacedOnlyByAWholeOne) {
   const ToolRun result = run(table);
   EXPECT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(zuva_test::pdfPageTexts(pdf).size(), 3u);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(pdf)).permissions() & QFile::ReadOther, QFile::ReadOther);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"narrow.kwt", "t.pdf"}));
 }
 

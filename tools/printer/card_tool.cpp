@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/save_file.h"
 #include "platform/graphics.h"
+#include "platform/printing.h"
 #include "printer/card_drawing.h"
 #include "printer/card_layout.h"
 #include "printer/card_pages.h"
@@ -491,21 +492,14 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   if (pdfPages) {
     if (!pdfPages->End()) notWritable(o.pdf, err);
     pdfPages.reset();
-    // The printer does not say when its file could not be written: a file cut short (disk full, a
-    // size limit) lacks the end mark every whole PDF ends with, and does not replace the old one.
-    QFile written(pdfTemp);
-    if (!written.open(QIODevice::ReadOnly) || written.size() < 6 || !written.seek(written.size() - 6) ||
-        !written.read(6).contains("%%EOF"))
-      notWritable(o.pdf, err);
-    written.close();
-    // One step replaces the old file: it is never removed before the new one is there.
-    if (std::rename(QFile::encodeName(pdfTemp).constData(),
-                    QFile::encodeName(QString::fromStdString(o.pdf)).constData()) != 0)
-      notWritable(o.pdf, err);
     // A temporary file is its owner's only; the printout is an ordinary file.
-    QFile::setPermissions(QString::fromStdString(o.pdf), QFile::ReadOwner | QFile::WriteOwner |
-                                                             QFile::ReadGroup | QFile::ReadOther);
-    outputs.Add(QString::fromStdString(o.pdf));
+    QFile::setPermissions(pdfTemp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // It takes the old file's place only when written whole (not on a full disk).
+    if (const std::string why = platform::commitWholePdf(pdfTemp, QFileInfo(QString::fromStdString(o.pdf)).absoluteFilePath());
+        !why.empty()) {
+      err << "Nie można zapisać pliku " << o.pdf << ": " << platform::cp1250ToUtf8(why) << "\n";
+      throw Failure{1};
+    }
   }
   outputs.Keep();
   out << listing.str();

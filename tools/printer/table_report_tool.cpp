@@ -1,18 +1,20 @@
 #include "printer/table_report_tool.h"
 
+#include <QDir>
 #include <QFile>
-#include <QPdfWriter>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QTemporaryFile>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "platform/codepage.h"
-#include "platform/save_file.h"
 #include "platform/graphics.h"
+#include "platform/printing.h"
 #include "printer/brevotan_printers.h"
 #include "printer/recording_device.h"
 #include "printer/report_canvas.h"
@@ -135,7 +137,7 @@ constexpr int kScreenPpi = 96;
 // The pages of a PDF file.
 class PdfPages : public ReportPages {
  public:
-  explicit PdfPages(QPdfWriter& printer) : printer_(printer) {}
+  explicit PdfPages(QPrinter& printer) : printer_(printer) {}
   bool Begin() { return painter_.begin(&printer_); }
   void End() { painter_.end(); }
   QPainter& Painter() override { return painter_; }
@@ -149,7 +151,7 @@ class PdfPages : public ReportPages {
   int pages = 1;
 
  private:
-  QPdfWriter& printer_;
+  QPrinter& printer_;
   QPainter painter_;
 };
 
@@ -354,33 +356,47 @@ int RunTableReportTool(const std::vector<std::string>& args, std::ostream& out, 
   }
 
   if (!pdf.empty()) {
-    // The printout is written beside the file and takes its place only when it was printed and
-    // written whole; an old file of that name stays as it was otherwise.
-    bool printed = false;
-    bool begun = false;
-    int pageCount = 0;
-    const platform::FileWrite written =
-        platform::replaceWhole(QString::fromStdString(pdf), [&](QIODevice& file) {
-          QPdfWriter printer(&file);
-          printer.setResolution(dpi);
-          printer.setPageLayout(QPageLayout(QPageSize(QSizeF(pageW, pageH), QPageSize::Millimeter),
-                                            QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-          printer.setTitle(platform::toQt(report->title));
-          PdfPages pages(printer);
-          begun = pages.Begin();
-          if (!begun) return false;
-          printed = print_report(*report, pages, measurer);
-          pages.End();
-          pageCount = pages.pages;
-          return printed;
-        });
-    if (!written) {
-      // A print that failed has said why already.
-      if (!begun || printed)
-        err << "Nie można zapisać pliku " << pdf << ": " << platform::cp1250ToUtf8(written.reason) << "\n";
+    // Written beside the file under another name, which takes the file's place only when it was
+    // written whole: a failed print or a full disk leaves the file that was there.
+    const QFileInfo target(QString::fromStdString(pdf));
+    QString part;
+    {
+      QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".ztabela-XXXXXX.pdf")));
+      if (target.isDir() || !temp.open()) {
+        err << "Nie można zapisać pliku " << pdf << "\n";
+        return 1;
+      }
+      part = temp.fileName();
+      temp.setAutoRemove(false);
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(part);
+    printer.setResolution(dpi);
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(QPageSize(QSizeF(pageW, pageH), QPageSize::Millimeter),
+                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    printer.setDocName(platform::toQt(report->title));
+    PdfPages pages(printer);
+    if (!pages.Begin()) {
+      QFile::remove(part);
+      err << "Nie można zapisać pliku " << pdf << "\n";
       return 1;
     }
-    out << "end pages=" << pageCount << "\n";
+    const bool printed = print_report(*report, pages, measurer);
+    pages.End();
+    if (!printed) {
+      QFile::remove(part);
+      return 1;
+    }
+    // A temporary file is its owner's only; the printout is an ordinary file.
+    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (const std::string why = platform::commitWholePdf(part, target.absoluteFilePath()); !why.empty()) {
+      QFile::remove(part);
+      err << "Nie można zapisać pliku " << pdf << ": " << platform::cp1250ToUtf8(why) << "\n";
+      return 1;
+    }
+    out << "end pages=" << pages.pages << "\n";
     return 0;
   }
 

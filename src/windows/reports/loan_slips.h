@@ -16,7 +16,8 @@ void print_rewers(RunState& run, const std::string& id, const std::string& karta
                   const std::string& stamp);
 
 // "Drukarka rewersów": the loan-slip printer is selected with its settings file, then chosen in the
-// print dialog; the choice becomes the slip printer (written at exit) and its settings the file's.
+// print dialog, which names no file (nothing is printed); the choice becomes the slip printer
+// (written at exit) and its settings the file's. Reports go on printing with what they had.
 void choose_slip_printer(RunState& run);
 
 }  // namespace windows
