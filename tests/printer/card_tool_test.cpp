@@ -319,7 +319,8 @@ TEST_F(CardTool, APdfIsReplacedOnlyByAWholeOne) {
     return std::to_string(r.code) + " " + r.err;
   });
   ASSERT_TRUE(child.has_value());
-  EXPECT_EQ(*child, "1 Nie można zapisać pliku " + pdf + "\n");
+  EXPECT_EQ(*child, "1 Nie można zapisać pliku " + pdf +
+                        ": zapis nie został dokończony, poprzedni plik pozostał bez zmian\n");
   EXPECT_EQ(zuva_test::readBytes(pdf), old);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"k.pdf", "karta.txt"}));
   const ToolRun r = run({"--pdf", pdf, card});
