@@ -10,14 +10,26 @@
 // an action on a broken connection says the connection's text once and opens nothing, never
 // ending in silence. A request refused on a sound connection shows its refusal itself:
 //   if (!once.broken()) session::ShowError(refusal);
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/user_actions.h"
 #include "session/message_boxes.h"
 #include "session/tcp_client.h"
+#include "session/worker_state.h"
 
 namespace windows {
+
+// The error routine of a catalogue connection of the windows: the text is shown by show on the
+// window thread, once in each of the user's actions (user_actions.h), however many of the action's
+// requests meet the broken connection; outside any action each time.
+inline session::ErrorCallback ConnectionErrorRoutine(std::function<void(const std::string&)> show) {
+  return session::OnWindowThread([show = std::move(show)](const std::string& text) {
+    if (platform::firstInUserAction(text)) show(text);
+  });
+}
 
 // While it lives, the connection's error routine is replaced by another; the original comes back
 // at the end. A connection without a routine is left without one.

@@ -1,4 +1,5 @@
 #include "windows/queries/filter_window.h"
+#include "windows/common/errors_once.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -49,7 +50,10 @@ bool TOknoFiltrow::choose(int x, int y, session::zuva_files& files) {
   session::TZuvaClient& client = files.Client();
   std::string error;
   std::string state;
+  // A broken connection is said once, by its text, and the filters are not shown.
+  ErrorsOnce once(client);
   client.GetFilters(error, state);
+  if (once.broken()) return false;
   if (!error.empty()) {
     session::ShowError(error);
     return false;
@@ -87,6 +91,7 @@ bool TOknoFiltrow::choose(int x, int y, session::zuva_files& files) {
   if (!set) return false;
 
   error = client.SetFilters(FilterState(boxes));
+  if (once.broken()) return false;
   if (!error.empty()) {
     session::ShowError(error);
     return false;

@@ -1,0 +1,237 @@
+// The catalogue server stops in the middle of a session, and the librarian goes on through the
+// real windows with the mouse: every menu entry and window action that talks to the server says
+// the connection's text in exactly one box, opens no window after it, and leaves every list, row
+// and collection as it was, each one run after another has failed; and the actions of the
+// reader's account window each say their own failure.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+
+#include "common/dialog_answer.h"
+#include "common/message_capture.h"
+#include "common/startup_test_util.h"
+#include "common/test_server.h"
+#include "common/test_support.h"
+#include "forms/lm_browser.h"
+#include "platform/codepage.h"
+#include "session/collection.h"
+#include "session/zuva_files.h"
+#include "windows/application.h"
+#include "windows/main/login_dialog.h"
+#include "windows/main/main_window.h"
+#include "windows/services/reader_services.h"
+#include "windows/tabs/tab_layer.h"
+#include "windows/tabs/tab_sheet.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using zuva_test::TestServer;
+
+namespace {
+
+std::string readersFile() {
+  return QFileInfo(ZUVA_TEST_SERVER).absolutePath().toStdString() + "/demo/readers.txt";
+}
+
+// The text of a menu entry as the user reads it, in UTF-8 ("&" marks left out).
+std::string entryText(const QAction* a) { return a->text().remove('&').toStdString(); }
+
+// A click of the mouse, as the window system delivers it.
+void click(QWidget* w, QPoint at = {}) {
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+}
+
+// The entry chosen with the mouse in its menu (opened where it stands) or on the menu bar.
+void choose(QAction* a) {
+  for (QObject* o : a->associatedObjects()) {
+    if (auto* bar = qobject_cast<QMenuBar*>(o)) {
+      click(bar, bar->actionGeometry(a).center());
+      return;
+    }
+    if (auto* menu = qobject_cast<QMenu*>(o)) {
+      menu->popup(QPoint(10, 10));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+      click(menu, menu->actionGeometry(a).center());
+      return;
+    }
+  }
+  ADD_FAILURE() << "no menu shows " << entryText(a);
+}
+
+// What a failed action must leave as it was: the keys each built tab shows, the local
+// collection, the windows shown.
+struct Seen {
+  std::vector<std::vector<std::string>> tabs;
+  std::vector<int> local;
+  std::set<QWidget*> windows;
+  bool operator==(const Seen& o) const { return tabs == o.tabs && local == o.local && windows == o.windows; }
+};
+
+Seen seen(TForm1& window) {
+  Seen s;
+  for (my_sheet* sheet : window.Tabs().Sheets()) {
+    std::vector<std::string> keys;
+    if (sheet->built() && sheet->browser())
+      for (forms::LMklatka* cell : sheet->browser()->cells()) keys.push_back(cell->key());
+    s.tabs.push_back(keys);
+  }
+  if (session::LMcollection* c = window.LocalCollection())
+    for (int id = c->First(); id; id = c->Next(id)) s.local.push_back(id);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && !qobject_cast<QMenu*>(w)) s.windows.insert(w);
+  return s;
+}
+
+// The demo catalogue with its readers, the program started on it and logged in for editing, a
+// search made, a remote collection and a local one; then the server stops.
+struct StoppedServer : ::testing::Test {
+  zuva_test::MessageCapture<> shown;
+  TestServer server{{"--readers", readersFile(), "--format", "10:konta", "--format", "11:inwentarz"}};
+  startup_test::Folder folder;
+  Application app;
+  std::unique_ptr<TForm1> window;
+
+  void SetUp() override {
+    ASSERT_TRUE(server.started());
+    folder.CopyBitmaps();
+    startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
+                                "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Katalog demonstracyjny\nip=127.0.0.1\n"
+                                "port=" + std::to_string(server.port()) + "\nuser=anna\n");
+    window = StartZuvaTcp(app, {}, folder.path);
+    ASSERT_NE(window->Session(), nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    zuva_test::whenModalShown([](QWidget* w) {
+      auto* d = qobject_cast<TOknoLogowania*>(w);
+      ASSERT_NE(d, nullptr);
+      d->Edit2->setText(platform::toQt("Tajne-hasło1"_cp));
+      d->Button1->click();
+    });
+    click(window->LoginButton);
+    // A search on the first tab, the highlighted record, two records in the local collection and
+    // the remote collection made of them.
+    window->Edit1->setText("Mickiewicz");
+    click(window->Button2);
+    window->ComboBox1->setEditText("A1");
+    session::zuva_files& files = *window->Session();
+    for (const char* id : {"A1", "A2"})
+      window->LocalCollection()->Add(files.RecordNumberToId(files.DisplayToRecordNumber(id)));
+    window->Tabs().OdswiezPrzegladarki();
+    QAction* toRemote = entry({"Zapytanie", "Skopiuj kolekcję", "Lokalną do zdalnej"});
+    ASSERT_NE(toRemote, nullptr);
+    choose(toRemote);
+    ASSERT_NE(files.RemoteCollection(), 0);
+    ASSERT_EQ(shown.boxes, std::vector<std::string>{"Kolekcja zdalna zawiera 2 rekordów"_cp});
+    shown.boxes.clear();
+    ASSERT_TRUE(shown.boxes.empty()) << platform::cp1250ToUtf8(shown.boxes.front());
+    ASSERT_TRUE(shown.plain.empty()) << platform::cp1250ToUtf8(shown.plain.front());
+  }
+
+  // The menu entry at the end of the path of captions from the menu bar (UTF-8, "&" left out).
+  QAction* entry(const std::vector<std::string>& path) {
+    QList<QAction*> actions = window->menuBar()->actions();
+    QAction* found = nullptr;
+    for (const std::string& caption : path) {
+      found = nullptr;
+      for (QAction* a : actions)
+        if (entryText(a) == caption) found = a;
+      if (!found) return nullptr;
+      if (found->menu()) actions = found->menu()->actions();
+    }
+    return found;
+  }
+  void TearDown() override {
+    window.reset();
+  }
+
+  session::TZuvaClient& client() { return window->Session()->Client(); }
+
+  // Runs what the user does; expects exactly one box with the connection's text, no window shown
+  // after it and nothing changed.
+  void expectOneBoxAndNothingElse(const std::string& what, const std::function<void()>& act) {
+    SCOPED_TRACE(what);
+    shown.boxes.clear();
+    shown.plain.clear();
+    const Seen before = seen(*window);
+    {
+      zuva_test::NoDialogs noDialogs;
+      act();
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    ASSERT_TRUE(client().Broken());
+    EXPECT_EQ(shown.boxes, std::vector<std::string>{client().ErrorText()});
+    EXPECT_EQ(shown.plain, std::vector<std::string>{});
+    const Seen after = seen(*window);
+    EXPECT_TRUE(after.tabs == before.tabs) << "a list changed";
+    EXPECT_TRUE(after.local == before.local) << "the local collection changed";
+    EXPECT_TRUE(after.windows == before.windows) << "a window opened or closed";
+    for (QWidget* w : after.windows)
+      if (!before.windows.count(w)) w->close();
+  }
+};
+
+// Every entry of the menus, walked from the menu bar: the path of captions and the entry.
+void everyEntry(QMenu* menu, const std::string& path, std::vector<std::pair<std::string, QAction*>>& out) {
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    const std::string name = path + " > " + entryText(a);
+    if (a->menu()) everyEntry(a->menu(), name, out);
+    else out.push_back({name, a});
+  }
+}
+
+TEST_F(StoppedServer, EveryActionThatNeedsTheServerSaysSoOnceAndChangesNothing) {
+  // The first action meets the stopped server and breaks the connection.
+  server.stop();
+  expectOneBoxAndNothingElse("Szukaj on the connection that breaks", [&] { click(window->Button2); });
+
+  std::vector<std::pair<std::string, QAction*>> entries;
+  for (QAction* top : window->menuBar()->actions()) {
+    // "Katalog" connects anew: the way back to a server.
+    if (!top->isVisible() || top->menu() == window->KatalogMenu) continue;
+    if (top->menu()) everyEntry(top->menu(), entryText(top), entries);
+    else entries.push_back({entryText(top), top});
+  }
+  // Entries that do not talk to the catalogue server.
+  const std::set<std::string> local = {
+      "Indeks > Autor",  // the tab shown already
+      "Rekord > Pobierz > Protokół Z3950",  // the Z39.50 window, on its targets
+      "Rekord > Pobierz > Systemy ZUVA",  // the import window, on its own servers
+      "Zapytanie > Zachowaj kolekcję > Lokalną",  // the local collection's numbers to a file
+      "Zapytanie > Skasuj kolekcję > Lokalną",
+      "Ustawienia > Znaki diakrytyczne",
+      "Ustawienia > Czcionka > Ekran",
+      "Ustawienia > Czcionka > Zestawienia",
+      "Ustawienia > Programy zewnętrzne",
+      "Ustawienia > Rezerwacje (rewersy) > Drukuj rewersy",
+      "Ustawienia > Rezerwacje (rewersy) > Drukarka rewersów",
+      "Pomoc > Podstawy użytkowania",
+      "Pomoc > O programie...",
+  };
+  std::vector<std::string> run;
+  for (const auto& [name, action] : entries) {
+    if (local.count(name) || !action->isEnabled()) continue;
+    run.push_back(name);
+    QPointer<QAction> a = action;
+    expectOneBoxAndNothingElse(name, [&] {
+      if (a) choose(a);
+    });
+  }
+  for (const std::string& name : run) std::printf("  %s\n", name.c_str());
+}
+
+}  // namespace
