@@ -433,7 +433,7 @@ void LMBrowser::HandOver(const std::string& key, const std::string& command) {
 }
 
 void LMBrowser::ToHome() {
-  if (!source()) return;
+  if (!source() || !source_->readable()) return;
   OperationScope op(this);
   removeAllCells();
   std::string key = source_->first();
@@ -444,7 +444,7 @@ void LMBrowser::ToHome() {
 }
 
 void LMBrowser::ToEnd() {
-  if (!source()) return;
+  if (!source() || !source_->readable()) return;
   OperationScope op(this);
   removeAllCells();
   const int H = panelHeight();
@@ -465,7 +465,7 @@ void LMBrowser::ToEnd() {
 }
 
 void LMBrowser::LineDown() {
-  if (!source()) return;
+  if (!source() || !source_->readable()) return;
   OperationScope op(this);
   if (cells_.empty()) return;
   const int H = panelHeight();
@@ -482,7 +482,7 @@ void LMBrowser::LineDown() {
 }
 
 void LMBrowser::LineUp() {
-  if (!source()) return;
+  if (!source() || !source_->readable()) return;
   OperationScope op(this);
   if (cells_.empty()) return;
   LMklatka* first = cells_.front();
@@ -497,7 +497,7 @@ void LMBrowser::LineUp() {
 }
 
 void LMBrowser::PageDown() {
-  if (!source()) return;
+  if (!source() || !source_->readable()) return;
   OperationScope op(this);
   if (cells_.empty() || cells_.back()->key().empty()) return;
   LMklatka* keep = cells_.back();
@@ -511,7 +511,7 @@ void LMBrowser::PageDown() {
 }
 
 void LMBrowser::PageUp() {
-  if (!source()) return;
+  if (!source() || !source_->readable()) return;
   OperationScope op(this);
   if (cells_.empty() || cells_.front()->key().empty()) return;
   int n = 0;
@@ -530,7 +530,7 @@ void LMBrowser::PageUp() {
 }
 
 void LMBrowser::ShowAt(const std::string& key) {
-  if (!source()) return;
+  if (!source() || !source_->readable()) return;
   OperationScope op(this);
   removeAllCells();
   const int H = panelHeight();
@@ -558,7 +558,7 @@ void LMBrowser::ShowAt(const std::string& key) {
 }
 
 void LMBrowser::Redraw() {
-  if (!source()) return;
+  if (!source() || !source_->readable()) return;
   OperationScope op(this);
   for (LMklatka*& cell : cells_) {
     const std::string key = cell->key();
@@ -569,7 +569,7 @@ void LMBrowser::Redraw() {
 }
 
 void LMBrowser::SetCellHeight(int given) {
-  if (!source()) return;
+  if (!source() || !source_->readable()) return;
   OperationScope op(this);
   if (given <= 25) return;  // in given pixels, so the floor scales with the font too
   design_ = given;

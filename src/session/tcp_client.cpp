@@ -61,6 +61,12 @@ void TZuvaClient::reportError(const std::string& text) {
   onError_(text);
 }
 
+bool TZuvaClient::SayIfBroken() {
+  if (!Broken()) return false;
+  reportError(ErrorText());
+  return true;
+}
+
 void TZuvaClient::WireReleased() {
   std::vector<std::string> texts;
   {

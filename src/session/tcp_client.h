@@ -46,6 +46,9 @@ class TZuvaClient : public LMSocket {
   ~TZuvaClient() override;
 
   void SetErrorCallback(ErrorCallback onError) { onError_ = std::move(onError); }
+  // True when the connection is broken, its text handed to the error routine (if any) once more:
+  // for a caller that goes no further on a broken connection and must not end silently.
+  bool SayIfBroken();
   // The owner's error callback, for modules that report through it too (empty when none).
   const ErrorCallback& GetErrorCallback() const { return onError_; }
 

@@ -164,6 +164,7 @@ struct StoppedServer : ::testing::Test {
   // after it and nothing changed.
   void expectOneBoxAndNothingElse(const std::string& what, const std::function<void()>& act) {
     SCOPED_TRACE(what);
+    std::fprintf(stderr, "ROW %s\n", what.c_str());
     shown.boxes.clear();
     shown.plain.clear();
     const Seen before = seen(*window);
@@ -232,6 +233,72 @@ TEST_F(StoppedServer, EveryActionThatNeedsTheServerSaysSoOnceAndChangesNothing) 
     });
   }
   for (const std::string& name : run) std::printf("  %s\n", name.c_str());
+}
+
+// The main window's own controls, the rows' links and the list's buttons, on the broken
+// connection: each gives the one box and changes nothing.
+TEST_F(StoppedServer, EveryButtonKeyAndLinkThatNeedsTheServerSaysSoOnceAndChangesNothing) {
+  // The full format, whose rows hold the links.
+  QAction* full = entry({"Format", "Pełny"});
+  ASSERT_NE(full, nullptr);
+  choose(full);
+  my_sheet* first = window->Tabs().Sheets().front();
+  ASSERT_TRUE(first->built());
+  const QList<forms::LMlink*> links = first->panel()->findChildren<forms::LMlink*>();
+  std::set<std::string> linkActions;
+  // Every kind of link but "@", which starts a program of the computer.
+  for (forms::LMlink* l : links)
+    if (l->action.rfind("@", 0) != 0) linkActions.insert(l->action);
+  ASSERT_FALSE(linkActions.empty());
+
+  server.stop();
+  expectOneBoxAndNothingElse("Szukaj on the connection that breaks", [&] { click(window->Button2); });
+  // The search again by its key, and the other buttons of the window.
+  expectOneBoxAndNothingElse("Enter in the search field", [&] { QTest::keyClick(window->Edit1, Qt::Key_Return); });
+  expectOneBoxAndNothingElse("Enter in the identifier box",
+                             [&] { QTest::keyClick(window->ComboBox1->lineEdit(), Qt::Key_Return); });
+  struct Row {
+    const char* what;
+    QAbstractButton* button;
+  };
+  const std::vector<Row> rows = {
+      {"Idź do", window->Button1},       {"Szukaj", window->Button2},
+      {"Otwórz", window->OtworzButton},
+      {"Usuń", window->UsunButton},       {"Powiąż", window->PowiazButton},
+      {"Załączniki", window->BlobButton}, {"Zaloguj", window->LoginButton},
+      {"Wyloguj", window->LogoutButton},  {"Większe wiersze", window->Button3},
+      {"Mniejsze wiersze", window->Button4},
+  };
+  for (const Row& r : rows) {
+    ASSERT_TRUE(r.button->isEnabled()) << r.what;
+    expectOneBoxAndNothingElse(r.what, [&] { click(r.button); });
+  }
+  for (const char* name : {"LMtoselect", "LMhome", "LMpgup", "LMgora", "LMdol", "LMpgdn", "LMend"}) {
+    auto* b = first->panel()->findChild<forms::LMbutton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    expectOneBoxAndNothingElse(std::string("the list's ") + name, [&] {
+      QTest::mousePress(b, Qt::LeftButton);
+      QTest::mouseRelease(b, Qt::LeftButton);
+    });
+  }
+  // "?" beside "Szukaj" on a tab with its authority file (the tab is not built on the broken
+  // connection: the change of tab says so).
+  QTabBar* tabBar = window->PageControl1->tabBar();
+  int subjects = -1;
+  for (int i = 0; i < tabBar->count(); ++i)
+    if (tabBar->tabText(i) == QString::fromUtf8("Hasło przedmiotowe")) subjects = i;
+  ASSERT_GE(subjects, 0);
+  expectOneBoxAndNothingElse("the tab Hasło przedmiotowe", [&] { click(tabBar, tabBar->tabRect(subjects).center()); });
+  ASSERT_EQ(window->PageControl1->currentIndex(), subjects);
+  expectOneBoxAndNothingElse("? beside Szukaj", [&] { click(window->SpeedButton1); });
+  expectOneBoxAndNothingElse("the tab Autor", [&] { click(tabBar, tabBar->tabRect(0).center()); });
+  for (const std::string& action : linkActions) {
+    forms::LMlink* link = nullptr;
+    for (forms::LMlink* l : first->panel()->findChildren<forms::LMlink*>())
+      if (l->action == action) link = l;
+    ASSERT_NE(link, nullptr) << action;
+    expectOneBoxAndNothingElse("the row link " + platform::cp1250ToUtf8(action), [&] { click(link, {2, 2}); });
+  }
 }
 
 }  // namespace

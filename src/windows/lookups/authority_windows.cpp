@@ -116,7 +116,7 @@ std::int32_t khw_format(const session::zuva_files& files) { return files.FormatI
 namespace khw_tcp {
 
 KHWserwer::KHWserwer(session::zuva_files& files, std::string authorityPrefix, Owner owner)
-    : prefix_(std::move(authorityPrefix)), owner_(std::move(owner)) {
+    : files_(files), prefix_(std::move(authorityPrefix)), owner_(std::move(owner)) {
   const bool classic = files.Kind() == session::DatabaseKind::Zuva1;
   cursor_ = classic ? makeCursor(files, "KHW", 9, 2, prefix_ + " ") : makeCursor(files, "KHW", 22, 2, prefix_);
   keyItem_ = classic ? 3 : 4;
@@ -156,6 +156,8 @@ bool KHWserwer::KeyItem(const std::string& key, std::string& heading) {
   heading = cursor_->Current()->item(keyItem_);
   return true;
 }
+
+bool KHWserwer::readable() { return !files_.Client().SayIfBroken(); }
 
 }  // namespace khw_tcp
 
@@ -205,6 +207,8 @@ const session::TZuvaRecord* KHWserwer::Entry(const std::string& key) {
   if (key.empty() || !cursor_->Find(key)) return nullptr;
   return cursor_->Current();
 }
+
+bool KHWserwer::readable() { return !files_.Client().SayIfBroken(); }
 
 }  // namespace khw_tcp_new
 

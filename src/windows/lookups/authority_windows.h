@@ -75,6 +75,7 @@ class KHWserwer : public forms::LMserwer {
   std::string prior(const std::string& key) override;
   std::optional<std::vector<std::string>> rows(const std::string& key) override;
   void action(const std::string& key, const std::string& command) override;
+  bool readable() override;
 
   const std::string& AuthorityPrefix() const { return prefix_; }
   session::zuva_order& Cursor() { return *cursor_; }
@@ -87,6 +88,7 @@ class KHWserwer : public forms::LMserwer {
 
  private:
   std::string keyOf(const session::TZuvaRecord* entry) const;
+  session::zuva_files& files_;
   std::string prefix_;
   std::unique_ptr<session::zuva_order> cursor_;
   int keyItem_;
@@ -111,6 +113,7 @@ class KHWserwer : public forms::LMserwer {
   std::string prior(const std::string& key) override;
   std::optional<std::vector<std::string>> rows(const std::string& key) override;
   void action(const std::string& key, const std::string& command) override;
+  bool readable() override;
 
   // Replaces the cursor by one over another index, in the same format.
   void SetIndex(const session::zuva_KHW_index& index);

@@ -814,6 +814,9 @@ void Zakladki::ZmienFormat(std::int32_t formatId) {
 }
 
 void Zakladki::SkalujWiersze(double factor) {
+  // The lists read their rows again at the new height: on a broken connection its text once and
+  // the rows stay as they are.
+  if (session_ && ErrorsOnce(session_->Client()).broken()) return;
   const long h = platform::roundHalfEven(Settings().rowHeight * factor);
   Settings().rowHeight = static_cast<int>(std::clamp<long>(h, 1, 32767));
   for (my_sheet* s : sheets_)
