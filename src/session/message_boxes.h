@@ -21,6 +21,8 @@ constexpr int ID_NO = 7;
 
 enum class MessageKind { Error, Info, Note, YesNo, YesNoDefault, YesNoCancel };
 
+// The error box. A text said already in the user's action under way (user_actions.h) is not
+// shown again: a connection that broke is reported once, however many requests meet it.
 void ShowError(const std::string& text);
 void ShowInfo(const std::string& text);
 void ShowNote(const std::string& text);

@@ -35,6 +35,7 @@
 #include "windows/main/main_window.h"
 #include "windows/services/reader_services.h"
 #include "windows/tabs/tab_layer.h"
+#include "session/message_boxes.h"
 #include "windows/tabs/tab_sheet.h"
 
 using namespace windows;
@@ -299,6 +300,175 @@ TEST_F(StoppedServer, EveryButtonKeyAndLinkThatNeedsTheServerSaysSoOnceAndChange
     ASSERT_NE(link, nullptr) << action;
     expectOneBoxAndNothingElse("the row link " + platform::cp1250ToUtf8(action), [&] { click(link, {2, 2}); });
   }
+}
+
+// An action whose request meets the stopped server and so breaks the connection: the same one
+// box, no window after it, nothing changed.
+struct Breaking {
+  const char* what;
+  std::function<void(StoppedServer&)> prepare;  // on the running server
+  std::function<void(StoppedServer&)> act;
+};
+void PrintTo(const Breaking& b, std::ostream* os) { *os << b.what; }
+
+std::function<void(StoppedServer&)> chooseEntry(std::vector<std::string> path) {
+  return [path](StoppedServer& fx) {
+    QAction* a = fx.entry(path);
+    ASSERT_NE(a, nullptr);
+    choose(a);
+  };
+}
+
+// The tab of that caption chosen with the mouse.
+void chooseTab(StoppedServer& fx, const QString& caption) {
+  QTabBar* bar = fx.window->PageControl1->tabBar();
+  for (int i = 0; i < bar->count(); ++i)
+    if (bar->tabText(i) == caption) return click(bar, bar->tabRect(i).center());
+  ADD_FAILURE() << "no tab " << caption.toStdString();
+}
+
+class ActionThatBreaksTheConnection : public StoppedServer, public ::testing::WithParamInterface<Breaking> {
+};
+
+const Breaking kBreaking[] = {
+    {"Przelicz egzemplarze > rekordy kolekcji zdalnej", {},
+     chooseEntry({"Operacja", "Przelicz egzemplarze", "rekordy kolekcji zdalnej"})},
+    {"? beside Szukaj", [](StoppedServer& fx) { chooseTab(fx, QString::fromUtf8("Hasło przedmiotowe")); },
+     [](StoppedServer& fx) { click(fx.window->SpeedButton1); }},
+    {"Zapytanie > Podstawowe", {}, chooseEntry({"Zapytanie", "Podstawowe"})},
+    {"Zapytanie > Ustaw filtr", {}, chooseEntry({"Zapytanie", "Ustaw filtr"})},
+    {"Format > Pełny", {}, chooseEntry({"Format", "Pełny"})},
+    {"Indeks > Tytuł", {}, chooseEntry({"Indeks", "Tytuł"})},
+    {"Skopiuj kolekcję > Zdalną do lokalnej", {}, chooseEntry({"Zapytanie", "Skopiuj kolekcję", "Zdalną do lokalnej"})},
+    {"Skopiuj kolekcję > Lokalną do zdalnej", {}, chooseEntry({"Zapytanie", "Skopiuj kolekcję", "Lokalną do zdalnej"})},
+    {"Idź do", {}, [](StoppedServer& fx) { click(fx.window->Button1); }},
+    {"the list's last page", {},
+     [](StoppedServer& fx) {
+       auto* b = fx.window->Tabs().Sheets().front()->panel()->findChild<forms::LMbutton*>("LMend");
+       ASSERT_NE(b, nullptr);
+       QTest::mousePress(b, Qt::LeftButton);
+       QTest::mouseRelease(b, Qt::LeftButton);
+     }},
+    {"a reservation link", chooseEntry({"Format", "Pełny"}),
+     [](StoppedServer& fx) {
+       forms::LMlink* link = nullptr;
+       for (forms::LMlink* l : fx.window->Tabs().Sheets().front()->panel()->findChildren<forms::LMlink*>())
+         if (l->action.rfind("&op=R", 0) == 0) link = l;
+       ASSERT_NE(link, nullptr);
+       click(link, {2, 2});
+     }},
+};
+
+TEST_P(ActionThatBreaksTheConnection, SaysSoOnceAndChangesNothing) {
+  const Breaking& b = GetParam();
+  if (b.prepare) b.prepare(*this);
+  ASSERT_FALSE(HasFatalFailure());
+  shown.boxes.clear();
+  server.stop();
+  expectOneBoxAndNothingElse(b.what, [&] { b.act(*this); });
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, ActionThatBreaksTheConnection, ::testing::ValuesIn(kBreaking));
+
+// The first link of a list whose action begins with the text.
+forms::LMlink* linkOf(QWidget* panel, const std::string& actionStart) {
+  for (forms::LMlink* link : panel->findChildren<forms::LMlink*>())
+    if (link->action.rfind(actionStart, 0) == 0) return link;
+  return nullptr;
+}
+
+// The keys of the entries a list browser shows.
+std::vector<std::string> keysOf(forms::LMBrowser* b) {
+  std::vector<std::string> keys;
+  if (b)
+    for (forms::LMklatka* cell : b->cells())
+      if (!cell->key().empty()) keys.push_back(cell->key());
+  return keys;
+}
+
+// "Konto" for Kowalska: the account window, with fn run in it from its own loop.
+void inKowalskasAccount(StoppedServer& fx, const std::function<void(TOknoKont&)>& fn) {
+  TOknoKont& account = fx.app.Readers().account();
+  zuva_test::DialogAnswer answers;
+  answers
+      .then<TOknoZamawiania>([](TOknoZamawiania& d) {
+        d.Nazwisko->setText(platform::toQt("Kowalska, Anna"));
+        d.Haslo->setText("anna01");
+        click(d.Button1);
+      })
+      .then<TOknoKont>([&](TOknoKont& w) {
+        EXPECT_EQ(&w, &account);
+        fn(w);
+        w.reject();
+      });
+  choose(fx.window->Zamawianie1);
+  answers.expectAllAnswered();
+}
+
+// In the account window, after "Prolonguj" met the stopped server, each later action says the
+// connection's text once by itself: "Usuń zamówienie" (no question, no request, the order stays),
+// "Zmień hasło" (no password asked for) and the lists' buttons; no list shows less than before.
+TEST_F(StoppedServer, EachActionOfTheAccountWindowSaysItsOwnFailure) {
+  inKowalskasAccount(*this, [&](TOknoKont& account) {
+    const std::vector<std::string> orders = keysOf(account.browser(1));
+    const std::vector<std::string> loans = keysOf(account.browser(2));
+    ASSERT_FALSE(orders.empty());
+    ASSERT_FALSE(loans.empty());
+    QTabBar* tabs = account.PageControl1->tabBar();
+    click(tabs, tabs->tabRect(2).center());
+    forms::LMlink* prolong = linkOf(account.panel_wypozyczenia, "prolongata");
+    ASSERT_NE(prolong, nullptr);
+    server.stop();
+    expectOneBoxAndNothingElse("Prolonguj", [&] { click(prolong, {2, 2}); });
+    EXPECT_EQ(keysOf(account.browser(2)), loans);
+
+    click(tabs, tabs->tabRect(1).center());
+    forms::LMlink* remove = linkOf(account.panel_zamowienia, "usuwanie");
+    ASSERT_NE(remove, nullptr);
+    expectOneBoxAndNothingElse("Usuń zamówienie", [&] { click(remove, {2, 2}); });
+    EXPECT_EQ(keysOf(account.browser(1)), orders);
+    expectOneBoxAndNothingElse("Zmień hasło of the reader", [&] {
+      click(account.MainMenu, account.MainMenu->actionGeometry(account.Zmienhaslo1).center());
+    });
+    for (const char* name : {"LMhome", "LMdol", "LMend"}) {
+      auto* b = account.panel_zamowienia->findChild<forms::LMbutton*>(name);
+      ASSERT_NE(b, nullptr) << name;
+      expectOneBoxAndNothingElse(std::string("the orders' ") + name, [&] {
+        QTest::mousePress(b, Qt::LeftButton);
+        QTest::mouseRelease(b, Qt::LeftButton);
+      });
+    }
+    EXPECT_EQ(keysOf(account.browser(1)), orders);
+    EXPECT_EQ(keysOf(account.browser(2)), loans);
+    shown.boxes.clear();
+  });
+  // "Konto" itself opened its window on a sound connection and says nothing more.
+  EXPECT_EQ(shown.boxes, std::vector<std::string>{});
+}
+
+// "Usuń zamówienie" answered "Tak" meets the stopped server: the connection's text once, and the
+// order's row stays (the lists are not read again on the broken connection).
+TEST_F(StoppedServer, ADeletionThatMeetsTheStoppedServerLeavesTheOrderShown) {
+  inKowalskasAccount(*this, [&](TOknoKont& account) {
+    const std::vector<std::string> orders = keysOf(account.browser(1));
+    const std::vector<std::string> reservations = keysOf(account.browser(0));
+    ASSERT_FALSE(orders.empty());
+    QTabBar* tabs = account.PageControl1->tabBar();
+    click(tabs, tabs->tabRect(1).center());
+    forms::LMlink* remove = linkOf(account.panel_zamowienia, "usuwanie");
+    ASSERT_NE(remove, nullptr);
+    server.stop();
+    shown.boxes.clear();
+    shown.answer = session::ID_YES;
+    click(remove, {2, 2});
+    QApplication::processEvents();
+    ASSERT_TRUE(client().Broken());
+    EXPECT_EQ(shown.boxes, (std::vector<std::string>{"Czy rzeczywiście chcesz usunąć ten wiersz?"_cp,
+                                                     client().ErrorText()}));
+    EXPECT_EQ(keysOf(account.browser(1)), orders);
+    EXPECT_EQ(keysOf(account.browser(0)), reservations);
+    shown.boxes.clear();
+  });
 }
 
 }  // namespace

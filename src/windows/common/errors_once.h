@@ -1,35 +1,24 @@
 #pragma once
-// One user action, one box for a broken connection: while an ErrorsOnce lives, the connection's
-// error routine shows each distinct text once, so a connection that breaks during an action is
-// reported once, not again by every request that follows on it (a browser's refresh included).
+// One user action, one box for a broken connection. Each of the user's input events is one action
+// (platform/user_actions.h) in which the error box says a text once, so a connection that breaks
+// during an action is reported once, not again by every request that follows on it (a browser's
+// refresh included). An ErrorsOnce gives the action's code the same rule where it runs outside an
+// input event, and the check below; it nests with the action and with other ErrorsOnce harmlessly.
 //
-// The rule for every action that needs the server: it holds an ErrorsOnce for its whole length,
-// and after a request, before it opens a dialog or a window or gives up, it asks broken(). A
-// connection that broke in this action has been shown by its routine and is not shown again; one
-// that was broken before (its requests now send nothing and so report nothing) is shown here. So
-// an action on a broken connection says the connection's text once and opens nothing, never
-// ending in silence. A request refused on a sound connection shows its refusal itself:
+// The rule for every action that needs the server: after a request, before it opens a dialog or a
+// window or gives up, it asks broken(). A connection that broke in this action has been shown by
+// its routine and is not shown again; one that was broken before is shown here. So an action on a
+// broken connection says the connection's text once and opens nothing, never ending in silence.
+// A request refused on a sound connection shows its refusal itself:
 //   if (!once.broken()) session::ShowError(refusal);
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/user_actions.h"
 #include "session/message_boxes.h"
 #include "session/tcp_client.h"
-#include "session/worker_state.h"
 
 namespace windows {
-
-// The error routine of a catalogue connection of the windows: the text is shown by show on the
-// window thread, once in each of the user's actions (user_actions.h), however many of the action's
-// requests meet the broken connection; outside any action each time.
-inline session::ErrorCallback ConnectionErrorRoutine(std::function<void(const std::string&)> show) {
-  return session::OnWindowThread([show = std::move(show)](const std::string& text) {
-    if (platform::firstInUserAction(text)) show(text);
-  });
-}
 
 // While it lives, the connection's error routine is replaced by another; the original comes back
 // at the end. A connection without a routine is left without one.

@@ -8,7 +8,6 @@
 #include "printer/report_text_window.h"
 #include "session/message_boxes.h"
 #include "session/wait_window.h"
-#include "windows/common/errors_once.h"
 
 namespace windows {
 
@@ -58,7 +57,7 @@ session::zuva_files* RunState::Session() const {
 Catalogue& RunState::OpenCatalogue(const std::string& host, int port, const session::ConnectionWaits& waits) {
   CloseCatalogue();
   auto files = std::make_unique<session::zuva_files>(
-      host, port, ConnectionErrorRoutine([](const std::string& text) { session::ShowError(text); }), true,
+      host, port, session::OnWindowThread([](const std::string& text) { session::ShowError(text); }), true,
       Waits(waits));
   current_ = std::make_unique<Catalogue>(std::move(files));
   if (whenCurrent_) whenCurrent_(*current_);

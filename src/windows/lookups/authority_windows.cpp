@@ -157,7 +157,9 @@ bool KHWserwer::KeyItem(const std::string& key, std::string& heading) {
   return true;
 }
 
-bool KHWserwer::readable() { return !files_.Client().SayIfBroken(); }
+bool KHWserwer::readable() { return !files_.Client().Broken(); }
+
+void KHWserwer::sayUnreadable() { files_.Client().SayIfBroken(); }
 
 }  // namespace khw_tcp
 
@@ -208,7 +210,9 @@ const session::TZuvaRecord* KHWserwer::Entry(const std::string& key) {
   return cursor_->Current();
 }
 
-bool KHWserwer::readable() { return !files_.Client().SayIfBroken(); }
+bool KHWserwer::readable() { return !files_.Client().Broken(); }
+
+void KHWserwer::sayUnreadable() { files_.Client().SayIfBroken(); }
 
 }  // namespace khw_tcp_new
 

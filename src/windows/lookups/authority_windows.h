@@ -76,6 +76,7 @@ class KHWserwer : public forms::LMserwer {
   std::optional<std::vector<std::string>> rows(const std::string& key) override;
   void action(const std::string& key, const std::string& command) override;
   bool readable() override;
+  void sayUnreadable() override;
 
   const std::string& AuthorityPrefix() const { return prefix_; }
   session::zuva_order& Cursor() { return *cursor_; }
@@ -114,6 +115,7 @@ class KHWserwer : public forms::LMserwer {
   std::optional<std::vector<std::string>> rows(const std::string& key) override;
   void action(const std::string& key, const std::string& command) override;
   bool readable() override;
+  void sayUnreadable() override;
 
   // Replaces the cursor by one over another index, in the same format.
   void SetIndex(const session::zuva_KHW_index& index);

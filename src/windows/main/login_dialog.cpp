@@ -14,7 +14,6 @@
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/zuva_files.h"
-#include "windows/common/errors_once.h"
 #include "windows/common/run_state.h"
 #include "catalogue/catalogue.h"
 
@@ -98,8 +97,7 @@ void TOknoLogowania::Button1Click() {
   if (!catalogue) {
     own_.reset();
     auto opened = std::make_unique<session::zuva_files>(
-        host, portOf(port), ConnectionErrorRoutine([](const std::string& text) { platform::showPlainMessage(text); }),
-        true,
+        host, portOf(port), [](const std::string& text) { platform::showPlainMessage(text); }, true,
         run_ ? run_->Waits() : session::ConnectionWaits{});
     if (!opened->Opened()) {
       platform::showPlainMessage(opened->ErrorText());

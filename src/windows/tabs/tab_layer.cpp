@@ -147,7 +147,18 @@ void my_sheet::on_show() {
   // A tab needs the server to show its rows or find the identifier's record: on a broken
   // connection its text once, and the tab stays as it is (a tab built now would list nothing).
   if (owner_ && owner_->session_ && ErrorsOnce(owner_->session_->Client()).broken()) return;
+  const bool wasBuilt = built_;
   build();
+  // An index tab whose first rows met a connection that broke has said so; it is not left
+  // listing nothing, as if the index were empty, but unbuilt, to be read again after a reconnect.
+  if (!wasBuilt && kind_ == 0 && owner_ && owner_->session_ && owner_->session_->Client().Broken()) {
+    delete browser_;
+    browser_ = nullptr;
+    delete panel_;
+    panel_ = nullptr;
+    built_ = false;
+    return;
+  }
   if (!owner_) return;
   if (QMenu* menu = owner_->parts_.indexMenu) {
     for (QAction* a : menu->actions())

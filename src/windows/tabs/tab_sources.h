@@ -59,6 +59,7 @@ class coll_serwer : public forms::LMserwer {
   coll_serwer(session::zuva_files& files, session::LMcollection& collection, TabsHost& host);
   ~coll_serwer() override;
   bool readable() override;
+  void sayUnreadable() override;
 
   std::string first() override;
   std::string last() override;
