@@ -29,6 +29,8 @@ bool firstInUserAction(const std::string& text) {
 
 bool inUserAction() { return !t_actions.empty(); }
 
+int userActionDepth() { return static_cast<int>(t_actions.size()); }
+
 ActionApplication::ActionApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool ActionApplication::notify(QObject* receiver, QEvent* event) {

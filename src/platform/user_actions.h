@@ -23,8 +23,9 @@ class UserAction {
 // on it has; always true outside any action.
 bool firstInUserAction(const std::string& text);
 
-// True while an action is open on this thread.
+// True while an action is open on this thread; how many are open (nested) on it.
 bool inUserAction();
+int userActionDepth();
 
 // The application object of both programs (and of the tests that drive their windows): each input
 // event from the window system (isDroppedInput, dropped_input.h) and each shortcut is dispatched

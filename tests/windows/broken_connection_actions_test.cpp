@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +33,7 @@
 #include "session/collection.h"
 #include "session/zuva_files.h"
 #include "windows/application.h"
+#include "windows/common/errors_once.h"
 #include "windows/main/login_dialog.h"
 #include "windows/main/main_window.h"
 #include "windows/services/reader_services.h"
@@ -300,6 +303,31 @@ TEST_F(StoppedServer, EveryButtonKeyAndLinkThatNeedsTheServerSaysSoOnceAndChange
     ASSERT_NE(link, nullptr) << action;
     expectOneBoxAndNothingElse("the row link " + platform::cp1250ToUtf8(action), [&] { click(link, {2, 2}); });
   }
+}
+
+// An action that keeps its own rule for the whole of a modal window it opened (ErrorsOnce) leaves
+// each click in that window its own box, and says nothing more itself once the window is gone.
+TEST_F(StoppedServer, AnActionsOwnScopeLeavesItsModalWindowsActionsTheirBoxes) {
+  server.stop();
+  expectOneBoxAndNothingElse("Szukaj on the connection that breaks", [&] { click(window->Button2); });
+  shown.boxes.clear();
+  QPushButton outer("Konto");
+  QDialog dialog;
+  QPushButton inner("Prolonguj", &dialog);
+  QObject::connect(&inner, &QPushButton::clicked, [&] { client().SayIfBroken(); });
+  QObject::connect(&outer, &QPushButton::clicked, [&] {
+    ErrorsOnce once(client());
+    EXPECT_TRUE(once.broken());
+    QTimer::singleShot(0, &dialog, [&] {
+      click(&inner);
+      click(&inner);
+      dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(once.broken());
+  });
+  click(&outer);
+  EXPECT_EQ(shown.boxes, std::vector<std::string>(3, client().ErrorText()));
 }
 
 // An action whose request meets the stopped server and so breaks the connection: the same one

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/user_actions.h"
+#include "platform/window_thread.h"
 #include "session/message_boxes.h"
 #include "session/tcp_client.h"
 
@@ -46,9 +48,12 @@ class ErrorsOnce {
  public:
   // The routine may be called on a wait window's worker (an operation of the action); the
   // original routine takes the text to the window thread.
+  // An action of the user's own that starts while it lives (a click in a modal window the action
+  // opened) says its texts itself: the routine passes them on.
   explicit ErrorsOnce(session::TZuvaClient& client)
-      : routine_(client, [this](const std::string& text) {
-          if (!seen(text)) routine_.original()(text);
+      : depth_(platform::userActionDepth()), routine_(client, [this](const std::string& text) {
+          if (platform::onWindowThread() && platform::userActionDepth() > depth_) routine_.original()(text);
+          else if (!seen(text)) routine_.original()(text);
         }) {}
 
   // Shows the text unless it has been shown while this lived (through the error routine, or the
@@ -80,6 +85,7 @@ class ErrorsOnce {
 
   std::mutex mutex_;
   std::vector<std::string> shown_;
+  int depth_;  // the user's actions open where it was made
   ScopedErrorRoutine routine_;  // last: set back before shown_ goes
 };
 
