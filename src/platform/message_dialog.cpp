@@ -24,7 +24,7 @@ ScopedPlainMessageSink::ScopedPlainMessageSink(PlainMessageSink s) : ScopedSlot(
 void showPlainMessage(const std::string& text) { showPlainMessageOver(text, nullptr); }
 
 void showPlainMessageOver(const std::string& text, QWidget* parent) {
-  if (!firstInUserAction(text)) return;
+  if (saidInUserAction(text)) return;
   if (sink()) {
     sink()(text);
     return;

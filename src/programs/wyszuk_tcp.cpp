@@ -6,7 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/program_setup.h"
-#include "platform/user_actions.h"
+#include "platform/action_application.h"
 #include "windows/application.h"
 #include "wyszuk/bn_coder.h"
 #include "wyszuk/main_window.h"

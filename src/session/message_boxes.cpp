@@ -53,7 +53,7 @@ void setMessageBoxHook(MessageBoxHook h) { hook() = std::move(h); }
 ScopedMessageBoxHook::ScopedMessageBoxHook(MessageBoxHook h) : ScopedSlot(hook(), std::move(h)) {}
 
 void ShowError(const std::string& text) {
-  if (platform::firstInUserAction(text)) show(MessageKind::Error, text);
+  if (!platform::saidInUserAction(text)) show(MessageKind::Error, text);
 }
 
 void ReportCollectionError(LMcollection* collection) {

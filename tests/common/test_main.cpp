@@ -4,7 +4,7 @@
 
 #include "common/dialog_answer.h"
 #include "platform/alt_characters.h"
-#include "platform/user_actions.h"
+#include "platform/action_application.h"
 
 namespace {
 

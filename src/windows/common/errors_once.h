@@ -1,8 +1,8 @@
 #pragma once
 // One user action, one box for a broken connection. Each of the user's input events is one action
-// (platform/user_actions.h) in which the error box says a text once, so a connection that breaks
-// during an action is reported once, not again by every request that follows on it (a browser's
-// refresh included). An ErrorsOnce gives the action's code the same rule where it runs outside an
+// (platform/user_actions.h) in which the connection's error routine says a text once and the
+// message boxes do not repeat it, so a connection that breaks during an action is reported once,
+// not again by every request that follows on it (a browser's refresh included). An ErrorsOnce gives the action's code the same rule where it runs outside an
 // input event, and the check below; it nests with the action and with other ErrorsOnce harmlessly.
 //
 // The rule for every action that needs the server: after a request, before it opens a dialog or a
