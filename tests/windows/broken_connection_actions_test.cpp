@@ -8,17 +8,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QTimer>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QToolButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -168,7 +169,6 @@ struct StoppedServer : ::testing::Test {
   // after it and nothing changed.
   void expectOneBoxAndNothingElse(const std::string& what, const std::function<void()>& act) {
     SCOPED_TRACE(what);
-    std::fprintf(stderr, "ROW %s\n", what.c_str());
     shown.boxes.clear();
     shown.plain.clear();
     const Seen before = seen(*window);
@@ -236,7 +236,9 @@ TEST_F(StoppedServer, EveryActionThatNeedsTheServerSaysSoOnceAndChangesNothing) 
       if (a) choose(a);
     });
   }
-  for (const std::string& name : run) std::printf("  %s\n", name.c_str());
+  // The walk reached the server's own menus: the operations and the reports among them.
+  EXPECT_NE(std::find(run.begin(), run.end(), "Operacja > Przelicz egzemplarze > rekordy kolekcji zdalnej"), run.end());
+  EXPECT_NE(std::find(run.begin(), run.end(), "Konto"), run.end());
 }
 
 // The main window's own controls, the rows' links and the list's buttons, on the broken
