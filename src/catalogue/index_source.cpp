@@ -67,6 +67,10 @@ void zuva_serwer::action(const std::string& key, const std::string& command) {
 
 bool zuva_serwer::checked(const std::string&, const std::string&) { return false; }
 
+bool zuva_serwer::readable() { return !files_.Client().Broken(); }
+
+void zuva_serwer::sayUnreadable() { files_.Client().SayIfBroken(); }
+
 std::string zuva_serwer::locate(const std::string& displayId) {
   if (!cursor_) return {};
   cursor_->GoToText(files_.DisplayToRecordNumber(displayId));

@@ -33,6 +33,8 @@ class zuva_serwer : public forms::LMserwer {
   std::optional<std::vector<std::string>> rows(const std::string& key) override;
   void action(const std::string& key, const std::string& command) override;
   bool checked(const std::string& key, const std::string& name) override;
+  bool readable() override;
+  void sayUnreadable() override;
 
   // Puts the cursor on the record of a display identifier; its key, else empty.
   virtual std::string locate(const std::string& displayId);

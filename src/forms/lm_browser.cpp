@@ -1,4 +1,7 @@
 #include "forms/lm_browser.h"
+#include "platform/user_actions.h"
+
+#include <set>
 
 #include <QApplication>
 #include <QBitmap>
@@ -309,9 +312,21 @@ LMBrowser::HandlerScope::~HandlerScope() {
   if (browser) --browser->handlerDepth_;
 }
 
-LMBrowser::OperationScope::OperationScope(LMBrowser* b) : browser(b) { ++b->operationDepth_; }
+LMBrowser::OperationScope::OperationScope(LMBrowser* b) : browser(b) {
+  if (b->operationDepth_++ > 0) return;
+  b->keepRemoved_ = b->source() && b->source_->readable();
+  b->before_.clear();
+  b->removed_.clear();
+  if (!b->keepRemoved_) return;
+  for (LMklatka* cell : b->cells_) b->before_.push_back({cell, cell->geometry()});
+  b->beforeCount_ = b->count_;
+  b->beforeH_ = b->h_;
+  b->beforeDesign_ = b->design_;
+}
+
 LMBrowser::OperationScope::~OperationScope() {
   if (--browser->operationDepth_ > 0) return;
+  browser->operationEnded();
   std::vector<std::string> errors;
   errors.swap(browser->pendingErrors_);
   for (const std::string& text : errors) platform::showPlainMessage(text);
@@ -338,7 +353,8 @@ LMBrowser::LMBrowser(QWidget* panel, LMserwer* source, std::int16_t cellHeight, 
 
 LMBrowser::~LMBrowser() {
   if (!panel_) return;  // the panel took the cells and buttons with it
-  for (LMklatka* cell : cells_) removeCell(cell);
+  for (LMklatka* cell : cells_) freeCell(cell);
+  for (LMklatka* cell : removed_) freeCell(cell);
   cells_.clear();
   removeButtons();
 }
@@ -358,7 +374,42 @@ LMklatka* LMBrowser::makeCell(const std::string& key, int top) {
   return cell;
 }
 
+void LMBrowser::operationEnded() {
+  const bool restore = keepRemoved_ && source() && !source_->readable();
+  keepRemoved_ = false;
+  if (restore) {
+    std::set<LMklatka*> old;
+    for (const Shown& s : before_) old.insert(s.cell);
+    for (LMklatka* cell : cells_)
+      if (!old.count(cell)) freeCell(cell);
+    for (LMklatka* cell : removed_)
+      if (!old.count(cell)) freeCell(cell);
+    cells_.clear();
+    for (const Shown& s : before_) {
+      s.cell->setGeometry(s.geometry);
+      s.cell->show();
+      cells_.push_back(s.cell);
+    }
+    count_ = beforeCount_;
+    h_ = beforeH_;
+    design_ = beforeDesign_;
+  } else {
+    for (LMklatka* cell : removed_) freeCell(cell);
+  }
+  before_.clear();
+  removed_.clear();
+}
+
 void LMBrowser::removeCell(LMklatka* cell) {
+  if (keepRemoved_) {
+    cell->hide();
+    removed_.push_back(cell);
+    return;
+  }
+  freeCell(cell);
+}
+
+void LMBrowser::freeCell(LMklatka* cell) {
   if (handlerDepth_ > 0) {
     // A cell's own mouse handler may be running: free it once that has returned.
     cell->hide();
@@ -418,6 +469,8 @@ void runHandedOver(QObject* context, LMserwer* source, std::weak_ptr<const void>
         runHandedOver(context, source, alive, key, command);
       }))
     return;
+  // The click's own action, run once the click has been handled: one action of the user's.
+  platform::UserAction userAction;
   Guarded([&] { source->action(key, command); });
 }
 
@@ -432,8 +485,33 @@ void LMBrowser::HandOver(const std::string& key, const std::string& command) {
   });
 }
 
+void LMBrowser::relayoutKeepingCells() {
+  removeButtons();
+  h_ = ScaledCellHeight(design_, panel_ ? panel_->font() : QFont());
+  computeGeometry();
+  while (int(cells_.size()) > count_) {
+    freeCell(cells_.back());
+    cells_.pop_back();
+  }
+  for (std::size_t i = 0; i < cells_.size(); ++i)
+    cells_[i]->setGeometry(0, int(i) * (h_ + 2), std::max(width_, 0), h_);
+  while (int(cells_.size()) < count_) {
+    auto* blank = new LMklatka(this, panel_);
+    blank->setGeometry(0, int(cells_.size()) * (h_ + 2), std::max(width_, 0), h_);
+    blank->show();
+    cells_.push_back(blank);
+  }
+  makeButtons();
+}
+
+bool LMBrowser::canRead() {
+  if (source_->readable()) return true;
+  source_->sayUnreadable();
+  return false;
+}
+
 void LMBrowser::ToHome() {
-  if (!source()) return;
+  if (!source() || !canRead()) return;
   OperationScope op(this);
   removeAllCells();
   std::string key = source_->first();
@@ -444,7 +522,7 @@ void LMBrowser::ToHome() {
 }
 
 void LMBrowser::ToEnd() {
-  if (!source()) return;
+  if (!source() || !canRead()) return;
   OperationScope op(this);
   removeAllCells();
   const int H = panelHeight();
@@ -465,7 +543,7 @@ void LMBrowser::ToEnd() {
 }
 
 void LMBrowser::LineDown() {
-  if (!source()) return;
+  if (!source() || !canRead()) return;
   OperationScope op(this);
   if (cells_.empty()) return;
   const int H = panelHeight();
@@ -482,7 +560,7 @@ void LMBrowser::LineDown() {
 }
 
 void LMBrowser::LineUp() {
-  if (!source()) return;
+  if (!source() || !canRead()) return;
   OperationScope op(this);
   if (cells_.empty()) return;
   LMklatka* first = cells_.front();
@@ -497,7 +575,7 @@ void LMBrowser::LineUp() {
 }
 
 void LMBrowser::PageDown() {
-  if (!source()) return;
+  if (!source() || !canRead()) return;
   OperationScope op(this);
   if (cells_.empty() || cells_.back()->key().empty()) return;
   LMklatka* keep = cells_.back();
@@ -511,7 +589,7 @@ void LMBrowser::PageDown() {
 }
 
 void LMBrowser::PageUp() {
-  if (!source()) return;
+  if (!source() || !canRead()) return;
   OperationScope op(this);
   if (cells_.empty() || cells_.front()->key().empty()) return;
   int n = 0;
@@ -530,7 +608,7 @@ void LMBrowser::PageUp() {
 }
 
 void LMBrowser::ShowAt(const std::string& key) {
-  if (!source()) return;
+  if (!source() || !canRead()) return;
   OperationScope op(this);
   removeAllCells();
   const int H = panelHeight();
@@ -558,7 +636,7 @@ void LMBrowser::ShowAt(const std::string& key) {
 }
 
 void LMBrowser::Redraw() {
-  if (!source()) return;
+  if (!source() || !canRead()) return;
   OperationScope op(this);
   for (LMklatka*& cell : cells_) {
     const std::string key = cell->key();
@@ -569,7 +647,7 @@ void LMBrowser::Redraw() {
 }
 
 void LMBrowser::SetCellHeight(int given) {
-  if (!source()) return;
+  if (!source() || !canRead()) return;
   OperationScope op(this);
   if (given <= 25) return;  // in given pixels, so the floor scales with the font too
   design_ = given;
@@ -610,6 +688,12 @@ void LMBrowser::Rebuild() {
         Rebuild();
       })) {
     rebuildKept_ = true;
+    return;
+  }
+  // Laid out again on a connection that has failed, the cells would all be blank: they keep what
+  // they show and only follow the new size, cells added at the end blank.
+  if (!source_->readable()) {
+    relayoutKeepingCells();
     return;
   }
   OperationScope op(this);

@@ -224,6 +224,8 @@ class LMBrowser : public QObject {
   void RefreshChecks();
   // Lays the browser out again after the panel changed size.
   void Rebuild();
+  // The moves above, Redraw and SetCellHeight leave the cells as they are when the source cannot
+  // be read now (its connection has failed), and have it say why; Rebuild leaves them quietly.
 
   std::string SelectedKey;
 
@@ -254,6 +256,10 @@ class LMBrowser : public QObject {
   };
 
  private:
+  // Whether the source can be read now; when not, it has said why.
+  bool canRead();
+  // Rebuild on a source that cannot be read now.
+  void relayoutKeepingCells();
   struct OperationScope {
     explicit OperationScope(LMBrowser* b);
     ~OperationScope();
@@ -281,6 +287,19 @@ class LMBrowser : public QObject {
   int operationDepth_ = 0;
   bool rebuildKept_ = false;  // a Rebuild waits for the running long operation
   std::vector<std::string> pendingErrors_;
+  // The cells as an operation found them, and those it removed (hidden, kept until it ends): a
+  // connection that breaks during the operation gets them back, not cells it could not fill.
+  struct Shown {
+    LMklatka* cell;
+    QRect geometry;
+  };
+  std::vector<Shown> before_;
+  std::vector<LMklatka*> removed_;
+  int beforeCount_ = 0, beforeH_ = 0, beforeDesign_ = 0;
+  bool keepRemoved_ = false;
+  // Frees a cell now, or once its own mouse handler has returned.
+  void freeCell(LMklatka* cell);
+  void operationEnded();
 };
 
 }  // namespace forms

@@ -29,6 +29,12 @@ class LMserwer {
   virtual void action(const std::string& key, const std::string& command) = 0;
   // Whether a check mark of an entry is shown.
   virtual bool checked(const std::string& key, const std::string& name) { return false; }
+  // Whether the entries can be read now: false once the source's connection has failed. The
+  // browser then keeps the rows it shows rather than move to entries it could not read, which
+  // would look like an empty list; for a move the user asked for, it has the source say why
+  // (sayUnreadable, through the connection's error routine).
+  virtual bool readable() { return true; }
+  virtual void sayUnreadable() {}
 
   // Lives exactly as long as the source; actions handed over for later are dropped once it dies.
   std::weak_ptr<const void> lifetime() const { return alive_; }

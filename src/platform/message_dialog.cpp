@@ -1,4 +1,5 @@
 #include "platform/message_dialog.h"
+#include "platform/user_actions.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -23,6 +24,7 @@ ScopedPlainMessageSink::ScopedPlainMessageSink(PlainMessageSink s) : ScopedSlot(
 void showPlainMessage(const std::string& text) { showPlainMessageOver(text, nullptr); }
 
 void showPlainMessageOver(const std::string& text, QWidget* parent) {
+  if (saidInUserAction(text)) return;
   if (sink()) {
     sink()(text);
     return;

@@ -10,6 +10,8 @@ class QWidget;
 namespace platform {
 
 // Shows a CP1250 text modally. Outside text (server messages, record data) is never read as HTML.
+// A connection's failure that its error routine has reported in the user's action under way
+// (user_actions.h) is not shown again.
 void showPlainMessage(const std::string& cp1250Text);
 // The same dialog belonging to a window, which is the active one again once it is dismissed (the
 // test sink receives the text alike).

@@ -6,12 +6,13 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/program_setup.h"
+#include "platform/action_application.h"
 #include "windows/application.h"
 #include "wyszuk/bn_coder.h"
 #include "wyszuk/main_window.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  platform::ActionApplication app(argc, argv);
   // Its name, the toolkit's Polish texts and the rule that Alt with a letter never types.
   platform::setUpProgram(app, "WYSZUK_TCP");
   // The application object makes the program-wide objects (the shared converters among them)

@@ -11,6 +11,7 @@
 #include <QStyle>
 
 #include "platform/codepage.h"
+#include "platform/user_actions.h"
 #include "session/collection.h"
 
 using namespace platform::literals;
@@ -51,7 +52,9 @@ void setMessageBoxHook(MessageBoxHook h) { hook() = std::move(h); }
 
 ScopedMessageBoxHook::ScopedMessageBoxHook(MessageBoxHook h) : ScopedSlot(hook(), std::move(h)) {}
 
-void ShowError(const std::string& text) { show(MessageKind::Error, text); }
+void ShowError(const std::string& text) {
+  if (!platform::saidInUserAction(text)) show(MessageKind::Error, text);
+}
 
 void ReportCollectionError(LMcollection* collection) {
   if (!collection) return;

@@ -21,6 +21,8 @@ constexpr int ID_NO = 7;
 
 enum class MessageKind { Error, Info, Note, YesNo, YesNoDefault, YesNoCancel };
 
+// The error box. A connection's failure that its error routine has reported in the user's action
+// under way (user_actions.h) is not shown again by the code that met it too.
 void ShowError(const std::string& text);
 void ShowInfo(const std::string& text);
 void ShowNote(const std::string& text);

@@ -82,6 +82,12 @@ bool TZuvaClient::runElsewhere(const std::function<void()>& request) {
   return ran;
 }
 
+bool TZuvaClient::SayIfBroken() {
+  if (!Broken()) return false;
+  reportError(ErrorText());
+  return true;
+}
+
 void TZuvaClient::WireReleased() {
   std::vector<std::string> texts;
   {

@@ -54,6 +54,9 @@ class TZuvaClient : public LMSocket {
   // Set it on the window thread while no request runs; empty: every request runs in place.
   using RequestRunner = std::function<void(const std::function<void()>& request)>;
   void SetRequestRunner(RequestRunner runner) { runner_ = std::move(runner); }
+  // True when the connection is broken, its text handed to the error routine (if any) once more:
+  // for a caller that goes no further on a broken connection and must not end silently.
+  bool SayIfBroken();
   // The owner's error callback, for modules that report through it too (empty when none).
   const ErrorCallback& GetErrorCallback() const { return onError_; }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "platform/user_actions.h"
 #include "platform/window_thread.h"
 
 namespace session {
@@ -63,12 +64,18 @@ void ShowingWorkerTexts() { g_justShown.clear(); }
 
 void NoteWorkerTextShown(const std::string& text) { g_justShown.push_back(text); }
 
-std::function<void(const std::string&)> OnWindowThread(std::function<void(const std::string&)> show) {
-  return [show = std::move(show)](const std::string& text) {
-    if (!show) return;
+std::function<void(const std::string&)> OnWindowThread(std::function<void(const std::string&)> shown) {
+  if (!shown) return [](const std::string&) {};
+  // On the window thread, once in the user's action under way.
+  auto show = [shown = std::move(shown)](const std::string& text) {
+    if (platform::saidInUserAction(text)) return;
+    shown(text);
+    platform::noteSaidInUserAction(text);
+  };
+  return [show](const std::string& text) {
     if (platform::onWindowThread()) {
-      for (const std::string& shown : g_justShown)
-        if (shown == text) return;
+      for (const std::string& t : g_justShown)
+        if (t == text) return;
       show(text);
       return;
     }

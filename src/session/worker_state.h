@@ -54,7 +54,9 @@ void NoteWorkerTextShown(const std::string& text);
 // thread: behind a wait window once the worker has ended (each distinct text once), elsewhere as a
 // queued call; the worker never waits. On the window thread it runs at once, except that a text
 // the last operation has just shown is not shown again by the work that follows it at once
-// (the caller's next requests and the deferred work on a connection the operation broke).
+// (the caller's next requests and the deferred work on a connection the operation broke). A text
+// is shown once in the user's action under way (platform/user_actions.h), however many requests
+// of the action meet the broken connection; the message boxes then do not say it again.
 std::function<void(const std::string&)> OnWindowThread(std::function<void(const std::string&)> show);
 
 // True while a worker runs behind a wait window (the window thread sits in its loop).

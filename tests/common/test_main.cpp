@@ -4,6 +4,7 @@
 
 #include "common/dialog_answer.h"
 #include "platform/alt_characters.h"
+#include "platform/action_application.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ class PendingAnswers : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  platform::ActionApplication app(argc, argv);
   QApplication::setApplicationName("ZUVA_TCP");
   // As both programs do at start, before any window: Alt with a letter never types.
   platform::installAltCharacterRule(app);

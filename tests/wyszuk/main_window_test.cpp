@@ -473,3 +473,73 @@ TEST_F(WyszukWindowTest, TheHitsThroughTheSourcesPresentationAndCellHeight) {
 }
 
 }  // namespace
+
+// The destination server stops in the middle of a session: each action of the right half that
+// talks to it (its indexes, both searches with their buttons and keys, opening and deleting a
+// record, the list's buttons), clicked and typed as the user does, says the connection's text in
+// one message, opens nothing and leaves the list as it was.
+TEST_F(WyszukWindowTest, EachDestinationActionOnAStoppedServerSaysSoOnceAndChangesNothing) {
+  TestServer server;
+  ASSERT_TRUE(server.started());
+  LoginAnswer login(kPassword);
+  start(wynik(1, server.port()));
+  ASSERT_NE(window->destinationBrowser(), nullptr);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  selectEntry(1);
+  window->Edit4->setText("Mickiewicz");
+  auto keys = [&] {
+    std::vector<std::string> out;
+    for (forms::LMklatka* cell : window->destinationBrowser()->cells()) out.push_back(cell->key());
+    return out;
+  };
+  session::TZuvaClient& client = window->destination()->Files()->Client();
+  boxes.clear();
+  plain.clear();
+  server.stop();
+
+  auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center()); };
+  struct Row {
+    std::string what;
+    std::function<void()> act;
+  };
+  std::vector<Row> rows = {
+      {"Szukaj by identifier", [&] { click(window->Button4); }},
+      {"Enter in the identifier box", [&] { QTest::keyClick(window->History2->lineEdit(), Qt::Key_Return); }},
+      {"Szukaj by text", [&] { click(window->Button5); }},
+      {"Enter in the text field", [&] { QTest::keyClick(window->Edit4, Qt::Key_Return); }},
+      {"Otwórz", [&] { click(window->OtworzButton); }},
+      {"Usuń", [&] { click(window->UsunButton); }},
+  };
+  for (const char* name : {"LMhome", "LMpgdn", "LMend"})
+    rows.push_back({std::string("the list's ") + name, [this, name] {
+                      auto* b = window->Panel7->findChild<forms::LMbutton*>(name);
+                      ASSERT_NE(b, nullptr);
+                      QTest::mousePress(b, Qt::LeftButton);
+                      QTest::mouseRelease(b, Qt::LeftButton);
+                    }});
+  for (QAction* a : window->IndeksMenu->actions())
+    rows.push_back({"Indeks > " + a->text().toStdString(), [this, a] {
+                      window->IndeksMenu->popup(QPoint(10, 10));
+                      ASSERT_TRUE(QTest::qWaitForWindowExposed(window->IndeksMenu));
+                      QTest::mouseClick(window->IndeksMenu, Qt::LeftButton, Qt::NoModifier,
+                                        window->IndeksMenu->actionGeometry(a).center());
+                    }});
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    boxes.clear();
+    plain.clear();
+    const std::vector<std::string> before = keys();
+    {
+      zuva_test::NoDialogs noDialogs;
+      r.act();
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    ASSERT_TRUE(client.Broken());
+    EXPECT_EQ(plain.size() + boxes.size(), 1u);
+    const std::string text = platform::cp1250ToUtf8(client.ErrorText());
+    EXPECT_TRUE((plain == std::vector<std::string>{text}) || (boxes == std::vector<std::string>{text}))
+        << (plain.empty() ? "" : plain.front()) << (boxes.empty() ? "" : boxes.front());
+    EXPECT_EQ(keys(), before);
+  }
+}

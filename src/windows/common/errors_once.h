@@ -1,19 +1,22 @@
 #pragma once
-// One user action, one box for a broken connection: while an ErrorsOnce lives, the connection's
-// error routine shows each distinct text once, so a connection that breaks during an action is
-// reported once, not again by every request that follows on it (a browser's refresh included).
+// One user action, one box for a broken connection. Each of the user's input events is one action
+// (platform/user_actions.h) in which the connection's error routine says a text once and the
+// message boxes do not repeat it, so a connection that breaks during an action is reported once,
+// not again by every request that follows on it (a browser's refresh included). An ErrorsOnce gives the action's code the same rule where it runs outside an
+// input event, and the check below; it nests with the action and with other ErrorsOnce harmlessly.
 //
-// The rule for every action that needs the server: it holds an ErrorsOnce for its whole length,
-// and after a request, before it opens a dialog or a window or gives up, it asks broken(). A
-// connection that broke in this action has been shown by its routine and is not shown again; one
-// that was broken before (its requests now send nothing and so report nothing) is shown here. So
-// an action on a broken connection says the connection's text once and opens nothing, never
-// ending in silence. A request refused on a sound connection shows its refusal itself:
+// The rule for every action that needs the server: after a request, before it opens a dialog or a
+// window or gives up, it asks broken(). A connection that broke in this action has been shown by
+// its routine and is not shown again; one that was broken before is shown here. So an action on a
+// broken connection says the connection's text once and opens nothing, never ending in silence.
+// A request refused on a sound connection shows its refusal itself:
 //   if (!once.broken()) session::ShowError(refusal);
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/user_actions.h"
+#include "platform/window_thread.h"
 #include "session/message_boxes.h"
 #include "session/tcp_client.h"
 
@@ -45,9 +48,12 @@ class ErrorsOnce {
  public:
   // The routine may be called on a wait window's worker (an operation of the action); the
   // original routine takes the text to the window thread.
+  // An action of the user's own that starts while it lives (a click in a modal window the action
+  // opened) says its texts itself: the routine passes them on.
   explicit ErrorsOnce(session::TZuvaClient& client)
-      : routine_(client, [this](const std::string& text) {
-          if (!seen(text)) routine_.original()(text);
+      : depth_(platform::userActionDepth()), routine_(client, [this](const std::string& text) {
+          if (platform::onWindowThread() && platform::userActionDepth() > depth_) routine_.original()(text);
+          else if (!seen(text)) routine_.original()(text);
         }) {}
 
   // Shows the text unless it has been shown while this lived (through the error routine, or the
@@ -79,6 +85,7 @@ class ErrorsOnce {
 
   std::mutex mutex_;
   std::vector<std::string> shown_;
+  int depth_;  // the user's actions open where it was made
   ScopedErrorRoutine routine_;  // last: set back before shown_ goes
 };
 

@@ -1,4 +1,5 @@
 #include "windows/links/links_window.h"
+#include "platform/user_actions.h"
 #include "windows/common/errors_once.h"
 
 #include <QApplication>
@@ -288,6 +289,8 @@ void TOknoPowiazan::drawRecord() {
     // The view may be drawn again by the command; it runs after the click has been handled.
     QMetaObject::invokeMethod(
         this, [this, action] {
+          // The click's own action: its failure said once, as any action of the user's.
+          platform::UserAction userAction;
           if (SessionAlive()) guarded([&] { logic_.link_action(action); });
         },
         Qt::QueuedConnection);

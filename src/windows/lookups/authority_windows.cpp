@@ -1,4 +1,5 @@
 #include "windows/lookups/authority_windows.h"
+#include "windows/common/errors_once.h"
 #include "platform/hourglass.h"
 
 #include <QApplication>
@@ -115,7 +116,7 @@ std::int32_t khw_format(const session::zuva_files& files) { return files.FormatI
 namespace khw_tcp {
 
 KHWserwer::KHWserwer(session::zuva_files& files, std::string authorityPrefix, Owner owner)
-    : prefix_(std::move(authorityPrefix)), owner_(std::move(owner)) {
+    : files_(files), prefix_(std::move(authorityPrefix)), owner_(std::move(owner)) {
   const bool classic = files.Kind() == session::DatabaseKind::Zuva1;
   cursor_ = classic ? makeCursor(files, "KHW", 9, 2, prefix_ + " ") : makeCursor(files, "KHW", 22, 2, prefix_);
   keyItem_ = classic ? 3 : 4;
@@ -155,6 +156,10 @@ bool KHWserwer::KeyItem(const std::string& key, std::string& heading) {
   heading = cursor_->Current()->item(keyItem_);
   return true;
 }
+
+bool KHWserwer::readable() { return !files_.Client().Broken(); }
+
+void KHWserwer::sayUnreadable() { files_.Client().SayIfBroken(); }
 
 }  // namespace khw_tcp
 
@@ -204,6 +209,10 @@ const session::TZuvaRecord* KHWserwer::Entry(const std::string& key) {
   if (key.empty() || !cursor_->Find(key)) return nullptr;
   return cursor_->Current();
 }
+
+bool KHWserwer::readable() { return !files_.Client().Broken(); }
+
+void KHWserwer::sayUnreadable() { files_.Client().SayIfBroken(); }
 
 }  // namespace khw_tcp_new
 
@@ -319,7 +328,7 @@ int KhwFileLogic::ScaledHeight(int height, double factor) {
 // --- the search dialog ---
 
 TOknoKHW::TOknoKHW(session::zuva_files& files, const std::string& authorityPrefix, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), files_(files) {
   setObjectName("TOknoKHW");
   setWindowTitle(platform::toQt("Szukaj"));
   auto* layout = new QVBoxLayout(this);
@@ -399,6 +408,8 @@ bool TOknoKHW::eventFilter(QObject* watched, QEvent* event) {
 
 std::string TOknoKHW::Run(const std::string& startText) {
   const std::string key = source_->Seek(startText);
+  // A seek that found the connection broken has said so; the window stays closed.
+  if (files_.Client().Broken()) return {};
   if (!key.empty()) {
     browser_->SelectKey(key);
     browser_->ShowAt(key);
@@ -631,6 +642,8 @@ std::string TOknoKHWNowe::Run(const std::string& startText) {
       browser_->ShowAt(key);
     }
   }
+  // A seek that found the connection broken has said so; the window stays closed.
+  if (files_.Client().Broken()) return {};
   {
     GuardScope guard('L');
     setSearchText(startText);
@@ -653,14 +666,22 @@ std::string TOknoKHWNowe::Run(const std::string& startText) {
 
 // --- entry points ---
 
+// On a broken connection, or one that breaks while the window reads its first rows, the
+// connection's text once and no window.
 std::string khw_file_dialog(session::zuva_files& files, const session::zuva_KHW& file, char mode,
                             const std::string& text, const KhwRecordCalls& calls) {
+  ErrorsOnce once(files.Client());
+  if (once.broken()) return {};
   TOknoKHWNowe window(files, file, mode, calls, QApplication::activeWindow());
+  if (once.broken()) return {};
   return window.Run(text);
 }
 
 std::string khw_search_dialog(session::zuva_files& files, const std::string& text, const std::string& letter) {
+  ErrorsOnce once(files.Client());
+  if (once.broken()) return {};
   TOknoKHW dialog(files, letter, QApplication::activeWindow());
+  if (once.broken()) return {};
   return dialog.Run(text);
 }
 

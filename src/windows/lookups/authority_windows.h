@@ -75,6 +75,8 @@ class KHWserwer : public forms::LMserwer {
   std::string prior(const std::string& key) override;
   std::optional<std::vector<std::string>> rows(const std::string& key) override;
   void action(const std::string& key, const std::string& command) override;
+  bool readable() override;
+  void sayUnreadable() override;
 
   const std::string& AuthorityPrefix() const { return prefix_; }
   session::zuva_order& Cursor() { return *cursor_; }
@@ -87,6 +89,7 @@ class KHWserwer : public forms::LMserwer {
 
  private:
   std::string keyOf(const session::TZuvaRecord* entry) const;
+  session::zuva_files& files_;
   std::string prefix_;
   std::unique_ptr<session::zuva_order> cursor_;
   int keyItem_;
@@ -111,6 +114,8 @@ class KHWserwer : public forms::LMserwer {
   std::string prior(const std::string& key) override;
   std::optional<std::vector<std::string>> rows(const std::string& key) override;
   void action(const std::string& key, const std::string& command) override;
+  bool readable() override;
+  void sayUnreadable() override;
 
   // Replaces the cursor by one over another index, in the same format.
   void SetIndex(const session::zuva_KHW_index& index);
@@ -200,7 +205,7 @@ class TOknoKHW : public QDialog {
  public:
   TOknoKHW(session::zuva_files& files, const std::string& authorityPrefix, QWidget* parent = nullptr);
   // Seeks the start text, fills the search field and runs the dialog; the heading, empty when
-  // cancelled.
+  // cancelled or when the connection is broken (the dialog is then not shown).
   std::string Run(const std::string& startText);
 
   QLineEdit* Edit1;
@@ -216,6 +221,7 @@ class TOknoKHW : public QDialog {
   void sourceAction(const std::string& key, const std::string& command);
   void seekAndShow(const std::string& text);
 
+  session::zuva_files& files_;
   std::unique_ptr<khw_tcp::KHWserwer> source_;
   forms::LMBrowser* browser_ = nullptr;  // a child, idle once source_ is gone
   std::string shownText_;
@@ -228,8 +234,8 @@ class TOknoKHWNowe : public QDialog {
   TOknoKHWNowe(session::zuva_files& files, const session::zuva_KHW& file, char mode, const KhwRecordCalls& calls,
                QWidget* parent = nullptr);
   ~TOknoKHWNowe() override;
-  // Runs the window; the found heading on OK, empty otherwise. A record button's editor call runs
-  // after the window has closed.
+  // Runs the window; the found heading on OK, empty otherwise (the window not shown when the
+  // connection is broken). A record button's editor call runs after the window has closed.
   std::string Run(const std::string& startText);
 
   QLineEdit* Edit1;       // "Początek szukanego hasła"

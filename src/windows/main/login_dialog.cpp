@@ -13,6 +13,7 @@
 
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
+#include "session/worker_state.h"
 #include "session/zuva_files.h"
 #include "windows/common/run_state.h"
 #include "catalogue/catalogue.h"
@@ -97,7 +98,8 @@ void TOknoLogowania::Button1Click() {
   if (!catalogue) {
     own_.reset();
     auto opened = std::make_unique<session::zuva_files>(
-        host, portOf(port), [](const std::string& text) { platform::showPlainMessage(text); }, true,
+        host, portOf(port), session::OnWindowThread([](const std::string& text) { platform::showPlainMessage(text); }),
+        true,
         run_ ? run_->Waits() : session::ConnectionWaits{});
     if (!opened->Opened()) {
       platform::showPlainMessage(opened->ErrorText());

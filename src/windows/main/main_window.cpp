@@ -507,6 +507,8 @@ void TForm1::reloadProfile(session::zuva_files& files, const std::string& profil
 void TForm1::LoginButtonClick() {
   session::zuva_files* s = Session();
   if (!s || !s->Opened()) return;
+  // On a broken connection its text once and no login dialog ("Katalog" connects anew).
+  if (ErrorsOnce(s->Client()).broken()) return;
   if (!run_.OknoEdycji().end_edit_session()) return;
   Catalogue* catalogue = tabs_->CurrentCatalogue();
   // A login under another profile reloads the descriptors and rebuilds the tabs in one step.
@@ -536,6 +538,9 @@ void TForm1::LoginButtonClick() {
 void TForm1::LogoutButtonClick() {
   session::zuva_files* s = Session();
   if (!s) return;
+  // Logging out reads the logged-out profile's tabs and menus: on a broken connection its text
+  // once and everything stays as it is.
+  if (ErrorsOnce(s->Client()).broken()) return;
   if (!run_.OknoEdycji().end_edit_session()) return;
   // The Z39.50 and import windows close as on a catalogue switch.
   if (Catalogue* catalogue = run_.State().CurrentCatalogue()) catalogue->LoggedOut();
@@ -651,9 +656,11 @@ void TForm1::Filtr1Click() {
   tabs_->OdswiezZakladki(id, id);
 }
 
-// The compound query: its text emptied, shown modally (nothing without a session).
+// The compound query: its text emptied, shown modally (nothing without a session; on a broken
+// connection its text once).
 void TForm1::Zoone1Click() {
   if (Catalogue* catalogue = run_.State().CurrentCatalogue()) {
+    if (catalogue->Files() && ErrorsOnce(catalogue->Files()->Client()).broken()) return;
     WindowQueryFeedback feedback(*tabs_);
     run_.OknoZlozone().run(*catalogue, feedback);
   }
@@ -662,9 +669,10 @@ void TForm1::Zoone1Click() {
 void TForm1::Zamawianie1Click() {
   session::zuva_files* s = Session();
   if (!s) return;
-  ErrorsOnce once(s->Client());  // the refresh after it says nothing more of a broken connection
+  // The account window's actions each say their own failures; the tabs are not read again on a
+  // broken connection (they would come back empty).
   run_.Readers().reader_action_dialog(*s, "&op=A");
-  tabs_->PrzeliczPrzegladarki();
+  if (!s->Client().Broken()) tabs_->PrzeliczPrzegladarki();
 }
 
 void TForm1::Rekordykolekcjizdalnej1Click() {

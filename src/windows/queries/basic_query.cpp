@@ -1,4 +1,5 @@
 #include "windows/queries/basic_query.h"
+#include "windows/common/errors_once.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -335,6 +336,10 @@ void TOknoNoweKryteria::freeRows() {
 
 std::string TOknoNoweKryteria::BudujZapytanie(session::zuva_files& files) {
   if (running_) return {};  // one showing at a time
+  // A broken connection, or one that breaks while the rows read their values, is said once and
+  // the dialog is not shown.
+  ErrorsOnce once(files.Client());
+  if (once.broken()) return {};
   running_ = true;
   const bool changed = sessionChanged_;
   sessionChanged_ = false;
@@ -351,7 +356,7 @@ std::string TOknoNoweKryteria::BudujZapytanie(session::zuva_files& files) {
   FillSortBox(*ComboBox1, *GroupBox1, keys, sortIndex_);
 
   std::string text;
-  if (exec() == QDialog::Accepted) {
+  if (!once.broken() && exec() == QDialog::Accepted) {
     std::vector<std::string> parts;
     for (nowe_kryteria::AnyItem* row : rows_) parts.push_back(row->query_part(memory_));
     const int index = std::max(0, ComboBox1->currentIndex());

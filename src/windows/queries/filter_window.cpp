@@ -1,4 +1,5 @@
 #include "windows/queries/filter_window.h"
+#include "windows/common/errors_once.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -52,6 +53,8 @@ bool TOknoFiltrow::choose(int x, int y, session::zuva_files& files) {
   ErrorsOnce once(client);
   std::string error;
   std::string state;
+  // A broken connection is said once, by its text, and the filters are not shown.
+  ErrorsOnce once(client);
   client.GetFilters(error, state);
   if (once.broken()) return false;
   if (!error.empty()) {

@@ -225,6 +225,9 @@ void ZachowajKolekcjeZdalna(const CollectionPlace& place) {
 void OdtworzKolekcjeLokalna(const CollectionPlace& place) {
   session::LMcollection* c = localCollection(place);
   if (!place.files || !c) return;
+  // The restored collection is shown from the server: on a broken connection its text once, no file
+  // asked for and the collection as it is.
+  if (ErrorsOnce(place.files->Client()).broken()) return;
   std::string folder;
   const std::string file = place.open(folder, kCollectionFilter);
   if (file.empty()) return;
@@ -260,21 +263,32 @@ void OdtworzKolekcjeZdalna(const CollectionPlace& place) {
 void KopiujZdalnaDoLokalnej(const CollectionPlace& place) {
   session::LMcollection* c = localCollection(place);
   if (!place.files || !c) return;
-  c->Clear();
-  // The local tab must not go on listing what the collection no longer holds, whatever follows.
-  showLocal(place, *c);
   const std::int32_t remote = place.files->RemoteCollection();
-  if (remote == 0) return;
   session::TZuvaClient& client = place.files->Client();
+  // On a broken connection, or one that breaks while the remote collection is read, its text once
+  // and the local collection stays as it is; otherwise the collection is emptied whatever follows,
+  // and the local tab must not go on listing what it no longer holds.
   ErrorsOnce once(client);
-  if (once.broken()) return;
+  if (remote != 0 && once.broken()) return;
+  auto empty = [&] {
+    c->Clear();
+    showLocal(place, *c);
+  };
+  if (remote == 0) {
+    empty();
+    return;
+  }
   if (!RemoteFilesAvailable(client.ServerInfo("wersja"))) {
+    empty();
     platform::showPlainMessage("Niedostępne dla tej wersji serwera"_cp);
     return;
   }
   const std::string work = TemporaryFolder(WorkingFolder(place)) + "WRK.TMP";
-  if (!session::LongReportOfCollection(client, remote, 0, work)) {
-    if (!once.broken()) platform::showPlainMessage("Wystąpił błąd systemowy!"_cp);
+  const bool fetched = session::LongReportOfCollection(client, remote, 0, work);
+  if (once.broken()) return;
+  empty();
+  if (!fetched) {
+    platform::showPlainMessage("Wystąpił błąd systemowy!"_cp);
     return;
   }
   std::vector<std::string> lines;

@@ -281,20 +281,32 @@ bool TOknoKont::eventFilter(QObject* watched, QEvent* event) {
 
 void TOknoKont::owner(char code, const std::string& text, const std::string& key) {
   if (code != 'L' || !files_) return;
-  if (text.rfind("usuwanie", 0) == 0) {
+  const bool removal = text.rfind("usuwanie", 0) == 0;
+  if (!removal && text.rfind("prolongata", 0) != 0) return;
+  // Each of the window's actions says a broken connection's text once and goes no further: no
+  // question, no request, and the lists keep the rows they show (read again on a broken
+  // connection they would come back empty, as if the rows had gone).
+  ErrorsOnce once(files_->Client());
+  if (once.broken()) return;
+  if (removal) {
     if (session::AskYesNo("Czy rzeczywiście chcesz usunąć ten wiersz?"_cp) != session::ID_YES) return;
     services_.reader_order_request(*files_, card_, password_, text.substr(8));
+    if (once.broken()) return;
     // Refused or not, the lists show what the server holds now.
     if (lists_[0].browser) lists_[0].browser->ToHome();
     if (lists_[1].browser) lists_[1].browser->ToHome();
-  } else if (text.rfind("prolongata", 0) == 0) {
+  } else {
     services_.reader_order_request(*files_, card_, password_, text.substr(10));
+    if (once.broken()) return;
     if (lists_[2].browser) lists_[2].browser->ShowAt(key);
   }
 }
 
 void TOknoKont::changePassword() {
   if (!files_) return;
+  // On a broken connection its text, and no password asked for.
+  ErrorsOnce once(files_->Client());
+  if (once.broken()) return;
   std::optional<std::string> fresh = services_.passwordDialog().ask(10);
   if (!fresh) return;
   std::string command = session::reader_pair("op", "H") + session::reader_pair("nowe", *fresh);
@@ -325,9 +337,9 @@ TOknoZmianyHasla& ReaderServices::passwordDialog() {
 }
 
 bool ReaderServices::reader_action_dialog(session::zuva_files& files, const std::string& command) {
-  ErrorsOnce once(files.Client());  // the account window's lists included
   // On a broken connection (found so by the caller's requests, or earlier) no reader is asked for.
-  if (once.broken()) return false;
+  // The account window's actions are the user's own and say their failures themselves.
+  if (ErrorsOnce(files.Client()).broken()) return false;
   TOknoZamawiania& dialog = identification();
   dialog.prepare();
   const char op = session::reader_op(command);

@@ -1,4 +1,5 @@
 #include "windows/tabs/tab_layer.h"
+#include "windows/common/errors_once.h"
 #include "platform/hourglass.h"
 
 #include <QApplication>
@@ -143,7 +144,21 @@ void my_sheet::build() {
 }
 
 void my_sheet::on_show() {
+  // A tab needs the server to show its rows or find the identifier's record: on a broken
+  // connection its text once, and the tab stays as it is (a tab built now would list nothing).
+  if (owner_ && owner_->session_ && ErrorsOnce(owner_->session_->Client()).broken()) return;
+  const bool wasBuilt = built_;
   build();
+  // An index tab whose first rows met a connection that broke has said so; it is not left
+  // listing nothing, as if the index were empty, but unbuilt, to be read again after a reconnect.
+  if (!wasBuilt && kind_ == 0 && owner_ && owner_->session_ && owner_->session_->Client().Broken()) {
+    delete browser_;
+    browser_ = nullptr;
+    delete panel_;
+    panel_ = nullptr;
+    built_ = false;
+    return;
+  }
   if (!owner_) return;
   if (QMenu* menu = owner_->parts_.indexMenu) {
     for (QAction* a : menu->actions())
@@ -579,6 +594,8 @@ void Zakladki::ReportButtonClick(const session::zuva_report& report) {
 
 void Zakladki::RunCriterion(const session::zuva_criterium& criterion) {
   if (!session_ || !catalogue_) return;
+  // The query window is not shown on a broken connection: its text once.
+  if (ErrorsOnce(session_->Client()).broken()) return;
   // The query's result set is shown in this layer's "Kolekcja zdalna" tab.
   WindowQueryFeedback feedback(*this);
   if (criterion.typ == "INDEX") run_.OknoElementarne().question(*catalogue_, criterion.nam, feedback);
@@ -591,6 +608,11 @@ void Zakladki::RunProgram(const ProgramsItem& item) {
   // Copies: the item may be freed by what the run sets off.
   const session::zuva_programm program = item.program;
   const std::uint8_t mode = item.mode;
+  // A broken connection is said once, by the connection's text, and nothing more runs: no
+  // parameter form, no outcome message, and the tabs keep the rows they show (read again on the
+  // broken connection they would come back empty).
+  ErrorsOnce once(files.Client());
+  if (once.broken()) return;
   std::string target;
   switch (mode) {
     case 1: {
@@ -623,6 +645,7 @@ void Zakladki::RunProgram(const ProgramsItem& item) {
   if (!program.par.empty()) {
     std::string values;
     if (!(client.ServerInfo("wersja") < "2008.01.23")) values = client.ProgramParameters(program.id);
+    if (once.broken()) return;
     if (!values.empty() && values.find('|') == std::string::npos) {
       platform::showPlainMessage(values);
       return;
@@ -632,7 +655,9 @@ void Zakladki::RunProgram(const ProgramsItem& item) {
       if (!forms::run_server_form(program.nam, Settings().workingFolder, program.par, values, program.act,
                                   scripts.WhileOpen(), run_.State().HostCommands()))
         return;
+      if (once.broken()) return;
       const std::string result = session::LongRunServerProgram(client, program.id, values, target);
+      if (once.broken()) return;
       OdswiezZakladki("", identifierText());
       if (result.empty()) return;
       platform::showPlainMessage(result);
@@ -640,6 +665,7 @@ void Zakladki::RunProgram(const ProgramsItem& item) {
   }
   std::string result;
   client.RunServerProgram(program.id, "", target, result);
+  if (once.broken()) return;
   if (!result.empty()) platform::showPlainMessage(result);
   OdswiezZakladki("", identifierText());
 }
@@ -707,6 +733,9 @@ void Zakladki::PrzeliczPrzegladarki() {
 }
 
 void Zakladki::OdswiezZakladki(const std::string& oldId, const std::string& newId) {
+  // Read again on a broken connection the lists would come back empty, as if their rows had gone:
+  // they keep what they show (the failure has been said by the action that met it).
+  if (session_ && session_->Client().Broken()) return;
   // The list may not change while the browsers call back into their sources.
   const std::vector<my_sheet*> sheets = sheets_;
   for (my_sheet* s : sheets) {
@@ -796,6 +825,9 @@ void Zakladki::ZmienFormat(std::int32_t formatId) {
 }
 
 void Zakladki::SkalujWiersze(double factor) {
+  // The lists read their rows again at the new height: on a broken connection its text once and
+  // the rows stay as they are.
+  if (session_ && ErrorsOnce(session_->Client()).broken()) return;
   const long h = platform::roundHalfEven(Settings().rowHeight * factor);
   Settings().rowHeight = static_cast<int>(std::clamp<long>(h, 1, 32767));
   for (my_sheet* s : sheets_)

@@ -256,6 +256,10 @@ coll_serwer::coll_serwer(session::zuva_files& files, session::LMcollection& coll
 
 coll_serwer::~coll_serwer() = default;
 
+bool coll_serwer::readable() { return !files_.Client().Broken(); }
+
+void coll_serwer::sayUnreadable() { files_.Client().SayIfBroken(); }
+
 std::string coll_serwer::first() {
   const int id = collection_->First();
   return id ? std::to_string(id) : std::string();

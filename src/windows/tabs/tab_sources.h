@@ -58,6 +58,8 @@ class coll_serwer : public forms::LMserwer {
   // The collection is the catalogue's and outlives the source.
   coll_serwer(session::zuva_files& files, session::LMcollection& collection, TabsHost& host);
   ~coll_serwer() override;
+  bool readable() override;
+  void sayUnreadable() override;
 
   std::string first() override;
   std::string last() override;

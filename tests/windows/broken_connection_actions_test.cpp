@@ -1,0 +1,504 @@
+// The catalogue server stops in the middle of a session, and the librarian goes on through the
+// real windows with the mouse: every menu entry and window action that talks to the server says
+// the connection's text in exactly one box, opens no window after it, and leaves every list, row
+// and collection as it was, each one run after another has failed; and the actions of the
+// reader's account window each say their own failure.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+
+#include "common/dialog_answer.h"
+#include "common/message_capture.h"
+#include "common/startup_test_util.h"
+#include "common/test_server.h"
+#include "common/test_support.h"
+#include "forms/lm_browser.h"
+#include "platform/codepage.h"
+#include "session/collection.h"
+#include "session/zuva_files.h"
+#include "windows/application.h"
+#include "windows/common/errors_once.h"
+#include "windows/main/login_dialog.h"
+#include "windows/main/main_window.h"
+#include "windows/services/reader_services.h"
+#include "windows/tabs/tab_layer.h"
+#include "session/message_boxes.h"
+#include "windows/tabs/tab_sheet.h"
+
+using namespace windows;
+using platform::literals::operator""_cp;
+using zuva_test::TestServer;
+
+namespace {
+
+std::string readersFile() {
+  return QFileInfo(ZUVA_TEST_SERVER).absolutePath().toStdString() + "/demo/readers.txt";
+}
+
+// The text of a menu entry as the user reads it, in UTF-8 ("&" marks left out).
+std::string entryText(const QAction* a) { return a->text().remove('&').toStdString(); }
+
+// A click of the mouse, as the window system delivers it.
+void click(QWidget* w, QPoint at = {}) {
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+}
+
+// The entry chosen with the mouse in its menu (opened where it stands) or on the menu bar.
+void choose(QAction* a) {
+  for (QObject* o : a->associatedObjects()) {
+    if (auto* bar = qobject_cast<QMenuBar*>(o)) {
+      click(bar, bar->actionGeometry(a).center());
+      return;
+    }
+    if (auto* menu = qobject_cast<QMenu*>(o)) {
+      menu->popup(QPoint(10, 10));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+      click(menu, menu->actionGeometry(a).center());
+      return;
+    }
+  }
+  ADD_FAILURE() << "no menu shows " << entryText(a);
+}
+
+// What a failed action must leave as it was: the keys each built tab shows, the local
+// collection, the windows shown.
+struct Seen {
+  std::vector<std::vector<std::string>> tabs;
+  std::vector<int> local;
+  std::set<QWidget*> windows;
+  bool operator==(const Seen& o) const { return tabs == o.tabs && local == o.local && windows == o.windows; }
+};
+
+Seen seen(TForm1& window) {
+  Seen s;
+  for (my_sheet* sheet : window.Tabs().Sheets()) {
+    std::vector<std::string> keys;
+    if (sheet->built() && sheet->browser())
+      for (forms::LMklatka* cell : sheet->browser()->cells()) keys.push_back(cell->key());
+    s.tabs.push_back(keys);
+  }
+  if (session::LMcollection* c = window.LocalCollection())
+    for (int id = c->First(); id; id = c->Next(id)) s.local.push_back(id);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && !qobject_cast<QMenu*>(w)) s.windows.insert(w);
+  return s;
+}
+
+// The demo catalogue with its readers, the program started on it and logged in for editing, a
+// search made, a remote collection and a local one; then the server stops.
+struct StoppedServer : ::testing::Test {
+  zuva_test::MessageCapture<> shown;
+  TestServer server{{"--readers", readersFile(), "--format", "10:konta", "--format", "11:inwentarz"}};
+  startup_test::Folder folder;
+  Application app;
+  std::unique_ptr<TForm1> window;
+
+  void SetUp() override {
+    ASSERT_TRUE(server.started());
+    folder.CopyBitmaps();
+    startup_test::writeSettings(folder.file("ZUVA_TCP.INI"),
+                                "[KOLEKCJA]\nścieżka=.\\\n[KATALOG1]\nnazwa=Katalog demonstracyjny\nip=127.0.0.1\n"
+                                "port=" + std::to_string(server.port()) + "\nuser=anna\n");
+    window = StartZuvaTcp(app, {}, folder.path);
+    ASSERT_NE(window->Session(), nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    zuva_test::whenModalShown([](QWidget* w) {
+      auto* d = qobject_cast<TOknoLogowania*>(w);
+      ASSERT_NE(d, nullptr);
+      d->Edit2->setText(platform::toQt("Tajne-hasło1"_cp));
+      d->Button1->click();
+    });
+    click(window->LoginButton);
+    // A search on the first tab, the highlighted record, two records in the local collection and
+    // the remote collection made of them.
+    window->Edit1->setText("Mickiewicz");
+    click(window->Button2);
+    window->ComboBox1->setEditText("A1");
+    session::zuva_files& files = *window->Session();
+    for (const char* id : {"A1", "A2"})
+      window->LocalCollection()->Add(files.RecordNumberToId(files.DisplayToRecordNumber(id)));
+    window->Tabs().OdswiezPrzegladarki();
+    QAction* toRemote = entry({"Zapytanie", "Skopiuj kolekcję", "Lokalną do zdalnej"});
+    ASSERT_NE(toRemote, nullptr);
+    choose(toRemote);
+    ASSERT_NE(files.RemoteCollection(), 0);
+    ASSERT_EQ(shown.boxes, std::vector<std::string>{"Kolekcja zdalna zawiera 2 rekordów"_cp});
+    shown.boxes.clear();
+    ASSERT_TRUE(shown.boxes.empty()) << platform::cp1250ToUtf8(shown.boxes.front());
+    ASSERT_TRUE(shown.plain.empty()) << platform::cp1250ToUtf8(shown.plain.front());
+  }
+
+  // The menu entry at the end of the path of captions from the menu bar (UTF-8, "&" left out).
+  QAction* entry(const std::vector<std::string>& path) {
+    QList<QAction*> actions = window->menuBar()->actions();
+    QAction* found = nullptr;
+    for (const std::string& caption : path) {
+      found = nullptr;
+      for (QAction* a : actions)
+        if (entryText(a) == caption) found = a;
+      if (!found) return nullptr;
+      if (found->menu()) actions = found->menu()->actions();
+    }
+    return found;
+  }
+  void TearDown() override {
+    window.reset();
+  }
+
+  session::TZuvaClient& client() { return window->Session()->Client(); }
+
+  // Runs what the user does; expects exactly one box with the connection's text, no window shown
+  // after it and nothing changed.
+  void expectOneBoxAndNothingElse(const std::string& what, const std::function<void()>& act) {
+    SCOPED_TRACE(what);
+    shown.boxes.clear();
+    shown.plain.clear();
+    const Seen before = seen(*window);
+    {
+      zuva_test::NoDialogs noDialogs;
+      act();
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    ASSERT_TRUE(client().Broken());
+    EXPECT_EQ(shown.boxes, std::vector<std::string>{client().ErrorText()});
+    EXPECT_EQ(shown.plain, std::vector<std::string>{});
+    const Seen after = seen(*window);
+    EXPECT_TRUE(after.tabs == before.tabs) << "a list changed";
+    EXPECT_TRUE(after.local == before.local) << "the local collection changed";
+    EXPECT_TRUE(after.windows == before.windows) << "a window opened or closed";
+    for (QWidget* w : after.windows)
+      if (!before.windows.count(w)) w->close();
+  }
+};
+
+// Every entry of the menus, walked from the menu bar: the path of captions and the entry.
+void everyEntry(QMenu* menu, const std::string& path, std::vector<std::pair<std::string, QAction*>>& out) {
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    const std::string name = path + " > " + entryText(a);
+    if (a->menu()) everyEntry(a->menu(), name, out);
+    else out.push_back({name, a});
+  }
+}
+
+TEST_F(StoppedServer, EveryActionThatNeedsTheServerSaysSoOnceAndChangesNothing) {
+  // The first action meets the stopped server and breaks the connection.
+  server.stop();
+  expectOneBoxAndNothingElse("Szukaj on the connection that breaks", [&] { click(window->Button2); });
+
+  std::vector<std::pair<std::string, QAction*>> entries;
+  for (QAction* top : window->menuBar()->actions()) {
+    // "Katalog" connects anew: the way back to a server.
+    if (!top->isVisible() || top->menu() == window->KatalogMenu) continue;
+    if (top->menu()) everyEntry(top->menu(), entryText(top), entries);
+    else entries.push_back({entryText(top), top});
+  }
+  // Entries that do not talk to the catalogue server.
+  const std::set<std::string> local = {
+      "Indeks > Autor",  // the tab shown already
+      "Rekord > Pobierz > Protokół Z3950",  // the Z39.50 window, on its targets
+      "Rekord > Pobierz > Systemy ZUVA",  // the import window, on its own servers
+      "Zapytanie > Zachowaj kolekcję > Lokalną",  // the local collection's numbers to a file
+      "Zapytanie > Skasuj kolekcję > Lokalną",
+      "Ustawienia > Znaki diakrytyczne",
+      "Ustawienia > Czcionka > Ekran",
+      "Ustawienia > Czcionka > Zestawienia",
+      "Ustawienia > Programy zewnętrzne",
+      "Ustawienia > Rezerwacje (rewersy) > Drukuj rewersy",
+      "Ustawienia > Rezerwacje (rewersy) > Drukarka rewersów",
+      "Pomoc > Podstawy użytkowania",
+      "Pomoc > O programie...",
+  };
+  std::vector<std::string> run;
+  for (const auto& [name, action] : entries) {
+    if (local.count(name) || !action->isEnabled()) continue;
+    run.push_back(name);
+    QPointer<QAction> a = action;
+    expectOneBoxAndNothingElse(name, [&] {
+      if (a) choose(a);
+    });
+  }
+  // The walk reached the server's own menus: the operations and the reports among them.
+  EXPECT_NE(std::find(run.begin(), run.end(), "Operacja > Przelicz egzemplarze > rekordy kolekcji zdalnej"), run.end());
+  EXPECT_NE(std::find(run.begin(), run.end(), "Konto"), run.end());
+}
+
+// The main window's own controls, the rows' links and the list's buttons, on the broken
+// connection: each gives the one box and changes nothing.
+TEST_F(StoppedServer, EveryButtonKeyAndLinkThatNeedsTheServerSaysSoOnceAndChangesNothing) {
+  // The full format, whose rows hold the links.
+  QAction* full = entry({"Format", "Pełny"});
+  ASSERT_NE(full, nullptr);
+  choose(full);
+  my_sheet* first = window->Tabs().Sheets().front();
+  ASSERT_TRUE(first->built());
+  const QList<forms::LMlink*> links = first->panel()->findChildren<forms::LMlink*>();
+  std::set<std::string> linkActions;
+  // Every kind of link but "@", which starts a program of the computer.
+  for (forms::LMlink* l : links)
+    if (l->action.rfind("@", 0) != 0) linkActions.insert(l->action);
+  ASSERT_FALSE(linkActions.empty());
+
+  server.stop();
+  expectOneBoxAndNothingElse("Szukaj on the connection that breaks", [&] { click(window->Button2); });
+  // The search again by its key, and the other buttons of the window.
+  expectOneBoxAndNothingElse("Enter in the search field", [&] { QTest::keyClick(window->Edit1, Qt::Key_Return); });
+  expectOneBoxAndNothingElse("Enter in the identifier box",
+                             [&] { QTest::keyClick(window->ComboBox1->lineEdit(), Qt::Key_Return); });
+  struct Row {
+    const char* what;
+    QAbstractButton* button;
+  };
+  const std::vector<Row> rows = {
+      {"Idź do", window->Button1},       {"Szukaj", window->Button2},
+      {"Otwórz", window->OtworzButton},
+      {"Usuń", window->UsunButton},       {"Powiąż", window->PowiazButton},
+      {"Załączniki", window->BlobButton}, {"Zaloguj", window->LoginButton},
+      {"Wyloguj", window->LogoutButton},  {"Większe wiersze", window->Button3},
+      {"Mniejsze wiersze", window->Button4},
+  };
+  for (const Row& r : rows) {
+    ASSERT_TRUE(r.button->isEnabled()) << r.what;
+    expectOneBoxAndNothingElse(r.what, [&] { click(r.button); });
+  }
+  for (const char* name : {"LMtoselect", "LMhome", "LMpgup", "LMgora", "LMdol", "LMpgdn", "LMend"}) {
+    auto* b = first->panel()->findChild<forms::LMbutton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    expectOneBoxAndNothingElse(std::string("the list's ") + name, [&] {
+      QTest::mousePress(b, Qt::LeftButton);
+      QTest::mouseRelease(b, Qt::LeftButton);
+    });
+  }
+  // "?" beside "Szukaj" on a tab with its authority file (the tab is not built on the broken
+  // connection: the change of tab says so).
+  QTabBar* tabBar = window->PageControl1->tabBar();
+  int subjects = -1;
+  for (int i = 0; i < tabBar->count(); ++i)
+    if (tabBar->tabText(i) == QString::fromUtf8("Hasło przedmiotowe")) subjects = i;
+  ASSERT_GE(subjects, 0);
+  expectOneBoxAndNothingElse("the tab Hasło przedmiotowe", [&] { click(tabBar, tabBar->tabRect(subjects).center()); });
+  ASSERT_EQ(window->PageControl1->currentIndex(), subjects);
+  expectOneBoxAndNothingElse("? beside Szukaj", [&] { click(window->SpeedButton1); });
+  expectOneBoxAndNothingElse("the tab Autor", [&] { click(tabBar, tabBar->tabRect(0).center()); });
+  for (const std::string& action : linkActions) {
+    forms::LMlink* link = nullptr;
+    for (forms::LMlink* l : first->panel()->findChildren<forms::LMlink*>())
+      if (l->action == action) link = l;
+    ASSERT_NE(link, nullptr) << action;
+    expectOneBoxAndNothingElse("the row link " + platform::cp1250ToUtf8(action), [&] { click(link, {2, 2}); });
+  }
+}
+
+// An action that keeps its own rule for the whole of a modal window it opened (ErrorsOnce) leaves
+// each click in that window its own box, and says nothing more itself once the window is gone.
+TEST_F(StoppedServer, AnActionsOwnScopeLeavesItsModalWindowsActionsTheirBoxes) {
+  server.stop();
+  expectOneBoxAndNothingElse("Szukaj on the connection that breaks", [&] { click(window->Button2); });
+  shown.boxes.clear();
+  QPushButton outer("Konto");
+  QDialog dialog;
+  QPushButton inner("Prolonguj", &dialog);
+  QObject::connect(&inner, &QPushButton::clicked, [&] { client().SayIfBroken(); });
+  QObject::connect(&outer, &QPushButton::clicked, [&] {
+    ErrorsOnce once(client());
+    EXPECT_TRUE(once.broken());
+    QTimer::singleShot(0, &dialog, [&] {
+      click(&inner);
+      click(&inner);
+      dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(once.broken());
+  });
+  click(&outer);
+  EXPECT_EQ(shown.boxes, std::vector<std::string>(3, client().ErrorText()));
+}
+
+// An action whose request meets the stopped server and so breaks the connection: the same one
+// box, no window after it, nothing changed.
+struct Breaking {
+  const char* what;
+  std::function<void(StoppedServer&)> prepare;  // on the running server
+  std::function<void(StoppedServer&)> act;
+};
+void PrintTo(const Breaking& b, std::ostream* os) { *os << b.what; }
+
+std::function<void(StoppedServer&)> chooseEntry(std::vector<std::string> path) {
+  return [path](StoppedServer& fx) {
+    QAction* a = fx.entry(path);
+    ASSERT_NE(a, nullptr);
+    choose(a);
+  };
+}
+
+// The tab of that caption chosen with the mouse.
+void chooseTab(StoppedServer& fx, const QString& caption) {
+  QTabBar* bar = fx.window->PageControl1->tabBar();
+  for (int i = 0; i < bar->count(); ++i)
+    if (bar->tabText(i) == caption) return click(bar, bar->tabRect(i).center());
+  ADD_FAILURE() << "no tab " << caption.toStdString();
+}
+
+class ActionThatBreaksTheConnection : public StoppedServer, public ::testing::WithParamInterface<Breaking> {
+};
+
+const Breaking kBreaking[] = {
+    {"Przelicz egzemplarze > rekordy kolekcji zdalnej", {},
+     chooseEntry({"Operacja", "Przelicz egzemplarze", "rekordy kolekcji zdalnej"})},
+    {"? beside Szukaj", [](StoppedServer& fx) { chooseTab(fx, QString::fromUtf8("Hasło przedmiotowe")); },
+     [](StoppedServer& fx) { click(fx.window->SpeedButton1); }},
+    {"Zapytanie > Podstawowe", {}, chooseEntry({"Zapytanie", "Podstawowe"})},
+    {"Zapytanie > Ustaw filtr", {}, chooseEntry({"Zapytanie", "Ustaw filtr"})},
+    {"Format > Pełny", {}, chooseEntry({"Format", "Pełny"})},
+    {"Indeks > Tytuł", {}, chooseEntry({"Indeks", "Tytuł"})},
+    {"Skopiuj kolekcję > Zdalną do lokalnej", {}, chooseEntry({"Zapytanie", "Skopiuj kolekcję", "Zdalną do lokalnej"})},
+    {"Skopiuj kolekcję > Lokalną do zdalnej", {}, chooseEntry({"Zapytanie", "Skopiuj kolekcję", "Lokalną do zdalnej"})},
+    {"Idź do", {}, [](StoppedServer& fx) { click(fx.window->Button1); }},
+    {"the list's last page", {},
+     [](StoppedServer& fx) {
+       auto* b = fx.window->Tabs().Sheets().front()->panel()->findChild<forms::LMbutton*>("LMend");
+       ASSERT_NE(b, nullptr);
+       QTest::mousePress(b, Qt::LeftButton);
+       QTest::mouseRelease(b, Qt::LeftButton);
+     }},
+    {"a reservation link", chooseEntry({"Format", "Pełny"}),
+     [](StoppedServer& fx) {
+       forms::LMlink* link = nullptr;
+       for (forms::LMlink* l : fx.window->Tabs().Sheets().front()->panel()->findChildren<forms::LMlink*>())
+         if (l->action.rfind("&op=R", 0) == 0) link = l;
+       ASSERT_NE(link, nullptr);
+       click(link, {2, 2});
+     }},
+};
+
+TEST_P(ActionThatBreaksTheConnection, SaysSoOnceAndChangesNothing) {
+  const Breaking& b = GetParam();
+  if (b.prepare) b.prepare(*this);
+  ASSERT_FALSE(HasFatalFailure());
+  shown.boxes.clear();
+  server.stop();
+  expectOneBoxAndNothingElse(b.what, [&] { b.act(*this); });
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, ActionThatBreaksTheConnection, ::testing::ValuesIn(kBreaking));
+
+// The first link of a list whose action begins with the text.
+forms::LMlink* linkOf(QWidget* panel, const std::string& actionStart) {
+  for (forms::LMlink* link : panel->findChildren<forms::LMlink*>())
+    if (link->action.rfind(actionStart, 0) == 0) return link;
+  return nullptr;
+}
+
+// The keys of the entries a list browser shows.
+std::vector<std::string> keysOf(forms::LMBrowser* b) {
+  std::vector<std::string> keys;
+  if (b)
+    for (forms::LMklatka* cell : b->cells())
+      if (!cell->key().empty()) keys.push_back(cell->key());
+  return keys;
+}
+
+// "Konto" for Kowalska: the account window, with fn run in it from its own loop.
+void inKowalskasAccount(StoppedServer& fx, const std::function<void(TOknoKont&)>& fn) {
+  TOknoKont& account = fx.app.Readers().account();
+  zuva_test::DialogAnswer answers;
+  answers
+      .then<TOknoZamawiania>([](TOknoZamawiania& d) {
+        d.Nazwisko->setText(platform::toQt("Kowalska, Anna"));
+        d.Haslo->setText("anna01");
+        click(d.Button1);
+      })
+      .then<TOknoKont>([&](TOknoKont& w) {
+        EXPECT_EQ(&w, &account);
+        fn(w);
+        w.reject();
+      });
+  choose(fx.window->Zamawianie1);
+  answers.expectAllAnswered();
+}
+
+// In the account window, after "Prolonguj" met the stopped server, each later action says the
+// connection's text once by itself: "Usuń zamówienie" (no question, no request, the order stays),
+// "Zmień hasło" (no password asked for) and the lists' buttons; no list shows less than before.
+TEST_F(StoppedServer, EachActionOfTheAccountWindowSaysItsOwnFailure) {
+  inKowalskasAccount(*this, [&](TOknoKont& account) {
+    const std::vector<std::string> orders = keysOf(account.browser(1));
+    const std::vector<std::string> loans = keysOf(account.browser(2));
+    ASSERT_FALSE(orders.empty());
+    ASSERT_FALSE(loans.empty());
+    QTabBar* tabs = account.PageControl1->tabBar();
+    click(tabs, tabs->tabRect(2).center());
+    forms::LMlink* prolong = linkOf(account.panel_wypozyczenia, "prolongata");
+    ASSERT_NE(prolong, nullptr);
+    server.stop();
+    expectOneBoxAndNothingElse("Prolonguj", [&] { click(prolong, {2, 2}); });
+    EXPECT_EQ(keysOf(account.browser(2)), loans);
+
+    click(tabs, tabs->tabRect(1).center());
+    forms::LMlink* remove = linkOf(account.panel_zamowienia, "usuwanie");
+    ASSERT_NE(remove, nullptr);
+    expectOneBoxAndNothingElse("Usuń zamówienie", [&] { click(remove, {2, 2}); });
+    EXPECT_EQ(keysOf(account.browser(1)), orders);
+    expectOneBoxAndNothingElse("Zmień hasło of the reader", [&] {
+      click(account.MainMenu, account.MainMenu->actionGeometry(account.Zmienhaslo1).center());
+    });
+    for (const char* name : {"LMhome", "LMdol", "LMend"}) {
+      auto* b = account.panel_zamowienia->findChild<forms::LMbutton*>(name);
+      ASSERT_NE(b, nullptr) << name;
+      expectOneBoxAndNothingElse(std::string("the orders' ") + name, [&] {
+        QTest::mousePress(b, Qt::LeftButton);
+        QTest::mouseRelease(b, Qt::LeftButton);
+      });
+    }
+    EXPECT_EQ(keysOf(account.browser(1)), orders);
+    EXPECT_EQ(keysOf(account.browser(2)), loans);
+    shown.boxes.clear();
+  });
+  // "Konto" itself opened its window on a sound connection and says nothing more.
+  EXPECT_EQ(shown.boxes, std::vector<std::string>{});
+}
+
+// "Usuń zamówienie" answered "Tak" meets the stopped server: the connection's text once, and the
+// order's row stays (the lists are not read again on the broken connection).
+TEST_F(StoppedServer, ADeletionThatMeetsTheStoppedServerLeavesTheOrderShown) {
+  inKowalskasAccount(*this, [&](TOknoKont& account) {
+    const std::vector<std::string> orders = keysOf(account.browser(1));
+    const std::vector<std::string> reservations = keysOf(account.browser(0));
+    ASSERT_FALSE(orders.empty());
+    QTabBar* tabs = account.PageControl1->tabBar();
+    click(tabs, tabs->tabRect(1).center());
+    forms::LMlink* remove = linkOf(account.panel_zamowienia, "usuwanie");
+    ASSERT_NE(remove, nullptr);
+    server.stop();
+    shown.boxes.clear();
+    shown.answer = session::ID_YES;
+    click(remove, {2, 2});
+    QApplication::processEvents();
+    ASSERT_TRUE(client().Broken());
+    EXPECT_EQ(shown.boxes, (std::vector<std::string>{"Czy rzeczywiście chcesz usunąć ten wiersz?"_cp,
+                                                     client().ErrorText()}));
+    EXPECT_EQ(keysOf(account.browser(1)), orders);
+    EXPECT_EQ(keysOf(account.browser(0)), reservations);
+    shown.boxes.clear();
+  });
+}
+
+}  // namespace
