@@ -53,8 +53,6 @@ bool TOknoFiltrow::choose(int x, int y, session::zuva_files& files) {
   ErrorsOnce once(client);
   std::string error;
   std::string state;
-  // A broken connection is said once, by its text, and the filters are not shown.
-  ErrorsOnce once(client);
   client.GetFilters(error, state);
   if (once.broken()) return false;
   if (!error.empty()) {
