@@ -31,6 +31,7 @@
 #include "common/wait_watch.h"
 #include "forms/lm_serwer.h"
 #include "forms/param_dialog.h"
+#include "platform/user_actions.h"
 #include "platform/codepage.h"
 #include "printer/card_window.h"
 #include "printer/report_text_window.h"
@@ -69,9 +70,6 @@ struct QuietAction {
   const char* name;
   std::function<void()> prepare;  // before the server goes quiet, and again after reconnecting
   std::function<void()> run;
-  // False where the action says the connection's text more than once (an action of the tabs
-  // without one report scope of its own): only what it says is checked.
-  bool onceEach = true;
 };
 
 class QuietServerTest : public ::testing::Test, protected zuva_test::MessageCapture<> {
@@ -161,7 +159,6 @@ void QuietServerTest::runQuiet(const std::vector<QuietAction>& actions, int show
                                const std::string& code) {
   for (const QuietAction& scope : actions) {
     SCOPED_TRACE(scope.name);
-    const bool onceEach = scope.onceEach;
     if (scope.prepare) scope.prepare();
     ASSERT_TRUE(boxes.empty() && plain.empty());
 
@@ -176,7 +173,11 @@ void QuietServerTest::runQuiet(const std::vector<QuietAction>& actions, int show
     took.start();
     const std::size_t requests = code.empty() ? 0 : zuva_test::requestLines(server.trace(), code).size();
     relay.Silence();
-    scope.run();
+    {
+      // As a click or a key of the user's would: one action.
+      platform::UserAction action;
+      scope.run();
+    }
     repaint.stop();
 
     EXPECT_TRUE(breakOff.shown);
@@ -189,7 +190,6 @@ void QuietServerTest::runQuiet(const std::vector<QuietAction>& actions, int show
     // One thing said, once: the wait was broken off. Nothing was shown.
     std::vector<std::string> said = boxes;
     said.insert(said.end(), plain.begin(), plain.end());
-    if (!onceEach) said.erase(std::unique(said.begin(), said.end()), said.end());
     EXPECT_EQ(said, std::vector<std::string>{"Oczekiwanie przerwane przez użytkownika"});
     EXPECT_EQ(reportsShown, 0);
     EXPECT_TRUE(window->Session()->Client().Broken());
@@ -231,8 +231,7 @@ TEST_F(QuietServerTest, EveryRequestOfTheWindowThreadWaitsPaintedAndCanBeBrokenO
        [this] {
          window->ComboBox1->setEditText("A7");
          window->Button1->click();
-       },
-       false},
+       }},
       {"Page Down", nullptr, [this] { QTest::keyClick(window->PageControl1, Qt::Key_PageDown); }},
       {"Powiąż", nullptr,
        [this] {
@@ -240,13 +239,12 @@ TEST_F(QuietServerTest, EveryRequestOfTheWindowThreadWaitsPaintedAndCanBeBrokenO
          window->PowiazButton->click();
        }},
       {"Ustaw filtr", nullptr, [this] { window->Filtr1->trigger(); }},
-      {"Podstawowe", nullptr, [this] { window->Uproszczone1->trigger(); }, false},
+      {"Podstawowe", nullptr, [this] { window->Uproszczone1->trigger(); }},
       {"? beside Szukaj", nullptr,
        [this] {
          window->Edit1->setText("mick");
          window->SpeedButton1->click();
-       },
-       false},
+       }},
       {"JPG link", firstRow,
        [this, &key] { window->Tabs().CurrentSheet()->server()->action(key, "JPG okladka1"); }},
       // The links window's report link, over the record whose links it shows.
