@@ -160,28 +160,6 @@ TEST(WholeReplyWait, ATrickledReplyIsHeldToTheBoundOfTheWholeRequest) {
   }
 }
 
-// A peer whose queue of connections is full takes no more: a connect to it waits its time-out.
-class FullListener {
- public:
-  FullListener() {
-    listen_ = zuva_test::listenLoopback(0, port_);
-    filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port_));
-    ::connect(filler_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
-  ~FullListener() {
-    ::close(filler_);
-    ::close(listen_);
-  }
-  int port() const { return port_; }
-
- private:
-  int listen_ = -1, filler_ = -1, port_ = 0;
-};
-
 TEST(ConnectWait, AConnectNobodyTakesIsShownOnTheWindowThreadAndCanBeBrokenOff) {
   zuva_test::Watchdog watchdog(60, "connect waits");
   TOknoProgresji& w = TOknoProgresji::instance();
@@ -199,7 +177,7 @@ TEST(ConnectWait, AConnectNobodyTakesIsShownOnTheWindowThreadAndCanBeBrokenOff) 
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FullListener full;
+    zuva_test::FullListener full;
     std::unique_ptr<zuva_test::RawPeer> taking;
     int port = full.port();
     if (row.end == End::Connected) {
