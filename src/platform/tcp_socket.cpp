@@ -25,8 +25,9 @@ namespace {
 constexpr int kBreakOffSliceMs = 50;
 
 // poll() restarted after signals, with the remaining time recomputed, in slices so that a wait
-// the user broke off ends soon: then -1 with errno ECANCELED.
-int pollFor(int fd, short events, int ms, short* revents) {
+// the user broke off ends soon: then -1 with errno ECANCELED. between runs after each slice that
+// saw nothing; true from it breaks the wait off the same way.
+int pollFor(int fd, short events, int ms, short* revents, const std::function<bool()>& between = {}) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
   pollfd p{fd, events, 0};
@@ -40,6 +41,10 @@ int pollFor(int fd, short events, int ms, short* revents) {
     p.revents = 0;
     int r = ::poll(&p, 1, slice);
     if (r < 0 && errno == EINTR) continue;
+    if (r == 0 && between && between()) {
+      errno = ECANCELED;
+      return -1;
+    }
     if (r == 0 && left > kBreakOffSliceMs) continue;
     if (revents) *revents = p.revents;
     return r;
@@ -88,7 +93,8 @@ void TcpSocket::close() {
   connected_ = false;
 }
 
-bool TcpSocket::connectTo(const std::string& host, int port, int timeoutMs, std::string* error) {
+bool TcpSocket::connectTo(const std::string& host, int port, int timeoutMs, std::string* error,
+                          const std::function<bool()>& between) {
   using namespace literals;
   close();
   addrinfo hints{};
@@ -115,7 +121,7 @@ bool TcpSocket::connectTo(const std::string& host, int port, int timeoutMs, std:
     int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
     if (r < 0 && errno == EINPROGRESS) {
       short rev = 0;
-      r = noteWait(pollFor(fd, POLLOUT, timeoutMs, &rev));
+      r = noteWait(pollFor(fd, POLLOUT, timeoutMs, &rev, between));
       if (r == 0) {
         lastErr = ETIMEDOUT;
         r = -1;
@@ -144,6 +150,7 @@ bool TcpSocket::connectTo(const std::string& host, int port, int timeoutMs, std:
       return true;
     }
     ::close(fd);
+    if (brokenOff_) break;  // the user gave up the connection, not just this address
   }
   ::freeaddrinfo(list);
   if (error) *error = socketErrorText(lastErr);

@@ -2,6 +2,7 @@
 // A blocking-style TCP client over a POSIX socket. Every call waits at most the time it is given,
 // so no network wait can hang a caller. The socket is used by one thread at a time.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -14,8 +15,10 @@ class TcpSocket {
   TcpSocket& operator=(const TcpSocket&) = delete;
 
   // Connects to host (a numeric address or a name to resolve) within timeoutMs.
-  // False on failure, with the reason in error.
-  bool connectTo(const std::string& host, int port, int timeoutMs, std::string* error);
+  // False on failure, with the reason in error. between, when given, is called between the short
+  // steps of the wait for the peer; true from it breaks the wait off (brokenOff() then says so).
+  bool connectTo(const std::string& host, int port, int timeoutMs, std::string* error,
+                 const std::function<bool()>& between = {});
   void close();
   // True from a successful connect until close() or a failure that ended the connection.
   bool connected() const { return fd_ >= 0 && connected_; }

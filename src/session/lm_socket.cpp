@@ -57,7 +57,32 @@ LMSocket::LMSocket(const std::string& host, int port, const ConnectionWaits& wai
       keepAliveMs_(waits.keepAliveMs >= 0 ? waits.keepAliveMs : kKeepAliveMs) {
   std::string reason;
   const int connectMs = waits_.replyMs > 0 ? std::min(waits_.connectMs, waits_.replyMs) : waits_.connectMs;
-  if (!socket_.connectTo(host, port, connectMs, &reason)) {
+  bool connected;
+  if (ReplyWaiter* waiter = g_replyWaiter.load(); waiter && platform::onWindowThread() && waiter->Available()) {
+    // The window thread waits for the peer as it waits for a reply: painted, and with "Przerwij"
+    // once the wait has lasted a short while.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    bool shown = false;
+    struct Shown {
+      ReplyWaiter& waiter;
+      const bool& shown;
+      ~Shown() {
+        if (shown) waiter.End();
+      }
+    } end{*waiter, shown};
+    connected = socket_.connectTo(host, port, connectMs, &reason, [&] {
+      if (!shown) {
+        if (Clock::now() - start < std::chrono::milliseconds(kReplyWaitGraceMs)) return false;
+        shown = true;
+        waiter->Begin();
+      }
+      return waiter->Turn();
+    });
+  } else {
+    connected = socket_.connectTo(host, port, connectMs, &reason);
+  }
+  if (!connected) {
     errorText_ = socket_.brokenOff() ? platform::TextWaitBrokenOff()
                                      : "Brak połączenia z serwerem "_cp + host + "/" + std::to_string(port);
     broken_ = true;
@@ -78,7 +103,10 @@ LMSocket::LMSocket(const std::string& host, int port, const ConnectionWaits& wai
   }
 }
 
-LMSocket::~LMSocket() { StopKeepAlive(); }
+LMSocket::~LMSocket() {
+  endShownWait();
+  StopKeepAlive();
+}
 
 void LMSocket::StopKeepAlive() {
   if (link_) {
@@ -122,6 +150,7 @@ void LMSocket::endHold(bool unwinding) {
   }
   if (cutShort) SetBroken("Zerwane połączenie"_cp);
   if (!release()) return;
+  endShownWait();
   if (!unwinding) {
     WireReleased();
     return;
@@ -153,7 +182,9 @@ bool LMSocket::release() {
 }
 
 void LMSocket::unlock() {
-  if (release()) WireReleased();
+  if (!release()) return;
+  endShownWait();
+  WireReleased();
 }
 
 bool LMSocket::HeldHere() {
@@ -231,6 +262,7 @@ void LMSocket::ResetRequest() {
   fill_ = 0;
   readPos_ = 0;
   replyBytes_ = 0;
+  waitedUs_ = 0;
   replyDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(waits_.replyMs);
 }
 
@@ -247,6 +279,9 @@ void LMSocket::EnableKeepAlive() {
       }
     }
   }
+  // The wait window of the request's reply goes before anything the release shows (not while
+  // a request the window thread took up inside the wait ends: the wait still runs).
+  endShownWait();
   timerOn();
   if (released) WireReleased();
 }
@@ -290,9 +325,8 @@ void LMSocket::PutString(std::string_view text) {
 
 void LMSocket::Send() {
   if (fill_ > 0 && !broken_) {
-    // A peer that takes nothing for as long as a reply may take ends the connection.
-    const long long idleLimitMs = 10LL * waits_.waitFactor * waits_.stepMs;
-    long long idleMs = 0;
+    // A peer that takes nothing for as long as a reply may take ends the connection; the time it
+    // keeps us waiting counts with the request's other waits.
     int written = 0;
     while (written < fill_ && !broken_) {
       if (!socket_.connected()) {
@@ -304,10 +338,9 @@ void LMSocket::Send() {
                                        waits_.ioMs, &reason);
       if (r > 0) {
         written += static_cast<int>(r);
-        idleMs = 0;
       } else if (r == 0) {
-        idleMs += waits_.ioMs > 0 ? waits_.ioMs : 1;
-        if (idleMs >= idleLimitMs) SetBroken("SEND: przekroczony czas oczekiwania"_cp);
+        waitedUs_ += 1000LL * (waits_.ioMs > 0 ? waits_.ioMs : 1);
+        if (outOfTime()) SetBroken("SEND: przekroczony czas oczekiwania"_cp);
       } else if (r == -1) {
         SetBroken("SEND: zerwane połączenie"_cp);
       } else {
@@ -321,27 +354,45 @@ void LMSocket::Send() {
 
 // --- reading a reply ---
 
+bool LMSocket::outOfTime() const { return waitedUs_ > 10LL * waits_.waitFactor * waits_.stepMs * 1000; }
+
+int LMSocket::stepLeft(int step) {
+  if (waits_.replyMs <= 0) return step;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        replyDeadline_ - std::chrono::steady_clock::now()).count();
+  if (left <= 0) {
+    SetBroken("Przekroczony czas oczekiwania"_cp);
+    return 0;
+  }
+  return static_cast<int>(std::min<long long>(step, left));
+}
+
+platform::TcpSocket::Wait LMSocket::waitStep(int ms) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const auto w = socket_.waitReadable(ms);
+  // A wait that ended with data counts too: a peer that trickles its reply a byte at a time is
+  // held to the same bound as one that sends nothing.
+  waitedUs_ += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+  return w;
+}
+
 bool LMSocket::WaitForReply() {
   if (ReplyWaiter* waiter = g_replyWaiter.load(); waiter && !turning_ && platform::onWindowThread() &&
                                                   waiter->Available())
     return waitShown(*waiter);
-  long long failed = 0;
+  // The bound is the request's, not this wait's: the time waited since the request began counts,
+  // whatever arrived in between.
   for (;;) {
-    int step = waits_.stepMs;
-    if (waits_.replyMs > 0) {
-      // The whole reply has its time: a peer that trickles a byte a step does not restart it.
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            replyDeadline_ - std::chrono::steady_clock::now()).count();
-      if (left <= 0) {
-        SetBroken("Przekroczony czas oczekiwania"_cp);
-        return false;
-      }
-      step = static_cast<int>(std::min<long long>(step, left));
+    if (outOfTime()) {
+      SetBroken("Przekroczony czas oczekiwania"_cp);
+      return false;
     }
-    const auto w = socket_.waitReadable(step);
+    const int step = stepLeft(waits_.stepMs);
+    if (step <= 0) return false;
+    const auto w = waitStep(step);
     if (w == platform::TcpSocket::Wait::Ready) return true;
     if (broken_) return false;
-    ++failed;
     if (socket_.brokenOff()) {
       SetBroken(platform::TextWaitBrokenOff());
       return false;
@@ -350,64 +401,58 @@ bool LMSocket::WaitForReply() {
       SetBroken("Zerwane połączenie"_cp);
       return false;
     }
-    if (failed > 10LL * waits_.waitFactor) {
-      SetBroken("Przekroczony czas oczekiwania"_cp);
-      return false;
-    }
   }
 }
 
 bool LMSocket::waitShown(ReplyWaiter& waiter) {
-  // Short steps, so that the window is painted and "Przerwij" answers at once; the wait as a
-  // whole keeps its bound of 10 x waitFactor steps.
+  // Short steps, so that the window is painted and "Przerwij" answers at once; the wait keeps the
+  // request's bound. The window comes up once the request has waited a short while in all and
+  // stays up to the request's end, so a reply that trickles in is shown, and the window thread
+  // turned, as for one that is slow to start.
   constexpr int kTurnMs = 50;
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  const long long limitMs = 10LL * waits_.waitFactor * waits_.stepMs;
-  bool shown = false;
-  struct Shown {
-    ReplyWaiter& waiter;
-    const bool& shown;
-    ~Shown() {
-      if (shown) waiter.End();
-    }
-  } end{waiter, shown};
   for (;;) {
-    int step = std::min(waits_.stepMs, kTurnMs);
-    if (waits_.replyMs > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(replyDeadline_ - Clock::now()).count();
-      if (left <= 0) {
-        SetBroken("Przekroczony czas oczekiwania"_cp);
-        return false;
-      }
-      step = static_cast<int>(std::min<long long>(step, left));
-    }
-    const auto w = socket_.waitReadable(step);
-    if (w == platform::TcpSocket::Wait::Ready) return true;
-    if (broken_) return false;
-    if (!socket_.connected()) {
-      SetBroken("Zerwane połączenie"_cp);
-      return false;
-    }
-    const long long waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    if (waited > limitMs) {
+    if (outOfTime()) {
       SetBroken("Przekroczony czas oczekiwania"_cp);
       return false;
     }
-    if (waited < kReplyWaitGraceMs) continue;
-    if (!shown) {
-      shown = true;
+    const int step = stepLeft(std::min(waits_.stepMs, kTurnMs));
+    if (step <= 0) return false;
+    const bool ready = waitStep(step) == platform::TcpSocket::Wait::Ready;
+    if (!ready) {
+      if (broken_) return false;
+      if (!socket_.connected()) {
+        SetBroken("Zerwane połączenie"_cp);
+        return false;
+      }
+    }
+    if (waitedUs_ < 1000LL * kReplyWaitGraceMs) {
+      if (ready) return true;
+      continue;
+    }
+    if (ready && shownBy_ && Clock::now() - lastTurn_ < std::chrono::milliseconds(kTurnMs)) return true;
+    if (!shownBy_) {
+      shownBy_ = &waiter;
       waiter.Begin();
     }
     turning_ = true;
     const bool brokenOff = waiter.Turn();
     turning_ = false;
+    lastTurn_ = Clock::now();
     if (broken_) return false;
     if (brokenOff) {
       SetBroken(platform::TextWaitBrokenOff());
       return false;
     }
+    if (ready) return true;
   }
+}
+
+void LMSocket::endShownWait() {
+  if (!shownBy_ || turning_ || !platform::onWindowThread()) return;
+  ReplyWaiter* waiter = shownBy_;
+  shownBy_ = nullptr;
+  waiter->End();
 }
 
 bool LMSocket::readMore(int kind) {

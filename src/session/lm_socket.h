@@ -68,7 +68,8 @@ void SetReplyWaiter(ReplyWaiter* waiter);
 
 class LMSocket {
  public:
-  // Connects at once; a failure leaves the object broken.
+  // Connects at once; a failure leaves the object broken. On the window thread a connect that
+  // takes a while is shown as a slow reply is (ReplyWaiter), and the user may break it off.
   LMSocket(const std::string& host, int port, const ConnectionWaits& waits = {});
   // Stops the keep-alive and closes the socket; sends nothing.
   virtual ~LMSocket();
@@ -84,9 +85,11 @@ class LMSocket {
   void PutString(std::string_view text);
   // Writes the buffered bytes in full; then the buffer is empty.
   void Send();
-  // Waits until reply data can be read: true; false when broken or out of time (the step count,
-  // or the request's reply wait when the waits set one), or when the user broke the wait off
-  // (platform::TextWaitBrokenOff). On the window thread a long wait is shown (ReplyWaiter).
+  // Waits until reply data can be read: true; false when broken or out of time, or when the user
+  // broke the wait off. The time limit (10 x waitFactor steps, or the reply wait when the waits
+  // set one) is the whole request's: every wait since ResetRequest counts towards it. A wait the
+  // user broke off leaves platform::TextWaitBrokenOff(). On the window thread a long wait is shown
+  // (ReplyWaiter).
   bool WaitForReply();
   unsigned char GetByte();
   std::int32_t GetInteger();
@@ -168,6 +171,15 @@ class LMSocket {
   bool needBytes(int n, int kind);
   // WaitForReply on the window thread, the wait shown by waiter once it has lasted.
   bool waitShown(ReplyWaiter& waiter);
+  // Takes down the wait window of the request's reply, when one is up (on the window thread).
+  void endShownWait();
+  // True when the request has waited longer than 10 x waitFactor steps in all.
+  bool outOfTime() const;
+  // step, or less when the request's reply wait (waits_.replyMs) ends sooner; 0, broken, when
+  // it is over.
+  int stepLeft(int step);
+  // One wait for data, its time added to the request's.
+  platform::TcpSocket::Wait waitStep(int ms);
   std::string readString(bool anyLength);
   void lock();
   void endHold(bool unwinding);
@@ -192,6 +204,12 @@ class LMSocket {
   std::string errorText_;
   std::string sessionKey_;
   std::size_t replyBytes_ = 0;  // the string bytes of the reply being read
+  // The time the request has waited for the peer so far (its reply, and writes the peer did not
+  // take), from ResetRequest on: a reply that trickles in does not restart the bound.
+  long long waitedUs_ = 0;  // microseconds
+  // The waiter showing this request's reply wait (window thread only), and its last turn.
+  ReplyWaiter* shownBy_ = nullptr;
+  std::chrono::steady_clock::time_point lastTurn_;
   std::chrono::steady_clock::time_point replyDeadline_;  // with waits_.replyMs, from ResetRequest
 
   // One user of the wire at a time: a request, an operation Hold, or a keep-alive tick.

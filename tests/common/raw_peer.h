@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -55,6 +56,31 @@ class RawPeer {
   int listen_ = -1;
   int port_ = 0;
   std::thread thread_;
+};
+
+// A loopback listener whose queue of connections is full: it takes no more, so a connect to its
+// port waits until the connector's time-out (a host that accepts nothing in time).
+class FullListener {
+ public:
+  FullListener() {
+    listen_ = listenLoopback(0, port_);
+    filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port_));
+    ::connect(filler_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  ~FullListener() {
+    ::close(filler_);
+    ::close(listen_);
+  }
+  FullListener(const FullListener&) = delete;
+  FullListener& operator=(const FullListener&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int listen_ = -1, filler_ = -1, port_ = 0;
 };
 
 // Sends every byte; false when the connection failed first.

@@ -217,3 +217,54 @@ TEST(Z3950Socket, ResponsesArriveInPiecesAndANewRequestDropsWhatFollowedTheLast)
   EXPECT_EQ(third->length, int32_t(answer.size()));
   t.reset();
 }
+
+// The reply wait holds for the whole response: a target that sends a byte well within each answer
+// wait, but not the whole response within the reply wait, ends the exchange as a silent one does.
+TEST(Z3950Socket, AResponseTrickledPastTheReplyWaitEndsTheExchange) {
+  constexpr SocketWaits kWaits{2000, 600, 600, 600, 1000};
+  const std::string answer = initResponse();
+  struct Row {
+    const char* name;
+    int pieces;  // 0: nothing comes
+    int gapMs;
+    bool whole;
+  } rows[] = {
+      {"silent", 0, 0, false},
+      {"a byte every 150 ms", int(answer.size()), 150, false},
+      {"in pieces within the reply wait", 3, 100, true},
+  };
+  ASSERT_GT(answer.size() * 150, 2u * 1000u);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Listener listener;
+    ASSERT_GT(listener.port(), 0);
+    listener.serve([answer, row](int fd) {
+      if (fd < 0) return;
+      readRequest(fd);
+      const std::size_t size = row.pieces > 0 ? (answer.size() + row.pieces - 1) / std::size_t(row.pieces) : 0;
+      for (std::size_t at = 0; size > 0 && at < answer.size(); at += size) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, row.gapMs) != 0) return;  // the client gave up and closed
+        sendAll(fd, answer.substr(at, size));
+      }
+      closedByClient(fd);
+    });
+    const std::string request = Encode(kContext, true, 20, "");
+    std::string error;
+    std::unique_ptr<Z3950Transport> t = OpenZ3950Connection("127.0.0.1", listener.port(), error, kWaits);
+    ASSERT_TRUE(t) << error;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(t->SendPdu(request, request));
+    std::optional<DataElement> root = t->ReceivePdu();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (row.whole) {
+      ASSERT_TRUE(root) << t->error();
+      EXPECT_EQ(root->tag, 21);
+    } else {
+      EXPECT_FALSE(root);
+      EXPECT_EQ(t->error(), "Brak odpowiedzi w zadanym czasie"_cp);
+      EXPECT_LT(ms, 1000 + 700);
+    }
+    t.reset();
+  }
+}

@@ -1,7 +1,8 @@
 // The catalogue's connection lost: choosing its "&Katalog" entry again connects anew without a
 // word of the old connection, whether its failure was said already (where it happened) or never
 // found; the logout, the release of the query history and the closing request of the session
-// being left say nothing, nor do they when the program is closed.
+// being left say nothing, nor do they when the program is closed. A catalogue that takes no
+// connection keeps the window painted while it is awaited, and the wait can be broken off.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,9 +13,11 @@
 #include <memory>
 
 #include "common/message_capture.h"
+#include "common/raw_peer.h"
 #include "common/startup_test_util.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
+#include "common/wait_watch.h"
 #include "platform/codepage.h"
 #include "windows/application.h"
 #include "windows/editor/record_editor.h"
@@ -120,6 +123,30 @@ TEST_F(CatalogueReconnectTest, TheSameEntryAgainSaysNoOldFailure) {
     window->Button2->click();
     EXPECT_EQ(plain.size() + boxes.size(), 1u) << ::testing::PrintToString(plain) << ::testing::PrintToString(boxes);
     TearDown();
+  }
+}
+
+// A catalogue host that takes no connection, at start-up and on its "&Katalog" entry: the window
+// thread goes on painting behind the wait window, Przerwij gives the connection up, and that is
+// said in one box; the program stays usable for the search-only access.
+TEST_F(CatalogueReconnectTest, AConnectNobodyTakesIsShownAndBrokenOffWithOneBox) {
+  zuva_test::FullListener full;
+  for (const bool atStartUp : {true, false}) {
+    SCOPED_TRACE(atStartUp ? "start-up" : "the Katalog entry");
+    boxes.clear();
+    plain.clear();
+    auto breakOff = std::make_unique<zuva_test::BreakOff>(300);
+    zuva_test::TickWatch ticks;
+    if (atStartUp) start(full.port());
+    else window->KatalogMenu->actions()[0]->trigger();
+    EXPECT_TRUE(breakOff->shown);
+    EXPECT_LT(ticks.maxGap(), session::kReplyWaitGraceMs + 300);
+    std::vector<std::string> said = plain;
+    said.insert(said.end(), boxes.begin(), boxes.end());
+    EXPECT_EQ(said, std::vector<std::string>{platform::cp1250ToUtf8(platform::TextWaitBrokenOff())});
+    EXPECT_FALSE(session::TOknoProgresji::instance().isVisible());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->AccessState(), kSearchOnly);
   }
 }
 

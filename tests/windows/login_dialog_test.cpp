@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "common/raw_peer.h"
 #include "common/server_waits.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
+#include "common/wait_watch.h"
 #include "platform/codepage.h"
 #include "platform/message_dialog.h"
 #include "session/zuva_files.h"
@@ -147,6 +149,27 @@ TEST_F(LoginDialogTest, WithoutAClientTheDialogOpensItsOwnSession) {
   EXPECT_FALSE(login(nowhere, nullptr, "ewa", "ewa-haslo"));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(nowhere.OwnSession(), nullptr);
+}
+
+// A catalogue that takes no connection: the dialog's connect waits behind the wait window, the
+// window thread painted, and Przerwij gives the connection up with one box; the dialog stays.
+TEST_F(LoginDialogTest, AConnectNobodyTakesCanBeBrokenOffWithOneBox) {
+  zuva_test::FullListener full;
+  TOknoLogowania dialog(&app.State());
+  dialog.host = "127.0.0.1";
+  dialog.port = std::to_string(full.port());
+  app.CloseCatalogue();
+  messages.clear();
+  zuva_test::BreakOff breakOff(300);
+  zuva_test::TickWatch ticks;
+  bool stayed = false;
+  EXPECT_FALSE(login(dialog, nullptr, "ewa", "ewa-haslo", [&](TOknoLogowania& d) { stayed = d.isVisible(); }));
+  EXPECT_TRUE(breakOff.shown);
+  EXPECT_LT(ticks.maxGap(), session::kReplyWaitGraceMs + 300);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(messages, std::vector<std::string>{platform::TextWaitBrokenOff()});
+  EXPECT_EQ(dialog.OwnSession(), nullptr);
+  EXPECT_EQ(app.Session(), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The destination's connection lost and its failure said where it happened: choosing the same
 // destination again in "Katalog" → "Wynik" connects and logs in without saying the old failure
 // again, with no record open and with one kept open across the reconnect; closing the program
-// says nothing of it either.
+// says nothing of it either. A destination that takes no connection keeps the window painted
+// while it is awaited, and the wait can be broken off.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -13,8 +14,10 @@
 #include <memory>
 
 #include "catalogue/index_source.h"
+#include "common/raw_peer.h"
 #include "common/test_server.h"
 #include "common/test_support.h"
+#include "common/wait_watch.h"
 #include "forms/lm_browser.h"
 #include "windows/main/login_dialog.h"
 #include "window_fixture.h"
@@ -105,6 +108,30 @@ TEST_F(WyszukReconnectTest, TheSameDestinationAgainSaysNoOldFailure) {
     EXPECT_EQ(editor().count(), row.recordOpen ? 1 : 0);
     TearDown();
   }
+}
+
+// A destination host that takes no connection: the window goes on painting behind the wait
+// window, Przerwij gives the connection up with one box, and no login or editing follows.
+TEST_F(WyszukReconnectTest, ADestinationThatTakesNoConnectionIsBrokenOffWithOneBox) {
+  zuva_test::FullListener full;
+  {
+    // Should the start-up connect to the destination, that wait is broken off too.
+    zuva_test::BreakOff atStartUp(300);
+    startOver("[Z3950]\nlog=-\n[WYNIK1]\nnazwa=Katalog\nIP=127.0.0.1\nport=" + std::to_string(full.port()) +
+              "\nuser=anna\n");
+  }
+  boxes.clear();
+  plain.clear();
+  zuva_test::BreakOff breakOff(300);
+  zuva_test::TickWatch ticks;
+  window->WynikMenu->actions()[0]->trigger();
+  EXPECT_TRUE(breakOff.shown);
+  EXPECT_LT(ticks.maxGap(), session::kReplyWaitGraceMs + 300);
+  std::vector<std::string> said = plain;
+  said.insert(said.end(), boxes.begin(), boxes.end());
+  EXPECT_EQ(said, std::vector<std::string>{platform::cp1250ToUtf8(platform::TextWaitBrokenOff())});
+  EXPECT_TRUE(window->EditButtons->isHidden());
+  EXPECT_FALSE(session::TOknoProgresji::instance().isVisible());
 }
 
 }  // namespace
