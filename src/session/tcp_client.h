@@ -54,6 +54,12 @@ class TZuvaClient : public LMSocket {
   // Set it on the window thread while no request runs; empty: every request runs in place.
   using RequestRunner = std::function<void(const std::function<void()>& request)>;
   void SetRequestRunner(RequestRunner runner) { runner_ = std::move(runner); }
+  // Begins a request as a connection does. The replies come one to a request and each is read to
+  // its end, so a byte waiting before the request goes out belongs to no reply (garbage, or the
+  // tail of a reply out of step): the connection breaks with "Zła postać odpowiedzi (nadmiarowe
+  // dane)" and the request is not sent, as its reply would be misread (its reading of the reply
+  // says the failure, as any other).
+  void ResetRequest();
   // True when the connection is broken, its text handed to the error routine (if any) once more:
   // for a caller that goes no further on a broken connection and must not end silently.
   bool SayIfBroken();
