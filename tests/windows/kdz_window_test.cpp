@@ -1112,7 +1112,7 @@ TEST_F(SpoiltSource, EveryRequestOfTheWindowIsBreakableAndAFailureSaysOneThingAn
          spoil(how);
          waitThrough(how, [&w] { w.ZapytanieClick(); });
        }},
-      {"Filtr", "kryteria zapytania",
+      {"Filtr", "filtr zapytania",
        [&](Spoil how) {
          inQueryDialog(how, [&](TOknoNoweKryteria& d) {
            auto* filters = rowOf<nowe_kryteria::FilterItem>(d, nullptr);
@@ -1121,7 +1121,7 @@ TEST_F(SpoiltSource, EveryRequestOfTheWindowIsBreakableAndAFailureSaysOneThingAn
            filters->SelectButton->click();
          });
        }},
-      {"Hasło przedmiotowe", "kryteria zapytania",
+      {"Hasło przedmiotowe", "wybór hasła z kartoteki",
        [&](Spoil how) {
          inQueryDialog(how, [&](TOknoNoweKryteria& d) {
            auto* subject = rowOf<nowe_kryteria::IndexItem>(d, "Hasło przedmiotowe");
