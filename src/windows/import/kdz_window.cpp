@@ -634,7 +634,8 @@ void TOknoKDZ::ZapytanieClick() {
   Busy busy(*this);
   if (reportFailure() || !files_) return;
   // The basic query dialog over the source (QueryDialog); its requests to the source count as the
-  // criteria's step, or the step of the part of it that asks (windowThreadStep). A failure closes it and is reported here, before anything else opens.
+  // criteria's step, or the step of the part of it that asks (windowThreadStep). A failure closes
+  // it and is reported here, before anything else opens.
   std::string query;
   {
     struct StepScope {
