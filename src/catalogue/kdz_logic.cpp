@@ -121,6 +121,9 @@ std::string KdzSourceFailure(const std::string& fullName, KdzStep step, const st
     case KdzStep::Connect: what = "łączenie"; break;
     case KdzStep::Browse: what = "przeglądanie"; break;
     case KdzStep::Criteria: what = "kryteria zapytania"; break;
+    case KdzStep::Filters: what = "filtr zapytania"; break;
+    case KdzStep::Lookup: what = "wybór hasła z kartoteki"; break;
+    case KdzStep::CriterionForm: what = "formularz kryterium"; break;
     case KdzStep::Query: what = "wyszukiwanie"; break;
     case KdzStep::Copy: what = "pobieranie rekordu"; break;
     case KdzStep::Attachment: what = "pobieranie pliku"; break;

@@ -86,8 +86,11 @@ inline constexpr int kKdzReplyMs = 30000;
 session::ConnectionWaits KdzPeerWaits();
 
 // What the import window was doing with its source when the source failed.
-// Criteria: the requests of the query dialog (its filters, look-ups and parameter forms).
-enum class KdzStep { Connect, Browse, Criteria, Query, Copy, Attachment, KeepAlive };
+// Criteria: the query dialog's own requests (as it opens); Filters, Lookup and CriterionForm: its
+// "Filtr" button, a row's heading chosen from an authority file, a criterion's parameter form.
+enum class KdzStep {
+  Connect, Browse, Criteria, Filters, Lookup, CriterionForm, Query, Copy, Attachment, KeepAlive
+};
 // The message of a failure of the source named fullName: the source, the step and the
 // connection's text, and that the source must be chosen again (its connection is gone):
 //   Katalog źródłowy "<fullName>", <step>:

@@ -171,6 +171,15 @@ TcpSocket::Wait TcpSocket::waitReadable(int ms) {
   return Wait::Closed;
 }
 
+bool TcpSocket::bytesWaiting() {
+  if (fd_ < 0 || !connected_) return false;
+  unsigned char b = 0;
+  ssize_t r;
+  do r = ::recv(fd_, &b, 1, MSG_PEEK | MSG_DONTWAIT);
+  while (r < 0 && errno == EINTR);
+  return r > 0;
+}
+
 long TcpSocket::readSome(void* data, std::size_t n, int ms, std::string* error) {
   if (!connected()) return 0;
   if (n == 0) return 0;

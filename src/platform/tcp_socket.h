@@ -31,6 +31,10 @@ class TcpSocket {
   // without data left; the socket then counts as no longer connected.
   Wait waitReadable(int ms);
 
+  // True when bytes wait to be read now (the peer's close is none); looks without waiting or
+  // taking them.
+  bool bytesWaiting();
+
   // Reads up to n bytes, waiting up to ms for some.
   // >0 bytes read, 0 the peer closed the connection, -1 error (reason in error), -2 time-out.
   long readSome(void* data, std::size_t n, int ms, std::string* error);

@@ -155,6 +155,8 @@ class LMSocket {
  protected:
   // True while a keep-alive request is on the wire.
   bool InKeepAlive() const { return inKeepAlive_; }
+  // True when bytes wait unread on the connection now; looks without waiting or taking them.
+  bool BytesWaiting() { return socket_.bytesWaiting(); }
   // Stops and drops the keep-alive timer for good; a derived destructor calls it first, so no tick
   // reaches a half-destroyed object.
   void StopKeepAlive();

@@ -82,6 +82,13 @@ bool TZuvaClient::runElsewhere(const std::function<void()>& request) {
   return ran;
 }
 
+void TZuvaClient::ResetRequest() {
+  LMSocket::ResetRequest();
+  if (Broken() || !BytesWaiting()) return;
+  // Said by the request's reading of its reply, as every failure of it is.
+  SetBroken("Zła postać odpowiedzi (nadmiarowe dane)"_cp);
+}
+
 bool TZuvaClient::SayIfBroken() {
   if (!Broken()) return false;
   reportError(ErrorText());
@@ -119,6 +126,8 @@ void TZuvaClient::ReadAnswer() {
     } else {
       for (int i = 0; i < n && !Broken(); ++i) answers_[i] = GetLong();
       answerCount_ = n;
+      // An answer ends with its last string: bytes behind it mean it is not the answer it says.
+      if (!Broken() && FillCount() - (ReadPosition() - 1) > 0) SetBroken(badFormText("", n));
     }
   }
   if (Broken()) {
@@ -346,6 +355,12 @@ bool TZuvaClient::download(const std::function<void()>& putRequest, const std::s
                            const ProgressCallback& progress) {
   if (Broken()) return false;
   ResetRequest();
+  if (Broken()) {
+    // Nothing of the file is read: the failure is said here.
+    reportError(ErrorText());
+    EnableKeepAlive();
+    return false;
+  }
   putRequest();
   Send();
   const bool ok = ReceiveFile(fileName, progress);

@@ -54,6 +54,28 @@ class TZuvaClient : public LMSocket {
   // Set it on the window thread while no request runs; empty: every request runs in place.
   using RequestRunner = std::function<void(const std::function<void()>& request)>;
   void SetRequestRunner(RequestRunner runner) { runner_ = std::move(runner); }
+  // What the window thread's requests are for, while a part of a window that asks the server
+  // names it (a Purpose scope), for a runner that reports their failure by it.
+  enum class Purpose { Unnamed, Filters, AuthorityLookup, CriterionForm };
+  Purpose CurrentPurpose() const { return purpose_; }
+  // Names the purpose of the requests made while it lives; the name outside it comes back after.
+  class PurposeScope {
+   public:
+    PurposeScope(TZuvaClient& c, Purpose p) : c_(c), outer_(c.purpose_) { c_.purpose_ = p; }
+    ~PurposeScope() { c_.purpose_ = outer_; }
+    PurposeScope(const PurposeScope&) = delete;
+    PurposeScope& operator=(const PurposeScope&) = delete;
+
+   private:
+    TZuvaClient& c_;
+    const Purpose outer_;
+  };
+  // Begins a request as a connection does. The replies come one to a request and each is read to
+  // its end, so a byte waiting before the request goes out belongs to no reply (garbage, or the
+  // tail of a reply out of step): the connection breaks with "Zła postać odpowiedzi (nadmiarowe
+  // dane)" and the request is not sent, as its reply would be misread (its reading of the reply
+  // says the failure, as any other).
+  void ResetRequest();
   // True when the connection is broken, its text handed to the error routine (if any) once more:
   // for a caller that goes no further on a broken connection and must not end silently.
   bool SayIfBroken();
@@ -166,6 +188,7 @@ class TZuvaClient : public LMSocket {
   std::int32_t challenge_ = 0;
   ErrorCallback onError_;
   RequestRunner runner_;
+  Purpose purpose_ = Purpose::Unnamed;
   bool inRunner_ = false;  // the window thread is inside runner_
   bool loggedIn_ = false;
   std::string rights_;

@@ -3,6 +3,8 @@
 #include "common/raw_peer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +18,10 @@ struct SilentRelay::Link {
   std::atomic<bool> silent{false};
   std::atomic<int> spoil{0};  // what becomes of the next reply (kCut, kGarble)
   std::atomic<int> skip{0};   // replies passed on before it
+  std::atomic<int> trail{0};  // the garbage behind a trailed reply
+  std::atomic<int> late{0};   // garbage to send now
+  std::atomic<int> lateSent{0};
+  std::atomic<bool> ended{false};
 };
 
 namespace {
@@ -24,6 +30,7 @@ namespace {
 constexpr int kSliceMs = 50;
 constexpr int kCut = 1;
 constexpr int kGarble = 2;
+constexpr int kTrail = 3;
 
 }  // namespace
 
@@ -63,6 +70,32 @@ void SilentRelay::Garble(int skip) {
   }
 }
 
+void SilentRelay::LateGarbage(int bytes) {
+  std::vector<std::pair<std::shared_ptr<Link>, int>> sent;
+  {
+    std::lock_guard<std::mutex> l(mutex_);
+    for (const auto& link : links_) {
+      if (link->ended) continue;
+      sent.emplace_back(link, link->lateSent.load());
+      link->late = bytes;
+    }
+  }
+  // The relay's thread of each connection sends them within a slice.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (const auto& [link, before] : sent)
+    while (link->lateSent == before && !link->ended && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+void SilentRelay::Trail(int bytes) {
+  std::lock_guard<std::mutex> l(mutex_);
+  for (const auto& link : links_) {
+    link->skip = 0;
+    link->trail = bytes;
+    link->spoil = kTrail;
+  }
+}
+
 void SilentRelay::acceptLoop() {
   while (!stop_) {
     pollfd p{listen_, POLLIN, 0};
@@ -92,6 +125,12 @@ void SilentRelay::relay(int client, int server, const std::shared_ptr<Link>& lin
   char buf[65536];
   bool serverOpen = true;
   while (!stop) {
+    if (const int late = link->late.exchange(0); late > 0) {
+      const std::vector<char> garbage(static_cast<std::size_t>(late), static_cast<char>(0xFF));
+      const bool ok = sendAll(client, garbage.data(), garbage.size());
+      ++link->lateSent;
+      if (!ok) break;
+    }
     pollfd p[2] = {{client, POLLIN, 0}, {serverOpen ? server : -1, POLLIN, 0}};
     if (::poll(p, 2, kSliceMs) <= 0) continue;
     if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -114,9 +153,17 @@ void SilentRelay::relay(int client, int server, const std::shared_ptr<Link>& lin
         break;
       }
       if (spoil == kGarble) std::fill(buf, buf + n, static_cast<char>(0xFF));
-      if (!sendAll(client, buf, static_cast<std::size_t>(n))) break;
+      std::size_t length = static_cast<std::size_t>(n);
+      if (spoil == kTrail) {
+        // In the same write as the reply, so that it arrives with it.
+        const std::size_t extra = std::min(static_cast<std::size_t>(link->trail.load()), sizeof buf - length);
+        std::fill(buf + length, buf + length + extra, static_cast<char>(0xFF));
+        length += extra;
+      }
+      if (!sendAll(client, buf, length)) break;
     }
   }
+  link->ended = true;
   ::close(server);
   ::close(client);
 }

@@ -7,7 +7,8 @@
 // It can also spoil one reply of the connections open at that moment: Cut() passes the first half
 // of the next reply and closes the connection; Garble() replaces the next reply by as many bytes
 // of 0xFF and keeps the connection open (a reply that arrives in pieces has its first piece
-// replaced).
+// replaced). LateGarbage() sends garbage of its own behind the replies passed so far, as bytes that
+// arrive after a whole reply; Trail() sends the next reply whole with garbage right behind it.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,12 @@ class SilentRelay {
   // The next reply on every open connection (or the one after skip more) is replaced by garbage
   // of its length.
   void Garble(int skip = 0);
+  // Sends bytes of garbage to the client of every open connection now, behind the replies passed
+  // so far; returns once they are sent. Four bytes are the count -1, which an index request
+  // would read as "no entry".
+  void LateGarbage(int bytes = 4);
+  // The next reply on every open connection goes whole, bytes of garbage right behind it.
+  void Trail(int bytes = 8);
   // The connections accepted so far.
   int connections() const { return accepted_; }
 

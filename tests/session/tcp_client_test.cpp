@@ -565,6 +565,59 @@ TEST(TZuvaClient, AGarbledReplyIsAFailureNeverNoEntry) {
   }
 }
 
+TEST(TZuvaClient, BytesBehindAWholeReplyAreAFailureNeverTheNextReply) {
+  // Garbage that arrives once a reply has been read whole belongs to no request: the next one,
+  // whatever its kind, is not sent on the connection out of step and says it broke, once.
+  TestServer server;
+  ASSERT_TRUE(server.started());
+  QTemporaryDir dir;
+  const std::string picture = dir.filePath("tmp.jpg").toStdString();
+  struct Row {
+    const char* name;
+    std::function<bool(TZuvaClient&)> request;  // true when it gave what the server has
+  } rows[] = {
+      {"an index entry", [](TZuvaClient& c) { return c.Seek(21, 0, 5, "A", "") != nullptr; }},
+      {"a query", [](TZuvaClient& c) { return c.SendQuery("DOWOLNY") != nullptr; }},
+      {"an answer", [](TZuvaClient& c) { return c.ListBlobs("A1") == "okladka.jpg"; }},
+      {"a download", [&picture](TZuvaClient& c) { return c.FetchPicture("okladka1", picture); }},
+      {"the keep-alive", [](TZuvaClient& c) {
+         c.KeepAlive();
+         return !c.Broken();
+       }},
+  };
+  const std::string stray = "Zła postać odpowiedzi (nadmiarowe dane)"_cp;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    zuva_test::SilentRelay relay(server.port());
+    std::vector<std::string> errors;
+    TZuvaClient c("127.0.0.1", relay.port(), [&errors](const std::string& t) { errors.push_back(t); }, testWaits());
+    ASSERT_TRUE(r.request(c));
+    relay.LateGarbage();
+    const int requests = countLines(server.trace(), "");
+    EXPECT_FALSE(r.request(c));
+    EXPECT_TRUE(c.Broken());
+    EXPECT_EQ(c.ErrorText(), stray);
+    EXPECT_EQ(errors, std::vector<std::string>{stray});
+    EXPECT_EQ(countLines(server.trace(), ""), requests) << server.trace();
+  }
+  // Garbage in the same write as the reply: an answer or an entry with bytes behind its end.
+  const std::pair<const char*, std::function<bool(TZuvaClient&)>> trailed[] = {
+      {"an answer", [](TZuvaClient& c) { return c.ListBlobs("A1") == "okladka.jpg"; }},
+      {"an index entry", [](TZuvaClient& c) { return c.Seek(21, 0, 5, "A", "") != nullptr; }},
+  };
+  for (const auto& [name, request] : trailed) {
+    SCOPED_TRACE(std::string("trailed: ") + name);
+    zuva_test::SilentRelay relay(server.port());
+    std::vector<std::string> errors;
+    TZuvaClient c("127.0.0.1", relay.port(), [&errors](const std::string& t) { errors.push_back(t); }, testWaits());
+    relay.Trail();
+    EXPECT_FALSE(request(c));
+    EXPECT_TRUE(c.Broken());
+    EXPECT_EQ(c.ErrorText().rfind("Zła postać odpowiedzi ("_cp, 0), 0u) << c.ErrorText();
+    EXPECT_EQ(errors, std::vector<std::string>{c.ErrorText()});
+  }
+}
+
 TEST(TZuvaClient, ARunnerTakesTheWindowThreadsRequestsAndARefusalLeavesTheConnectionBroken) {
   Fixture f;
   TZuvaClient& c = *f.client;

@@ -1019,8 +1019,9 @@ TEST_F(LetterTypedSilence, AKeepAliveThatFailsSaysSoAtTheNextAction) {
 // ---- every request to the source behind the breakable wait, one reply spoilt ----
 
 // How the source spoils the reply the action waits for: it goes quiet (and the user breaks the
-// wait off), cuts the reply off halfway, or sends garbage of the reply's length.
-enum class Spoil { Silent, Cut, Garbled };
+// wait off), cuts the reply off halfway, or sends garbage of the reply's length; or garbage came
+// late, behind the whole reply before, and waits unread when the action asks.
+enum class Spoil { Silent, Cut, Garbled, Late };
 
 struct SpoiltReply {
   const char* name;
@@ -1032,6 +1033,7 @@ const SpoiltReply kSpoilt[] = {
     {"silent, broken off", Spoil::Silent, "Oczekiwanie przerwane przez użytkownika"},
     {"cut", Spoil::Cut, "zerwane połączenie"},
     {"garbled", Spoil::Garbled, "Zła postać odpowiedzi (-1)"},
+    {"late garbage", Spoil::Late, "Zła postać odpowiedzi (nadmiarowe dane)"},
 };
 
 class SpoiltSource : public LetterTypedSilence {
@@ -1044,7 +1046,8 @@ class SpoiltSource : public LetterTypedSilence {
   void spoil(Spoil how) {
     if (how == Spoil::Silent) relay.Silence();
     else if (how == Spoil::Cut) relay.Cut();
-    else relay.Garble();
+    else if (how == Spoil::Garbled) relay.Garble();
+    else relay.LateGarbage();
   }
   // The action, over within moments, the window thread ticking throughout; a quiet source's wait
   // broken off with "Przerwij".
@@ -1056,7 +1059,7 @@ class SpoiltSource : public LetterTypedSilence {
   }
   // The one box: the source, the step and what went wrong, and that the source must be chosen again.
   void expectOneBox(const std::string& step, const SpoiltReply& reply) {
-    ASSERT_EQ(boxes.size(), 1u) << boxes.back().text;
+    ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? std::string("(none)") : boxes.back().text);
     EXPECT_EQ(boxes[0].kind, session::MessageKind::Error);
     const std::string& text = boxes[0].text;
     const std::string head = "Katalog źródłowy \"Milknie\", " + step + ":\n";
@@ -1109,7 +1112,7 @@ TEST_F(SpoiltSource, EveryRequestOfTheWindowIsBreakableAndAFailureSaysOneThingAn
          spoil(how);
          waitThrough(how, [&w] { w.ZapytanieClick(); });
        }},
-      {"Filtr", "kryteria zapytania",
+      {"Filtr", "filtr zapytania",
        [&](Spoil how) {
          inQueryDialog(how, [&](TOknoNoweKryteria& d) {
            auto* filters = rowOf<nowe_kryteria::FilterItem>(d, nullptr);
@@ -1118,7 +1121,7 @@ TEST_F(SpoiltSource, EveryRequestOfTheWindowIsBreakableAndAFailureSaysOneThingAn
            filters->SelectButton->click();
          });
        }},
-      {"Hasło przedmiotowe", "kryteria zapytania",
+      {"Hasło przedmiotowe", "wybór hasła z kartoteki",
        [&](Spoil how) {
          inQueryDialog(how, [&](TOknoNoweKryteria& d) {
            auto* subject = rowOf<nowe_kryteria::IndexItem>(d, "Hasło przedmiotowe");

@@ -258,4 +258,55 @@ TEST_F(QuietServerTest, EveryRequestOfTheWindowThreadWaitsPaintedAndCanBeBrokenO
   runQuiet(actions, 0);
 }
 
+// Garbage that reaches the catalogue's connection once a reply has been read whole: the next
+// action's request says the connection broke, once, and is never read as a record or an entry
+// missing.
+TEST_F(QuietServerTest, BytesBehindAWholeReplyBreakTheNextActionNeverReadAsNoEntry) {
+  zuva_test::Watchdog watchdog(120, "late garbage on the catalogue's connection");
+  answer.rejectOthers<QDialog>();
+  const std::vector<QuietAction> actions = {
+      {"Szukaj",
+       [this] {
+         window->Edit1->setText("mick");
+         window->Button2->click();
+       },
+       [this] {
+         window->Edit1->setText("lem");
+         window->Button2->click();
+       }},
+      {"Idź do",
+       [this] {
+         window->ComboBox1->setEditText("A1");
+         window->Button1->click();
+       },
+       [this] {
+         window->ComboBox1->setEditText("A7");
+         window->Button1->click();
+       }},
+  };
+  for (const QuietAction& a : actions) {
+    SCOPED_TRACE(a.name);
+    window->KatalogMenu->actions()[0]->trigger();
+    ASSERT_NE(window->Session(), nullptr);
+    ASSERT_FALSE(window->Session()->Client().Broken());
+    {
+      platform::UserAction action;
+      a.prepare();  // a whole reply, read
+    }
+    ASSERT_TRUE(boxes.empty()) << boxes.front();
+    ASSERT_TRUE(plain.empty()) << plain.front();
+    relay.LateGarbage();
+    {
+      platform::UserAction action;
+      a.run();
+    }
+    std::vector<std::string> said = boxes;
+    said.insert(said.end(), plain.begin(), plain.end());
+    EXPECT_EQ(said, std::vector<std::string>{"Zła postać odpowiedzi (nadmiarowe dane)"});
+    EXPECT_TRUE(window->Session()->Client().Broken());
+    boxes.clear();
+    plain.clear();
+  }
+}
+
 }  // namespace

@@ -356,7 +356,7 @@ void TOknoKDZ::Polacz(const KdzMenuNode& source) {
     // Behind another worker's wait window (an event of its loop) the request waits its turn in
     // place, as the one wait window cannot show twice.
     if (session::WorkerRunning()) request();
-    else OnSource("Trwa pobieranie danych", requestStep_, request, kQuietWaitMs);
+    else OnSource("Trwa pobieranie danych", windowThreadStep(), request, kQuietWaitMs);
   });
   const auto& indexes = files_->Indexes();
   for (const auto& cursor : indexes) {
@@ -389,6 +389,18 @@ void TOknoKDZ::Polacz(const KdzMenuNode& source) {
   browser_ = std::make_unique<forms::LMBrowser>(Panel1, source_.get(), kCellHeight);
   restartKeepAlive();
   reportFailure();
+}
+
+KdzStep TOknoKDZ::windowThreadStep() const {
+  if (requestStep_ != KdzStep::Criteria || !files_) return requestStep_;
+  // Inside the query dialog, the part of it that asks.
+  switch (files_->Client().CurrentPurpose()) {
+    case session::TZuvaClient::Purpose::Filters: return KdzStep::Filters;
+    case session::TZuvaClient::Purpose::AuthorityLookup: return KdzStep::Lookup;
+    case session::TZuvaClient::Purpose::CriterionForm: return KdzStep::CriterionForm;
+    case session::TZuvaClient::Purpose::Unnamed: break;
+  }
+  return KdzStep::Criteria;
 }
 
 bool TOknoKDZ::OnSource(const std::string& message, KdzStep step, const std::function<void()>& operation,
@@ -622,7 +634,8 @@ void TOknoKDZ::ZapytanieClick() {
   Busy busy(*this);
   if (reportFailure() || !files_) return;
   // The basic query dialog over the source (QueryDialog); its requests to the source count as the
-  // criteria's step. A failure closes it and is reported here, before anything else opens.
+  // criteria's step, or the step of the part of it that asks (windowThreadStep). A failure closes
+  // it and is reported here, before anything else opens.
   std::string query;
   {
     struct StepScope {

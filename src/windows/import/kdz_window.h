@@ -276,6 +276,9 @@ class TOknoKDZ : public QMainWindow {
   std::unique_ptr<QThread> keepAliveThread_;
   // The step the session's own requests from the window thread count as (the query dialog's).
   KdzStep requestStep_ = KdzStep::Browse;
+  // The step of a request the window thread makes now: requestStep_, inside the query dialog
+  // the part of it that asks.
+  KdzStep windowThreadStep() const;
   std::string failure_;       // the kept report of the source's failure
   bool failureQuiet_ = false; // kept by the keep-alive, not yet reported
   bool reportQueued_ = false;

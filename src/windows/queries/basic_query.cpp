@@ -135,7 +135,11 @@ void IndexItem::khw() {
     const bool found = std::any_of(file.indexes.begin(), file.indexes.end(),
                                    [&prefix](const session::zuva_KHW_index& i) { return i.pre == prefix; });
     if (!found) continue;
-    const std::string heading = khw_file_dialog(files_, file, 'K', platform::fromQt(Edit->text()), calls_);
+    std::string heading;
+    {
+      session::TZuvaClient::PurposeScope purpose(files_.Client(), session::TZuvaClient::Purpose::AuthorityLookup);
+      heading = khw_file_dialog(files_, file, 'K', platform::fromQt(Edit->text()), calls_);
+    }
     if (!heading.empty()) Edit->setText(qt(heading));
     closeIfBroken(this, files_);
     return;
@@ -174,6 +178,7 @@ void CriteriumItem::select() {
     // A cancelled form leaves an empty result and the row's value as it was.
     std::string result;
     std::string last = row_.value;
+    session::TZuvaClient::PurposeScope purpose(files_.Client(), session::TZuvaClient::Purpose::CriterionForm);
     forms::files_script_session scripts(files_);
     // The parameter forms write their temporary files to the working folder.
     forms::run_server_form_filtered(c.nam, settings_.workingFolder, c.par, result, last, c.act, scripts.WhileOpen(),
@@ -226,8 +231,11 @@ void FilterItem::describe() {
 
 void FilterItem::select() {
   const QPoint at = SelectButton->mapToGlobal(QPoint(0, 0));
-  filters_.choose(at.x(), at.y(), files_);
-  describe();
+  {
+    session::TZuvaClient::PurposeScope purpose(files_.Client(), session::TZuvaClient::Purpose::Filters);
+    filters_.choose(at.x(), at.y(), files_);
+    describe();
+  }
   closeIfBroken(this, files_);
 }
 
