@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QScrollArea>
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
@@ -37,8 +39,10 @@
 #include "windows/common/errors_once.h"
 #include "windows/main/login_dialog.h"
 #include "windows/main/main_window.h"
+#include "windows/links/links_window.h"
 #include "windows/services/reader_services.h"
 #include "windows/tabs/tab_layer.h"
+#include "windows/tabs/tab_menu_items.h"
 #include "session/message_boxes.h"
 #include "windows/tabs/tab_sheet.h"
 
@@ -499,6 +503,136 @@ TEST_F(StoppedServer, ADeletionThatMeetsTheStoppedServerLeavesTheOrderShown) {
     EXPECT_EQ(keysOf(account.browser(0)), reservations);
     shown.boxes.clear();
   });
+}
+
+}  // namespace
+
+namespace {
+
+// What the links window shows: the tree's captions, depth first, and the record view's lines.
+struct LinksShown {
+  std::vector<std::string> tree;
+  std::vector<std::string> lines;
+  bool operator==(const LinksShown& o) const { return tree == o.tree && lines == o.lines; }
+};
+
+LinksShown linksShown(TOknoPowiazan& links) {
+  LinksShown s;
+  std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+    s.tree.push_back(std::string(depth, ' ') + item->text(0).toStdString());
+    for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
+  };
+  for (int i = 0; i < links.TreeView1->topLevelItemCount(); ++i) walk(links.TreeView1->topLevelItem(i), 0);
+  s.lines = links.Logic().Lines();
+  return s;
+}
+
+// The links window of the highlighted record, open when the server stops: every action of it that
+// needs the server gives the one box, opens nothing, and leaves the tree and the record view as
+// they were (a record that could not be read is not shown empty).
+TEST_F(StoppedServer, EveryActionOfTheOpenLinksWindowSaysSoOnceAndChangesNothing) {
+  click(window->PowiazButton);
+  TOknoPowiazan& links = app.OknoPowiazan();
+  ASSERT_TRUE(links.isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&links));
+  ASSERT_GE(links.TreeView1->topLevelItemCount(), 1);
+  ASSERT_FALSE(links.Logic().Lines().empty());
+  std::set<std::string> linkActions;
+  for (forms::LMlink* l : links.ScrollBox1->findChildren<forms::LMlink*>())
+    if (l->action.rfind("@", 0) != 0) linkActions.insert(l->action);
+  ASSERT_TRUE(shown.boxes.empty());
+
+  server.stop();
+  expectOneBoxAndNothingElse("Szukaj on the connection that breaks", [&] { click(window->Button2); });
+
+  auto inLinks = [&](const std::string& what, const std::function<void()>& act) {
+    const LinksShown before = linksShown(links);
+    expectOneBoxAndNothingElse("links window: " + what, act);
+    EXPECT_TRUE(linksShown(links) == before) << what << ": the tree or the record view changed";
+    ASSERT_TRUE(links.isVisible()) << what;
+  };
+  auto menuEntry = [&](QMenu* menu, QAction* a) {
+    menu->popup(links.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    click(menu, menu->actionGeometry(a).center());
+  };
+  inLinks("Idź do", [&] { click(links.IdzButton); });
+  links.Edit2->setText(links.TreeView1->topLevelItem(0)->text(0).left(3));
+  inLinks("Wyszukaj", [&] { click(links.SzukajButton); });
+  inLinks("Enter in the search field", [&] { QTest::keyClick(links.Edit2, Qt::Key_Return); });
+  for (QPushButton* b : {links.OtworzButton, links.UsunButton, links.DodajButton}) {
+    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->objectName().toStdString();
+    inLinks(b->text().toStdString(), [&] { click(b); });
+  }
+  for (QAction* a : {links.Otworz1, links.Dodaj1, links.Usun1})
+    inLinks("Rekord > " + entryText(a), [&] { menuEntry(links.RekordMenu, a); });
+  for (QAction* a : links.StrukturaMenu->actions())
+    if (!a->menu() && a->isEnabled() && links.StrukturaMenu->menuAction()->isVisible())
+      inLinks("Struktura > " + entryText(a), [&] { menuEntry(links.StrukturaMenu, a); });
+  QTreeWidgetItem* root = links.TreeView1->topLevelItem(0);
+  QTreeWidgetItem* other = root->childCount() ? root->child(0) : root;
+  links.TreeView1->expandAll();
+  const QRect at = links.TreeView1->visualItemRect(other);
+  ASSERT_FALSE(at.isEmpty());
+  inLinks("a click on a record of the tree", [&] { click(links.TreeView1->viewport(), at.center()); });
+  inLinks("the right button on the tree", [&] {
+    QTest::mouseClick(links.TreeView1->viewport(), Qt::RightButton, Qt::NoModifier, at.center());
+  });
+  for (const std::string& action : linkActions) {
+    forms::LMlink* link = linkOf(links.ScrollBox1, action);
+    ASSERT_NE(link, nullptr) << action;
+    inLinks("the record view's link " + platform::cp1250ToUtf8(action), [&] { click(link, {2, 2}); });
+  }
+}
+
+// The main window's report buttons (the class has no meta-object of its own: told by its type).
+QList<ZestButton*> reportButtons(QWidget* window) {
+  QList<ZestButton*> out;
+  for (QToolButton* b : window->findChildren<QToolButton*>())
+    if (auto* z = dynamic_cast<ZestButton*>(b)) out << z;
+  return out;
+}
+
+// The report buttons of the tool bar: a report with a parameter form runs at once; one without
+// pops up its scopes, each chosen with the mouse from the menu while it is shown.
+TEST_F(StoppedServer, EveryReportButtonAndEachOfItsScopesSaysSoOnceAndChangesNothing) {
+  const qsizetype before = reportButtons(window.get()).size();
+  ASSERT_GT(before, 0);
+  server.stop();
+  expectOneBoxAndNothingElse("Szukaj on the connection that breaks", [&] { click(window->Button2); });
+  const QList<ZestButton*> buttons = reportButtons(window.get());
+  ASSERT_EQ(buttons.size(), before);
+  int scopes = 0;
+  for (ZestButton* button : buttons) {
+    ASSERT_TRUE(button->isVisible()) << button->report.nam;
+    const std::string name = platform::cp1250ToUtf8(button->report.nam);
+    if (!button->report.noParameterForm) {
+      expectOneBoxAndNothingElse("the report button " + name, [&] { click(button); });
+      continue;
+    }
+    // The scopes the button offers, read from the menu it pops up.
+    click(button);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << name;
+    QStringList captions;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator() && a->isVisible() && a->isEnabled()) captions << a->text();
+    menu->close();
+    ASSERT_FALSE(captions.isEmpty()) << name;
+    for (const QString& caption : captions) {
+      ++scopes;
+      expectOneBoxAndNothingElse("the report button " + name + " > " + caption.toStdString(), [&] {
+        click(button);
+        auto* shownMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(shownMenu, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shownMenu));
+        for (QAction* a : shownMenu->actions())
+          if (a->text() == caption) return click(shownMenu, shownMenu->actionGeometry(a).center());
+        ADD_FAILURE() << "no scope " << caption.toStdString();
+      });
+    }
+  }
+  EXPECT_GT(scopes, 0) << "no report button offered its scopes";
 }
 
 }  // namespace
