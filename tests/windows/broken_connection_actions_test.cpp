@@ -40,6 +40,7 @@
 #include "windows/main/login_dialog.h"
 #include "windows/main/main_window.h"
 #include "windows/links/links_window.h"
+#include "windows/lookups/authority_windows.h"
 #include "windows/services/reader_services.h"
 #include "windows/tabs/tab_layer.h"
 #include "windows/tabs/tab_menu_items.h"
@@ -633,6 +634,96 @@ TEST_F(StoppedServer, EveryReportButtonAndEachOfItsScopesSaysSoOnceAndChangesNot
     }
   }
   EXPECT_GT(scopes, 0) << "no report button offered its scopes";
+}
+
+// Drives the authority window shown (the search dialog or the authority file's window) once the
+// server has stopped: typing (with the window's delayed seek), the list's keys and buttons, its
+// tabs and a chosen heading each give the one box and leave the list as it was; then closes it.
+void driveStoppedAuthorityWindow(StoppedServer& fx, QWidget* w) {
+  auto* dialog = qobject_cast<QDialog*>(w);
+  ASSERT_NE(dialog, nullptr);
+  auto* file = qobject_cast<TOknoKHWNowe*>(w);
+  auto* search = qobject_cast<TOknoKHW*>(w);
+  ASSERT_TRUE(file || search) << w->metaObject()->className();
+  QLineEdit* edit = file ? file->Edit1 : search->Edit1;
+  forms::LMBrowser* list = file ? file->browser() : search->browser();
+  ASSERT_NE(list, nullptr);
+  const std::vector<std::string> rows = keysOf(list);
+  ASSERT_FALSE(rows.empty());
+  fx.server.stop();
+  auto inDialog = [&](const std::string& what, const std::function<void()>& act) {
+    fx.expectOneBoxAndNothingElse(std::string(w->metaObject()->className()) + ": " + what, act);
+    EXPECT_EQ(keysOf(list), rows) << what << ": the list changed";
+    ASSERT_TRUE(dialog->isVisible()) << what;
+  };
+  inDialog("typing in the search field", [&] {
+    QTest::keyClick(edit, Qt::Key_Z);
+    // The delayed seek of the type-ahead, when the window has one.
+    if (file) QTRY_VERIFY_WITH_TIMEOUT(!file->Timer1->isActive(), 5000);
+  });
+  if (file) {
+    // Several keys before the delayed seek: the seek says it once.
+    inDialog("typing two letters", [&] {
+      QTest::keyClicks(edit, "xy");
+      QTRY_VERIFY_WITH_TIMEOUT(!file->Timer1->isActive(), 5000);
+    });
+  }
+  for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_Up})
+    inDialog("key " + QKeySequence(key).toString().toStdString(), [&] { QTest::keyClick(edit, key); });
+  for (const char* name : {"LMdol", "LMpgdn", "LMend", "LMhome"}) {
+    auto* b = dialog->findChild<forms::LMbutton*>(name);
+    if (!b) continue;
+    inDialog(std::string("the list's ") + name, [&] {
+      QTest::mousePress(b, Qt::LeftButton);
+      QTest::mouseRelease(b, Qt::LeftButton);
+    });
+  }
+  if (file && file->PageControl1->count() > 1)
+    inDialog("another tab", [&] {
+      QTabBar* tabs = file->PageControl1;
+      click(tabs, tabs->tabRect(1).center());
+    });
+  // A click on a heading of the list chooses it.
+  forms::LMlink* heading = nullptr;
+  for (forms::LMlink* l : list->findChildren<forms::LMlink*>())
+    if (l->action.rfind("!", 0) == 0 || l->action.rfind("*", 0) == 0) heading = l;
+  if (heading) inDialog("a heading of the list", [&] { click(heading, {2, 2}); });
+  dialog->reject();
+}
+
+// "?" beside "Szukaj" on the tab "Hasło przedmiotowe": its search window open when the server
+// stops.
+TEST_F(StoppedServer, EveryActionOfTheOpenAuthoritySearchWindowSaysSoOnceAndChangesNothing) {
+  chooseTab(*this, QString::fromUtf8("Hasło przedmiotowe"));
+  ASSERT_TRUE(shown.boxes.empty());
+  bool ran = false;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    ran = true;
+    driveStoppedAuthorityWindow(*this, w);
+  });
+  expectOneBoxAndNothingElse("? beside Szukaj, on the connection that breaks while it is open",
+                             [&] { click(window->SpeedButton1); });
+  EXPECT_TRUE(ran);
+}
+
+// The authority file's window "Kartoteka wzorcowa", opened by a button as a form's field opens it,
+// open when the server stops.
+TEST_F(StoppedServer, EveryActionOfTheOpenAuthorityFileWindowSaysSoOnceAndChangesNothing) {
+  session::zuva_files& files = *window->Session();
+  ASSERT_FALSE(files.AuthorityFiles().empty());
+  const session::zuva_KHW khw = files.AuthorityFiles().front();
+  QPushButton opener("Kartoteka");
+  QObject::connect(&opener, &QPushButton::clicked, [&] {
+    EXPECT_EQ(khw_file_dialog(files, khw, 'K', "", KhwRecordCalls{}), "");
+  });
+  bool ran = false;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    ran = true;
+    driveStoppedAuthorityWindow(*this, w);
+  });
+  expectOneBoxAndNothingElse("Kartoteka wzorcowa, on the connection that breaks while it is open",
+                             [&] { click(&opener); });
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace
