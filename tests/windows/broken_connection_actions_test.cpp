@@ -41,6 +41,7 @@
 #include "windows/main/main_window.h"
 #include "windows/links/links_window.h"
 #include "windows/lookups/authority_windows.h"
+#include "windows/lookups/picker_windows.h"
 #include "windows/services/reader_services.h"
 #include "windows/tabs/tab_layer.h"
 #include "windows/tabs/tab_menu_items.h"
@@ -724,6 +725,58 @@ TEST_F(StoppedServer, EveryActionOfTheOpenAuthorityFileWindowSaysSoOnceAndChange
   expectOneBoxAndNothingElse("Kartoteka wzorcowa, on the connection that breaks while it is open",
                              [&] { click(&opener); });
   EXPECT_TRUE(ran);
+}
+
+// "Wybierz rekord", opened by a button as a form's field opens it, open when the server stops: its
+// search, Enter, tabs, list buttons and row links each give the one box, keep the window open over
+// the list as it was (under its own tab), and open nothing.
+TEST_F(StoppedServer, EveryActionOfTheOpenRecordPickerSaysSoOnceAndChangesNothing) {
+  session::zuva_files& files = *window->Session();
+  QPushButton opener("Wybierz");
+  std::string picked = "-";
+  QObject::connect(&opener, &QPushButton::clicked, [&] { picked = app.SmallBrowser().pickRecord(files, "A1"); });
+  bool ran = false;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    ran = true;
+    auto* picker = qobject_cast<TSmallBrowser*>(w);
+    ASSERT_NE(picker, nullptr) << w->metaObject()->className();
+    ASSERT_NE(picker->Browser(), nullptr);
+    const std::vector<std::string> rows = keysOf(picker->Browser());
+    ASSERT_FALSE(rows.empty());
+    std::set<std::string> rowActions;
+    for (forms::LMlink* l : picker->BrowserPanel->findChildren<forms::LMlink*>())
+      if (l->action.rfind("@", 0) != 0) rowActions.insert(l->action);
+    server.stop();
+    auto inPicker = [&](const std::string& what, const std::function<void()>& act) {
+      expectOneBoxAndNothingElse("Wybierz rekord: " + what, act);
+      ASSERT_TRUE(picker->isVisible()) << what;
+      EXPECT_EQ(keysOf(picker->Browser()), rows) << what << ": the list changed";
+    };
+    picker->SearchField->setText("Mick");
+    inPicker("Szukaj", [&] { click(picker->SzukajButton); });
+    inPicker("Enter in the search field", [&] { QTest::keyClick(picker->SearchField, Qt::Key_Return); });
+    if (picker->BrowserTabs->count() > 1)
+      inPicker("another tab", [&] { click(picker->BrowserTabs, picker->BrowserTabs->tabRect(1).center()); });
+    for (const char* name : {"LMdol", "LMpgdn", "LMend", "LMhome"}) {
+      auto* b = picker->BrowserPanel->findChild<forms::LMbutton*>(name);
+      if (!b) continue;
+      inPicker(std::string("the list's ") + name, [&] {
+        QTest::mousePress(b, Qt::LeftButton);
+        QTest::mouseRelease(b, Qt::LeftButton);
+      });
+    }
+    for (const std::string& action : rowActions) {
+      forms::LMlink* link = linkOf(picker->BrowserPanel, action);
+      if (!link) continue;
+      inPicker("the row link " + platform::cp1250ToUtf8(action), [&] { click(link, {2, 2}); });
+    }
+    ASSERT_EQ(picker->BrowserTabs->currentIndex(), 0) << "the tab left the list shown";
+    picker->reject();
+  });
+  expectOneBoxAndNothingElse("Wybierz rekord, on the connection that breaks while it is open", [&] { click(&opener); });
+  EXPECT_TRUE(ran);
+  // Nothing chosen: the start text comes back.
+  EXPECT_EQ(picked, "A1");
 }
 
 }  // namespace

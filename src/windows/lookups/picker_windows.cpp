@@ -28,6 +28,7 @@
 #include "catalogue/link_commands.h"
 #include "windows/common/server_picture.h"
 #include "catalogue/index_source.h"
+#include "windows/common/errors_once.h"
 
 namespace windows {
 
@@ -295,12 +296,22 @@ void TSmallBrowser::freeBrowser() {
   source_.reset();
 }
 
-void TSmallBrowser::useIndex(int indexNumber) {
+bool TSmallBrowser::useIndex(int indexNumber) {
+  // An index that could not be read is not shown as an empty list: on a broken connection its
+  // text once, and the list shown stays under its own tab.
+  if (browser_ && files_ && ErrorsOnce(files_->Client()).broken()) {
+    filling_ = true;
+    BrowserTabs->setCurrentIndex(shownIndex_);
+    filling_ = false;
+    return false;
+  }
+  shownIndex_ = indexNumber;
   freeBrowser();
   source_ = std::make_unique<zuva_serwer>(
       *files_, [this](char code, const std::string& text, const std::string& key) { action(code, text, key); },
       indexNumber);
   browser_ = new forms::LMBrowser(BrowserPanel, source_.get(), 60, this);
+  return true;
 }
 
 void TSmallBrowser::showAndSelect(const std::string& key) {
@@ -422,7 +433,7 @@ void TSmallBrowser::linkCommand(const std::string& command, const std::string& k
       filling_ = true;
       BrowserTabs->setCurrentIndex(index);
       filling_ = false;
-      useIndex(index);
+      if (!useIndex(index)) return;
       // Not found: the new browser already shows the index from its first entry.
       showAndSelect(source_->search(c.arg2));
       return;
@@ -496,8 +507,7 @@ void TSmallBrowser::OKClick() {
 }
 
 void TSmallBrowser::tabChanged(int index) {
-  if (!files_) return;
-  useIndex(index);
+  if (!files_ || !useIndex(index)) return;
   const std::string id = historyText();
   if (!id.empty()) showAndSelect(source_->locate(id));
 }
