@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QScrollArea>
 #include <QToolButton>
 #include <algorithm>
@@ -42,6 +43,7 @@
 #include "windows/links/links_window.h"
 #include "windows/lookups/authority_windows.h"
 #include "windows/lookups/picker_windows.h"
+#include "windows/links/link_choice.h"
 #include "windows/services/reader_services.h"
 #include "windows/tabs/tab_layer.h"
 #include "windows/tabs/tab_menu_items.h"
@@ -777,6 +779,76 @@ TEST_F(StoppedServer, EveryActionOfTheOpenRecordPickerSaysSoOnceAndChangesNothin
   EXPECT_TRUE(ran);
   // Nothing chosen: the start text comes back.
   EXPECT_EQ(picked, "A1");
+}
+
+// The link choice window, opened from a row of "Wybierz rekord" while the server runs, open when it
+// stops: its search, a click on the tree and the record view's links each give the one box, and
+// leave the tree and the record view as they were.
+TEST_F(StoppedServer, EveryActionOfTheOpenLinkChoiceWindowSaysSoOnceAndChangesNothing) {
+  session::zuva_files& files = *window->Session();
+  const std::int32_t shownFormat = files.PresentationFormat();
+  files.SetPresentationFormat(2);  // "Pełny": the rows carry their links
+  QPushButton opener("Wybierz");
+  QObject::connect(&opener, &QPushButton::clicked, [&] { app.SmallBrowser().pickRecord(files, "A1"); });
+  bool ran = false;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    ran = true;
+    auto* picker = qobject_cast<TSmallBrowser*>(w);
+    ASSERT_NE(picker, nullptr);
+    TWyborPowiazan& choice = app.WyborPowiazan();
+    const std::string key = picker->Browser()->SelectedKey;
+    ASSERT_FALSE(key.empty());
+    forms::LMlink* open = nullptr;
+    for (forms::LMklatka* cell : picker->Browser()->cells())
+      if (cell->key() == key)
+        for (forms::LMlink* l : cell->findChildren<forms::LMlink*>())
+          if (l->action == "powiazania") {
+            open = l;
+            cell->ensureWidgetVisible(l);
+          }
+    ASSERT_NE(open, nullptr) << "no links in the selected row";
+    click(open, {2, 2});
+    QTRY_VERIFY_WITH_TIMEOUT(choice.isVisible(), 5000);
+    ASSERT_TRUE(shown.boxes.empty());
+    ASSERT_GE(choice.Powiazania->topLevelItemCount(), 1);
+    ASSERT_FALSE(choice.Logic().Lines().empty());
+    std::set<std::string> viewActions;
+    for (forms::LMlink* l : choice.ScrollBox1->findChildren<forms::LMlink*>())
+      if (l->action.rfind("@", 0) != 0) viewActions.insert(l->action);
+    auto tree = [&] {
+      std::vector<std::string> captions;
+      for (QTreeWidgetItemIterator it(choice.Powiazania); *it; ++it) captions.push_back((*it)->text(0).toStdString());
+      return captions;
+    };
+    server.stop();
+    auto inChoice = [&](const std::string& what, const std::function<void()>& act) {
+      const std::vector<std::string> captions = tree();
+      const std::vector<std::string> lines = choice.Logic().Lines();
+      expectOneBoxAndNothingElse("link choice: " + what, act);
+      ASSERT_TRUE(choice.isVisible()) << what;
+      EXPECT_EQ(tree(), captions) << what << ": the tree changed";
+      EXPECT_EQ(choice.Logic().Lines(), lines) << what << ": the record view changed";
+    };
+    choice.Edit2->setText(choice.Powiazania->topLevelItem(0)->text(0).left(3));
+    inChoice("Szukaj", [&] { click(choice.SzukajButton); });
+    inChoice("Enter in the search field", [&] { QTest::keyClick(choice.Edit2, Qt::Key_Return); });
+    choice.Powiazania->expandAll();
+    QTreeWidgetItem* root = choice.Powiazania->topLevelItem(0);
+    QTreeWidgetItem* other = root->childCount() ? root->child(0) : root;
+    const QRect at = choice.Powiazania->visualItemRect(other);
+    ASSERT_FALSE(at.isEmpty());
+    inChoice("a click on a record of the tree", [&] { click(choice.Powiazania->viewport(), at.center()); });
+    for (const std::string& action : viewActions) {
+      forms::LMlink* link = linkOf(choice.ScrollBox1, action);
+      ASSERT_NE(link, nullptr) << action;
+      inChoice("the record view's link " + platform::cp1250ToUtf8(action), [&] { click(link, {2, 2}); });
+    }
+    choice.CloseWindow();
+    picker->reject();
+  });
+  click(&opener);
+  EXPECT_TRUE(ran);
+  files.SetPresentationFormat(shownFormat);
 }
 
 }  // namespace
