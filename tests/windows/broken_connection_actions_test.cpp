@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -45,6 +47,7 @@
 #include "windows/lookups/picker_windows.h"
 #include "windows/links/link_choice.h"
 #include "windows/services/reader_services.h"
+#include "windows/services/global_modification.h"
 #include "windows/tabs/tab_layer.h"
 #include "windows/tabs/tab_menu_items.h"
 #include "session/message_boxes.h"
@@ -850,5 +853,84 @@ TEST_F(StoppedServer, EveryActionOfTheOpenLinkChoiceWindowSaysSoOnceAndChangesNo
   EXPECT_TRUE(ran);
   files.SetPresentationFormat(shownFormat);
 }
+
+// Actions whose request follows a dialog the librarian fills in: the server stops while the dialog
+// is open; after OK, one box with the connection's text, nothing changed, no window after it and
+// no file written as if it had worked.
+struct AfterDialog {
+  const char* what;
+  std::vector<std::string> entry;  // the menu entry that opens the dialog
+  std::function<void(StoppedServer&, zuva_test::DialogAnswer&, const std::string& file)> answer;
+};
+void PrintTo(const AfterDialog& a, std::ostream* os) { *os << a.what; }
+
+class ActionAfterADialog : public StoppedServer, public ::testing::WithParamInterface<AfterDialog> {};
+
+const AfterDialog kAfterDialog[] = {
+    {"Zachowaj kolekcję > Zdalną", {"Zapytanie", "Zachowaj kolekcję", "Zdalną"},
+     [](StoppedServer& fx, zuva_test::DialogAnswer& answers, const std::string& file) {
+       answers.then<QFileDialog>([&fx, file](QFileDialog& d) {
+         fx.server.stop();
+         auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
+         ASSERT_NE(edit, nullptr);
+         edit->setText(QString::fromStdString(file));
+         static_cast<QDialog&>(d).accept();
+       });
+     }},
+    {"Logowanie > Zmień hasło", {"Logowanie", "Zmień hasło"},
+     [](StoppedServer& fx, zuva_test::DialogAnswer& answers, const std::string&) {
+       auto type = [](QDialog& d) {
+         auto* edit = d.findChild<QLineEdit*>();
+         ASSERT_NE(edit, nullptr);
+         QTest::keyClicks(edit, "Nowe-haslo2");
+         QTest::keyClick(edit, Qt::Key_Return);
+       };
+       answers.then<QDialog>([&fx, type](QDialog& d) {
+         fx.server.stop();
+         type(d);
+       });
+       answers.then<QDialog>(type);
+     }},
+    {"Program (administrator) > Modyfikuj rekordy kolekcji lokalnej",
+     {"Operacja", "Program (administrator)", "Modyfikuj rekordy kolekcji lokalnej"},
+     [](StoppedServer& fx, zuva_test::DialogAnswer& answers, const std::string&) {
+       answers.then<TOknoGlobalne>([&fx](TOknoGlobalne& d) {
+         d.Memo1->setPlainText("100 a=x");
+         fx.server.stop();
+         click(d.WykonajButton);
+         // The window stays after the failure, as after a refusal; the librarian leaves it.
+         EXPECT_TRUE(d.isVisible());
+         d.reject();
+       });
+     }},
+};
+
+TEST_P(ActionAfterADialog, SaysSoOnceAndChangesNothing) {
+  const AfterDialog& a = GetParam();
+  // A new file: the dialog's replace question aside, what a failed save leaves is plain to see.
+  const std::string file = folder.file("zdalna.txt");
+  ASSERT_FALSE(QFileInfo::exists(QString::fromStdString(file)));
+  QAction* action = entry(a.entry);
+  ASSERT_NE(action, nullptr);
+  ASSERT_TRUE(action->isEnabled() && action->isVisible());
+  shown.boxes.clear();
+  shown.plain.clear();
+  const Seen before = seen(*window);
+  zuva_test::DialogAnswer answers;
+  a.answer(*this, answers, file);
+  choose(action);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  answers.expectAllAnswered();
+  ASSERT_TRUE(client().Broken());
+  EXPECT_EQ(shown.boxes, std::vector<std::string>{client().ErrorText()});
+  EXPECT_EQ(shown.plain, std::vector<std::string>{});
+  const Seen after = seen(*window);
+  EXPECT_TRUE(after.tabs == before.tabs) << "a list changed";
+  EXPECT_TRUE(after.local == before.local) << "the local collection changed";
+  EXPECT_TRUE(after.windows == before.windows) << "a window opened or closed";
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file))) << "a file was written as if it had worked";
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, ActionAfterADialog, ::testing::ValuesIn(kAfterDialog));
 
 }  // namespace
