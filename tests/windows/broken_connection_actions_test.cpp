@@ -933,4 +933,57 @@ TEST_P(ActionAfterADialog, SaysSoOnceAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, ActionAfterADialog, ::testing::ValuesIn(kAfterDialog));
 
+// The structure picker, open when the server stops: another tab, the search and the list's buttons
+// each give the one box and leave the structure tree, the history and the list as they were.
+TEST_F(StoppedServer, EveryActionOfTheOpenStructurePickerSaysSoOnceAndChangesNothing) {
+  session::zuva_files& files = *window->Session();
+  QPushButton opener("Struktura");
+  QObject::connect(&opener, &QPushButton::clicked, [&] { app.SmallBrowser().pickStructureNode(files, "spis", "A1"); });
+  bool ran = false;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    ran = true;
+    auto* picker = qobject_cast<TSmallBrowser*>(w);
+    ASSERT_NE(picker, nullptr);
+    // However the checks end, the picker closes.
+    struct Closes {
+      QDialog* d;
+      ~Closes() { d->reject(); }
+    } closes{picker};
+    ASSERT_TRUE(picker->StructureTree->isVisible());
+    auto structure = [&] {
+      std::vector<std::string> captions;
+      for (QTreeWidgetItemIterator it(picker->StructureTree); *it; ++it) captions.push_back((*it)->text(0).toStdString());
+      return captions;
+    };
+    const std::vector<std::string> rows = keysOf(picker->Browser());
+    ASSERT_GE(rows.size(), 2u);
+    server.stop();
+    auto inPicker = [&](const std::string& what, const std::function<void()>& act) {
+      const std::vector<std::string> tree = structure();
+      const QString history = picker->History->currentText();
+      expectOneBoxAndNothingElse("structure picker: " + what, act);
+      ASSERT_TRUE(picker->isVisible()) << what;
+      EXPECT_EQ(structure(), tree) << what << ": the structure tree changed";
+      EXPECT_EQ(picker->History->currentText(), history) << what << ": the history moved";
+      EXPECT_EQ(keysOf(picker->Browser()), rows) << what << ": the list changed";
+    };
+    // The first action after the stop meets it: another index read anew.
+    ASSERT_GT(picker->BrowserTabs->count(), 1);
+    inPicker("another tab", [&] { click(picker->BrowserTabs, picker->BrowserTabs->tabRect(1).center()); });
+    EXPECT_EQ(picker->BrowserTabs->currentIndex(), 0) << "the tab left the list shown";
+    picker->SearchField->setText("Mick");
+    inPicker("Szukaj", [&] { click(picker->SzukajButton); });
+    for (const char* name : {"LMdol", "LMend"}) {
+      auto* b = picker->BrowserPanel->findChild<forms::LMbutton*>(name);
+      if (!b) continue;
+      inPicker(std::string("the list's ") + name, [&] {
+        QTest::mousePress(b, Qt::LeftButton);
+        QTest::mouseRelease(b, Qt::LeftButton);
+      });
+    }
+  });
+  click(&opener);
+  EXPECT_TRUE(ran);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "forms/lm_browser.h"
 #include "forms/picture_viewer.h"
@@ -297,20 +298,30 @@ void TSmallBrowser::freeBrowser() {
 }
 
 bool TSmallBrowser::useIndex(int indexNumber) {
-  // An index that could not be read is not shown as an empty list: on a broken connection its
-  // text once, and the list shown stays under its own tab.
-  if (browser_ && files_ && ErrorsOnce(files_->Client()).broken()) {
+  // An index that could not be read is not shown as an empty list: on a broken connection (or one
+  // that breaks while the new list reads its rows) its text once, and the list shown stays under
+  // its own tab.
+  std::optional<ErrorsOnce> once;
+  if (files_) once.emplace(files_->Client());
+  auto keepShown = [this] {
     filling_ = true;
     BrowserTabs->setCurrentIndex(shownIndex_);
     filling_ = false;
     return false;
-  }
-  shownIndex_ = indexNumber;
-  freeBrowser();
-  source_ = std::make_unique<zuva_serwer>(
+  };
+  if (browser_ && once && once->broken()) return keepShown();
+  auto source = std::make_unique<zuva_serwer>(
       *files_, [this](char code, const std::string& text, const std::string& key) { action(code, text, key); },
       indexNumber);
-  browser_ = new forms::LMBrowser(BrowserPanel, source_.get(), 60, this);
+  auto* browser = new forms::LMBrowser(BrowserPanel, source.get(), 60, this);
+  if (browser_ && once && once->broken()) {
+    delete browser;
+    return keepShown();
+  }
+  freeBrowser();
+  source_ = std::move(source);
+  browser_ = browser;
+  shownIndex_ = indexNumber;
   return true;
 }
 
