@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +20,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QScrollArea>
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
@@ -37,8 +42,14 @@
 #include "windows/common/errors_once.h"
 #include "windows/main/login_dialog.h"
 #include "windows/main/main_window.h"
+#include "windows/links/links_window.h"
+#include "windows/lookups/authority_windows.h"
+#include "windows/lookups/picker_windows.h"
+#include "windows/links/link_choice.h"
 #include "windows/services/reader_services.h"
+#include "windows/services/global_modification.h"
 #include "windows/tabs/tab_layer.h"
+#include "windows/tabs/tab_menu_items.h"
 #include "session/message_boxes.h"
 #include "windows/tabs/tab_sheet.h"
 
@@ -499,6 +510,480 @@ TEST_F(StoppedServer, ADeletionThatMeetsTheStoppedServerLeavesTheOrderShown) {
     EXPECT_EQ(keysOf(account.browser(0)), reservations);
     shown.boxes.clear();
   });
+}
+
+}  // namespace
+
+namespace {
+
+// What the links window shows: the tree's captions, depth first, and the record view's lines.
+struct LinksShown {
+  std::vector<std::string> tree;
+  std::vector<std::string> lines;
+  bool operator==(const LinksShown& o) const { return tree == o.tree && lines == o.lines; }
+};
+
+LinksShown linksShown(TOknoPowiazan& links) {
+  LinksShown s;
+  std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+    s.tree.push_back(std::string(depth, ' ') + item->text(0).toStdString());
+    for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
+  };
+  for (int i = 0; i < links.TreeView1->topLevelItemCount(); ++i) walk(links.TreeView1->topLevelItem(i), 0);
+  s.lines = links.Logic().Lines();
+  return s;
+}
+
+// The links window of the highlighted record, open when the server stops: every action of it that
+// needs the server gives the one box, opens nothing, and leaves the tree and the record view as
+// they were (a record that could not be read is not shown empty).
+TEST_F(StoppedServer, EveryActionOfTheOpenLinksWindowSaysSoOnceAndChangesNothing) {
+  click(window->PowiazButton);
+  TOknoPowiazan& links = app.OknoPowiazan();
+  ASSERT_TRUE(links.isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&links));
+  ASSERT_GE(links.TreeView1->topLevelItemCount(), 1);
+  ASSERT_FALSE(links.Logic().Lines().empty());
+  std::set<std::string> linkActions;
+  for (forms::LMlink* l : links.ScrollBox1->findChildren<forms::LMlink*>())
+    if (l->action.rfind("@", 0) != 0) linkActions.insert(l->action);
+  ASSERT_TRUE(shown.boxes.empty());
+
+  server.stop();
+  expectOneBoxAndNothingElse("Szukaj on the connection that breaks", [&] { click(window->Button2); });
+
+  auto inLinks = [&](const std::string& what, const std::function<void()>& act) {
+    const LinksShown before = linksShown(links);
+    expectOneBoxAndNothingElse("links window: " + what, act);
+    EXPECT_TRUE(linksShown(links) == before) << what << ": the tree or the record view changed";
+    ASSERT_TRUE(links.isVisible()) << what;
+  };
+  auto menuEntry = [&](QMenu* menu, QAction* a) {
+    menu->popup(links.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    click(menu, menu->actionGeometry(a).center());
+  };
+  inLinks("Idź do", [&] { click(links.IdzButton); });
+  links.Edit2->setText(links.TreeView1->topLevelItem(0)->text(0).left(3));
+  inLinks("Wyszukaj", [&] { click(links.SzukajButton); });
+  inLinks("Enter in the search field", [&] { QTest::keyClick(links.Edit2, Qt::Key_Return); });
+  for (QPushButton* b : {links.OtworzButton, links.UsunButton, links.DodajButton}) {
+    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->objectName().toStdString();
+    inLinks(b->text().toStdString(), [&] { click(b); });
+  }
+  for (QAction* a : {links.Otworz1, links.Dodaj1, links.Usun1})
+    inLinks("Rekord > " + entryText(a), [&] { menuEntry(links.RekordMenu, a); });
+  for (QAction* a : links.StrukturaMenu->actions())
+    if (!a->menu() && a->isEnabled() && links.StrukturaMenu->menuAction()->isVisible())
+      inLinks("Struktura > " + entryText(a), [&] { menuEntry(links.StrukturaMenu, a); });
+  QTreeWidgetItem* root = links.TreeView1->topLevelItem(0);
+  QTreeWidgetItem* other = root->childCount() ? root->child(0) : root;
+  links.TreeView1->expandAll();
+  const QRect at = links.TreeView1->visualItemRect(other);
+  ASSERT_FALSE(at.isEmpty());
+  inLinks("a click on a record of the tree", [&] { click(links.TreeView1->viewport(), at.center()); });
+  inLinks("the right button on the tree", [&] {
+    QTest::mouseClick(links.TreeView1->viewport(), Qt::RightButton, Qt::NoModifier, at.center());
+  });
+  for (const std::string& action : linkActions) {
+    forms::LMlink* link = linkOf(links.ScrollBox1, action);
+    ASSERT_NE(link, nullptr) << action;
+    inLinks("the record view's link " + platform::cp1250ToUtf8(action), [&] { click(link, {2, 2}); });
+  }
+}
+
+// The main window's report buttons (the class has no meta-object of its own: told by its type).
+QList<ZestButton*> reportButtons(QWidget* window) {
+  QList<ZestButton*> out;
+  for (QToolButton* b : window->findChildren<QToolButton*>())
+    if (auto* z = dynamic_cast<ZestButton*>(b)) out << z;
+  return out;
+}
+
+// The report buttons of the tool bar: a report with a parameter form runs at once; one without
+// pops up its scopes, each chosen with the mouse from the menu while it is shown.
+TEST_F(StoppedServer, EveryReportButtonAndEachOfItsScopesSaysSoOnceAndChangesNothing) {
+  const qsizetype before = reportButtons(window.get()).size();
+  ASSERT_GT(before, 0);
+  server.stop();
+  expectOneBoxAndNothingElse("Szukaj on the connection that breaks", [&] { click(window->Button2); });
+  const QList<ZestButton*> buttons = reportButtons(window.get());
+  ASSERT_EQ(buttons.size(), before);
+  int scopes = 0;
+  for (ZestButton* button : buttons) {
+    ASSERT_TRUE(button->isVisible()) << button->report.nam;
+    const std::string name = platform::cp1250ToUtf8(button->report.nam);
+    if (!button->report.noParameterForm) {
+      expectOneBoxAndNothingElse("the report button " + name, [&] { click(button); });
+      continue;
+    }
+    // The scopes the button offers, read from the menu it pops up.
+    click(button);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << name;
+    QStringList captions;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator() && a->isVisible() && a->isEnabled()) captions << a->text();
+    menu->close();
+    ASSERT_FALSE(captions.isEmpty()) << name;
+    for (const QString& caption : captions) {
+      ++scopes;
+      expectOneBoxAndNothingElse("the report button " + name + " > " + caption.toStdString(), [&] {
+        click(button);
+        auto* shownMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(shownMenu, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shownMenu));
+        for (QAction* a : shownMenu->actions())
+          if (a->text() == caption) return click(shownMenu, shownMenu->actionGeometry(a).center());
+        ADD_FAILURE() << "no scope " << caption.toStdString();
+      });
+    }
+  }
+  EXPECT_GT(scopes, 0) << "no report button offered its scopes";
+}
+
+// Drives the authority window shown (the search dialog or the authority file's window) once the
+// server has stopped: typing (with the window's delayed seek), the list's keys and buttons, its
+// tabs and a chosen heading each give the one box and leave the list as it was; then closes it.
+void driveStoppedAuthorityWindow(StoppedServer& fx, QWidget* w) {
+  auto* dialog = qobject_cast<QDialog*>(w);
+  ASSERT_NE(dialog, nullptr);
+  auto* file = qobject_cast<TOknoKHWNowe*>(w);
+  auto* search = qobject_cast<TOknoKHW*>(w);
+  ASSERT_TRUE(file || search) << w->metaObject()->className();
+  QLineEdit* edit = file ? file->Edit1 : search->Edit1;
+  forms::LMBrowser* list = file ? file->browser() : search->browser();
+  ASSERT_NE(list, nullptr);
+  const std::vector<std::string> rows = keysOf(list);
+  ASSERT_FALSE(rows.empty());
+  fx.server.stop();
+  auto inDialog = [&](const std::string& what, const std::function<void()>& act) {
+    fx.expectOneBoxAndNothingElse(std::string(w->metaObject()->className()) + ": " + what, act);
+    EXPECT_EQ(keysOf(list), rows) << what << ": the list changed";
+    ASSERT_TRUE(dialog->isVisible()) << what;
+  };
+  inDialog("typing in the search field", [&] {
+    QTest::keyClick(edit, Qt::Key_Z);
+    // The delayed seek of the type-ahead, when the window has one.
+    if (file) QTRY_VERIFY_WITH_TIMEOUT(!file->Timer1->isActive(), 5000);
+  });
+  if (file) {
+    // Several keys before the delayed seek: the seek says it once.
+    inDialog("typing two letters", [&] {
+      QTest::keyClicks(edit, "xy");
+      QTRY_VERIFY_WITH_TIMEOUT(!file->Timer1->isActive(), 5000);
+    });
+  }
+  for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_Up})
+    inDialog("key " + QKeySequence(key).toString().toStdString(), [&] { QTest::keyClick(edit, key); });
+  for (const char* name : {"LMdol", "LMpgdn", "LMend", "LMhome"}) {
+    auto* b = dialog->findChild<forms::LMbutton*>(name);
+    if (!b) continue;
+    inDialog(std::string("the list's ") + name, [&] {
+      QTest::mousePress(b, Qt::LeftButton);
+      QTest::mouseRelease(b, Qt::LeftButton);
+    });
+  }
+  if (file && file->PageControl1->count() > 1)
+    inDialog("another tab", [&] {
+      QTabBar* tabs = file->PageControl1;
+      click(tabs, tabs->tabRect(1).center());
+    });
+  // A click on a heading of the list chooses it.
+  forms::LMlink* heading = nullptr;
+  for (forms::LMlink* l : list->findChildren<forms::LMlink*>())
+    if (l->action.rfind("!", 0) == 0 || l->action.rfind("*", 0) == 0) heading = l;
+  if (heading) inDialog("a heading of the list", [&] { click(heading, {2, 2}); });
+  dialog->reject();
+}
+
+// "?" beside "Szukaj" on the tab "Hasło przedmiotowe": its search window open when the server
+// stops.
+TEST_F(StoppedServer, EveryActionOfTheOpenAuthoritySearchWindowSaysSoOnceAndChangesNothing) {
+  chooseTab(*this, QString::fromUtf8("Hasło przedmiotowe"));
+  ASSERT_TRUE(shown.boxes.empty());
+  bool ran = false;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    ran = true;
+    driveStoppedAuthorityWindow(*this, w);
+  });
+  expectOneBoxAndNothingElse("? beside Szukaj, on the connection that breaks while it is open",
+                             [&] { click(window->SpeedButton1); });
+  EXPECT_TRUE(ran);
+}
+
+// The authority file's window "Kartoteka wzorcowa", opened by a button as a form's field opens it,
+// open when the server stops.
+TEST_F(StoppedServer, EveryActionOfTheOpenAuthorityFileWindowSaysSoOnceAndChangesNothing) {
+  session::zuva_files& files = *window->Session();
+  ASSERT_FALSE(files.AuthorityFiles().empty());
+  const session::zuva_KHW khw = files.AuthorityFiles().front();
+  QPushButton opener("Kartoteka");
+  QObject::connect(&opener, &QPushButton::clicked, [&] {
+    EXPECT_EQ(khw_file_dialog(files, khw, 'K', "", KhwRecordCalls{}), "");
+  });
+  bool ran = false;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    ran = true;
+    driveStoppedAuthorityWindow(*this, w);
+  });
+  expectOneBoxAndNothingElse("Kartoteka wzorcowa, on the connection that breaks while it is open",
+                             [&] { click(&opener); });
+  EXPECT_TRUE(ran);
+}
+
+// "Wybierz rekord", opened by a button as a form's field opens it, open when the server stops: its
+// search, Enter, tabs, list buttons and row links each give the one box, keep the window open over
+// the list as it was (under its own tab), and open nothing.
+TEST_F(StoppedServer, EveryActionOfTheOpenRecordPickerSaysSoOnceAndChangesNothing) {
+  session::zuva_files& files = *window->Session();
+  QPushButton opener("Wybierz");
+  std::string picked = "-";
+  QObject::connect(&opener, &QPushButton::clicked, [&] { picked = app.SmallBrowser().pickRecord(files, "A1"); });
+  bool ran = false;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    ran = true;
+    auto* picker = qobject_cast<TSmallBrowser*>(w);
+    ASSERT_NE(picker, nullptr) << w->metaObject()->className();
+    ASSERT_NE(picker->Browser(), nullptr);
+    const std::vector<std::string> rows = keysOf(picker->Browser());
+    ASSERT_FALSE(rows.empty());
+    std::set<std::string> rowActions;
+    for (forms::LMlink* l : picker->BrowserPanel->findChildren<forms::LMlink*>())
+      if (l->action.rfind("@", 0) != 0) rowActions.insert(l->action);
+    server.stop();
+    auto inPicker = [&](const std::string& what, const std::function<void()>& act) {
+      expectOneBoxAndNothingElse("Wybierz rekord: " + what, act);
+      ASSERT_TRUE(picker->isVisible()) << what;
+      EXPECT_EQ(keysOf(picker->Browser()), rows) << what << ": the list changed";
+    };
+    picker->SearchField->setText("Mick");
+    inPicker("Szukaj", [&] { click(picker->SzukajButton); });
+    inPicker("Enter in the search field", [&] { QTest::keyClick(picker->SearchField, Qt::Key_Return); });
+    if (picker->BrowserTabs->count() > 1)
+      inPicker("another tab", [&] { click(picker->BrowserTabs, picker->BrowserTabs->tabRect(1).center()); });
+    for (const char* name : {"LMdol", "LMpgdn", "LMend", "LMhome"}) {
+      auto* b = picker->BrowserPanel->findChild<forms::LMbutton*>(name);
+      if (!b) continue;
+      inPicker(std::string("the list's ") + name, [&] {
+        QTest::mousePress(b, Qt::LeftButton);
+        QTest::mouseRelease(b, Qt::LeftButton);
+      });
+    }
+    for (const std::string& action : rowActions) {
+      forms::LMlink* link = linkOf(picker->BrowserPanel, action);
+      if (!link) continue;
+      inPicker("the row link " + platform::cp1250ToUtf8(action), [&] { click(link, {2, 2}); });
+    }
+    ASSERT_EQ(picker->BrowserTabs->currentIndex(), 0) << "the tab left the list shown";
+    picker->reject();
+  });
+  expectOneBoxAndNothingElse("Wybierz rekord, on the connection that breaks while it is open", [&] { click(&opener); });
+  EXPECT_TRUE(ran);
+  // Nothing chosen: the start text comes back.
+  EXPECT_EQ(picked, "A1");
+}
+
+// The link choice window, opened from a row of "Wybierz rekord" while the server runs, open when it
+// stops: its search, a click on the tree and the record view's links each give the one box, and
+// leave the tree and the record view as they were.
+TEST_F(StoppedServer, EveryActionOfTheOpenLinkChoiceWindowSaysSoOnceAndChangesNothing) {
+  session::zuva_files& files = *window->Session();
+  const std::int32_t shownFormat = files.PresentationFormat();
+  files.SetPresentationFormat(2);  // "Pełny": the rows carry their links
+  QPushButton opener("Wybierz");
+  QObject::connect(&opener, &QPushButton::clicked, [&] { app.SmallBrowser().pickRecord(files, "A1"); });
+  bool ran = false;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    ran = true;
+    auto* picker = qobject_cast<TSmallBrowser*>(w);
+    ASSERT_NE(picker, nullptr);
+    TWyborPowiazan& choice = app.WyborPowiazan();
+    const std::string key = picker->Browser()->SelectedKey;
+    ASSERT_FALSE(key.empty());
+    forms::LMlink* open = nullptr;
+    for (forms::LMklatka* cell : picker->Browser()->cells())
+      if (cell->key() == key)
+        for (forms::LMlink* l : cell->findChildren<forms::LMlink*>())
+          if (l->action == "powiazania") {
+            open = l;
+            cell->ensureWidgetVisible(l);
+          }
+    ASSERT_NE(open, nullptr) << "no links in the selected row";
+    click(open, {2, 2});
+    QTRY_VERIFY_WITH_TIMEOUT(choice.isVisible(), 5000);
+    ASSERT_TRUE(shown.boxes.empty());
+    ASSERT_GE(choice.Powiazania->topLevelItemCount(), 1);
+    ASSERT_FALSE(choice.Logic().Lines().empty());
+    std::set<std::string> viewActions;
+    for (forms::LMlink* l : choice.ScrollBox1->findChildren<forms::LMlink*>())
+      if (l->action.rfind("@", 0) != 0) viewActions.insert(l->action);
+    auto tree = [&] {
+      std::vector<std::string> captions;
+      for (QTreeWidgetItemIterator it(choice.Powiazania); *it; ++it) captions.push_back((*it)->text(0).toStdString());
+      return captions;
+    };
+    server.stop();
+    auto inChoice = [&](const std::string& what, const std::function<void()>& act) {
+      const std::vector<std::string> captions = tree();
+      const std::vector<std::string> lines = choice.Logic().Lines();
+      expectOneBoxAndNothingElse("link choice: " + what, act);
+      ASSERT_TRUE(choice.isVisible()) << what;
+      EXPECT_EQ(tree(), captions) << what << ": the tree changed";
+      EXPECT_EQ(choice.Logic().Lines(), lines) << what << ": the record view changed";
+    };
+    choice.Edit2->setText(choice.Powiazania->topLevelItem(0)->text(0).left(3));
+    inChoice("Szukaj", [&] { click(choice.SzukajButton); });
+    inChoice("Enter in the search field", [&] { QTest::keyClick(choice.Edit2, Qt::Key_Return); });
+    choice.Powiazania->expandAll();
+    QTreeWidgetItem* root = choice.Powiazania->topLevelItem(0);
+    QTreeWidgetItem* other = root->childCount() ? root->child(0) : root;
+    const QRect at = choice.Powiazania->visualItemRect(other);
+    ASSERT_FALSE(at.isEmpty());
+    inChoice("a click on a record of the tree", [&] { click(choice.Powiazania->viewport(), at.center()); });
+    for (const std::string& action : viewActions) {
+      forms::LMlink* link = linkOf(choice.ScrollBox1, action);
+      ASSERT_NE(link, nullptr) << action;
+      inChoice("the record view's link " + platform::cp1250ToUtf8(action), [&] { click(link, {2, 2}); });
+    }
+    choice.CloseWindow();
+    picker->reject();
+  });
+  click(&opener);
+  EXPECT_TRUE(ran);
+  files.SetPresentationFormat(shownFormat);
+}
+
+// Actions whose request follows a dialog the librarian fills in: the server stops while the dialog
+// is open; after OK, one box with the connection's text, nothing changed, no window after it and
+// no file written as if it had worked.
+struct AfterDialog {
+  const char* what;
+  std::vector<std::string> entry;  // the menu entry that opens the dialog
+  std::function<void(StoppedServer&, zuva_test::DialogAnswer&, const std::string& file)> answer;
+};
+void PrintTo(const AfterDialog& a, std::ostream* os) { *os << a.what; }
+
+class ActionAfterADialog : public StoppedServer, public ::testing::WithParamInterface<AfterDialog> {};
+
+const AfterDialog kAfterDialog[] = {
+    {"Zachowaj kolekcję > Zdalną", {"Zapytanie", "Zachowaj kolekcję", "Zdalną"},
+     [](StoppedServer& fx, zuva_test::DialogAnswer& answers, const std::string& file) {
+       answers.then<QFileDialog>([&fx, file](QFileDialog& d) {
+         fx.server.stop();
+         auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
+         ASSERT_NE(edit, nullptr);
+         edit->setText(QString::fromStdString(file));
+         static_cast<QDialog&>(d).accept();
+       });
+     }},
+    {"Logowanie > Zmień hasło", {"Logowanie", "Zmień hasło"},
+     [](StoppedServer& fx, zuva_test::DialogAnswer& answers, const std::string&) {
+       auto type = [](QDialog& d) {
+         auto* edit = d.findChild<QLineEdit*>();
+         ASSERT_NE(edit, nullptr);
+         QTest::keyClicks(edit, "Nowe-haslo2");
+         QTest::keyClick(edit, Qt::Key_Return);
+       };
+       answers.then<QDialog>([&fx, type](QDialog& d) {
+         fx.server.stop();
+         type(d);
+       });
+       answers.then<QDialog>(type);
+     }},
+    {"Program (administrator) > Modyfikuj rekordy kolekcji lokalnej",
+     {"Operacja", "Program (administrator)", "Modyfikuj rekordy kolekcji lokalnej"},
+     [](StoppedServer& fx, zuva_test::DialogAnswer& answers, const std::string&) {
+       answers.then<TOknoGlobalne>([&fx](TOknoGlobalne& d) {
+         d.Memo1->setPlainText("100 a=x");
+         fx.server.stop();
+         click(d.WykonajButton);
+         // The window stays after the failure, as after a refusal; the librarian leaves it.
+         EXPECT_TRUE(d.isVisible());
+         d.reject();
+       });
+     }},
+};
+
+TEST_P(ActionAfterADialog, SaysSoOnceAndChangesNothing) {
+  const AfterDialog& a = GetParam();
+  // A new file: the dialog's replace question aside, what a failed save leaves is plain to see.
+  const std::string file = folder.file("zdalna.txt");
+  ASSERT_FALSE(QFileInfo::exists(QString::fromStdString(file)));
+  QAction* action = entry(a.entry);
+  ASSERT_NE(action, nullptr);
+  ASSERT_TRUE(action->isEnabled() && action->isVisible());
+  shown.boxes.clear();
+  shown.plain.clear();
+  const Seen before = seen(*window);
+  zuva_test::DialogAnswer answers;
+  a.answer(*this, answers, file);
+  choose(action);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  answers.expectAllAnswered();
+  ASSERT_TRUE(client().Broken());
+  EXPECT_EQ(shown.boxes, std::vector<std::string>{client().ErrorText()});
+  EXPECT_EQ(shown.plain, std::vector<std::string>{});
+  const Seen after = seen(*window);
+  EXPECT_TRUE(after.tabs == before.tabs) << "a list changed";
+  EXPECT_TRUE(after.local == before.local) << "the local collection changed";
+  EXPECT_TRUE(after.windows == before.windows) << "a window opened or closed";
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file))) << "a file was written as if it had worked";
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, ActionAfterADialog, ::testing::ValuesIn(kAfterDialog));
+
+// The structure picker, open when the server stops: another tab, the search and the list's buttons
+// each give the one box and leave the structure tree, the history and the list as they were.
+TEST_F(StoppedServer, EveryActionOfTheOpenStructurePickerSaysSoOnceAndChangesNothing) {
+  session::zuva_files& files = *window->Session();
+  QPushButton opener("Struktura");
+  QObject::connect(&opener, &QPushButton::clicked, [&] { app.SmallBrowser().pickStructureNode(files, "spis", "A1"); });
+  bool ran = false;
+  zuva_test::whenModalShown([&](QWidget* w) {
+    ran = true;
+    auto* picker = qobject_cast<TSmallBrowser*>(w);
+    ASSERT_NE(picker, nullptr);
+    // However the checks end, the picker closes.
+    struct Closes {
+      QDialog* d;
+      ~Closes() { d->reject(); }
+    } closes{picker};
+    ASSERT_TRUE(picker->StructureTree->isVisible());
+    auto structure = [&] {
+      std::vector<std::string> captions;
+      for (QTreeWidgetItemIterator it(picker->StructureTree); *it; ++it) captions.push_back((*it)->text(0).toStdString());
+      return captions;
+    };
+    const std::vector<std::string> rows = keysOf(picker->Browser());
+    ASSERT_GE(rows.size(), 2u);
+    server.stop();
+    auto inPicker = [&](const std::string& what, const std::function<void()>& act) {
+      const std::vector<std::string> tree = structure();
+      const QString history = picker->History->currentText();
+      expectOneBoxAndNothingElse("structure picker: " + what, act);
+      ASSERT_TRUE(picker->isVisible()) << what;
+      EXPECT_EQ(structure(), tree) << what << ": the structure tree changed";
+      EXPECT_EQ(picker->History->currentText(), history) << what << ": the history moved";
+      EXPECT_EQ(keysOf(picker->Browser()), rows) << what << ": the list changed";
+    };
+    // The first action after the stop meets it: another index read anew.
+    ASSERT_GT(picker->BrowserTabs->count(), 1);
+    inPicker("another tab", [&] { click(picker->BrowserTabs, picker->BrowserTabs->tabRect(1).center()); });
+    EXPECT_EQ(picker->BrowserTabs->currentIndex(), 0) << "the tab left the list shown";
+    picker->SearchField->setText("Mick");
+    inPicker("Szukaj", [&] { click(picker->SzukajButton); });
+    for (const char* name : {"LMdol", "LMend"}) {
+      auto* b = picker->BrowserPanel->findChild<forms::LMbutton*>(name);
+      if (!b) continue;
+      inPicker(std::string("the list's ") + name, [&] {
+        QTest::mousePress(b, Qt::LeftButton);
+        QTest::mouseRelease(b, Qt::LeftButton);
+      });
+    }
+  });
+  click(&opener);
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "windows/links/link_choice.h"
+#include "windows/common/errors_once.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -163,7 +164,13 @@ bool LinkChoiceLogic::ask(const std::function<void()>& requests) {
   return false;
 }
 
+bool LinkChoiceLogic::connectionLost() { return files_ && ErrorsOnce(files_->Client()).broken(); }
+
 bool LinkChoiceLogic::build(const std::string& recordNumber) {
+  // A tree that could not be read is not shown as an empty one: on a broken connection its text
+  // once, and what is shown stays.
+  if (connectionLost()) return false;
+  ErrorsOnce once(files_->Client());
   Busy busy(view());
   start_ = recordNumber;
   // The tree format of the session shown, which need not be the main window's.
@@ -179,6 +186,7 @@ bool LinkChoiceLogic::build(const std::string& recordNumber) {
                               [&errors](const std::string& text) { errors.push_back(text); });
       }))
     return false;
+  if (once.broken()) return false;
   for (const std::string& text : errors) view().ShowError(text);
   tree_.Take(std::move(tree));
   tree_.identifier = display(recordNumber);
@@ -187,18 +195,25 @@ bool LinkChoiceLogic::build(const std::string& recordNumber) {
 }
 
 bool LinkChoiceLogic::showRecord(const std::string& n) {
-  tree_.current = n;
-  if (mode_ == Mode::Structure) return buildStructure(n);
+  // A record that could not be read is not shown as an empty one: the view stays as it was.
+  if (connectionLost()) return false;
+  if (mode_ == Mode::Structure) {
+    tree_.current = n;
+    return buildStructure(n);
+  }
   std::vector<std::string> lines;
   if (files_ && !n.empty()) {
     session::zuva_files& files = *files_;
+    ErrorsOnce once(files.Client());
     const int index = classic() ? 1 : 21;
     if (!ask([&] {
           session::ZuvaRecordPtr entry = files.First(index, 1, n, files.PresentationFormat());
           if (entry) session::SplitLines(lines, entry->item(7));
         }))
       return false;
+    if (once.broken()) return false;
   }
+  tree_.current = n;
   tree_.lines = std::move(lines);
   view().RecordChanged();
   return true;
@@ -206,15 +221,19 @@ bool LinkChoiceLogic::showRecord(const std::string& n) {
 
 bool LinkChoiceLogic::buildStructure(const std::string& n) {
   if (structureFormat_ < 0) return true;
-  structure_.clear();
+  std::vector<PickerNode> structure;
   if (files_ && !n.empty()) {
+    ErrorsOnce once(files_->Client());
     session::ZuvaRecordPtr entry = files_->First(classic() ? 1 : 21, 1, n, structureFormat_);
+    // The structure shown stays when it could not be read.
+    if (once.broken()) return false;
     if (entry) {
       std::vector<std::string> rows;
       session::SplitLines(rows, entry->item(7));
-      structure_ = ParseStructureRows(rows);
+      structure = ParseStructureRows(rows);
     }
   }
+  structure_ = std::move(structure);
   view().StructureChanged();
   return true;
 }
@@ -235,7 +254,7 @@ void LinkChoiceLogic::ForgetSession() {
 }
 
 void LinkChoiceLogic::Click(LinkNode* node) {
-  if (!node || !files_) return;
+  if (!node || !files_ || connectionLost()) return;
   tree_.selected = node;
   tree_.identifier = display(node->recordNumber);
   view().SelectionChanged();

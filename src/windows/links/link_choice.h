@@ -117,6 +117,8 @@ class LinkChoiceLogic {
  private:
   bool show(session::zuva_files& files, const std::string& recordNumber, const std::string& kind, Mode mode);
   bool build(const std::string& recordNumber);
+  // True when the session's connection is broken, which is then said once in the user's action.
+  bool connectionLost();
   // The record view or, in structure mode, the structure tree of a record.
   bool showRecord(const std::string& recordNumber);
   bool buildStructure(const std::string& recordNumber);

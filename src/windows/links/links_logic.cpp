@@ -140,20 +140,30 @@ bool LinksLogic::ShowLinks(session::zuva_files& files, const std::string& record
   return true;
 }
 
+bool LinksLogic::connectionLost() { return files_ && ErrorsOnce(files_->Client()).broken(); }
+
 void LinksLogic::BuildTree(const std::string& record) {
   const std::string recordNumber = record;  // may be one of the members cleared below
-  Busy busy(view());
-  tree_.selected = nullptr;
-  tree_.roots.clear();
-  root_.clear();
+  // A tree that could not be read is not shown as an empty one: the tree shown stays, and the
+  // broken connection is said once.
+  if (connectionLost()) return;
+  LinksTree tree;
   if (files_) {
+    ErrorsOnce once(files_->Client());
+    Busy busy(view());
     // A parent-chain node that names no record shows the first picture.
-    LinksTree tree = BuildLinksTree(
+    tree = BuildLinksTree(
         *files_, recordNumber, linksFormat_, treeFormat_,
         [this](const std::string& n, bool serverTree) {
           return serverTree || files_->RecordNumberToId(n) >= 1 ? pictureOf(n) : int(kPictureNone);
         },
         [this](const std::string& text) { view().ShowError(text); });
+    if (once.broken()) return;
+  }
+  tree_.selected = nullptr;
+  tree_.roots.clear();
+  root_.clear();
+  if (files_) {
     root_ = std::move(tree.root);
     tree_.Take(std::move(tree));
   }
@@ -172,8 +182,16 @@ std::vector<std::string> LinksLogic::ViewLines(const std::string& n) {
 }
 
 void LinksLogic::ShowRecord(const std::string& n) {
+  std::vector<std::string> lines;
+  if (files_) {
+    // A record that could not be read is not shown as an empty one: the view stays as it was.
+    ErrorsOnce once(files_->Client());
+    if (once.broken()) return;
+    lines = ViewLines(n);
+    if (once.broken()) return;
+  }
   tree_.current = n;
-  tree_.lines = ViewLines(n);
+  tree_.lines = std::move(lines);
   view().RecordChanged();
 }
 
@@ -202,7 +220,7 @@ void LinksLogic::Forget() {
 // ---- tree actions ----
 
 void LinksLogic::Click(LinkNode* node) {
-  if (!node) return;
+  if (!node || connectionLost()) return;
   tree_.selected = node;
   tree_.identifier = display(node->recordNumber);
   ShowRecord(node->recordNumber);
@@ -241,6 +259,7 @@ std::vector<LinksPopupEntry> LinksLogic::RightButton() {
 }
 
 void LinksLogic::Search(const std::string& text) {
+  if (connectionLost()) return;
   LinkNode* node = tree_.NextMatch(text);
   if (!node) return;
   tree_.selected = node;
@@ -306,7 +325,7 @@ void LinksLogic::RemoveFromLinks() {
 }
 
 void LinksLogic::AddLinks() {
-  if (!tree_.selected || !files_ || !host_) return;
+  if (!tree_.selected || !files_ || !host_ || connectionLost()) return;
   session::LMcollection* c = host_->LocalCollection();
   if (!c || c->Count() == 0) {
     view().ShowError("Kolekcja jest pusta!");

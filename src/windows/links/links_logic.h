@@ -137,6 +137,8 @@ class LinksLogic {
   std::int32_t LinksFormat() const { return linksFormat_; }
 
   void BuildTree(const std::string& recordNumber);
+  // True when the session's connection is broken, which is then said once in the user's action.
+  bool connectionLost();
   // The record view's lines of a record, which becomes the current record.
   void ShowRecord(const std::string& recordNumber);
   std::vector<std::string> ViewLines(const std::string& recordNumber);

@@ -1,4 +1,6 @@
 #include "windows/lookups/authority_windows.h"
+
+#include "platform/user_actions.h"
 #include "windows/common/errors_once.h"
 #include "platform/hourglass.h"
 
@@ -535,6 +537,8 @@ void TOknoKHWNowe::timerFired() {
   Timer1->stop();
   // The type-ahead seek asks the connection: behind a running long operation it waits for its end.
   if (session::DeferWhileWorker(this, [this] { timerFired(); })) return;
+  // The seek finishes the typing: one action of the user's, whose failure is said once.
+  platform::UserAction typing;
   seekAndShow(platform::fromQt(Edit1->text()));
 }
 

@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "forms/lm_browser.h"
 #include "forms/picture_viewer.h"
@@ -28,6 +29,7 @@
 #include "catalogue/link_commands.h"
 #include "windows/common/server_picture.h"
 #include "catalogue/index_source.h"
+#include "windows/common/errors_once.h"
 
 namespace windows {
 
@@ -295,12 +297,32 @@ void TSmallBrowser::freeBrowser() {
   source_.reset();
 }
 
-void TSmallBrowser::useIndex(int indexNumber) {
-  freeBrowser();
-  source_ = std::make_unique<zuva_serwer>(
+bool TSmallBrowser::useIndex(int indexNumber) {
+  // An index that could not be read is not shown as an empty list: on a broken connection (or one
+  // that breaks while the new list reads its rows) its text once, and the list shown stays under
+  // its own tab.
+  std::optional<ErrorsOnce> once;
+  if (files_) once.emplace(files_->Client());
+  auto keepShown = [this] {
+    filling_ = true;
+    BrowserTabs->setCurrentIndex(shownIndex_);
+    filling_ = false;
+    return false;
+  };
+  if (browser_ && once && once->broken()) return keepShown();
+  auto source = std::make_unique<zuva_serwer>(
       *files_, [this](char code, const std::string& text, const std::string& key) { action(code, text, key); },
       indexNumber);
-  browser_ = new forms::LMBrowser(BrowserPanel, source_.get(), 60, this);
+  auto* browser = new forms::LMBrowser(BrowserPanel, source.get(), 60, this);
+  if (browser_ && once && once->broken()) {
+    delete browser;
+    return keepShown();
+  }
+  freeBrowser();
+  source_ = std::move(source);
+  browser_ = browser;
+  shownIndex_ = indexNumber;
+  return true;
 }
 
 void TSmallBrowser::showAndSelect(const std::string& key) {
@@ -422,7 +444,7 @@ void TSmallBrowser::linkCommand(const std::string& command, const std::string& k
       filling_ = true;
       BrowserTabs->setCurrentIndex(index);
       filling_ = false;
-      useIndex(index);
+      if (!useIndex(index)) return;
       // Not found: the new browser already shows the index from its first entry.
       showAndSelect(source_->search(c.arg2));
       return;
@@ -496,8 +518,7 @@ void TSmallBrowser::OKClick() {
 }
 
 void TSmallBrowser::tabChanged(int index) {
-  if (!files_) return;
-  useIndex(index);
+  if (!files_ || !useIndex(index)) return;
   const std::string id = historyText();
   if (!id.empty()) showAndSelect(source_->locate(id));
 }

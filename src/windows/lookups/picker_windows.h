@@ -149,8 +149,9 @@ class TSmallBrowser : public QDialog {
   enum class Mode { Record, Structure };
   // Fills the tabs and history, runs the window modally; the modal result.
   int run(session::zuva_files& files, const std::string& start);
-  // The browser and source over a session index (the old ones freed).
-  void useIndex(int indexNumber);
+  // The browser and source over a session index (the old ones freed); false, with the list and
+  // its tab left as they were, when the connection is broken.
+  bool useIndex(int indexNumber);
   void freeBrowser();
   // The identifier made the history's first entry and selected.
   void pushHistory(const std::string& identifier);
@@ -173,6 +174,7 @@ class TSmallBrowser : public QDialog {
   std::unique_ptr<zuva_serwer> source_;
   forms::LMBrowser* browser_ = nullptr;
   bool filling_ = false;
+  int shownIndex_ = 0;  // the index whose list is shown
 };
 
 // "Zamknięte zamówienia".
