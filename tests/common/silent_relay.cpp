@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+
+#include <linux/sockios.h>
 #include <unistd.h>
 
 namespace zuva_test {
@@ -128,6 +132,13 @@ void SilentRelay::relay(int client, int server, const std::shared_ptr<Link>& lin
     if (const int late = link->late.exchange(0); late > 0) {
       const std::vector<char> garbage(static_cast<std::size_t>(late), static_cast<char>(0xFF));
       const bool ok = sendAll(client, garbage.data(), garbage.size());
+      // Sent is not yet there: wait until the client's side has taken them (nothing left
+      // unacknowledged), so that whoever asked for them finds them waiting at the client.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      for (int queued = 1; ok && std::chrono::steady_clock::now() < until;) {
+        if (::ioctl(client, SIOCOUTQ, &queued) != 0 || queued == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       ++link->lateSent;
       if (!ok) break;
     }
