@@ -22,6 +22,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/queries.h"
 #include "common/dialog_answer.h"
+#include "common/menu_entry.h"
 #include "common/message_capture.h"
 #include "common/server_trace.h"
 #include "common/silent_relay.h"
@@ -50,20 +51,6 @@ using startup_test::Folder;
 using zuva_test::TestServer;
 
 namespace {
-
-// The entry of the report menu reached by captions (UTF-8).
-QAction* entry(QMenu* menu, const std::vector<std::string>& path) {
-  QAction* found = nullptr;
-  for (const std::string& caption : path) {
-    if (!menu) return nullptr;
-    found = nullptr;
-    for (QAction* a : menu->actions())
-      if (platform::fromQt(a->text()) == platform::utf8ToCp1250(caption)) found = a;
-    if (!found) return nullptr;
-    menu = found->menu<QMenu*>();
-  }
-  return found;
-}
 
 // An action of the user on a server gone quiet.
 struct QuietAction {
@@ -102,7 +89,7 @@ class QuietServerTest : public ::testing::Test, protected zuva_test::MessageCapt
   std::function<void()> menu(std::vector<std::string> path) {
     return [this, path] {
       window->ComboBox1->setEditText("A1");
-      QAction* a = entry(window->ZestawienieMenu, path);
+      QAction* a = zuva_test::menuEntry(window->ZestawienieMenu, path);
       ASSERT_NE(a, nullptr) << path.front();
       a->trigger();
     };

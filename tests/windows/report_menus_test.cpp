@@ -24,11 +24,12 @@
 
 #include <functional>
 
-#include "common/message_capture.h"
 #include "common/label_program.h"
+#include "common/menu_entry.h"
+#include "common/message_capture.h"
 #include "common/pdf_tools.h"
+#include "common/startup_test_util.h"
 #include "common/test_server.h"
-#include "common/test_support.h"
 #include "forms/external_programs.h"
 #include "forms/form_fields.h"
 #include "forms/param_dialog.h"
@@ -40,7 +41,7 @@
 #include "printer/card_window.h"
 #include "printer/report_text_window.h"
 #include "session/message_boxes.h"
-#include "common/startup_test_util.h"
+#include "common/test_support.h"
 #include "windows/application.h"
 #include "catalogue/settings_loader.h"
 
@@ -54,20 +55,6 @@ namespace {
 struct Confirm : platform::PrintDialog {
   bool exec(platform::Printer&) override { return true; }
 };
-
-// The menu entry reached by captions from the report menu.
-QAction* entry(QMenu* menu, const std::vector<std::string>& path) {
-  QAction* found = nullptr;
-  for (const std::string& caption : path) {
-    if (!menu) return nullptr;
-    found = nullptr;
-    for (QAction* a : menu->actions())
-      if (platform::fromQt(a->text()) == platform::utf8ToCp1250(caption)) found = a;
-    if (!found) return nullptr;
-    menu = found->menu<QMenu*>();
-  }
-  return found;
-}
 
 // Message boxes and plain messages are recorded in UTF-8, the parameter forms are the server's
 // own through the real compiler, and the external-program table is the test's own.
@@ -111,7 +98,7 @@ class ReportMenusTest : public ::testing::Test, protected zuva_test::MessageCapt
   // Runs the entry over the highlighted record; show answers the modal window that comes.
   void run(const std::vector<std::string>& path, const std::string& id, std::function<void(QWidget*)> show) {
     window->ComboBox1->setEditText(platform::toQt(id));
-    QAction* a = entry(window->ZestawienieMenu, path);
+    QAction* a = zuva_test::menuEntry(window->ZestawienieMenu, path);
     ASSERT_NE(a, nullptr) << path.front();
     bool shown = false;
     if (show) {

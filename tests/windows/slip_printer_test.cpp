@@ -19,10 +19,11 @@
 #include <deque>
 
 #include "common/dialog_answer.h"
+#include "common/menu_entry.h"
 #include "common/message_capture.h"
 #include "common/pdf_tools.h"
+#include "common/startup_test_util.h"
 #include "common/test_server.h"
-#include "common/test_support.h"
 #include "forms/param_dialog.h"
 #include "printer/report_file.h"
 #include "printer/report_preview_window.h"
@@ -34,7 +35,7 @@
 #include "printer/brevotan_printers.h"
 #include "printer/device_block.h"
 #include "session/ini_file.h"
-#include "common/startup_test_util.h"
+#include "common/test_support.h"
 #include "windows/main/main_window.h"
 #include "windows/application.h"
 #include "catalogue/settings_loader.h"
@@ -361,18 +362,6 @@ std::function<void(QDialog&)> identify(const std::string& who, const std::string
   };
 }
 
-QAction* menuEntry(QMenu* menu, const std::vector<std::string>& captions) {
-  QAction* found = nullptr;
-  for (const std::string& caption : captions) {
-    found = nullptr;
-    for (QAction* a : menu ? menu->actions() : QList<QAction*>())
-      if (platform::fromQt(a->text()) == platform::utf8ToCp1250(caption)) found = a;
-    if (!found) return nullptr;
-    menu = found->menu<QMenu*>();
-  }
-  return found;
-}
-
 // The slip printer confirmed with three copies; a table report printed from its preview on the same
 // printer with two copies, then in landscape; the next two slips print three portrait pages each,
 // and the slip's settings file is as the slip printer's choice wrote it.
@@ -417,7 +406,7 @@ TEST(SlipPrinterDay, ReportsPrintedOnTheSlipPrinterLeaveTheSlipsCopiesAndPageAlo
       d.findChild<QLineEdit*>("do")->setText("1990");
       d.executeButton()->click();
     });
-    QAction* report = menuEntry(window->ZestawienieMenu, {"Zestawienia", "Tabela wydawnictw z lat"});
+    QAction* report = zuva_test::menuEntry(window->ZestawienieMenu, {"Zestawienia", "Tabela wydawnictw z lat"});
     ASSERT_NE(report, nullptr);
     report->trigger();
     answer.expectAllAnswered();
