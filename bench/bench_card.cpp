@@ -16,16 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "seconds.h"
 #include "printer/card_format.h"
 #include "printer/card_layout.h"
-
-namespace {
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

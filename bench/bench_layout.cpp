@@ -8,16 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "seconds.h"
 #include "forms/markup_layout.h"
 #include "forms/record_view.h"
-
-namespace {
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

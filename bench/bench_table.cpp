@@ -11,16 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "seconds.h"
 #include "printer/tbl_report.h"
 #include "session/message_boxes.h"
-
-namespace {
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
