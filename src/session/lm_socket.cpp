@@ -63,22 +63,15 @@ LMSocket::LMSocket(const std::string& host, int port, const ConnectionWaits& wai
     // once the wait has lasted a short while.
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    bool shown = false;
-    struct Shown {
-      ReplyWaiter& waiter;
-      const bool& shown;
-      ~Shown() {
-        if (shown) waiter.End();
-      }
-    } end{*waiter, shown};
     connected = socket_.connectTo(host, port, connectMs, &reason, [&] {
-      if (!shown) {
+      if (!shownBy_) {
         if (Clock::now() - start < std::chrono::milliseconds(kReplyWaitGraceMs)) return false;
-        shown = true;
+        shownBy_ = waiter;
         waiter->Begin();
       }
       return waiter->Turn();
     });
+    endShownWait();
   } else {
     connected = socket_.connectTo(host, port, connectMs, &reason);
   }
