@@ -3,12 +3,15 @@
 // wait lasts (the longest gap between ticks shows whether the thread was held), the paint events
 // a window gets meanwhile, and a press of the wait window's "Przerwij" once it has been up a while.
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
 #include "session/wait_window.h"
+#include "session/worker_state.h"
 
 namespace zuva_test {
 
@@ -85,6 +88,53 @@ class BreakOff {
   int ms_;
   QTimer timer_;
   QElapsedTimer seen_;
+};
+
+// Watches the wait window over a wait of the window thread (a reply, a connect): notes what it
+// showed when it came up and, once it has been up 300 ms, ends it the user's way asked for (None:
+// leaves it to end by itself). stop() when the wait is over.
+class ReplyWaitWatch {
+ public:
+  enum class Ending { None, Button, Escape, Close };
+  explicit ReplyWaitWatch(Ending ending) : ending_(ending) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+    timer_.start(10);
+  }
+  void stop() { timer_.stop(); }
+
+  bool up = false;                // it came up
+  bool offered = false;           // with "Przerwij" to press
+  bool modal = false;
+  bool workLeftForLater = false;  // the worker state held other work back meanwhile
+  bool hourglass = false;
+  QString message;
+
+ private:
+  void look() {
+    session::TOknoProgresji& w = session::TOknoProgresji::instance();
+    if (!w.isVisible() || !w.ReplyWaiting()) return;
+    if (!up) {
+      up = true;
+      upFor_.start();
+      offered = w.PrzerwijButton->isVisible() && w.PrzerwijButton->isEnabled();
+      modal = w.isModal() || w.windowModality() == Qt::ApplicationModal;
+      message = w.Panel1->isVisible() ? w.Panel1->text() : QString();
+      workLeftForLater = session::WorkerRunning();
+      hourglass = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    }
+    if (upFor_.elapsed() < 300) return;
+    switch (ending_) {
+      case Ending::Button: w.PrzerwijButton->click(); break;
+      case Ending::Escape: w.reject(); break;
+      case Ending::Close: w.close(); break;
+      case Ending::None: return;
+    }
+    timer_.stop();
+  }
+
+  Ending ending_;
+  QTimer timer_;
+  QElapsedTimer upFor_;
 };
 
 }  // namespace zuva_test

@@ -86,31 +86,11 @@ TEST(ReplyWait, ASlowReplyOnTheWindowThreadIsShownAndCanBeBrokenOff) {
     ASSERT_FALSE(s.Broken());
 
     // What the window showed, and the user's way of ending the wait once it has been up 300 ms.
-    bool up = false, offered = false, modal = false, workLeftForLater = false, hourglass = false;
-    QString message;
-    QElapsedTimer upFor;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-      if (!w.isVisible() || !w.ReplyWaiting()) return;
-      if (!up) {
-        up = true;
-        upFor.start();
-        offered = w.PrzerwijButton->isVisible() && w.PrzerwijButton->isEnabled();
-        modal = w.isModal() || w.windowModality() == Qt::ApplicationModal;
-        message = w.Panel1->isVisible() ? w.Panel1->text() : QString();
-        workLeftForLater = session::WorkerRunning();
-        hourglass = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
-      }
-      if (upFor.elapsed() < 300) return;
-      switch (row.end) {
-        case End::Button: w.PrzerwijButton->click(); break;
-        case End::Escape: w.reject(); break;
-        case End::Close: w.close(); break;
-        default: return;
-      }
-      look.stop();
-    });
-    look.start(10);
+    using Ending = zuva_test::ReplyWaitWatch::Ending;
+    zuva_test::ReplyWaitWatch look(row.end == End::Button   ? Ending::Button
+                                   : row.end == End::Escape ? Ending::Escape
+                                   : row.end == End::Close  ? Ending::Close
+                                                            : Ending::None);
     zuva_test::TickWatch ticks;
     QElapsedTimer took;
     took.start();
@@ -119,13 +99,13 @@ TEST(ReplyWait, ASlowReplyOnTheWindowThreadIsShownAndCanBeBrokenOff) {
 
     EXPECT_EQ(got, row.got);
     EXPECT_EQ(s.ErrorText(), row.text);
-    EXPECT_EQ(up, row.shown);
+    EXPECT_EQ(look.up, row.shown);
     if (row.shown) {
-      EXPECT_TRUE(offered);
-      EXPECT_TRUE(modal);
-      EXPECT_EQ(platform::fromQt(message), "Trwa pobieranie danych");
-      EXPECT_TRUE(workLeftForLater);
-      EXPECT_TRUE(hourglass);
+      EXPECT_TRUE(look.offered);
+      EXPECT_TRUE(look.modal);
+      EXPECT_EQ(platform::fromQt(look.message), "Trwa pobieranie danych");
+      EXPECT_TRUE(look.workLeftForLater);
+      EXPECT_TRUE(look.hourglass);
       // The window thread waited no longer than the short while before the window came up.
       EXPECT_LT(ticks.maxGap(), kReplyWaitGraceMs + 300);
     }

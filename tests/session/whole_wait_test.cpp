@@ -187,25 +187,10 @@ TEST(ConnectWait, AConnectNobodyTakesIsShownOnTheWindowThreadAndCanBeBrokenOff) 
     ConnectionWaits waits = stepWaits();
     waits.connectMs = row.end == End::TimeOut ? 1500 : 5000;
 
-    bool up = false, offered = false;
-    QString message;
-    QElapsedTimer upFor;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-      if (!w.isVisible() || !w.ReplyWaiting()) return;
-      if (!up) {
-        up = true;
-        upFor.start();
-        offered = w.PrzerwijButton->isVisible() && w.PrzerwijButton->isEnabled();
-        message = w.Panel1->isVisible() ? w.Panel1->text() : QString();
-      }
-      if (upFor.elapsed() < 300) return;
-      if (row.end == End::Button) w.PrzerwijButton->click();
-      else if (row.end == End::Escape) w.reject();
-      else return;
-      look.stop();
-    });
-    look.start(10);
+    using Ending = zuva_test::ReplyWaitWatch::Ending;
+    zuva_test::ReplyWaitWatch look(row.end == End::Button   ? Ending::Button
+                                   : row.end == End::Escape ? Ending::Escape
+                                                            : Ending::None);
     zuva_test::TickWatch ticks;
     QElapsedTimer took;
     took.start();
@@ -228,26 +213,26 @@ TEST(ConnectWait, AConnectNobodyTakesIsShownOnTheWindowThreadAndCanBeBrokenOff) 
     switch (row.end) {
       case End::Connected:
         EXPECT_FALSE(broken);
-        EXPECT_FALSE(up);
+        EXPECT_FALSE(look.up);
         break;
       case End::TimeOut:
         // The connect keeps its time-out and its text.
         EXPECT_EQ(error, "Brak połączenia z serwerem "_cp + "127.0.0.1/" + std::to_string(port));
         EXPECT_GE(ms, 1400);
         EXPECT_LT(ms, 3500);
-        EXPECT_EQ(up, row.onWindowThread);
+        EXPECT_EQ(look.up, row.onWindowThread);
         break;
       case End::Button:
       case End::Escape:
         EXPECT_TRUE(broken);
         EXPECT_EQ(error, platform::TextWaitBrokenOff());
         EXPECT_LT(ms, 2500);
-        EXPECT_TRUE(up);
+        EXPECT_TRUE(look.up);
         break;
     }
-    if (up) {
-      EXPECT_TRUE(offered);
-      EXPECT_EQ(platform::fromQt(message), "Trwa pobieranie danych");
+    if (look.up) {
+      EXPECT_TRUE(look.offered);
+      EXPECT_EQ(platform::fromQt(look.message), "Trwa pobieranie danych");
     }
     if (row.onWindowThread) {
       EXPECT_LT(ticks.maxGap(), kReplyWaitGraceMs + 300);
