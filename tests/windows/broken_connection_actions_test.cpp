@@ -188,6 +188,14 @@ struct StoppedServer : ::testing::Test {
       act();
       for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
+    expectOneBoxSince(before);
+    for (QWidget* w : seen(*window).windows)
+      if (!before.windows.count(w)) w->close();
+  }
+
+  // Exactly one box, with the connection's text, and no list, collection or window changed since
+  // before.
+  void expectOneBoxSince(const Seen& before) {
     ASSERT_TRUE(client().Broken());
     EXPECT_EQ(shown.boxes, std::vector<std::string>{client().ErrorText()});
     EXPECT_EQ(shown.plain, std::vector<std::string>{});
@@ -195,8 +203,6 @@ struct StoppedServer : ::testing::Test {
     EXPECT_TRUE(after.tabs == before.tabs) << "a list changed";
     EXPECT_TRUE(after.local == before.local) << "the local collection changed";
     EXPECT_TRUE(after.windows == before.windows) << "a window opened or closed";
-    for (QWidget* w : after.windows)
-      if (!before.windows.count(w)) w->close();
   }
 };
 
@@ -921,13 +927,7 @@ TEST_P(ActionAfterADialog, SaysSoOnceAndChangesNothing) {
   choose(action);
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   answers.expectAllAnswered();
-  ASSERT_TRUE(client().Broken());
-  EXPECT_EQ(shown.boxes, std::vector<std::string>{client().ErrorText()});
-  EXPECT_EQ(shown.plain, std::vector<std::string>{});
-  const Seen after = seen(*window);
-  EXPECT_TRUE(after.tabs == before.tabs) << "a list changed";
-  EXPECT_TRUE(after.local == before.local) << "the local collection changed";
-  EXPECT_TRUE(after.windows == before.windows) << "a window opened or closed";
+  expectOneBoxSince(before);
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file))) << "a file was written as if it had worked";
 }
 
